@@ -1,0 +1,2 @@
+// Interface of this part of the shared library; declarations are added as it is built.
+#pragma once

@@ -1,0 +1,18 @@
+// The engine core's interface: everything the other engine areas may call.
+#pragma once
+
+#include "gameshared/q_shared.h"
+
+#include "qcommon/common.h"
+#include "qcommon/mem.h"
+#include "qcommon/sys.h"
+#include "qcommon/trie.h"
+#include "qcommon/cmd.h"
+#include "qcommon/cvar.h"
+#include "qcommon/dynvar.h"
+#include "qcommon/md5.h"
+#include "qcommon/wildcard.h"
+#include "qcommon/files.h"
+#include "qcommon/mapformats.h"
+#include "qcommon/modules.h"
+#include "qcommon/maplist.h"

@@ -10,6 +10,7 @@
 #include "qcommon/cmd.h"
 #include "qcommon/cvar.h"
 #include "qcommon/dynvar.h"
+#include "qcommon/com_utils.h"
 #include "qcommon/md5.h"
 #include "qcommon/wildcard.h"
 #include "qcommon/files.h"

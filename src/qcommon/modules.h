@@ -1,4 +1,52 @@
-// Interface of this engine-core area; declarations are added as it is built.
+// Loading of outside modules and of the game-type modules, and the engine's bindings of the
+// script-engine and IRC modules.
 #pragma once
 
 #include "gameshared/q_shared.h"
+
+// One row of the symbol list given to Com_LoadLibrary; the list ends with a null name.
+struct library_import_t {
+	const char *name;
+	void **funcPointer;
+};
+
+// A module loaded from the game file system through a temporary copy (opaque).
+typedef struct gamelib_s gamelib_t;
+
+// The entry function of a game-type module: import table in, export table out.
+typedef void *( *gamelib_entry_t )( void *importParm );
+
+// Largest manifest info string handed back by Com_LoadGameLibrary (terminator included).
+constexpr size_t MAX_MANIFEST_INFO = 512;
+
+// Opens a library lying as a plain file under the base folders and fills the listed symbols.
+// Null when the name or the list is missing, the file is not found or cannot be opened;
+// a symbol missing from a library that opened is fatal.
+void *Com_LoadLibrary( const char *name, library_import_t *imports );
+// Closes the library and clears the handle; null pointers and null handles are ignored.
+void Com_UnloadLibrary( void **lib );
+
+// Loads "<basename>" by the platform's module name from the game file system (folders or packs)
+// through a fresh copy in the run's temporary module folder, calls the entry symbol with
+// importParm and returns its result (null on failure). *handle is cleared first and set only on
+// success. With builtinEntry nothing is loaded: its result is returned. With pure, a module that
+// is not in a pure pack is refused. With manifest (an emptied info string of MAX_MANIFEST_INFO
+// bytes), the manifest of the pack holding the module is read into it.
+void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gamelib_t **handle,
+	void *importParm, gamelib_entry_t builtinEntry, bool pure, char *manifest );
+// Unloads the module and clears *handle; a null *handle is ignored. The temporary copy is
+// removed when no other loaded module uses it.
+void Com_UnloadGameLibrary( gamelib_t **handle );
+
+// Script-engine module: bound once at start-up; the engine goes on without it when absent.
+struct angel_exports_s;
+typedef struct angel_exports_s angel_exports_t;
+
+void Com_ScriptModule_Init( void );
+void Com_ScriptModule_Shutdown( void );
+// The script library's own function table, or null when no script module is loaded.
+angel_exports_t *Com_asGetAngelExport( void );
+// Raises, in engine code, a drop error that the script module reported through its error slot
+// while it ran; the module itself only sees an error status. Called after every return from a
+// call into the script module that may have reported one.
+void Com_ScriptModule_RaisePendingError( void );

@@ -1,4 +1,131 @@
-// Interface of this engine-core area; declarations are added as it is built.
+// Interface of the virtual file system: game and base files through search paths over folders
+// and pack files, file handles, pure packs and checksums, file lists, file management.
 #pragma once
 
+#include <ctime>
+
 #include "gameshared/q_shared.h"
+
+struct mempool_s;
+
+// ---- pure list: pack names with checksums that a pure server requires ----
+
+typedef struct purelist_s {
+	char *filename;             // stored right behind the node, freed with it
+	uint32_t checksum;
+	struct purelist_s *next;
+} purelist_t;
+
+purelist_t *Com_AddPakToPureList( purelist_t **purelist, const char *pakname, uint32_t checksum,
+	struct mempool_s *mempool );
+unsigned Com_CountPureListFiles( const purelist_t *purelist );
+purelist_t *Com_FindPakInPureList( purelist_t *purelist, const char *pakname );
+void Com_FreePureList( purelist_t **purelist );
+
+// ---- modes, seek origins, notifications ----
+
+typedef enum {
+	FS_READ = 0,
+	FS_WRITE = 1,
+	FS_APPEND = 2,
+	FS_NOSIZE = 0x80,           // a URL stream returns at once, before its size is known
+} fs_mode_t;
+
+// The system's own order, not the C library's.
+typedef enum {
+	FS_SEEK_CUR = 0,
+	FS_SEEK_SET = 1,
+	FS_SEEK_END = 2,
+} fs_seek_t;
+
+constexpr int FS_MAX_FILEHANDLES = 1024;
+constexpr int FS_NOTIFY_NEWPAKS = 1;
+
+// ---- start, stop, folders ----
+
+void FS_Init( void );
+void FS_Shutdown( void );
+void FS_Frame( void );
+bool FS_Initialized( void );
+
+const char *FS_WriteDirectory( void );
+const char *FS_GameDirectory( void );
+const char *FS_BaseGameDirectory( void );
+bool FS_SetGameDirectory( const char *dir, bool force );
+int FS_Rescan( void );
+int FS_GetNotifications( void );
+int FS_RemoveNotifications( int bits );
+void FS_AddNotifications( int bits );
+
+const char *FS_FirstExtension( const char *filename, const char *extensions[], int num_extensions );
+const char *FS_BaseNameForFile( const char *filename );
+
+// ---- handles: numbers 1..FS_MAX_FILEHANDLES, 0 means none; opens return -1 on failure ----
+
+bool FS_IsUrl( const char *url );
+int FS_FOpenFile( const char *filename, int *filenum, int mode );
+int FS_FOpenBaseFile( const char *filename, int *filenum, int mode );
+int FS_FOpenAbsoluteFile( const char *filename, int *filenum, int mode );
+void FS_FCloseFile( int file );
+
+int FS_Read( void *buffer, size_t len, int file );
+int FS_Write( const void *buffer, size_t len, int file );
+int FS_Print( int file, const char *msg );
+int FS_Printf( int file, const char *format, ... ) Q_PRINTF_FMT( 2, 3 );
+int FS_Tell( int file );
+int FS_Seek( int file, int offset, int whence );
+int FS_Eof( int file );
+int FS_Flush( int file );
+
+int FS_LoadFileExt( const char *path, void **buffer, void *stack, size_t stackSize,
+	const char *filename, int fileline );
+int FS_LoadBaseFileExt( const char *path, void **buffer, void *stack, size_t stackSize,
+	const char *filename, int fileline );
+void FS_FreeFile( void *buffer );
+void FS_FreeBaseFile( void *buffer );
+#define FS_LoadFile( path, buffer, stack, stacksize ) \
+	FS_LoadFileExt( path, buffer, stack, stacksize, __FILE__, __LINE__ )
+#define FS_LoadBaseFile( path, buffer, stack, stacksize ) \
+	FS_LoadBaseFileExt( path, buffer, stack, stacksize, __FILE__, __LINE__ )
+
+// ---- pure packs, checksums, manifests ----
+
+unsigned FS_ChecksumAbsoluteFile( const char *filename );
+unsigned FS_ChecksumBaseFile( const char *filename );
+unsigned FS_PakChecksum( const char *filename );
+bool FS_CheckPakExtension( const char *filename );
+bool FS_IsPakValid( const char *filename, unsigned *checksum );
+bool FS_AddPurePak( unsigned checksum );
+void FS_RemovePurePaks( void );
+bool FS_IsPureFile( const char *filename );
+const char *FS_PakNameForFile( const char *filename );
+int FS_GetExplicitPurePakList( char ***paknames );
+const char *FS_FileManifest( const char *filename );
+
+// ---- file lists ----
+
+int FS_GetFileList( const char *dir, const char *extension, char *buf, size_t bufsize, int start, int end );
+int FS_GetFileListExt( const char *dir, const char *extension, char *buf, size_t *bufsize, int start, int end );
+void FS_FreeSearchFiles( void );
+int FS_GetGameDirectoryList( char *buf, size_t bufsize );
+
+// ---- file management, confined to the write folder where destructive ----
+
+void FS_CreateAbsolutePath( const char *path );
+const char *FS_AbsoluteNameForFile( const char *filename );
+const char *FS_AbsoluteNameForBaseFile( const char *filename );
+
+bool FS_RemoveFile( const char *filename );
+bool FS_RemoveBaseFile( const char *filename );
+bool FS_RemoveAbsoluteFile( const char *filename );
+bool FS_RemoveDirectory( const char *dirname );
+bool FS_RemoveBaseDirectory( const char *dirname );
+bool FS_RemoveAbsoluteDirectory( const char *dirname );
+
+bool FS_CopyFile( const char *src, const char *dst );
+bool FS_CopyBaseFile( const char *src, const char *dst );
+bool FS_MoveFile( const char *src, const char *dst );
+bool FS_MoveBaseFile( const char *src, const char *dst );
+
+time_t FS_FileMTime( const char *filename );
+time_t FS_BaseFileMTime( const char *filename );

@@ -1,26 +1,232 @@
-// Loader of outside modules and of game-type modules (temporary copies out of the game file system).
-#include "qcommon/modules.h"
+// Loader of outside modules (plain files under the base folders) and of game-type modules, which
+// run from a fresh copy in the run's temporary module folder so that they may come from packs.
+#include <ctime>
+
+#include "qcommon/qcommon.h"
+
+struct gamelib_s {
+	void *lib;          // system handle, null when the open failed
+	char *fullname;     // absolute path of the temporary copy, a zone block
+	gamelib_s *next;
+};
+
+static gamelib_t *gamelibs;    // newest first
+static int randomizer;         // number of this run's temporary folder, 0 until chosen
+
+//==========================================================================
+// Plain libraries
+//==========================================================================
 
 void *Com_LoadLibrary( const char *name, library_import_t *imports ) {
-	fprintf( stderr, "Com_LoadLibrary: not built yet\n" );
-	return nullptr;
+	if( !name || !imports )
+		return nullptr;
+
+	Com_DPrintf( "LoadLibrary (%s)\n", name );
+
+	const char *path = FS_AbsoluteNameForBaseFile( name );
+	if( !path ) {
+		Com_DPrintf( "LoadLibrary (%s):(Not found)\n", name );
+		return nullptr;
+	}
+
+	void *lib = Sys_Library_Open( path );
+	if( !lib ) {
+		const char *reason = Sys_Library_ErrorString();
+		Com_Printf( "LoadLibrary (%s):(%s)\n", path, reason ? reason : "" );
+		return nullptr;
+	}
+
+	for( library_import_t *imp = imports; imp->name; imp++ ) {
+		*imp->funcPointer = Sys_Library_ProcAddress( lib, imp->name );
+		if( !*imp->funcPointer ) {
+			char pathCopy[MAX_QPATH * 16];
+			Q_strncpyz( pathCopy, path, sizeof( pathCopy ) );
+			Sys_Library_Close( lib );
+			Com_Error( ERR_FATAL, "%s: Sys_GetProcAddress failed for %s", pathCopy, imp->name );
+		}
+	}
+
+	return lib;
 }
 
 void Com_UnloadLibrary( void **lib ) {
-	if( lib )
-		*lib = nullptr;
+	if( !lib || !*lib )
+		return;
+	if( !Sys_Library_Close( *lib ) )
+		Com_Error( ERR_FATAL, "Sys_CloseLibrary failed" );
+	*lib = nullptr;
+}
+
+//==========================================================================
+// Game-type modules
+//==========================================================================
+
+static void Com_ChooseTempFolderNumber( void ) {
+	if( randomizer )
+		return;
+	srand( (unsigned)time( nullptr ) );
+	randomizer = (int)( 9999.0f * (float)( rand() & 0x7fff ) / 32767.0f );
+}
+
+// Downloaded packs and what the update service fetched land below the write folder; native code
+// from there would run whatever a server or a mirror handed out, so it is never loaded.
+static bool Com_ModuleFromDownloadedPack( const char *filename ) {
+	const char *pakname = FS_PakNameForFile( filename );
+	if( !pakname )
+		return false;
+	const char *pakpath = FS_AbsoluteNameForBaseFile( pakname );
+	if( !pakpath )
+		return false;
+	const char *writedir = FS_WriteDirectory();
+	size_t len = strlen( writedir );
+	return !strncmp( pakpath, writedir, len ) && pakpath[len] == '/';
+}
+
+// Reads "{ key value ... }" blocks of the manifest of the pack that holds the module. A pair
+// that is not a valid info pair, or does not fit, makes the whole manifest suspect: it is dropped.
+static void Com_LoadGameLibraryManifest( const char *filename, char *manifest ) {
+	const char *text = FS_FileManifest( filename );
+	if( !text )
+		return;
+
+	char info[MAX_INFO_STRING];
+	info[0] = '\0';
+
+	const char *cursor = text;
+	while( !strcmp( COM_ParseExt2( &cursor, true, true ), "{" ) ) {
+		for( ;; ) {
+			char key[MAX_INFO_KEY], value[MAX_INFO_VALUE];
+			const char *token = COM_ParseExt2( &cursor, true, true );
+			if( !token[0] || !strcmp( token, "}" ) )
+				break;
+			Q_strncpyz( key, token, sizeof( key ) );
+			for( size_t n = strlen( key ); n > 0 && ( key[n - 1] == ' ' || key[n - 1] == '\t' ); n-- )
+				key[n - 1] = '\0';
+
+			token = COM_ParseExt2( &cursor, true, true );
+			if( !token[0] )
+				break;
+			Q_strncpyz( value, token, sizeof( value ) );
+
+			if( !Info_ValidateKey( key ) || !Info_ValidateValue( value ) || !Info_SetValueForKey( info, key, value ) ) {
+				Com_Printf( "^3Invalid manifest key/value pair: %s/%s\n", key, value );
+				Com_Printf( "^3WARNING: ignoring the manifest of %s\n", filename );
+				return;
+			}
+		}
+	}
+
+	Q_strncpyz( manifest, info, MAX_MANIFEST_INFO );
+}
+
+// Copies the module out of the game file system into the temporary folder. Whatever lies at the
+// destination is removed first, so a stale or planted copy is never the one that runs, and a
+// loaded copy of the same name keeps its own (unlinked) file.
+static bool Com_CopyModuleToTempFolder( const char *filename, const char *tempname, const char *abspath ) {
+	FS_RemoveAbsoluteFile( abspath );
+	if( FS_CopyFile( filename, tempname ) )
+		return true;
+	FS_RemoveAbsoluteFile( abspath );
+	return false;
+}
+
+static void Com_RemoveTempCopy( const char *abspath ) {
+	FS_RemoveAbsoluteFile( abspath );
+	char folder[MAX_QPATH * 16];
+	Q_strncpyz( folder, abspath, sizeof( folder ) );
+	char *slash = strrchr( folder, '/' );
+	if( slash ) {
+		*slash = '\0';
+		FS_RemoveAbsoluteDirectory( folder );   // fails while another module's copy is in it
+	}
 }
 
 void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gamelib_t **handle,
 	void *importParm, gamelib_entry_t builtinEntry, bool pure, char *manifest ) {
-	if( handle )
-		*handle = nullptr;
+	assert( handle );
+	*handle = nullptr;
+
 	if( builtinEntry )
 		return builtinEntry( importParm );
-	fprintf( stderr, "Com_LoadGameLibrary: not built yet\n" );
-	return nullptr;
+	if( !basename || !apifuncname )
+		return nullptr;
+
+	Com_ChooseTempFolderNumber();
+
+	char filename[MAX_QPATH];
+	Q_snprintfz( filename, sizeof( filename ), "%s" LIB_SUFFIX, basename );
+
+	if( FS_FOpenFile( filename, nullptr, FS_READ ) == -1 ) {
+		Com_Printf( "LoadLibrary (%s):(File not found)\n", filename );
+		return nullptr;
+	}
+	if( pure && !FS_IsPureFile( filename ) ) {
+		Com_Printf( "LoadLibrary (%s):(Unpure file)\n", filename );
+		return nullptr;
+	}
+	if( Com_ModuleFromDownloadedPack( filename ) ) {
+		Com_Printf( "LoadLibrary (%s):(Module in a downloaded pack)\n", filename );
+		return nullptr;
+	}
+
+	char tempname[MAX_QPATH * 2];
+	Q_snprintfz( tempname, sizeof( tempname ), "tempmodules%i/%s", randomizer, filename );
+	char abspath[MAX_QPATH * 16];
+	Q_snprintfz( abspath, sizeof( abspath ), "%s/%s/%s", FS_WriteDirectory(), FS_GameDirectory(), tempname );
+	COM_SanitizeFilePath( abspath );
+
+	if( !Com_CopyModuleToTempFolder( filename, tempname, abspath ) ) {
+		Com_Printf( "LoadLibrary (%s):(FS_CopyFile failed)\n", filename );
+		return nullptr;
+	}
+
+	gamelib_t *gamelib = (gamelib_t *)Mem_ZoneMalloc( sizeof( *gamelib ) );
+	gamelib->fullname = ZoneCopyString( abspath );
+	gamelib->lib = Sys_Library_Open( gamelib->fullname );
+	gamelib->next = gamelibs;
+	gamelibs = gamelib;
+
+	gamelib_entry_t entry = nullptr;
+	if( gamelib->lib )
+		entry = (gamelib_entry_t)Sys_Library_ProcAddress( gamelib->lib, apifuncname );
+	if( !entry ) {
+		const char *reason = Sys_Library_ErrorString();
+		Com_Printf( "LoadLibrary (%s):(%s)\n", gamelib->fullname, reason ? reason : "" );
+		Com_UnloadGameLibrary( &gamelib );
+		return nullptr;
+	}
+
+	*handle = gamelib;
+	if( manifest )
+		Com_LoadGameLibraryManifest( filename, manifest );
+	return entry( importParm );
 }
 
 void Com_UnloadGameLibrary( gamelib_t **handle ) {
+	assert( handle );
+	gamelib_t *gamelib = *handle;
+	if( !gamelib )
+		return;
+
+	for( gamelib_t **link = &gamelibs; *link; link = &( *link )->next ) {
+		if( *link == gamelib ) {
+			*link = gamelib->next;
+			break;
+		}
+	}
+
+	if( gamelib->lib && !Sys_Library_Close( gamelib->lib ) )
+		Com_Error( ERR_FATAL, "Sys_CloseLibrary failed" );
+
+	if( gamelib->fullname ) {
+		bool shared = false;
+		for( const gamelib_t *other = gamelibs; other; other = other->next )
+			shared = shared || ( other->fullname && !strcmp( other->fullname, gamelib->fullname ) );
+		if( !shared )
+			Com_RemoveTempCopy( gamelib->fullname );
+		Mem_Free( gamelib->fullname );
+	}
+
+	Mem_Free( gamelib );
 	*handle = nullptr;
 }

@@ -50,3 +50,22 @@ angel_exports_t *Com_asGetAngelExport( void );
 // while it ran; the module itself only sees an error status. Called after every return from a
 // call into the script module that may have reported one.
 void Com_ScriptModule_RaisePendingError( void );
+
+// IRC module: loaded on the first "irc_connect"; "irc_connected" carries its connection state.
+#include "qcommon/dynvar.h"
+
+void Irc_Connect_f( void );
+void Irc_Disconnect_f( void );
+// Getter and setter of the "irc_connected" dynvar (a 32-bit boolean), created at start-up.
+dynvar_get_status_t Irc_GetConnected_f( void **connected );
+dynvar_set_status_t Irc_SetConnected_f( void *connected );
+void Irc_LoadLibrary( void );
+void Irc_UnloadLibrary( void );
+bool Irc_IsConnected( void );
+// Chat history for the user interface: 0 or null while the module is not loaded.
+size_t Irc_HistorySize( void );
+size_t Irc_HistoryTotalSize( void );
+const void *Irc_GetHistoryHeadNode( void );
+const void *Irc_GetNextHistoryNode( const void *node );
+const void *Irc_GetPrevHistoryNode( const void *node );
+const char *Irc_GetHistoryNodeLine( const void *node );

@@ -1,4 +1,37 @@
-// Interface of this engine-core area; declarations are added as it is built.
+// Platform services the engine core calls: clocks, sleeping, the dedicated console, standard
+// output, process exits and dynamic libraries. Folder services are in sys_fs.h.
 #pragma once
 
 #include "gameshared/q_shared.h"
+
+// Clocks count from the whole second of the first reading; milliseconds wrap after ~49.7 days.
+uint64_t Sys_Microseconds( void );
+unsigned int Sys_Milliseconds( void );
+void Sys_Sleep( unsigned int millis );
+
+extern unsigned int sys_frame_time;
+unsigned int Sys_SendKeyEvents( void );
+unsigned int Sys_XTimeToSysTime( uint64_t xtime );
+unsigned int Sys_EvdevTimeToSysTime( int64_t sec, int64_t usec );
+
+// The next line typed on a dedicated server's standard input, or null.
+char *Sys_ConsoleInput( void );
+// Standard-output sinks of Com_Printf.
+void Sys_ConsoleOutput( const char *string );
+void Sys_AnsiColorPrint( const char *msg );
+
+void Sys_Init( void );
+void Sys_InitDynvars( void );
+void Sys_AppActivate( void );
+
+[[noreturn]] void Sys_Error( const char *format, ... ) Q_PRINTF_FMT( 1, 2 );
+[[noreturn]] void Sys_Quit( void );
+
+// Dynamic libraries for the module loader.
+void *Sys_Library_Open( const char *name );
+bool Sys_Library_Close( void *lib );
+void *Sys_Library_ProcAddress( void *lib, const char *apifuncname );
+const char *Sys_Library_ErrorString( void );
+
+// Standard input in non-blocking mode while the engine runs, blocking again at exit.
+void Sys_SetStdinNonBlocking( bool nonblocking );

@@ -1,0 +1,61 @@
+// The client's services that the engine core and the IRC binding call. This build has no client
+// yet: on a dedicated server they do nothing, and drawing refuses with "not built yet".
+#pragma once
+
+#include "qcommon/qcommon.h"
+
+// The client's connection state as the engine core reads it.
+enum clstate_t {
+	CLSTATE_UNINITIALIZED = 0,
+	CLSTATE_DISCONNECTED,
+	CLSTATE_GETTICKET,
+	CLSTATE_CONNECTING,
+	CLSTATE_HANDSHAKE,
+	CLSTATE_CONNECTED, // server data received
+	CLSTATE_LOADING,
+	CLSTATE_ACTIVE,    // first snapshot received
+	CLSTATE_CINEMATIC,
+};
+
+// Where key events go; key_delegate hands them to the pushed delegate.
+enum keydest_t { key_game = 0, key_console, key_message, key_menu, key_delegate };
+
+typedef void ( *key_delegate_f )( int key, bool *key_down );
+typedef void ( *key_char_delegate_f )( wchar_t key );
+
+struct qfontface_s; // a loaded font, by handle
+
+struct viddef_t {
+	int width, height; // window size in pixels
+};
+extern viddef_t viddef;
+
+// Millisecond stamps the client's frame takes around drawing (host_speeds).
+extern unsigned int time_before_ref, time_after_ref;
+
+void Key_Init( void );
+void Key_Shutdown( void );
+void CL_InitDynvars( void );
+void CL_Init( void );
+void CL_Frame( int realmsec, int gamemsec );
+void CL_Shutdown( void );
+void CL_Disconnect( const char *message );
+void SCR_BeginLoadingPlaque( void );
+void SCR_EndLoadingPlaque( void );
+void Con_Print( const char *txt );
+void IN_Shutdown( void );
+void CL_WriteConfiguration( const char *name, bool warn );
+
+keydest_t CL_GetKeyDest( void );
+clstate_t CL_GetClientState( void );
+keydest_t Key_DelegatePush( key_delegate_f key_del, key_char_delegate_f char_del );
+void Key_DelegatePop( keydest_t next_dest );
+
+qfontface_s *SCR_RegisterFont( const char *name );
+void SCR_DrawString( int x, int y, int align, const char *str, qfontface_s *font, const float *color );
+size_t SCR_DrawStringWidth( int x, int y, int align, const char *str, size_t maxwidth, qfontface_s *font,
+	const float *color );
+void SCR_DrawRawChar( int x, int y, wchar_t num, qfontface_s *font, const float *color );
+size_t SCR_strHeight( qfontface_s *font );
+size_t SCR_strWidth( const char *str, qfontface_s *font, size_t maxlen );
+size_t SCR_StrlenForWidth( const char *str, qfontface_s *font, size_t maxwidth );

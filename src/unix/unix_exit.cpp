@@ -1,0 +1,46 @@
+// The process exits: the fatal Sys_Error (status 1) and the normal Sys_Quit (status 0).
+#include "unix/unix_local.h"
+#include "client/client.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+void Sys_SetStdinNonBlocking( bool nonblocking ) {
+	int flags = fcntl( STDIN_FILENO, F_GETFL, 0 );
+	if( flags == -1 )
+		return;
+	flags = nonblocking ? ( flags | O_NONBLOCK ) : ( flags & ~O_NONBLOCK );
+	fcntl( STDIN_FILENO, F_SETFL, flags );
+}
+
+void Sys_Error( const char *format, ... ) {
+	static bool recursive;
+	char msg[1024];
+
+	Sys_SetStdinNonBlocking( false );
+	va_list argptr;
+	va_start( argptr, format );
+	Q_vsnprintfz( msg, sizeof( msg ), format, argptr );
+	va_end( argptr );
+
+	if( recursive ) {
+		fprintf( stderr, "Recursive Sys_Error: %s\n", msg );
+		fflush( stderr );
+		_exit( 1 );
+	}
+	recursive = true;
+	fprintf( stderr, "Error: %s\n", msg );
+	fflush( stderr );
+	CL_Shutdown();
+	Qcommon_Shutdown();
+	fflush( stdout );
+	_exit( 1 );
+}
+
+void Sys_Quit( void ) {
+	nostdout_backup_val = nostdout && nostdout->integer;
+	nostdout = nullptr;
+	Sys_SetStdinNonBlocking( false );
+	Qcommon_Shutdown();
+	exit( 0 );
+}

@@ -1,0 +1,28 @@
+// Private interface between the files of the network area: system socket addresses,
+// the two socket kinds and the module's error text.
+#pragma once
+
+#include "qcommon/network.h"
+
+#include <sys/socket.h>
+
+// Converts a system address; false (with the error text set) for a family other than IPv4/IPv6.
+bool NET_SockaddressToAddress( const struct sockaddr *s, netadr_t *address );
+// Fills a system address; returns its length, or 0 for an address that is not IPv4/IPv6.
+socklen_t NET_AddressToSockaddress( const netadr_t *address, struct sockaddr_storage *s );
+
+bool NET_Loopback_OpenSocket( socket_t *socket, const netadr_t *address, bool server );
+void NET_Loopback_CloseSocket( socket_t *socket );
+bool NET_Loopback_SendPacket( const socket_t *socket, const void *data, size_t length, const netadr_t *address );
+int NET_Loopback_GetPacket( const socket_t *socket, netadr_t *address, msg_t *msg );
+
+bool NET_UDP_OpenSocket( socket_t *socket, const netadr_t *address, bool server );
+void NET_UDP_CloseSocket( socket_t *socket );
+bool NET_UDP_SendPacket( const socket_t *socket, const void *data, size_t length, const netadr_t *address );
+int NET_UDP_GetPacket( const socket_t *socket, netadr_t *address, msg_t *msg );
+int NET_UDP_Wait( int msec, socket_t *sockets[], net_monitor_callback_t read_cb,
+	net_monitor_callback_t exception_cb );
+
+// The text of a platform error code.
+const char *NET_ErrorCodeString( net_error_t code );
+void NET_FreeErrorString( void );

@@ -1,0 +1,31 @@
+// The operating system's side of the network module on POSIX: start-up hooks and the
+// mapping of error numbers to the module's error codes.
+#include "qcommon/network.h"
+
+#include <cerrno>
+
+void Sys_NET_Init( void ) {
+}
+
+void Sys_NET_Shutdown( void ) {
+}
+
+net_error_t Sys_NET_GetLastError( void ) {
+	switch( errno ) {
+		case 0:
+			return NET_ERR_NONE;
+		case EWOULDBLOCK:
+			return NET_ERR_WOULDBLOCK;
+		case EINPROGRESS:
+			return NET_ERR_INPROGRESS;
+		case ECONNREFUSED:
+			return NET_ERR_CONNRESET;
+		default:
+			return NET_ERR_UNKNOWN;
+	}
+}
+
+// Name lookups are blocking on this platform; the handle is returned unchanged.
+int Sys_NET_AsyncResolveHostname( int handle ) {
+	return handle;
+}

@@ -35,6 +35,8 @@ constexpr int MAX_STRING_TOKENS = 256;  // words of one command line
 
 #include "gameshared/q_string.h"
 #include "gameshared/q_math.h"
+#include "gameshared/q_alloc.h"
+#include "gameshared/q_patch.h"
 #include "gameshared/q_parse.h"
 #include "gameshared/q_colors.h"
 #include "gameshared/q_info.h"

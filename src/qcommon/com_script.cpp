@@ -1,16 +1,160 @@
-// Binding of the script-engine module: its import table, loading at start-up, shutdown.
-#include "qcommon/modules.h"
+// Binding of the script-engine module: its import table, loading at start-up, shutdown, and the
+// drop errors it reports, which are raised only once control is back in engine code.
+#include "qcommon/qcommon.h"
+#include "modules/vornix/vornix_public.h"
 
-void Com_ScriptModule_Init( void ) {
-	fprintf( stderr, "Com_ScriptModule_Init: not built yet\n" );
+static script_exports_t *ae;
+static void *script_library;
+static mempool_t *com_scriptmodulepool;
+
+// A drop error the module reported through its error slot, waiting to be raised in engine code:
+// the exception must never unwind through the script library's frames.
+static bool script_error_pending;
+static char script_error_text[MAX_PRINTMSG];
+
+static void Com_ScriptModule_Print( const char *msg ) {
+	Com_Printf( "%s", msg );
 }
 
-void Com_ScriptModule_Shutdown( void ) {
-}
-
-angel_exports_t *Com_asGetAngelExport( void ) {
-	return nullptr;
+static int Com_ScriptModule_Error( const char *msg ) {
+	if( !script_error_pending ) {
+		Q_strncpyz( script_error_text, msg ? msg : "", sizeof( script_error_text ) );
+		script_error_pending = true;
+	}
+	return VORNIX_ERROR_PENDING;
 }
 
 void Com_ScriptModule_RaisePendingError( void ) {
+	if( !script_error_pending )
+		return;
+	script_error_pending = false;
+	Com_Error( ERR_DROP, "%s", script_error_text );
+}
+
+static mempool_t *Com_ScriptModule_MemAllocPool( const char *name, const char *filename, int fileline ) {
+	return _Mem_AllocPool( com_scriptmodulepool, name, MEMPOOL_SCRIPT, filename, fileline );
+}
+
+static void *Com_ScriptModule_MemAlloc( mempool_t *pool, size_t size, const char *filename, int fileline ) {
+	return _Mem_Alloc( pool, size, MEMPOOL_SCRIPT, 0, filename, fileline );
+}
+
+static void Com_ScriptModule_MemFree( void *data, const char *filename, int fileline ) {
+	_Mem_Free( data, MEMPOOL_SCRIPT, 0, filename, fileline );
+}
+
+static void Com_ScriptModule_MemFreePool( mempool_t **pool, const char *filename, int fileline ) {
+	_Mem_FreePool( pool, MEMPOOL_SCRIPT, 0, filename, fileline );
+}
+
+static void Com_ScriptModule_MemEmptyPool( mempool_t *pool, const char *filename, int fileline ) {
+	_Mem_EmptyPool( pool, MEMPOOL_SCRIPT, 0, filename, fileline );
+}
+
+static void Com_FillScriptImports( script_imports_t *import ) {
+	import->Print = Com_ScriptModule_Print;
+	import->Error = Com_ScriptModule_Error;
+	import->Milliseconds = Sys_Milliseconds;
+	import->Cvar_Get = Cvar_Get;
+	import->Cvar_Set = Cvar_Set;
+	import->Cvar_SetValue = Cvar_SetValue;
+	import->Cvar_ForceSet = Cvar_ForceSet;
+	import->Cvar_Value = Cvar_Value;
+	import->Cvar_String = Cvar_String;
+	import->Cmd_Argc = Cmd_Argc;
+	import->Cmd_Argv = Cmd_Argv;
+	import->Cmd_Args = Cmd_Args;
+	import->Cmd_AddCommand = Cmd_AddCommand;
+	import->Cmd_RemoveCommand = Cmd_RemoveCommand;
+	import->Cmd_ExecuteText = Cbuf_ExecuteText;
+	import->Mem_AllocPool = Com_ScriptModule_MemAllocPool;
+	import->Mem_Alloc = Com_ScriptModule_MemAlloc;
+	import->Mem_Free = Com_ScriptModule_MemFree;
+	import->Mem_FreePool = Com_ScriptModule_MemFreePool;
+	import->Mem_EmptyPool = Com_ScriptModule_MemEmptyPool;
+}
+
+static void Com_UnloadScriptLibrary( void ) {
+	Com_UnloadLibrary( &script_library );
+	ae = nullptr;
+}
+
+static bool Com_LoadScriptLibrary( const char *name ) {
+	Com_Printf( "Loading %s module.\n", name );
+
+	if( script_library )
+		Com_Error( ERR_FATAL, "Com_LoadScriptLibrary without Com_UnloadScriptLibrary" );
+
+	char path[MAX_QPATH];
+	Q_snprintfz( path, sizeof( path ), "libs/%s" LIB_SUFFIX, name );
+
+	void *entry = nullptr;
+	library_import_t imports[] = { { VORNIX_ENTRY_NAME, &entry }, { nullptr, nullptr } };
+	script_library = Com_LoadLibrary( path, imports );
+	if( !script_library ) {
+		Com_Printf( "Loading %s failed\n", name );
+		return false;
+	}
+
+	script_imports_t import;
+	Com_FillScriptImports( &import );
+	ae = ( (vornix_entry_t)entry )( &import );
+	if( !ae ) {
+		Com_UnloadScriptLibrary();
+		Com_Printf( "Loading %s failed\n", name );
+		return false;
+	}
+
+	int api = ae->API();
+	if( api != VORNIX_API_VERSION ) {
+		Com_UnloadScriptLibrary();
+		Com_Printf( "Wrong module version for %s: %i, not %i\n", name, api, VORNIX_API_VERSION );
+		return false;
+	}
+
+	bool initialized = ae->Init();
+	if( !initialized || script_error_pending ) {
+		// a half-initialised module is shut down so that its pools and commands go with it
+		if( initialized )
+			ae->Shutdown();
+		Com_UnloadScriptLibrary();
+		Com_Printf( "Initialization of %s failed\n", name );
+		return false;
+	}
+
+	Com_Printf( "Initialization of %s successful\n", name );
+	return true;
+}
+
+void Com_ScriptModule_Init( void ) {
+	Com_ScriptModule_Shutdown();
+
+	Com_Printf( "------- angel script initialization -------\n" );
+
+	com_scriptmodulepool = Mem_AllocPool( nullptr, "Angel Script Module" );
+
+	if( Com_LoadScriptLibrary( VORNIX_MODULE_NAME ) ) {
+		Mem_CheckSentinelsGlobal();
+		Com_Printf( "------------------------------------\n" );
+	} else {
+		Mem_FreePool( &com_scriptmodulepool );
+	}
+	Com_ScriptModule_RaisePendingError();
+}
+
+void Com_ScriptModule_Shutdown( void ) {
+	if( !ae )
+		return;
+	ae->Shutdown();
+	Com_UnloadScriptLibrary();
+	Mem_FreePool( &com_scriptmodulepool );
+	// nothing is left to abandon at shutdown: the error is only reported
+	if( script_error_pending ) {
+		script_error_pending = false;
+		Com_Printf( "^1ERROR: %s\n", script_error_text );
+	}
+}
+
+angel_exports_t *Com_asGetAngelExport( void ) {
+	return ae ? ae->asGetAngelExport() : nullptr;
 }

@@ -63,9 +63,10 @@ void Irc_LoadLibrary( void );
 void Irc_UnloadLibrary( void );
 bool Irc_IsConnected( void );
 // Chat history for the user interface: 0 or null while the module is not loaded.
+struct irc_chat_history_node_s;
 size_t Irc_HistorySize( void );
 size_t Irc_HistoryTotalSize( void );
-const void *Irc_GetHistoryHeadNode( void );
-const void *Irc_GetNextHistoryNode( const void *node );
-const void *Irc_GetPrevHistoryNode( const void *node );
-const char *Irc_GetHistoryNodeLine( const void *node );
+const irc_chat_history_node_s *Irc_GetHistoryHeadNode( void );
+const irc_chat_history_node_s *Irc_GetNextHistoryNode( const irc_chat_history_node_s *node );
+const irc_chat_history_node_s *Irc_GetPrevHistoryNode( const irc_chat_history_node_s *node );
+const char *Irc_GetHistoryNodeLine( const irc_chat_history_node_s *node );

@@ -67,11 +67,11 @@ static void Irc_FillImports( irc_imports_t *import ) {
 	import->vid = &viddef;
 	import->Milliseconds = Sys_Milliseconds;
 	import->Microseconds = Sys_Microseconds;
-	import->Mem_AllocPool = Irc_MemAllocPool;
-	import->Mem_Alloc = Irc_MemAlloc;
-	import->Mem_Free = Irc_MemFree;
-	import->Mem_FreePool = Irc_MemFreePool;
-	import->Mem_EmptyPool = Irc_MemEmptyPool;
+	import->MemAllocPool = Irc_MemAllocPool;
+	import->MemAlloc = Irc_MemAlloc;
+	import->MemFree = Irc_MemFree;
+	import->MemFreePool = Irc_MemFreePool;
+	import->MemEmptyPool = Irc_MemEmptyPool;
 	import->Dynvar_Create = Dynvar_Create;
 	import->Dynvar_Destroy = Dynvar_Destroy;
 	import->Dynvar_Lookup = Dynvar_Lookup;

@@ -67,11 +67,11 @@ static void Com_FillScriptImports( script_imports_t *import ) {
 	import->Cmd_AddCommand = Cmd_AddCommand;
 	import->Cmd_RemoveCommand = Cmd_RemoveCommand;
 	import->Cmd_ExecuteText = Cbuf_ExecuteText;
-	import->Mem_AllocPool = Com_ScriptModule_MemAllocPool;
-	import->Mem_Alloc = Com_ScriptModule_MemAlloc;
-	import->Mem_Free = Com_ScriptModule_MemFree;
-	import->Mem_FreePool = Com_ScriptModule_MemFreePool;
-	import->Mem_EmptyPool = Com_ScriptModule_MemEmptyPool;
+	import->MemAllocPool = Com_ScriptModule_MemAllocPool;
+	import->MemAlloc = Com_ScriptModule_MemAlloc;
+	import->MemFree = Com_ScriptModule_MemFree;
+	import->MemFreePool = Com_ScriptModule_MemFreePool;
+	import->MemEmptyPool = Com_ScriptModule_MemEmptyPool;
 }
 
 static void Com_UnloadScriptLibrary( void ) {

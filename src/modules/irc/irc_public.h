@@ -40,11 +40,11 @@ struct irc_imports_t {
 	unsigned int ( *Milliseconds )( void );
 	uint64_t ( *Microseconds )( void );
 
-	mempool_t *( *Mem_AllocPool )( const char *name, const char *filename, int fileline );
-	void *( *Mem_Alloc )( size_t size, const char *filename, int fileline );
-	void ( *Mem_Free )( void *data, const char *filename, int fileline );
-	void ( *Mem_FreePool )( const char *filename, int fileline );
-	void ( *Mem_EmptyPool )( const char *filename, int fileline );
+	mempool_t *( *MemAllocPool )( const char *name, const char *filename, int fileline );
+	void *( *MemAlloc )( size_t size, const char *filename, int fileline );
+	void ( *MemFree )( void *data, const char *filename, int fileline );
+	void ( *MemFreePool )( const char *filename, int fileline );
+	void ( *MemEmptyPool )( const char *filename, int fileline );
 
 	dynvar_t *( *Dynvar_Create )( const char *name, bool console, dynvar_getter_f getter, dynvar_setter_f setter );
 	void ( *Dynvar_Destroy )( dynvar_t *dynvar );

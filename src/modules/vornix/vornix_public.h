@@ -39,11 +39,11 @@ struct script_imports_t {
 	void ( *Cmd_RemoveCommand )( const char *name );
 	void ( *Cmd_ExecuteText )( int exec_when, const char *text );
 
-	mempool_t *( *Mem_AllocPool )( const char *name, const char *filename, int fileline );
-	void *( *Mem_Alloc )( mempool_t *pool, size_t size, const char *filename, int fileline );
-	void ( *Mem_Free )( void *data, const char *filename, int fileline );
-	void ( *Mem_FreePool )( mempool_t **pool, const char *filename, int fileline );
-	void ( *Mem_EmptyPool )( mempool_t *pool, const char *filename, int fileline );
+	mempool_t *( *MemAllocPool )( const char *name, const char *filename, int fileline );
+	void *( *MemAlloc )( mempool_t *pool, size_t size, const char *filename, int fileline );
+	void ( *MemFree )( void *data, const char *filename, int fileline );
+	void ( *MemFreePool )( mempool_t **pool, const char *filename, int fileline );
+	void ( *MemEmptyPool )( mempool_t *pool, const char *filename, int fileline );
 };
 static_assert( sizeof( script_imports_t ) == 20 * sizeof( void * ), "the script import table has 20 slots" );
 

@@ -5,8 +5,7 @@
 #include <ctime>
 
 #include "gameshared/q_shared.h"
-
-struct mempool_s;
+#include "qcommon/mem.h"
 
 // ---- pure list: pack names with checksums that a pure server requires ----
 
@@ -17,7 +16,7 @@ typedef struct purelist_s {
 } purelist_t;
 
 purelist_t *Com_AddPakToPureList( purelist_t **purelist, const char *pakname, uint32_t checksum,
-	struct mempool_s *mempool );
+	mempool_t *mempool );
 unsigned Com_CountPureListFiles( const purelist_t *purelist );
 purelist_t *Com_FindPakInPureList( purelist_t *purelist, const char *pakname );
 void Com_FreePureList( purelist_t **purelist );

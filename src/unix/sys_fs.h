@@ -14,6 +14,8 @@ const char *Sys_FS_GetHomeDirectory( void );
 // The write folder of this platform: $XDG_DATA_HOME/<app>-<major>.<minor>, else below
 // $HOME/.local/share; null when neither variable is set.
 const char *Sys_FS_GetWriteDirectory( void );
+// The install (resource) folder: the folder that holds the running program.
+const char *Sys_FS_GetResourceDirectory( void );
 
 void *Sys_FS_LockFile( const char *path );
 void Sys_FS_UnlockFile( void *handle );

@@ -1,0 +1,56 @@
+// Feeds arbitrary bytes to the pack readers as a ZIP and as a PACK archive, then opens, reads
+// and seeks every entry that was accepted. The first input byte picks the reader.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "qcommon/fs_local.h"
+#include "qcommon/qcommon.h"
+
+static std::string FuzzPackPath( bool zip ) {
+	static std::string base;
+	if( base.empty() ) {
+		char tmpl[] = "/tmp/ardvex-fs-fuzz-XXXXXX";
+		base = mkdtemp( tmpl ) ? tmpl : "/tmp";
+		Memory_Init();
+		fs_mempool = Mem_AllocPool( nullptr, "Filesystem" );
+	}
+	return base + ( zip ? "/fuzz.pk3" : "/fuzz.pak" );
+}
+
+static void FuzzReadEntries( pack_t *pack ) {
+	static uint8_t buf[8192];
+	for( int i = 0; i < pack->numFiles; i++ ) {
+		int f;
+		if( _FS_FOpenPakFile( pack->files[i].name, pack, &f ) < 0 || !f )
+			continue;
+		while( FS_Read( buf, sizeof( buf ), f ) > 0 ) {}
+		FS_Seek( f, 3, FS_SEEK_SET );
+		FS_Read( buf, 100, f );
+		FS_Seek( f, -1, FS_SEEK_END );
+		FS_Read( buf, 100, f );
+		FS_FCloseFile( f );
+	}
+}
+
+extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
+	if( !size )
+		return 0;
+	const bool zip = !( data[0] & 1 );
+	const std::string path = FuzzPackPath( zip );
+	FILE *f = fopen( path.c_str(), "wb" );
+	if( !f )
+		return 0;
+	fwrite( data + 1, 1, size - 1, f );
+	fclose( f );
+
+	FS_ResetHandles();
+	pack_t *pack = FS_LoadPackFile( path.c_str(), true );
+	if( pack ) {
+		FuzzReadEntries( pack );
+		FS_FreePakFile( pack );
+	}
+	unlink( path.c_str() );
+	return 0;
+}

@@ -1,0 +1,92 @@
+// A temporary tree for file-system tests: an install folder, an extra data folder and a user
+// folder (HOME and XDG_DATA_HOME point into the tree), with the console services the file system
+// needs started around FS_Init and stopped after FS_Shutdown.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "qcommon/fs_local.h"
+#include "qcommon/qcommon.h"
+#include "support/print_capture.h"
+#include "support/process_runner.h"
+#include "support/zip_writer.h"
+
+class FsTree : public ::testing::Test {
+protected:
+	void SetUp() override {
+		install = tree.Path() + "/install";
+		extra = tree.Path() + "/extra";
+		user = tree.Path() + "/xdg/Ardvex-1.0";
+		setenv( "HOME", ( tree.Path() + "/home" ).c_str(), 1 );
+		setenv( "XDG_DATA_HOME", ( tree.Path() + "/xdg" ).c_str(), 1 );
+		ASSERT_TRUE( testsupport::WriteFileBytes( install + "/basezvr/.keep", "" ) );
+	}
+	void TearDown() override { Stop(); }
+
+	// Starts the console services and the file system with the given game folder.
+	void Start( const char *game = nullptr, bool withExtra = false ) {
+		Memory_Init();
+		Cbuf_Init();
+		Cmd_PreInit();
+		Cvar_PreInit();
+		Cmd_Init();
+		Cvar_Init();
+		Cvar_Get( "fs_basepath", install.c_str(), CVAR_NOSET );
+		if( withExtra )
+			Cvar_Get( "fs_cdpath", extra.c_str(), CVAR_NOSET );
+		if( game )
+			Cvar_Get( "fs_game", game, CVAR_LATCH | CVAR_SERVERINFO );
+		FS_Init();
+		started = true;
+	}
+	void Stop() {
+		if( !started )
+			return;
+		FS_Shutdown();
+		Cvar_Shutdown();
+		Cmd_Shutdown();
+		Cbuf_Shutdown();
+		Memory_Shutdown();
+		started = false;
+	}
+
+	static void Put( const std::string &path, const std::string &bytes ) {
+		ASSERT_TRUE( testsupport::WriteFileBytes( path, bytes ) ) << path;
+	}
+	static void PutZip( const std::string &path, std::initializer_list<std::pair<const char *, const char *>> entries ) {
+		testsupport::ZipArchive zip;
+		for( auto &e : entries )
+			zip.Add( e.first, e.second, true );
+		ASSERT_TRUE( zip.WriteTo( path ) ) << path;
+	}
+
+	// The game file's bytes, or "<missing>".
+	static std::string Load( const char *name ) {
+		void *buf = nullptr;
+		const int len = FS_LoadFile( name, &buf, nullptr, 0 );
+		if( len < 0 )
+			return "<missing>";
+		std::string s( (const char *)buf, (size_t)len );
+		FS_FreeFile( buf );
+		return s;
+	}
+
+	// The search list as "folder" or "pack:<file name>" texts, paths shown below the tree.
+	std::vector<std::string> SearchList() const {
+		std::vector<std::string> out;
+		for( searchpath_t *s = fs_searchpaths; s; s = s->next ) {
+			std::string p = s->pack ? s->pack->filename : s->path;
+			if( p.compare( 0, tree.Path().size(), tree.Path() ) == 0 )
+				p = p.substr( tree.Path().size() + 1 );
+			out.push_back( p );
+		}
+		return out;
+	}
+
+	testsupport::TempDir tree{ "ardvex-fs" };
+	std::string install, extra, user;
+	bool started = false;
+};

@@ -1,8 +1,263 @@
-// The server's interface: what the engine core's start-up, frame and error handling call.
-// The server's own records live in sv_local.h.
+// The server's interface and records: process constants (svc), the game set-up (svs), the
+// current map (sv), client slots, and the functions the engine core and the server files call.
 #pragma once
 
 #include "qcommon/qcommon.h"
+#include "qcommon/network.h"
+#include "qcommon/collision.h"
+#include "game/g_public.h"
+
+//
+// Limits
+//
+
+constexpr int MAX_CLIENTS = 256;                // highest sv_maxclients
+constexpr int MAX_CONFIGSTRINGS = 2080;
+constexpr int MAX_CONFIGSTRING_CHARS = 64;      // terminator included
+constexpr int MAX_MODELS = 256, MAX_SOUNDS = 256, MAX_IMAGES = 256, MAX_SKINFILES = 256;
+constexpr int MAX_RELIABLE_COMMANDS = 64;       // ring of unacknowledged server commands
+constexpr int MAX_GAMECOMMANDS = 64;
+constexpr int CMD_BACKUP = 64;                  // ring of received user commands
+constexpr int CMD_MASK = CMD_BACKUP - 1;
+constexpr int UPDATE_BACKUP = 32;               // snapshot frames kept per client
+constexpr int UPDATE_MASK = UPDATE_BACKUP - 1;
+constexpr int LATENCY_COUNTS = 16;
+constexpr int MAX_CHALLENGES = 1024;
+constexpr int MAX_SNAP_ENTITIES_PER_CLIENT = 2048;   // entries of the shared ring per client slot
+constexpr int MAX_FATVIS_BYTES = 32768;
+constexpr int MAX_MASTERS = 8;
+constexpr int MIN_EDICT_SIZE = 180;             // smallest entity record the game may report
+constexpr int SERVER_PROTOCOL = APP_PROTOCOL_VERSION;
+constexpr int MAX_UCMD_MSEC = 200;
+constexpr int GAME_FRAME_MSEC = 16;             // the game always steps in at most this much
+
+//
+// Configstring indices the server reads or writes
+//
+
+constexpr int CS_HOSTNAME = 0;
+constexpr int CS_TVSERVER = 1;
+constexpr int CS_MAXCLIENTS = 2;
+constexpr int CS_MODMANIFEST = 3;
+constexpr int SERVER_PROTECTED_CONFIGSTRINGS = 5;   // 0..4 belong to the server
+constexpr int CS_SKYBOX = 8;
+constexpr int CS_MATCHUUID = 24;
+constexpr int CS_WORLDMODEL = 30;
+constexpr int CS_MAPCHECKSUM = 31;
+constexpr int CS_MODELS = 32;
+constexpr int CS_SOUNDS = CS_MODELS + MAX_MODELS;
+constexpr int CS_IMAGES = CS_SOUNDS + MAX_SOUNDS;
+constexpr int CS_SKINFILES = CS_IMAGES + MAX_IMAGES;
+constexpr int CS_LIGHTS = CS_SKINFILES + MAX_SKINFILES;
+static_assert( CS_LIGHTS == 1056, "configstring layout" );
+
+//
+// Server-to-client opcodes written here, client-to-server opcodes read here
+//
+
+enum svc_opcode_t {
+	svc_servercmd = 2,
+	svc_serverdata = 3,
+	svc_spawnbaseline = 4,
+	svc_download = 5,
+	svc_clcack = 10,
+};
+
+enum clc_opcode_t {
+	clc_nop = 1,
+	clc_move = 2,
+	clc_svack = 3,
+	clc_clientcommand = 4,
+	clc_extension = 5,
+};
+
+// Flags byte of svc_serverdata.
+constexpr int SV_BITFLAGS_PURE = 1;
+constexpr int SV_BITFLAGS_RELIABLE = 2;
+
+// Drop types and flags carried by "disconnect" and "reject".
+enum { DROP_TYPE_GENERAL = 0, DROP_TYPE_PASSWORD = 1 };
+constexpr int DROP_FLAG_AUTORECONNECT = 1;
+
+//
+// Records
+//
+
+enum sv_client_state_t {
+	CS_FREE = 0,        // free slot
+	CS_ZOMBIE = 1,      // dropped; kept sv_zombietime seconds
+	CS_CONNECTING = 2,  // accepted, or told to restart the handshake
+	CS_CONNECTED = 3,   // loading configstrings and baselines
+	CS_SPAWNED = 4,     // in the game
+};
+
+// One snapshot frame of one client; built and written by the snapshot code.
+struct client_snapshot_t {
+	bool allentities;
+	bool multipov;
+	bool relay;
+	int clientarea;
+	int numareas;
+	int areabytes;
+	uint8_t *areabits;
+	int numplayers;
+	int ps_size;
+	player_state_t *ps;
+	int num_entities;
+	int first_entity;
+	unsigned int sentTimeStamp;
+	unsigned int UcmdExecuted;
+	game_state_t gameState;
+};
+
+// The ring of entity states shared by all clients' snapshot frames.
+struct client_entities_t {
+	unsigned int num_entities;      // slots
+	unsigned int next_entities;     // states ever added; slot = next % num_entities
+	entity_state_t *entities;
+};
+
+struct client_s;
+
+// Where the game module's entity array lies; filled through SV_LocateEntities.
+struct game_edicts_t {
+	edict_t *edicts;
+	struct client_s *clients;
+	int edict_size;
+	int num_edicts;
+	int max_edicts;
+	int max_clients;
+};
+
+struct game_command_t {
+	unsigned int framenum;          // due from this snapshot frame on
+	char command[MAX_STRING_CHARS];
+};
+
+struct client_download_t {
+	char *name;
+	uint8_t *data;
+	int size;
+	unsigned int timeout;
+};
+
+struct client_s {
+	sv_client_state_t state;
+	char userinfo[MAX_INFO_STRING];
+	bool reliable;                  // only the server demo's pseudo-client
+	bool mv;
+
+	char reliableCommands[MAX_RELIABLE_COMMANDS][MAX_STRING_CHARS];
+	unsigned int reliableSequence;
+	unsigned int reliableAcknowledge;
+	unsigned int reliableSent;
+
+	game_command_t gameCommands[MAX_GAMECOMMANDS];
+	int gameCommandCount;
+
+	unsigned int clientCommandExecuted;
+	unsigned int UcmdTime;
+	unsigned int UcmdExecuted;
+	unsigned int UcmdReceived;
+	usercmd_t usercmds[CMD_BACKUP];
+
+	unsigned int lastPacketSentTime;
+	unsigned int lastPacketReceivedTime;
+	unsigned int lastconnect;
+	int lastframe;                  // -1: none acknowledged, the next frame goes whole
+	bool nodelta;
+	int nodelta_frame;
+	unsigned int lastSentFrameNum;
+	int frame_latency[LATENCY_COUNTS];
+	int ping;
+	int rate;
+
+	edict_t *edict;
+	char name[MAX_CONFIGSTRING_CHARS];
+
+	client_snapshot_t snapshots[UPDATE_BACKUP];
+	client_download_t download;
+	netchan_t netchan;
+	bool tv;
+	int mm_session;
+};
+typedef struct client_s client_t;
+
+struct challenge_t {
+	netadr_t adr;                   // no-transmit when the slot is empty
+	int challenge;
+	int time;
+};
+
+struct fatvis_t {
+	const vec_t *skyorg;            // the sky portal's origin during one build, else null
+	uint8_t pvs[MAX_FATVIS_BYTES];
+};
+
+// The server demo's recording state; the pseudo-client receives every broadcast command.
+struct server_demo_t {
+	int file;                       // 0: not recording
+	client_t client;
+};
+
+struct server_constant_t {
+	int nextHeartbeat;
+	unsigned int accTime;           // game milliseconds not yet stepped; survives maps
+	unsigned int lastActivity;
+	unsigned int snapFrameTime;
+	bool autostarted;
+};
+
+struct server_static_t {
+	bool initialized;
+	unsigned int realtime;
+	unsigned int gametime;
+	socket_t socket_udp;
+	socket_t socket_udp6;
+	socket_t socket_loopback;
+	char mapcmd[MAX_STRING_CHARS];
+	int spawncount;
+	client_t *clients;
+	client_entities_t client_entities;
+	challenge_t challenges[MAX_CHALLENGES];
+	server_demo_t demo;
+	purelist_t *purelist;
+	cmodel_state_t *cms;
+	fatvis_t fatvis;
+	char *motd;
+};
+
+struct server_t {
+	server_state_t state;
+	unsigned int nextSnapTime;
+	unsigned int framenum;
+	char mapname[MAX_CONFIGSTRING_CHARS];
+	char configstrings[MAX_CONFIGSTRINGS][MAX_CONFIGSTRING_CHARS];
+	entity_state_t baselines[MAX_EDICTS];
+	int num_mv_clients;
+	game_edicts_t gi;
+};
+
+extern server_constant_t svc;
+extern server_static_t svs;
+extern server_t sv;
+extern game_exports_t *ge;
+extern mempool_t *sv_mempool;
+extern msg_t tmpMessage;
+
+extern cvar_t *sv_cheats, *sv_ip, *sv_port, *sv_ip6, *sv_port6, *rcon_password, *sv_hostname;
+extern cvar_t *sv_timeout, *sv_zombietime, *sv_showRcon, *sv_showChallenge, *sv_showInfoQueries;
+extern cvar_t *sv_highchars, *sv_uploads_baseurl, *sv_uploads_demos_baseurl, *sv_uploads;
+extern cvar_t *sv_uploads_from_server, *sv_autoUpdate, *sv_pure, *sv_public, *sv_iplimit;
+extern cvar_t *sv_lastAutoUpdate, *sv_pure_forcemodulepk3, *sv_defaultmap, *sv_reconnectlimit;
+extern cvar_t *sv_maxclients, *sv_maxmvclients, *sv_modmanifest, *sv_demodir, *sv_maxrate;
+extern cvar_t *sv_compresspackets, *sv_skilllevel, *sv_masterservers, *sv_debug_serverCmd;
+extern cvar_t *sv_MOTD, *sv_MOTDFile, *sv_MOTDString, *sv_pps, *sv_fps;
+extern cvar_t *sv_developer, *sv_dedicated, *sv_host_speeds;  // the engine core's own
+
+//
+// Called by the engine core
+//
 
 // Once from start-up; registers the operator commands and the server cvars.
 void SV_Init( void );
@@ -12,3 +267,151 @@ void SV_Shutdown( const char *finalmsg );
 void SV_ShutdownGame( const char *finalmsg, bool reconnect );
 // Once per engine frame, before the client frame.
 void SV_Frame( unsigned realmsec, unsigned gamemsec );
+
+//
+// State, frame and packets
+//
+
+void SV_UpdateActivity( void );
+void SV_UserinfoChanged( client_t *client );
+void SV_CalcPings( void );
+bool SV_ProcessPacket( netchan_t *netchan, msg_t *msg );
+void SV_ReadPackets( void );
+void SV_CheckTimeouts( void );
+// One call per frame: steps the game and says whether a snapshot frame ran.
+bool SV_RunGameFrame( unsigned msec );
+// The snapshot interval in ms for an sv_pps value, with the value the cvar is forced to ("" keeps it).
+unsigned SV_SnapFrameTimeForPps( float pps, const char **forced );
+// Rate for a userinfo "rate" text (null when missing) and the sv_maxrate bound (0 none).
+int SV_RateForUserinfo( const char *rate, bool lan, int maxrate );
+
+//
+// Map start, configstrings, baselines and the pure list
+//
+
+void SV_Map( const char *level, bool devmap );
+void SV_InitGame( void );
+void SV_SpawnServer( const char *server, bool devmap );
+void SV_CreateBaseline( void );
+void SV_SetServerConfigStrings( void );
+void SV_FinalMessage( const char *message, bool reconnect );
+int SV_FindIndex( const char *name, int start, int max, bool create );
+int SV_ModelIndex( const char *name );
+int SV_SoundIndex( const char *name );
+int SV_ImageIndex( const char *name );
+int SV_SkinIndex( const char *name );
+void SV_AddPureFile( const char *filename );
+void SV_AddPurePak( const char *pakname );
+void SV_ReloadPureList( void );
+void SV_PureList_f( void );
+// The entity record of a number in the game's array (stepping by the reported record size).
+edict_t *SV_EDICT_NUM( int n );
+int SV_NUM_FOR_EDICT( const edict_t *ent );
+
+//
+// Game module binding
+//
+
+void SV_InitGameProgs( void );
+void SV_ShutdownGameProgs( void );
+// Fills the 77-slot import table handed to the game module.
+void SV_FillGameImports( game_imports_t *import );
+void SV_LocateEntities( edict_t *edicts, int edict_size, int num_edicts, int max_edicts );
+// The pool "Game Progs" of the loaded module's allocations.
+mempool_t *SV_GameProgsPool( void );
+// Copies a game print with the control bytes dropped (and high bytes folded without highchars).
+size_t SV_FilterGamePrint( const char *msg, char *out, size_t outsize, bool highchars );
+
+//
+// Client slots and client commands
+//
+
+bool SV_ClientConnect( const socket_t *socket, const netadr_t *address, client_t *client, char *userinfo,
+	int qport, int challenge, bool fakeClient, bool tvClient, unsigned int ticket_id, int session_id );
+void SV_DropClient( client_t *drop, int type, const char *format, ... ) Q_PRINTF_FMT( 3, 4 );
+void SV_ClientResetCommandBuffers( client_t *client );
+void SV_ParseClientMessage( client_t *client, msg_t *msg );
+void SV_ExecuteClientThinks( int clientNum );
+void SV_ExecuteUserCommand( client_t *client, const char *s );
+bool SV_IsFakeClient( const client_t *client );
+
+//
+// Reliable commands and sending
+//
+
+void SV_SendServerCommand( client_t *cl, const char *format, ... ) Q_PRINTF_FMT( 2, 3 );
+void SV_BroadcastCommand( const char *format, ... ) Q_PRINTF_FMT( 1, 2 );
+void SV_AddServerCommand( client_t *client, const char *cmd );
+void SV_AddGameCommand( client_t *client, const char *cmd );
+void SV_InitClientMessage( client_t *client, msg_t *msg, uint8_t *data, size_t size );
+void SV_AddReliableCommandsToMessage( client_t *client, msg_t *msg );
+bool SV_SendMessageToClient( client_t *client, msg_t *msg );
+bool SV_Netchan_Transmit( netchan_t *netchan, msg_t *msg );
+bool SV_SendClientsFragments( void );
+void SV_SendClientMessages( void );
+bool SV_SendClientDatagram( client_t *client );
+void SV_ResetClientFrameCounters( void );
+
+//
+// Connectionless commands
+//
+
+void SV_ConnectionlessPacket( const socket_t *socket, const netadr_t *address, msg_t *msg );
+int SVC_FakeConnect( const char *fakeUserinfo, const char *fakeSocketType, const char *fakeIP );
+char *SV_LongInfoString( bool fullStatus );
+char *SV_ShortInfoString( void );
+bool Rcon_Validate( void );
+void SV_FlushRedirect( int sv_redirected, const char *outputbuf, const void *extra );
+// Forgets the per-address rate limits (a new game set-up starts them afresh).
+void SV_ResetQueryLimits( void );
+
+//
+// Operator commands
+//
+
+void SV_InitOperatorCommands( void );
+void SV_ShutdownOperatorCommands( void );
+client_t *SV_FindPlayer( const char *s );
+
+//
+// Services of later work: snapshots, masters, downloads, updates, demos, matchmaking, MOTD
+//
+
+void SV_BuildClientFrameSnap( client_t *client );
+void SV_WriteFrameSnapToClient( client_t *client, msg_t *msg );
+void SNAP_FreeClientFrames( client_t *client );
+
+void SV_InitMaster( void );
+void SV_MasterHeartbeat( void );
+
+void SV_BeginDownload_f( client_t *client );
+void SV_NextDownload_f( client_t *client );
+// Releases an active download's data and name.
+void SV_ClearDownload( client_t *client );
+
+void SV_CheckAutoUpdate( void );
+void SV_Download_f( void );
+void SV_AutoUpdate_f( void );
+void SV_AutoUpdateCheck_f( void );
+
+void SV_Demo_WriteSnap( void );
+void SV_Demo_Stop( bool cancel, bool silent );
+void SV_Demo_Start_f( void );
+void SV_Demo_Stop_f( void );
+void SV_Demo_Cancel_f( void );
+void SV_Demo_Purge_f( void );
+void SV_DemoList_f( client_t *client );
+void SV_DemoGet_f( client_t *client );
+
+void SV_MM_Init( void );
+void SV_MM_Shutdown( bool logout );
+void SV_MM_Frame( void );
+bool SV_MM_Initialized( void );
+int SV_MM_ClientConnect( const netadr_t *address, char *userinfo, unsigned int ticket, int session );
+void SV_MM_ClientDisconnect( client_t *client );
+void SV_MM_GetMatchUUID( void ( *callback )( const char *uuid ) );
+void SV_MM_SendQuery( stat_query_t *query );
+void SV_MM_GameState( bool gameon );
+
+void SV_MOTD_Update( void );
+void SV_MOTD_Get_f( client_t *client );

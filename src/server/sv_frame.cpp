@@ -1,0 +1,179 @@
+// The per-frame step of the server: the fixed-step game clock and the snapshot clock,
+// time-outs, ping averaging and the dedicated server's first map.
+#include "server/server.h"
+
+constexpr unsigned TIME_WRAP_LIMIT = 0x70000000;
+
+static void SV_CheckDefaultMap( void ) {
+	if( svc.autostarted )
+		return;
+	svc.autostarted = true;
+	if( sv_dedicated->integer && Com_ServerState() == SERVERSTATE_OFF && sv_defaultmap->string[0] && !sv.mapname[0] )
+		Cbuf_ExecuteText( EXEC_APPEND, va( "map %s\n", sv_defaultmap->string ) );
+}
+
+static void SV_StoreMatchUUID( const char *uuid ) {
+	Q_strncpyz( sv.configstrings[CS_MATCHUUID], uuid ? uuid : "", sizeof( sv.configstrings[0] ) );
+}
+
+static void SV_CheckMatchUUID( void ) {
+	if( !sv.configstrings[CS_MATCHUUID][0] )
+		SV_MM_GetMatchUUID( SV_StoreMatchUUID );
+}
+
+bool SV_IsFakeClient( const client_t *client ) {
+	return client->edict && ( client->edict->r.svflags & SVF_FAKECLIENT );
+}
+
+void SV_CheckTimeouts( void ) {
+	for( int i = 0; i < sv_maxclients->integer; i++ ) {
+		client_t *cl = &svs.clients[i];
+
+		if( SV_IsFakeClient( cl ) )
+			cl->lastPacketReceivedTime = svs.realtime;
+		else if( cl->lastPacketReceivedTime > svs.realtime )
+			cl->lastPacketReceivedTime = svs.realtime;
+
+		const float now = (float)svs.realtime;
+		const float last = (float)cl->lastPacketReceivedTime;
+		if( cl->state == CS_ZOMBIE && now > last + 1000.0f * sv_zombietime->value ) {
+			cl->state = CS_FREE;
+		} else if( cl->state >= CS_CONNECTING && now > last + 1000.0f * sv_timeout->value ) {
+			SV_DropClient( cl, DROP_TYPE_GENERAL, "%s", "Error: Connection timed out" );
+			cl->state = CS_FREE;
+		}
+
+		if( cl->state >= CS_CONNECTING && cl->download.name && cl->download.timeout < svs.realtime ) {
+			Com_Printf( "Download of %s to %s%s timed out\n", cl->download.name, cl->name, S_COLOR_WHITE );
+			SV_ClearDownload( cl );
+		}
+	}
+}
+
+void SV_CalcPings( void ) {
+	for( int i = 0; i < sv_maxclients->integer; i++ ) {
+		client_t *cl = &svs.clients[i];
+		if( cl->state != CS_SPAWNED || SV_IsFakeClient( cl ) )
+			continue;
+
+		unsigned total = 0, count = 0;
+		int best = 0;
+		for( int j = 0; j < LATENCY_COUNTS; j++ ) {
+			const int sample = cl->frame_latency[j];
+			if( sample <= 0 )
+				continue;
+			if( !count || sample < best )
+				best = sample;
+			total += (unsigned)sample;
+			count++;
+		}
+		cl->ping = count ? (int)( ( (float)best + (float)( total / count ) ) * 0.5f ) : 0;
+
+		if( cl->edict && cl->edict->r.client )
+			reinterpret_cast<game_client_prefix_t *>( cl->edict->r.client )->ping = cl->ping;
+	}
+}
+
+// Sleeps a dedicated server until the next game step or snapshot is due or a packet arrives.
+static void SV_IdleUntilDue( void ) {
+	// A game step that is already due runs at once.
+	if( svc.accTime >= GAME_FRAME_MSEC )
+		return;
+	const unsigned untilStep = GAME_FRAME_MSEC - 1 - svc.accTime;
+	const unsigned untilSnap = sv.nextSnapTime - svs.gametime - 1;
+	const int sleeptime = (int)( untilStep < untilSnap ? untilStep : untilSnap );
+	if( sleeptime <= 0 )
+		return;
+
+	socket_t *sockets[3] = { NULL, NULL, NULL };
+	int n = 0;
+	if( svs.socket_udp.open )
+		sockets[n++] = &svs.socket_udp;
+	if( svs.socket_udp6.open )
+		sockets[n++] = &svs.socket_udp6;
+	NET_Sleep( sleeptime, sockets );
+}
+
+bool SV_RunGameFrame( unsigned msec ) {
+	svc.accTime += msec;
+	bool runGame = false, snapshot = false;
+
+	const bool sentFragments = SV_SendClientsFragments();
+	if( svc.accTime >= GAME_FRAME_MSEC )
+		runGame = true;
+	// A frame in which fragments went out never produces a snapshot.
+	if( !sentFragments && svs.gametime >= sv.nextSnapTime )
+		snapshot = runGame = true;
+
+	if( sv_dedicated->integer && !sentFragments && !snapshot )
+		SV_IdleUntilDue();
+
+	if( runGame ) {
+		SV_CalcPings();
+
+		unsigned step;
+		if( svc.accTime >= GAME_FRAME_MSEC ) {
+			step = GAME_FRAME_MSEC;
+			svc.accTime -= GAME_FRAME_MSEC;
+			if( svc.accTime >= GAME_FRAME_MSEC )
+				svc.accTime = GAME_FRAME_MSEC - 1;
+		} else {
+			step = svc.accTime;
+			svc.accTime = 0;
+		}
+
+		if( sv_host_speeds->integer )
+			time_before_game = Sys_Milliseconds();
+		ge->RunFrame( step, svs.gametime );
+		if( sv_host_speeds->integer )
+			time_after_game = Sys_Milliseconds();
+	}
+
+	if( !snapshot )
+		return false;
+
+	sv.framenum++;
+	ge->SnapFrame();
+
+	// Lateness carries over, but never more than half an interval.
+	int extra = (int)( svs.gametime - sv.nextSnapTime );
+	if( (double)extra > svc.snapFrameTime * 0.5 )
+		extra = (int)( svc.snapFrameTime * 0.5 );
+	sv.nextSnapTime = svs.gametime + svc.snapFrameTime - extra;
+	return true;
+}
+
+void SV_Frame( unsigned realmsec, unsigned gamemsec ) {
+	time_before_game = time_after_game = 0;
+
+	if( !svs.initialized ) {
+		SV_CheckDefaultMap();
+		return;
+	}
+
+	svs.realtime += realmsec;
+	svs.gametime += gamemsec;
+
+	if( svs.realtime > TIME_WRAP_LIMIT || svs.gametime > TIME_WRAP_LIMIT || sv.framenum >= TIME_WRAP_LIMIT ) {
+		Cbuf_ExecuteText( EXEC_APPEND, "wait; vstr nextmap\n" );
+		SV_ShutdownGame( "Restarting server due to time wrapping", true );
+		return;
+	}
+
+	SV_CheckTimeouts();
+	SV_ReadPackets();
+	// A remote "killserver" takes the game down while packets are read.
+	if( !svs.initialized )
+		return;
+
+	if( SV_RunGameFrame( gamemsec ) ) {
+		SV_SendClientMessages();
+		SV_Demo_WriteSnap();
+		SV_CheckMatchUUID();
+		SV_MM_Frame();
+		SV_MasterHeartbeat();
+		ge->ClearSnap();
+	}
+
+	SV_CheckAutoUpdate();
+}

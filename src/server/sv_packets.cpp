@@ -1,0 +1,102 @@
+// Packet intake: every datagram of the server sockets goes either to the connectionless
+// handlers or, through its client's channel, to the client message parser.
+#include "server/server.h"
+
+// Bounds on one frame's reading: a flood cannot hold the frame, and a socket that keeps
+// failing is left alone until the next frame instead of being polled in a loop.
+constexpr int MAX_PACKETS_PER_SOCKET_FRAME = 1024;
+constexpr int MAX_SOCKET_ERRORS_PER_FRAME = 16;
+
+bool SV_ProcessPacket( netchan_t *netchan, msg_t *msg ) {
+	if( !Netchan_Process( netchan, msg ) )
+		return false;
+
+	MSG_BeginReading( msg );
+	MSG_ReadLong( msg );   // sequence
+	MSG_ReadLong( msg );   // acknowledge
+	MSG_ReadShort( msg );  // qport
+
+	if( msg->compressed ) {
+		const int zerror = Netchan_DecompressMessage( msg );
+		if( zerror < 0 ) {
+			Com_DPrintf( "SV_ProcessPacket: Compression error %i. Dropping packet\n", zerror );
+			return false;
+		}
+	}
+	return true;
+}
+
+static client_t *SV_ClientForPacket( const netadr_t *address, uint16_t qport ) {
+	for( int i = 0; i < sv_maxclients->integer; i++ ) {
+		client_t *cl = &svs.clients[i];
+		if( cl->state == CS_FREE || cl->state == CS_ZOMBIE || SV_IsFakeClient( cl ) )
+			continue;
+		if( !NET_CompareBaseAddress( address, &cl->netchan.remoteAddress ) )
+			continue;
+		if( cl->netchan.qport != qport )
+			continue;
+		return cl;
+	}
+	return NULL;
+}
+
+static void SV_SequencedPacket( const netadr_t *address, msg_t *msg ) {
+	MSG_BeginReading( msg );
+	MSG_ReadLong( msg );   // sequence
+	MSG_ReadLong( msg );   // acknowledge
+	const int qport = MSG_ReadShort( msg );
+	if( msg->readcount > msg->cursize )
+		return;
+
+	client_t *cl = SV_ClientForPacket( address, (uint16_t)qport );
+	if( !cl )
+		return;
+
+	if( NET_GetAddressPort( &cl->netchan.remoteAddress ) != NET_GetAddressPort( address ) ) {
+		Com_Printf( "SV_ReadPackets: fixing up a translated port\n" );
+		NET_SetAddressPort( &cl->netchan.remoteAddress, NET_GetAddressPort( address ) );
+	}
+
+	if( SV_ProcessPacket( &cl->netchan, msg ) ) {
+		cl->lastPacketReceivedTime = svs.realtime;
+		SV_ParseClientMessage( cl, msg );
+	}
+}
+
+static void SV_ReadSocket( const socket_t *socket, msg_t *msg ) {
+	int errors = 0;
+	// A remote command may have shut the game and its sockets down.
+	for( int packets = 0; packets < MAX_PACKETS_PER_SOCKET_FRAME && socket->open; packets++ ) {
+		netadr_t address;
+		MSG_Clear( msg );
+		const int ret = NET_GetPacket( socket, &address, msg );
+		if( ret == 0 )
+			return;
+		if( ret == -1 ) {
+			Com_Printf( "NET_GetPacket: Error: %s\n", NET_ErrorString() );
+			if( ++errors >= MAX_SOCKET_ERRORS_PER_FRAME )
+				return;
+			continue;
+		}
+		errors = 0;
+
+		MSG_BeginReading( msg );
+		if( MSG_ReadLong( msg ) == -1 && msg->readcount <= msg->cursize )
+			SV_ConnectionlessPacket( socket, &address, msg );
+		else
+			SV_SequencedPacket( &address, msg );
+	}
+}
+
+void SV_ReadPackets( void ) {
+	static msg_t msg;
+	static uint8_t msgData[MAX_MSGLEN];
+
+	socket_t *sockets[] = { &svs.socket_loopback, &svs.socket_udp, &svs.socket_udp6 };
+	for( socket_t *socket : sockets ) {
+		if( !socket->open )
+			continue;
+		MSG_Init( &msg, msgData, sizeof( msgData ) );
+		SV_ReadSocket( socket, &msg );
+	}
+}

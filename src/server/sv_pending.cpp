@@ -1,0 +1,177 @@
+// Placeholders for the server services that are not built yet: snapshots, master servers,
+// downloads, automatic update, server demos, matchmaking and the message of the day.
+// Each one fails clearly or, where the service is off when unset, stays off.
+#include "server/server.h"
+
+// Says once per service that it is missing, so a running server does not flood its console.
+static void SV_NotBuiltOnce( bool *said, const char *what ) {
+	if( *said )
+		return;
+	*said = true;
+	Com_Printf( "%s: not built yet\n", what );
+}
+
+//
+// Snapshots: spawned clients get their reliable commands but no frames yet.
+//
+
+void SV_BuildClientFrameSnap( client_t *client ) {
+	static bool said;
+	SV_NotBuiltOnce( &said, "SV_BuildClientFrameSnap" );
+}
+
+void SV_WriteFrameSnapToClient( client_t *client, msg_t *msg ) {
+	static bool said;
+	SV_NotBuiltOnce( &said, "SV_WriteFrameSnapToClient" );
+}
+
+// No frame ever holds memory while snapshots are not built.
+void SNAP_FreeClientFrames( client_t *client ) {
+}
+
+//
+// Master servers: without masters there is nothing to announce.
+//
+
+void SV_InitMaster( void ) {
+	svc.nextHeartbeat = 0;
+	if( sv_public->integer && sv_masterservers->string[0] )
+		Com_Printf( "SV_InitMaster: master servers are not built yet; not announcing\n" );
+}
+
+void SV_MasterHeartbeat( void ) {
+}
+
+//
+// Downloads to clients: refused with the system's own refusal.
+//
+
+void SV_ClearDownload( client_t *client ) {
+	if( client->download.data )
+		FS_FreeBaseFile( client->download.data );
+	if( client->download.name )
+		Mem_Free( client->download.name );
+	memset( &client->download, 0, sizeof( client->download ) );
+}
+
+void SV_BeginDownload_f( client_t *client ) {
+	Com_Printf( "SV_BeginDownload_f: downloads are not built yet\n" );
+	SV_SendServerCommand( client, "initdownload \"\" -1 0 0 \"%s\"", "Downloading is not allowed on this server" );
+	SV_InitClientMessage( client, &tmpMessage, NULL, 0 );
+	SV_AddReliableCommandsToMessage( client, &tmpMessage );
+	SV_SendMessageToClient( client, &tmpMessage );
+}
+
+void SV_NextDownload_f( client_t *client ) {
+	Com_Printf( "nextdl message for client with no download active, from: %s\n", client->name );
+}
+
+//
+// Automatic update and pack downloads: the update service has no address of its own.
+//
+
+void SV_CheckAutoUpdate( void ) {
+	if( !sv_pure->integer && sv_autoUpdate->integer ) {
+		Com_Printf( "WARNING: Autoupdate is not available for unpure servers.\n" );
+		Cvar_ForceSet( "sv_autoUpdate", "0" );
+	}
+}
+
+void SV_Download_f( void ) {
+	Com_Printf( "download: not built yet\n" );
+}
+
+void SV_AutoUpdate_f( void ) {
+	Com_Printf( "autoupdate: not built yet\n" );
+}
+
+void SV_AutoUpdateCheck_f( void ) {
+	Com_Printf( "autoupdatecheck: not built yet\n" );
+}
+
+//
+// Server demos: never recording.
+//
+
+void SV_Demo_WriteSnap( void ) {
+}
+
+void SV_Demo_Stop( bool cancel, bool silent ) {
+}
+
+void SV_Demo_Start_f( void ) {
+	Com_Printf( "serverrecord: not built yet\n" );
+}
+
+void SV_Demo_Stop_f( void ) {
+	Com_Printf( "serverrecordstop: not built yet\n" );
+}
+
+void SV_Demo_Cancel_f( void ) {
+	Com_Printf( "serverrecordcancel: not built yet\n" );
+}
+
+void SV_Demo_Purge_f( void ) {
+	Com_Printf( "serverrecordpurge: not built yet\n" );
+}
+
+void SV_DemoList_f( client_t *client ) {
+	SV_AddGameCommand( client, "pr \"Server demos are not available\n\"" );
+}
+
+void SV_DemoGet_f( client_t *client ) {
+	SV_AddGameCommand( client, "pr \"Server demos are not available\n\"" );
+}
+
+//
+// Server matchmaking: no service, so every client plays in a local session.
+//
+
+void SV_MM_Init( void ) {
+}
+
+void SV_MM_Shutdown( bool logout ) {
+}
+
+void SV_MM_Frame( void ) {
+}
+
+bool SV_MM_Initialized( void ) {
+	return false;
+}
+
+// Local sessions are negative; with no service every client gets one.
+int SV_MM_ClientConnect( const netadr_t *address, char *userinfo, unsigned int ticket, int session ) {
+	static int localSession;
+	if( --localSession >= 0 )
+		localSession = -1;
+	return localSession;
+}
+
+void SV_MM_ClientDisconnect( client_t *client ) {
+}
+
+void SV_MM_GetMatchUUID( void ( *callback )( const char *uuid ) ) {
+}
+
+void SV_MM_SendQuery( stat_query_t *query ) {
+	static bool said;
+	SV_NotBuiltOnce( &said, "SV_MM_SendQuery" );
+}
+
+void SV_MM_GameState( bool gameon ) {
+}
+
+//
+// Message of the day: off unless set, and not built yet.
+//
+
+void SV_MOTD_Update( void ) {
+	if( svs.motd ) {
+		Mem_Free( svs.motd );
+		svs.motd = NULL;
+	}
+}
+
+void SV_MOTD_Get_f( client_t *client ) {
+}

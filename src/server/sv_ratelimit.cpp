@@ -1,0 +1,57 @@
+// Per-address limits on what outside senders may make the server do: answer browser
+// queries (so it can not be used to amplify traffic) and try remote console passwords.
+#include "server/server.h"
+#include "server/sv_ratelimit.h"
+
+static sv_ratelimit_t sv_queryLimit = { {}, 1000, 4 };
+static sv_ratelimit_t sv_rconFailLimit = { {}, 10000, 3 };
+
+sv_ratelimit_t *SV_QueryLimit( void ) {
+	return &sv_queryLimit;
+}
+
+sv_ratelimit_t *SV_RconFailLimit( void ) {
+	return &sv_rconFailLimit;
+}
+
+static sv_ratelimit_entry_t *SV_LimitEntry( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
+	sv_ratelimit_entry_t *oldest = &limit->entries[0];
+	for( sv_ratelimit_entry_t &e : limit->entries ) {
+		if( e.used && NET_CompareBaseAddress( &e.adr, address ) )
+			return &e;
+		if( !e.used ) {
+			oldest = &e;
+			break;
+		}
+		if( now - e.windowStart > now - oldest->windowStart )
+			oldest = &e;
+	}
+	oldest->used = true;
+	oldest->adr = *address;
+	oldest->windowStart = now;
+	oldest->count = 0;
+	return oldest;
+}
+
+bool SV_RateLimited( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
+	sv_ratelimit_entry_t *e = SV_LimitEntry( limit, address, now );
+	if( now - e->windowStart >= limit->window ) {
+		e->windowStart = now;
+		e->count = 0;
+	}
+	return e->count >= limit->maxPerWindow;
+}
+
+void SV_RateCount( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
+	sv_ratelimit_entry_t *e = SV_LimitEntry( limit, address, now );
+	if( now - e->windowStart >= limit->window ) {
+		e->windowStart = now;
+		e->count = 0;
+	}
+	e->count++;
+}
+
+void SV_ResetQueryLimits( void ) {
+	memset( sv_queryLimit.entries, 0, sizeof( sv_queryLimit.entries ) );
+	memset( sv_rconFailLimit.entries, 0, sizeof( sv_rconFailLimit.entries ) );
+}

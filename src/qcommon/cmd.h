@@ -49,6 +49,10 @@ const char *Cmd_CompleteAlias( const char *partial );
 // Writes "unaliasall" and the archived aliases to a file opened for writing.
 void Cmd_WriteAliases( int file );
 
+// True when the line «command name "value"» runs back as exactly that command with exactly that
+// name and value, and nothing else; configuration writers skip (and report) what fails it.
+bool Cmd_ArchiveLineIsSafe( const char *command, const char *name, const char *value );
+
 // Trie filters.
 int Cmd_Archive( void *alias, void *ignored );
 int Cmd_PatternMatchesAlias( void *alias, void *pattern );

@@ -1,29 +1,83 @@
-// First failing bodies; replaced as the area is built.
-#include "qcommon/com_utils.h"
-#include "qcommon/common.h"
+// The saved command line and the process-wide server, client and demo states through which
+// the server, the client, the cvar rules and the file system learn about each other.
+#include "qcommon/qcommon.h"
 
-void COM_InitArgv( int argc, char **argv ) { Com_Printf( "COM_InitArgv: not built yet\n" ); }
-int COM_Argc( void ) { Com_Printf( "COM_Argc: not built yet\n" ); return (int)0; }
-const char * COM_Argv( int arg ) { Com_Printf( "COM_Argv: not built yet\n" ); return nullptr; }
-void COM_ClearArgv( int arg ) { Com_Printf( "COM_ClearArgv: not built yet\n" ); }
-int COM_CheckParm( const char *parm ) { Com_Printf( "COM_CheckParm: not built yet\n" ); return (int)0; }
-void COM_AddParm( char *parm ) { Com_Printf( "COM_AddParm: not built yet\n" ); }
-int Com_ServerState( void ) { Com_Printf( "Com_ServerState: not built yet\n" ); return (int)0; }
-void Com_SetServerState( int state ) { Com_Printf( "Com_SetServerState: not built yet\n" ); }
-int Com_ClientState( void ) { Com_Printf( "Com_ClientState: not built yet\n" ); return (int)0; }
-void Com_SetClientState( int state ) { Com_Printf( "Com_SetClientState: not built yet\n" ); }
-bool Com_DemoPlaying( void ) { Com_Printf( "Com_DemoPlaying: not built yet\n" ); return false; }
-void Com_SetDemoPlaying( bool state ) { Com_Printf( "Com_SetDemoPlaying: not built yet\n" ); }
-unsigned int Com_DaysSince1900( void ) { Com_Printf( "Com_DaysSince1900: not built yet\n" ); return (unsigned int)0; }
-unsigned int Com_HashKey( const char *name, int hashsize ) { Com_Printf( "Com_HashKey: not built yet\n" ); return (unsigned int)0; }
-uint32_t Com_SuperFastHash( const uint8_t *data, size_t len, uint32_t hash ) { Com_Printf( "Com_SuperFastHash: not built yet\n" ); return (uint32_t)0; }
-uint32_t Com_SuperFastHash64BitInt( uint64_t data ) { Com_Printf( "Com_SuperFastHash64BitInt: not built yet\n" ); return (uint32_t)0; }
-uint32_t Com_MD5Digest32( const uint8_t *data, size_t len ) { Com_Printf( "Com_MD5Digest32: not built yet\n" ); return (uint32_t)0; }
-bool Com_GlobMatch( const char *pattern, const char *text, bool casecmp ) { Com_Printf( "Com_GlobMatch: not built yet\n" ); return false; }
-void Info_Print( const char *s ) { Com_Printf( "Info_Print: not built yet\n" ); }
-void Com_PageInMemory( const uint8_t *buffer, int size ) { Com_Printf( "Com_PageInMemory: not built yet\n" ); }
-unsigned int COM_CPUFeatures( void ) { Com_Printf( "COM_CPUFeatures: not built yet\n" ); return (unsigned int)0; }
-int SVN_RevNumber( void ) { Com_Printf( "SVN_RevNumber: not built yet\n" ); return (int)0; }
-const char * SVN_RevString( void ) { Com_Printf( "SVN_RevString: not built yet\n" ); return nullptr; }
 int com_argc;
 char *com_argv[MAX_NUM_ARGVS + 1];
+
+// Writable empty strings for arguments that were missing or too long.
+static char com_emptyArgv[MAX_NUM_ARGVS + 1][1];
+
+static int server_state;
+static int client_state;
+static bool demo_playing;
+
+void COM_InitArgv( int argc, char **argv ) {
+	if( argc > MAX_NUM_ARGVS )
+		Com_Error( ERR_FATAL, "argc > MAX_NUM_ARGVS" );
+	com_argc = argc < 0 ? 0 : argc;
+	for( int i = 0; i < com_argc; i++ ) {
+		if( !argv[i] || strlen( argv[i] ) >= (size_t)MAX_TOKEN_CHARS ) {
+			com_emptyArgv[i][0] = 0;
+			com_argv[i] = com_emptyArgv[i];
+		} else {
+			com_argv[i] = argv[i];
+		}
+	}
+	for( int i = com_argc; i <= MAX_NUM_ARGVS; i++ )
+		com_argv[i] = nullptr;
+}
+
+int COM_Argc( void ) {
+	return com_argc;
+}
+
+const char *COM_Argv( int arg ) {
+	if( arg < 0 || arg >= com_argc || !com_argv[arg] )
+		return "";
+	return com_argv[arg];
+}
+
+void COM_ClearArgv( int arg ) {
+	if( arg < 0 || arg >= com_argc || !com_argv[arg] )
+		return;
+	com_argv[arg][0] = 0;
+}
+
+int COM_CheckParm( const char *parm ) {
+	for( int i = 1; i < com_argc; i++ ) {
+		if( com_argv[i] && !strcmp( parm, com_argv[i] ) )
+			return i;
+	}
+	return 0;
+}
+
+void COM_AddParm( char *parm ) {
+	if( com_argc == MAX_NUM_ARGVS )
+		Com_Error( ERR_FATAL, "COM_AddParm: MAX_NUM_ARGVS" );
+	com_argv[com_argc++] = parm;
+}
+
+int Com_ServerState( void ) {
+	return server_state;
+}
+
+void Com_SetServerState( int state ) {
+	server_state = state;
+}
+
+int Com_ClientState( void ) {
+	return client_state;
+}
+
+void Com_SetClientState( int state ) {
+	client_state = state;
+}
+
+bool Com_DemoPlaying( void ) {
+	return demo_playing;
+}
+
+void Com_SetDemoPlaying( bool state ) {
+	demo_playing = state;
+}

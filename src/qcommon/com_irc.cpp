@@ -7,6 +7,7 @@ static void *irc_libhandle;
 static irc_exports_t *irc_export;
 static bool irc_initialized;
 static mempool_t *irc_pool;
+// Looked up at each use rather than kept: the records go when the cvar and dynvar systems stop.
 static cvar_t *irc_server;
 static dynvar_t *irc_connected;
 static irc_bool_t connected_b;
@@ -118,8 +119,7 @@ static void Irc_FillImports( irc_imports_t *import ) {
 
 // The state as the module last set it; false while "irc_connected" does not exist.
 static bool Irc_ConnectedState( void ) {
-	if( !irc_connected )
-		irc_connected = Dynvar_Lookup( "irc_connected" );
+	irc_connected = Dynvar_Lookup( "irc_connected" );
 	void *value = nullptr;
 	if( !irc_connected || Dynvar_GetValue( irc_connected, &value ) != DYNVAR_GET_OK || !value )
 		return false;
@@ -207,8 +207,7 @@ void Irc_UnloadLibrary( void ) {
 }
 
 static void Irc_FetchServerCvar( cvar_flag_t flags ) {
-	if( !irc_server )
-		irc_server = Cvar_Get( "irc_server", "", flags );
+	irc_server = Cvar_Get( "irc_server", "", flags );
 }
 
 void Irc_Connect_f( void ) {

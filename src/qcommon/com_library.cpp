@@ -122,14 +122,6 @@ static void Com_LoadGameLibraryManifest( const char *filename, char *manifest ) 
 // Copies the module out of the game file system into the temporary folder. Whatever lies at the
 // destination is removed first, so a stale or planted copy is never the one that runs, and a
 // loaded copy of the same name keeps its own (unlinked) file.
-static bool Com_CopyModuleToTempFolder( const char *filename, const char *tempname, const char *abspath ) {
-	FS_RemoveAbsoluteFile( abspath );
-	if( FS_CopyFile( filename, tempname ) )
-		return true;
-	FS_RemoveAbsoluteFile( abspath );
-	return false;
-}
-
 static void Com_RemoveTempCopy( const char *abspath ) {
 	FS_RemoveAbsoluteFile( abspath );
 	char folder[MAX_QPATH * 16];
@@ -139,6 +131,14 @@ static void Com_RemoveTempCopy( const char *abspath ) {
 		*slash = '\0';
 		FS_RemoveAbsoluteDirectory( folder );   // fails while another module's copy is in it
 	}
+}
+
+static bool Com_CopyModuleToTempFolder( const char *filename, const char *tempname, const char *abspath ) {
+	FS_RemoveAbsoluteFile( abspath );
+	if( FS_CopyFile( filename, tempname ) )
+		return true;
+	Com_RemoveTempCopy( abspath );
+	return false;
 }
 
 void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gamelib_t **handle,

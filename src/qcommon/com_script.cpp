@@ -1,5 +1,7 @@
 // Binding of the script-engine module: its import table, loading at start-up, shutdown, and the
 // drop errors it reports, which are raised only once control is back in engine code.
+#include <strings.h>
+
 #include "qcommon/qcommon.h"
 #include "modules/vornix/vornix_public.h"
 
@@ -29,6 +31,77 @@ void Com_ScriptModule_RaisePendingError( void ) {
 		return;
 	script_error_pending = false;
 	Com_Error( ERR_DROP, "%s", script_error_text );
+}
+
+// Commands of the module run through one engine function, so that an error the command reported
+// is raised after it returned, and no command is left pointing into an unloaded module.
+struct script_command_t {
+	char *name;
+	xcommand_t function;
+};
+static constexpr int MAX_SCRIPT_COMMANDS = 128;
+static script_command_t script_commands[MAX_SCRIPT_COMMANDS];
+
+// Depth of engine services the module is calling; errors wait while it is inside one.
+static int script_call_depth;
+
+static script_command_t *Com_ScriptModule_FindCommand( const char *name ) {
+	for( script_command_t &cmd : script_commands ) {
+		if( cmd.name && !strcasecmp( cmd.name, name ) )
+			return &cmd;
+	}
+	return nullptr;
+}
+
+static void Com_ScriptModule_Command_f( void ) {
+	script_command_t *cmd = Com_ScriptModule_FindCommand( Cmd_Argv( 0 ) );
+	if( cmd )
+		cmd->function();
+	if( !script_call_depth )
+		Com_ScriptModule_RaisePendingError();
+}
+
+static void Com_ScriptModule_AddCommand( const char *name, xcommand_t function ) {
+	if( !name || !function || Com_ScriptModule_FindCommand( name ) || Cmd_Exists( name ) ) {
+		Com_Printf( "Com_ScriptModule_AddCommand: %s already defined\n", name ? name : "" );
+		return;
+	}
+	for( script_command_t &cmd : script_commands ) {
+		if( !cmd.name ) {
+			cmd.name = ZoneCopyString( name );
+			cmd.function = function;
+			Cmd_AddCommand( name, Com_ScriptModule_Command_f );
+			return;
+		}
+	}
+	Com_Printf( "Com_ScriptModule_AddCommand: too many commands, %s not added\n", name );
+}
+
+static void Com_ScriptModule_ForgetCommand( script_command_t *cmd ) {
+	Cmd_RemoveCommand( cmd->name );
+	Mem_Free( cmd->name );
+	cmd->name = nullptr;
+	cmd->function = nullptr;
+}
+
+static void Com_ScriptModule_RemoveCommand( const char *name ) {
+	script_command_t *cmd = name ? Com_ScriptModule_FindCommand( name ) : nullptr;
+	if( cmd )
+		Com_ScriptModule_ForgetCommand( cmd );
+}
+
+static void Com_ScriptModule_RemoveAllCommands( void ) {
+	for( script_command_t &cmd : script_commands ) {
+		if( cmd.name )
+			Com_ScriptModule_ForgetCommand( &cmd );
+	}
+}
+
+// Text run at once may reach the module's own commands while the module is still inside a call.
+static void Com_ScriptModule_ExecuteText( int exec_when, const char *text ) {
+	script_call_depth++;
+	Cbuf_ExecuteText( exec_when, text );
+	script_call_depth--;
 }
 
 static mempool_t *Com_ScriptModule_MemAllocPool( const char *name, const char *filename, int fileline ) {
@@ -64,9 +137,9 @@ static void Com_FillScriptImports( script_imports_t *import ) {
 	import->Cmd_Argc = Cmd_Argc;
 	import->Cmd_Argv = Cmd_Argv;
 	import->Cmd_Args = Cmd_Args;
-	import->Cmd_AddCommand = Cmd_AddCommand;
-	import->Cmd_RemoveCommand = Cmd_RemoveCommand;
-	import->Cmd_ExecuteText = Cbuf_ExecuteText;
+	import->Cmd_AddCommand = Com_ScriptModule_AddCommand;
+	import->Cmd_RemoveCommand = Com_ScriptModule_RemoveCommand;
+	import->Cmd_ExecuteText = Com_ScriptModule_ExecuteText;
 	import->MemAllocPool = Com_ScriptModule_MemAllocPool;
 	import->MemAlloc = Com_ScriptModule_MemAlloc;
 	import->MemFree = Com_ScriptModule_MemFree;
@@ -75,6 +148,7 @@ static void Com_FillScriptImports( script_imports_t *import ) {
 }
 
 static void Com_UnloadScriptLibrary( void ) {
+	Com_ScriptModule_RemoveAllCommands();
 	Com_UnloadLibrary( &script_library );
 	ae = nullptr;
 }

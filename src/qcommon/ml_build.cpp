@@ -188,6 +188,8 @@ bool ML_Update( void ) {
 		return false;
 	if( !ml_initialized )
 		return true;   // the next ML_Init reads the new packs anyway
+	// a list of maps taken earlier in this frame predates the new packs
+	FS_FreeSearchFiles();
 
 	int count;
 	char *names = ML_ListMapsOnDisk( &count );

@@ -112,12 +112,7 @@ void NormToLatLong( const vec3_t normal, uint8_t latlong[2] ) {
 }
 
 vec_t VectorNormalize( vec3_t v ) {
-	const float length = std::sqrt( DotProduct( v, v ) );
-	if( length ) {
-		const float ilength = 1.0f / length;
-		VectorScale( v, ilength, v );
-	}
-	return length;
+	return VectorNormalize2( v, v );
 }
 
 vec_t VectorNormalize2( const vec3_t v, vec3_t out ) {

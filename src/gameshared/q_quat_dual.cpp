@@ -22,25 +22,30 @@ vec_t *DualQuat_SetVector( dualquat_t dq, const vec3_t v ) {
 	return dq;
 }
 
-void DualQuat_FromQuatAndVector( const quat_t q, const vec3_t v, dualquat_t out ) {
+// The real part, then the dual part of the translation; either input may lie inside out.
+static void DualQuat_FromRealAndVector( const quat_t real, const vec3_t v, dualquat_t out ) {
+	quat_t r;
 	vec3_t t;
+	Quat_Copy( real, r );
 	VectorCopy( v, t );
-	Quat_Copy( q, &out[0] );
+	Quat_Copy( r, &out[0] );
 	DualQuat_SetVector( out, t );
+}
+
+void DualQuat_FromQuatAndVector( const quat_t q, const vec3_t v, dualquat_t out ) {
+	DualQuat_FromRealAndVector( q, v, out );
 }
 
 void DualQuat_FromQuat3AndVector( const vec3_t q, const vec3_t v, dualquat_t out ) {
-	vec3_t t;
-	VectorCopy( v, t );
-	Quat_Quat3( q, &out[0] );
-	DualQuat_SetVector( out, t );
+	quat_t r;
+	Quat_Quat3( q, r );
+	DualQuat_FromRealAndVector( r, v, out );
 }
 
 void DualQuat_FromMatrixAndVector( const mat3_t m, const vec3_t v, dualquat_t out ) {
-	vec3_t t;
-	VectorCopy( v, t );
-	Matrix_Quat( m, &out[0] );
-	DualQuat_SetVector( out, t );
+	quat_t r;
+	Matrix_Quat( m, r );
+	DualQuat_FromRealAndVector( r, v, out );
 }
 
 void DualQuat_FromAnglesAndVector( const vec3_t angles, const vec3_t v, dualquat_t out ) {

@@ -208,7 +208,8 @@ cmodel_t *CM_LoadMap( cmodel_state_t *cms, const char *name, bool clientload, un
 	assert( checksum );
 
 	cms->client_load = clientload;
-	if( !strcmp( name, cms->name ) && ( clientload || !Cvar_Value( "flushmap" ) ) ) {
+	// The empty name always rebuilds the empty map, so a fresh state gets its two models too.
+	if( name[0] && !strcmp( name, cms->name ) && ( clientload || !Cvar_Value( "flushmap" ) ) ) {
 		*checksum = cms->checksum;
 		if( !clientload ) {
 			if( cms->areaportals )

@@ -1,0 +1,458 @@
+// Small main-family maps for tests: brushes, a BSP tree split on brush faces, leaves, clusters,
+// areas, visibility rows, inline models, patches and the entity string, laid out as the file stores them.
+#include "map_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace mapwriter {
+
+namespace {
+
+constexpr size_t HEADER_SIZE = 8 + NUM_LUMPS * 8;
+constexpr int CONTENTS_SOLID = 1;
+constexpr float WORLD_MARGIN = 64;  // the tree's region reaches this far beyond the brushes
+
+struct Writer {
+	const MapSpec &spec;
+	bool rbsp;
+	std::vector<uint8_t> planes, nodes, leafs, leaffaces, leafbrushes, models, brushes, brushsides,
+		vertexes, faces, shaders, visibility;
+	int numplanes = 0;
+	std::vector<int> order;          // brushes sorted by model
+	std::vector<int> worldBrushes;   // indices into the sorted brush records
+	std::vector<Vec3> faceMins, faceMaxs;
+	int numfaces = 0;
+	struct LeafInfo { Vec3 mins, maxs; int cluster, area; };
+	std::vector<LeafInfo> leafInfo;
+
+	explicit Writer( const MapSpec &s ) : spec( s ), rbsp( s.magic != "IBSP" ) {}
+
+	static void PutInt( std::vector<uint8_t> &b, int32_t v ) {
+		uint8_t tmp[4];
+		memcpy( tmp, &v, 4 );
+		b.insert( b.end(), tmp, tmp + 4 );
+	}
+	static void PutFloat( std::vector<uint8_t> &b, float v ) {
+		uint8_t tmp[4];
+		memcpy( tmp, &v, 4 );
+		b.insert( b.end(), tmp, tmp + 4 );
+	}
+	static void PutZeros( std::vector<uint8_t> &b, size_t n ) { b.insert( b.end(), n, 0 ); }
+
+	int AddPlane( int axis, float sign, float dist ) {
+		for( int j = 0; j < 3; j++ )
+			PutFloat( planes, j == axis ? sign : 0.0f );
+		PutFloat( planes, dist );
+		return numplanes++;
+	}
+
+	void WriteShaders() {
+		for( const Shader &sh : spec.shaders ) {
+			char name[64] = {};
+			strncpy( name, sh.name.c_str(), sizeof( name ) - 1 );
+			shaders.insert( shaders.end(), name, name + 64 );
+			PutInt( shaders, sh.surfFlags );
+			PutInt( shaders, sh.contents );
+		}
+	}
+
+	// Brushes go out sorted by model so that each model's brushes are one run.
+	void WriteBrushes() {
+		for( size_t i = 0; i < spec.brushes.size(); i++ )
+			order.push_back( (int)i );
+		std::stable_sort( order.begin(), order.end(),
+			[this]( int a, int b ) { return spec.brushes[a].model < spec.brushes[b].model; } );
+		int side = 0;
+		for( size_t k = 0; k < order.size(); k++ ) {
+			const Brush &b = spec.brushes[order[k]];
+			PutInt( brushes, side );
+			PutInt( brushes, 6 );
+			PutInt( brushes, b.shader );
+			for( int axis = 0; axis < 3; axis++ ) {
+				const int front = AddPlane( axis, 1.0f, b.maxs[axis] );
+				const int back = AddPlane( axis, -1.0f, -b.mins[axis] );
+				for( int p : { front, back } ) {
+					PutInt( brushsides, p );
+					PutInt( brushsides, b.shader );
+					if( rbsp )
+						PutInt( brushsides, 0 );
+				}
+			}
+			side += 6;
+			if( !b.model )
+				worldBrushes.push_back( (int)k );
+		}
+	}
+
+	void PutVertex( const Vec3 &p ) {
+		for( float f : p )
+			PutFloat( vertexes, f );
+		PutZeros( vertexes, ( rbsp ? 80 : 44 ) - 12 );
+	}
+
+	void PutFace( int shader, int type, int firstvert, int numverts, int w, int h ) {
+		std::vector<uint8_t> rec( rbsp ? 148 : 104, 0 );
+		const int32_t fields[] = { shader, -1, type, firstvert, numverts };
+		memcpy( rec.data(), fields, sizeof( fields ) );
+		const int32_t cp[2] = { w, h };
+		memcpy( rec.data() + ( rbsp ? 140 : 96 ), cp, sizeof( cp ) );
+		faces.insert( faces.end(), rec.begin(), rec.end() );
+		numfaces++;
+	}
+
+	void WriteFaces() {
+		int vert = 0;
+		for( const Patch &p : spec.patches ) {
+			if( (int)p.controls.size() != p.width * p.height )
+				throw std::invalid_argument( "patch control count" );
+			Vec3 mins = p.controls[0], maxs = p.controls[0];
+			for( const Vec3 &c : p.controls ) {
+				PutVertex( c );
+				for( int j = 0; j < 3; j++ ) {
+					mins[j] = std::min( mins[j], c[j] );
+					maxs[j] = std::max( maxs[j], c[j] );
+				}
+			}
+			PutFace( p.shader, 2, vert, (int)p.controls.size(), p.width, p.height );
+			faceMins.push_back( mins );
+			faceMaxs.push_back( maxs );
+			vert += (int)p.controls.size();
+		}
+		if( spec.withPlanarFace || !numfaces ) {
+			PutVertex( { 0, 0, 0 } );
+			PutFace( 0, 1, vert, 1, 0, 0 );
+			faceMins.push_back( { -1e9f, -1e9f, -1e9f } );
+			faceMaxs.push_back( { 1e9f, 1e9f, 1e9f } );
+		}
+	}
+
+	static bool Overlaps( const Vec3 &amins, const Vec3 &amaxs, const Vec3 &bmins, const Vec3 &bmaxs ) {
+		for( int j = 0; j < 3; j++ ) {
+			if( amins[j] > bmaxs[j] || amaxs[j] < bmins[j] )
+				return false;
+		}
+		return true;
+	}
+
+	const Brush &SortedBrush( int k ) const { return spec.brushes[order[k]]; }
+
+	int AreaOf( const Vec3 &centre ) const {
+		for( size_t a = 0; a < spec.areas.size(); a++ ) {
+			const Area &ar = spec.areas[a];
+			if( centre[0] >= ar.mins[0] && centre[0] < ar.maxs[0] && centre[1] >= ar.mins[1] &&
+				centre[1] < ar.maxs[1] && centre[2] >= ar.mins[2] && centre[2] < ar.maxs[2] )
+				return (int)a;
+		}
+		return -1;
+	}
+
+	int AddLeaf( const Vec3 &mins, const Vec3 &maxs ) {
+		const int firstbrush = (int)leafbrushes.size() / 4, firstface = (int)leaffaces.size() / 4;
+		bool solid = false;
+		for( int k : worldBrushes ) {
+			const Brush &b = SortedBrush( k );
+			if( !Overlaps( mins, maxs, b.mins, b.maxs ) )
+				continue;
+			PutInt( leafbrushes, k );
+			bool inside = true;
+			for( int j = 0; j < 3; j++ )
+				inside = inside && b.mins[j] <= mins[j] && b.maxs[j] >= maxs[j];
+			if( inside && ( spec.shaders[b.shader].contents & CONTENTS_SOLID ) )
+				solid = true;
+		}
+		for( int f = 0; f < numfaces; f++ ) {
+			Vec3 fmins = faceMins[f], fmaxs = faceMaxs[f];
+			for( int j = 0; j < 3; j++ ) {
+				fmins[j] -= 1;
+				fmaxs[j] += 1;
+			}
+			if( Overlaps( mins, maxs, fmins, fmaxs ) )
+				PutInt( leaffaces, f );
+		}
+		Vec3 centre;
+		for( int j = 0; j < 3; j++ )
+			centre[j] = ( mins[j] + maxs[j] ) * 0.5f;
+		const int cluster = solid ? -1 : (int)std::count_if( leafInfo.begin(), leafInfo.end(),
+			[]( const LeafInfo &l ) { return l.cluster >= 0; } );
+		const int area = solid ? -1 : AreaOf( centre );
+		leafInfo.push_back( { mins, maxs, cluster, area } );
+
+		PutInt( leafs, cluster );
+		PutInt( leafs, area );
+		for( float f : mins )
+			PutInt( leafs, (int32_t)f );
+		for( float f : maxs )
+			PutInt( leafs, (int32_t)f );
+		PutInt( leafs, firstface );
+		PutInt( leafs, (int)leaffaces.size() / 4 - firstface );
+		PutInt( leafs, firstbrush );
+		PutInt( leafs, (int)leafbrushes.size() / 4 - firstbrush );
+		return (int)leafInfo.size() - 1;
+	}
+
+	// A face of a world brush that lies strictly inside the region splits it.
+	bool FindSplit( const Vec3 &mins, const Vec3 &maxs, int *axis, float *dist ) const {
+		for( int k : worldBrushes ) {
+			const Brush &b = SortedBrush( k );
+			if( !Overlaps( mins, maxs, b.mins, b.maxs ) )
+				continue;
+			for( int j = 0; j < 3; j++ ) {
+				for( float d : { b.mins[j], b.maxs[j] } ) {
+					if( d > mins[j] && d < maxs[j] ) {
+						*axis = j;
+						*dist = d;
+						return true;
+					}
+				}
+			}
+		}
+		return false;
+	}
+
+	// Returns the child value of the region: a node index, or -1-leaf.
+	int BuildTree( const Vec3 &mins, const Vec3 &maxs ) {
+		int axis;
+		float dist;
+		if( !FindSplit( mins, maxs, &axis, &dist ) )
+			return -1 - AddLeaf( mins, maxs );
+		const int nodenum = (int)nodes.size() / 36;
+		PutZeros( nodes, 36 );
+		const int plane = AddPlane( axis, 1.0f, dist );
+		Vec3 fmins = mins, bmaxs = maxs;
+		fmins[axis] = dist;
+		bmaxs[axis] = dist;
+		const int front = BuildTree( fmins, maxs );
+		const int back = BuildTree( mins, bmaxs );
+		int32_t rec[9] = { plane, front, back };
+		for( int j = 0; j < 3; j++ ) {
+			rec[3 + j] = (int32_t)mins[j];
+			rec[6 + j] = (int32_t)maxs[j];
+		}
+		memcpy( nodes.data() + (size_t)nodenum * 36, rec, sizeof( rec ) );
+		return nodenum;
+	}
+
+	void WorldBounds( Vec3 &mins, Vec3 &maxs ) const {
+		mins = { -WORLD_MARGIN, -WORLD_MARGIN, -WORLD_MARGIN };
+		maxs = { WORLD_MARGIN, WORLD_MARGIN, WORLD_MARGIN };
+		for( int k : worldBrushes ) {
+			for( int j = 0; j < 3; j++ ) {
+				mins[j] = std::min( mins[j], SortedBrush( k ).mins[j] - WORLD_MARGIN );
+				maxs[j] = std::max( maxs[j], SortedBrush( k ).maxs[j] + WORLD_MARGIN );
+			}
+		}
+	}
+
+	void PutModel( const Vec3 &mins, const Vec3 &maxs, int firstface, int numfaces_, int firstbrush, int numbrushes ) {
+		for( float f : mins )
+			PutFloat( models, f );
+		for( float f : maxs )
+			PutFloat( models, f );
+		PutInt( models, firstface );
+		PutInt( models, numfaces_ );
+		PutInt( models, firstbrush );
+		PutInt( models, numbrushes );
+	}
+
+	void WriteModels( const Vec3 &worldMins, const Vec3 &worldMaxs ) {
+		PutModel( worldMins, worldMaxs, 0, numfaces, 0, (int)worldBrushes.size() );
+		int maxmodel = 0;
+		for( const Brush &b : spec.brushes )
+			maxmodel = std::max( maxmodel, b.model );
+		for( int m = 1; m <= maxmodel; m++ ) {
+			int first = -1, count = 0;
+			Vec3 mins = { 0, 0, 0 }, maxs = { 0, 0, 0 };
+			for( size_t k = 0; k < order.size(); k++ ) {
+				const Brush &b = SortedBrush( (int)k );
+				if( b.model != m )
+					continue;
+				if( first < 0 ) {
+					first = (int)k;
+					mins = b.mins;
+					maxs = b.maxs;
+				}
+				count++;
+				for( int j = 0; j < 3; j++ ) {
+					mins[j] = std::min( mins[j], b.mins[j] );
+					maxs[j] = std::max( maxs[j], b.maxs[j] );
+				}
+			}
+			PutModel( mins, maxs, 0, 0, first < 0 ? 0 : first, count );
+		}
+	}
+
+	void WriteVisibility() {
+		if( !spec.withVisibility )
+			return;
+		std::vector<const LeafInfo *> clusters;
+		for( const LeafInfo &l : leafInfo ) {
+			if( l.cluster >= 0 )
+				clusters.push_back( &l );
+		}
+		const int n = (int)clusters.size(), rowsize = ( n + 7 ) / 8;
+		PutInt( visibility, n );
+		PutInt( visibility, rowsize );
+		for( int a = 0; a < n; a++ ) {
+			std::vector<uint8_t> row( (size_t)rowsize, 0 );
+			for( int b = 0; b < n; b++ ) {
+				if( !spec.visSameAreaOnly || clusters[a]->area == clusters[b]->area )
+					row[b >> 3] |= (uint8_t)( 1 << ( b & 7 ) );
+			}
+			visibility.insert( visibility.end(), row.begin(), row.end() );
+		}
+	}
+
+	std::vector<uint8_t> Write() {
+		if( spec.magic.size() != 4 )
+			throw std::invalid_argument( "map magic" );
+		WriteShaders();
+		WriteBrushes();
+		WriteFaces();
+		Vec3 mins, maxs;
+		WorldBounds( mins, maxs );
+		BuildTree( mins, maxs );
+		WriteModels( mins, maxs );
+		WriteVisibility();
+
+		std::vector<uint8_t> ents( spec.entities.begin(), spec.entities.end() );
+		if( !ents.empty() )
+			ents.push_back( 0 );
+
+		const std::vector<uint8_t> *lumps[NUM_LUMPS] = {};
+		lumps[LUMP_ENTITIES] = &ents;
+		lumps[LUMP_SHADERS] = &shaders;
+		lumps[LUMP_PLANES] = &planes;
+		lumps[LUMP_NODES] = &nodes;
+		lumps[LUMP_LEAFS] = &leafs;
+		lumps[LUMP_LEAFFACES] = &leaffaces;
+		lumps[LUMP_LEAFBRUSHES] = &leafbrushes;
+		lumps[LUMP_MODELS] = &models;
+		lumps[LUMP_BRUSHES] = &brushes;
+		lumps[LUMP_BRUSHSIDES] = &brushsides;
+		lumps[LUMP_VERTEXES] = &vertexes;
+		lumps[LUMP_FACES] = &faces;
+		lumps[LUMP_VISIBILITY] = &visibility;
+
+		std::vector<uint8_t> out( HEADER_SIZE, 0 );
+		memcpy( out.data(), spec.magic.data(), 4 );
+		memcpy( out.data() + 4, &spec.version, 4 );
+		for( int l = 0; l < NUM_LUMPS; l++ ) {
+			while( out.size() % 4 )
+				out.push_back( 0 );
+			const int32_t ofs = (int32_t)out.size();
+			const int32_t len = lumps[l] ? (int32_t)lumps[l]->size() : 0;
+			if( lumps[l] )
+				out.insert( out.end(), lumps[l]->begin(), lumps[l]->end() );
+			memcpy( out.data() + 8 + l * 8, &ofs, 4 );
+			memcpy( out.data() + 12 + l * 8, &len, 4 );
+		}
+		return out;
+	}
+};
+
+} // namespace
+
+std::vector<uint8_t> WriteMap( const MapSpec &spec ) {
+	Writer w( spec );
+	return w.Write();
+}
+
+int32_t GetInt( const std::vector<uint8_t> &map, size_t offset ) {
+	int32_t v;
+	memcpy( &v, map.data() + offset, 4 );
+	return v;
+}
+
+void SetInt( std::vector<uint8_t> &map, size_t offset, int32_t value ) {
+	memcpy( map.data() + offset, &value, 4 );
+}
+
+int32_t LumpOffset( const std::vector<uint8_t> &map, int lump ) {
+	return GetInt( map, 8 + (size_t)lump * 8 );
+}
+
+int32_t LumpLength( const std::vector<uint8_t> &map, int lump ) {
+	return GetInt( map, 12 + (size_t)lump * 8 );
+}
+
+void SetLump( std::vector<uint8_t> &map, int lump, int32_t offset, int32_t length ) {
+	SetInt( map, 8 + (size_t)lump * 8, offset );
+	SetInt( map, 12 + (size_t)lump * 8, length );
+}
+
+int RecordSize( const std::vector<uint8_t> &map, int lump ) {
+	const bool rbsp = memcmp( map.data(), "IBSP", 4 ) != 0;
+	switch( lump ) {
+		case LUMP_SHADERS: return 72;
+		case LUMP_PLANES: return 16;
+		case LUMP_NODES: return 36;
+		case LUMP_LEAFS: return 48;
+		case LUMP_LEAFFACES: case LUMP_LEAFBRUSHES: return 4;
+		case LUMP_MODELS: return 40;
+		case LUMP_BRUSHES: return 12;
+		case LUMP_BRUSHSIDES: return rbsp ? 12 : 8;
+		case LUMP_VERTEXES: return rbsp ? 80 : 44;
+		case LUMP_FACES: return rbsp ? 148 : 104;
+		default: return 1;
+	}
+}
+
+size_t FieldOffset( const std::vector<uint8_t> &map, int lump, int index, int field ) {
+	return (size_t)LumpOffset( map, lump ) + (size_t)index * (size_t)RecordSize( map, lump ) + (size_t)field;
+}
+
+MapSpec RoomMap() {
+	MapSpec m;
+	m.shaders = {
+		{ "textures/base/wall", 0, CONTENTS_SOLID },
+		{ "textures/base/water", 0x4000 /* nonsolid */, 0x20 /* water */ },
+		{ "common/areaportal", 0x80 | 0x4000, 0x8000 /* area portal */ },
+		{ "textures/base/curve", 0x1000 /* metal steps */, CONTENTS_SOLID },
+		{ "textures/base/door", 0, CONTENTS_SOLID },
+	};
+	m.brushes = {
+		{ { -528, -272, -16 }, { 528, 272, 0 }, 0 },       // floor
+		{ { -528, -272, 256 }, { 528, 272, 272 }, 0 },     // ceiling
+		{ { -528, -272, 0 }, { -512, 272, 256 }, 0 },      // west wall
+		{ { 512, -272, 0 }, { 528, 272, 256 }, 0 },        // east wall
+		{ { -512, -272, 0 }, { 512, -256, 256 }, 0 },      // south wall
+		{ { -512, 256, 0 }, { 512, 272, 256 }, 0 },        // north wall
+		{ { -8, -256, 0 }, { 8, -64, 256 }, 0 },           // divider, south of the doorway
+		{ { -8, 64, 0 }, { 8, 256, 256 }, 0 },             // divider, north of the doorway
+		{ { -8, -64, 128 }, { 8, 64, 256 }, 0 },           // lintel over the doorway
+		{ { -8, -64, 0 }, { 8, 64, 128 }, 2 },             // the doorway's area portal
+		{ { 128, -128, 0 }, { 256, 128, 32 }, 1 },         // water pool
+		{ { 0, -4, 0 }, { 64, 4, 96 }, 4, 1 },             // inline model 1: a door slab
+	};
+	m.areas = {
+		{ { -1e6f, -1e6f, -1e6f }, { 0, 1e6f, 1e6f } },
+		{ { 0, -1e6f, -1e6f }, { 1e6f, 1e6f, 1e6f } },
+	};
+	m.visSameAreaOnly = true;
+	return m;
+}
+
+MapSpec PatchMap() {
+	MapSpec m = RoomMap();
+	Patch p;
+	p.shader = 3;
+	for( float y : { -64.0f, 0.0f, 64.0f } ) {
+		p.controls.push_back( { -448, y, 0 } );
+		p.controls.push_back( { -384, y, 0 } );
+		p.controls.push_back( { -320, y, 64 } );
+	}
+	m.patches.push_back( p );
+	return m;
+}
+
+std::string ShippedMapEntities() {
+	return "{\n\"classname\" \"worldspawn\"\n\"message\" \"Twin Halls\"\n}\n"
+		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-384 -128 24\"\n\"angle\" \"0\"\n}\n"
+		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-384 128 24\"\n\"angle\" \"0\"\n}\n"
+		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 -128 24\"\n\"angle\" \"180\"\n}\n"
+		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 128 24\"\n\"angle\" \"180\"\n}\n";
+}
+
+} // namespace mapwriter

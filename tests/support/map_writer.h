@@ -1,0 +1,83 @@
+// Writes small maps of the main family ("IBSP" 46/47, "RBSP", "FBSP") from axis-aligned brushes and
+// optional patches: a BSP tree split on brush faces, leaves with clusters and areas, one
+// visibility row per cluster, inline models and the entity string. Used by collision, server,
+// game and renderer tests, and by the generator of the shipped map.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mapwriter {
+
+using Vec3 = std::array<float, 3>;
+
+struct Shader {
+	std::string name;
+	int surfFlags = 0;
+	int contents = 0;
+};
+
+struct Brush {
+	Vec3 mins, maxs;
+	int shader = 0;
+	int model = 0;  // 0 the world (in the tree), n inline model n (listed by the model only)
+};
+
+// A biquadratic patch: width x height control points (odd counts), row after row.
+struct Patch {
+	int shader = 0;
+	int width = 3, height = 3;
+	std::vector<Vec3> controls;
+};
+
+// A box of the world whose leaves (by their centre) belong to the area; leaves in no box have area -1.
+struct Area {
+	Vec3 mins, maxs;
+};
+
+struct MapSpec {
+	std::string magic = "IBSP";
+	int32_t version = 46;
+	std::vector<Shader> shaders;
+	std::vector<Brush> brushes;
+	std::vector<Patch> patches;   // all in the world
+	std::vector<Area> areas;
+	bool visSameAreaOnly = false; // a cluster sees only the clusters of its own area (default: all)
+	bool withVisibility = true;
+	bool withPlanarFace = false;  // one extra face that is not a patch, listed by every leaf
+	std::string entities;         // written with its terminating NUL
+};
+
+// The main-family lump numbers and record sizes the writer uses (RBSP sizes for "RBSP"/"FBSP").
+enum Lump : int {
+	LUMP_ENTITIES = 0, LUMP_SHADERS = 1, LUMP_PLANES = 2, LUMP_NODES = 3, LUMP_LEAFS = 4,
+	LUMP_LEAFFACES = 5, LUMP_LEAFBRUSHES = 6, LUMP_MODELS = 7, LUMP_BRUSHES = 8, LUMP_BRUSHSIDES = 9,
+	LUMP_VERTEXES = 10, LUMP_FACES = 13, LUMP_VISIBILITY = 16, NUM_LUMPS = 18,
+};
+int RecordSize( const std::vector<uint8_t> &map, int lump );
+
+std::vector<uint8_t> WriteMap( const MapSpec &spec );
+
+// Reading and patching a written map, for tests that break one field on purpose.
+int32_t LumpOffset( const std::vector<uint8_t> &map, int lump );
+int32_t LumpLength( const std::vector<uint8_t> &map, int lump );
+void SetLump( std::vector<uint8_t> &map, int lump, int32_t offset, int32_t length );
+int32_t GetInt( const std::vector<uint8_t> &map, size_t offset );
+void SetInt( std::vector<uint8_t> &map, size_t offset, int32_t value );
+// Byte offset of a field of record `index` of a lump.
+size_t FieldOffset( const std::vector<uint8_t> &map, int lump, int index, int field );
+
+// The test room: two halls (areas 0 and 1, x below and above 0) joined by a doorway with an
+// area-portal brush, a water pool in the east hall, and inline model 1, a door slab of
+// (0,-4,0)-(64,4,96) in its own frame. Interior: x -512..512, y -256..256, z 0..256.
+MapSpec RoomMap();
+// The room with a solid 3 x 3 patch in the west hall: a ramp over x -448..-320, y -64..64 whose
+// height is 64 t² along x (t from 0 to 1), so z is 16 at x -384 and 64 at x -320.
+MapSpec PatchMap();
+
+// Entities of the shipped map: a worldspawn with a message and four deathmatch spawn points.
+std::string ShippedMapEntities();
+
+} // namespace mapwriter

@@ -1,0 +1,87 @@
+// A collision state for the collision model's tests: memory pools and the cheat cvars set up
+// once, maps loaded straight from the bytes the map writer makes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/map_writer.h"
+#include "qcommon/cm_local.h"
+
+namespace cmtest {
+
+// The cvars the traces and area queries read, owned by the tests.
+inline cvar_t &NoCurves() {
+	static cvar_t v{};
+	return v;
+}
+inline cvar_t &NoAreas() {
+	static cvar_t v{};
+	return v;
+}
+
+inline void InitOnce() {
+	static bool done = false;
+	if( done )
+		return;
+	done = true;
+	if( !zoneMemPool )
+		Memory_Init();
+	if( !cmap_mempool )
+		cmap_mempool = Mem_AllocPool( nullptr, "Collision Map" );
+	static char zero[] = "0";
+	NoCurves().string = zero;
+	NoAreas().string = zero;
+	cm_noCurves = &NoCurves();
+	cm_noAreas = &NoAreas();
+}
+
+// Runs f and returns the drop error's text, or "" when it raised none.
+template<typename F>
+std::string DropErrorOf( F &&f ) {
+	try {
+		f();
+	} catch( const ComDropError &e ) {
+		return e.what();
+	}
+	return "";
+}
+
+class State {
+public:
+	State() {
+		InitOnce();
+		cms_ = CM_New( nullptr );
+	}
+	~State() {
+		NoCurves().integer = 0;
+		NoAreas().integer = 0;
+		CM_Free( cms_ );
+	}
+	State( const State & ) = delete;
+	State &operator=( const State & ) = delete;
+
+	cmodel_state_t *operator->() const { return cms_; }
+	cmodel_state_t *get() const { return cms_; }
+
+	// Loads the bytes as CM_LoadMap loads a file it has read; a drop error propagates.
+	void Load( std::vector<uint8_t> bytes, const char *name = "maps/test.bsp" ) {
+		CM_Clear( cms_ );
+		Q_strncpyz( cms_->name, name, sizeof( cms_->name ) );
+		bytes_ = std::move( bytes );
+		unsigned checksum;
+		CM_LoadMapBuffer( cms_, bytes_.data(), bytes_.size(), &checksum );
+	}
+	// The text of the drop error the bytes raise, or "" when they load.
+	std::string LoadError( std::vector<uint8_t> bytes, const char *name = "maps/test.bsp" ) {
+		return DropErrorOf( [&] { Load( std::move( bytes ), name ); } );
+	}
+
+private:
+	cmodel_state_t *cms_;
+	std::vector<uint8_t> bytes_;
+};
+
+} // namespace cmtest

@@ -1,0 +1,232 @@
+// Box and point traces and point contents against the test room: walls, floor, water, the
+// doorway, the inline door slab placed and rotated, the built-in models and the patch ramp.
+#include <cmath>
+
+#include "cm_test_state.h"
+
+using namespace mapwriter;
+using cmtest::State;
+
+namespace {
+
+constexpr float EPS = 1.0f / 32.0f;
+
+struct V { float x, y, z; };
+
+struct TraceCase {
+	const char *what;
+	V start, end, mins, maxs;
+	int mask;
+	float fraction;       // checked unless negative
+	V endpos;
+	V normal;             // checked when the fraction is below 1
+	int startsolid, allsolid;
+	int contents;
+};
+
+void Trace( cmodel_state_t *cms, trace_t *tr, const V &s, const V &e, const V &mins, const V &maxs, int mask,
+	cmodel_t *model = nullptr, const vec3_t origin = nullptr, const vec3_t angles = nullptr ) {
+	const vec3_t vs = { s.x, s.y, s.z }, ve = { e.x, e.y, e.z };
+	const vec3_t vmins = { mins.x, mins.y, mins.z }, vmaxs = { maxs.x, maxs.y, maxs.z };
+	CM_TransformedBoxTrace( cms, tr, vs, ve, vmins, vmaxs, model, mask, origin, angles );
+}
+
+void ExpectTrace( const trace_t &tr, const TraceCase &c ) {
+	if( c.fraction >= 0 )
+		EXPECT_NEAR( tr.fraction, c.fraction, 1e-4 );
+	EXPECT_NEAR( tr.endpos[0], c.endpos.x, 1e-3 );
+	EXPECT_NEAR( tr.endpos[1], c.endpos.y, 1e-3 );
+	EXPECT_NEAR( tr.endpos[2], c.endpos.z, 1e-3 );
+	if( tr.fraction < 1 && !tr.startsolid ) {
+		EXPECT_NEAR( tr.plane.normal[0], c.normal.x, 1e-5 );
+		EXPECT_NEAR( tr.plane.normal[1], c.normal.y, 1e-5 );
+		EXPECT_NEAR( tr.plane.normal[2], c.normal.z, 1e-5 );
+	}
+	EXPECT_EQ( tr.startsolid, c.startsolid );
+	EXPECT_EQ( tr.allsolid, c.allsolid );
+	EXPECT_EQ( tr.contents, c.contents );
+}
+
+const V ZERO = { 0, 0, 0 }, PMINS = { -16, -16, -24 }, PMAXS = { 16, 16, 40 };
+
+// The walls' solid faces: west x -512 (facing +x), east x 512 (facing -x), floor z 0.
+const TraceCase worldCases[] = {
+	{ "open air", { -256, 0, 64 }, { -128, 0, 64 }, ZERO, ZERO, MASK_SOLID, 1, { -128, 0, 64 }, {}, 0, 0, 0 },
+	{ "point into the west wall stops 1/32 in front", { -256, 0, 64 }, { -768, 0, 64 }, ZERO, ZERO, MASK_SOLID,
+		( 256 - EPS ) / 512, { -512 + EPS, 0, 64 }, { 1, 0, 0 }, 0, 0, CONTENTS_SOLID },
+	{ "a wall facing -x also pushes 0.1 out", { 256, 0, 64 }, { 768, 0, 64 }, ZERO, ZERO, MASK_SOLID,
+		( 256 - EPS ) / 512, { 512 - EPS - 0.1f, 0, 64 }, { -1, 0, 0 }, 0, 0, CONTENTS_SOLID },
+	{ "player box falls onto the floor", { -256, 0, 64 }, { -256, 0, -64 }, PMINS, PMAXS, MASK_PLAYERSOLID,
+		( 40 - EPS ) / 128, { -256, 0, 24 + EPS }, { 0, 0, 1 }, 0, 0, CONTENTS_SOLID },
+	{ "player box into the north wall", { -256, 0, 64 }, { -256, 512, 64 }, PMINS, PMAXS, MASK_PLAYERSOLID,
+		( 240 - EPS ) / 512, { -256, 240 - EPS - 0.1f, 64 }, { 0, -1, 0 }, 0, 0, CONTENTS_SOLID },
+	{ "through the doorway: the area portal is not solid", { -256, 0, 64 }, { 256, 0, 64 }, ZERO, ZERO, MASK_SOLID,
+		1, { 256, 0, 64 }, {}, 0, 0, 0 },
+	{ "beside the doorway the divider stops it", { -256, 128, 64 }, { 256, 128, 64 }, ZERO, ZERO, MASK_SOLID,
+		( 248 - EPS ) / 512, { -8 - EPS - 0.1f, 128, 64 }, { -1, 0, 0 }, 0, 0, CONTENTS_SOLID },
+	{ "starts in the floor and leaves it", { -256, 0, -8 }, { -256, 0, 64 }, ZERO, ZERO, MASK_SOLID,
+		1, { -256, 0, 64 }, {}, 1, 0, CONTENTS_SOLID },
+	{ "position test inside the floor", { -256, 0, -8 }, { -256, 0, -8 }, ZERO, ZERO, MASK_SOLID,
+		0, { -256, 0, -8 }, {}, 1, 1, CONTENTS_SOLID },
+	{ "position test of a box sunk in the floor", { -256, 0, 20 }, { -256, 0, 20 }, PMINS, PMAXS, MASK_SOLID,
+		0, { -256, 0, 20 }, {}, 1, 1, CONTENTS_SOLID },
+	{ "position test in open space", { -256, 0, 64 }, { -256, 0, 64 }, PMINS, PMAXS, MASK_SOLID,
+		1, { -256, 0, 64 }, {}, 0, 0, 0 },
+	{ "a mask of 0 hits nothing", { -256, 0, 64 }, { -768, 0, 64 }, ZERO, ZERO, 0, 1, { -768, 0, 64 }, {}, 0, 0, 0 },
+	{ "solid traces pass through water", { 192, 0, 100 }, { 192, 0, 10 }, ZERO, ZERO, MASK_SOLID,
+		1, { 192, 0, 10 }, {}, 0, 0, 0 },
+	{ "water traces stop on the surface", { 192, 0, 100 }, { 192, 0, 10 }, ZERO, ZERO, MASK_WATER,
+		( 68 - EPS ) / 90, { 192, 0, 32 + EPS }, { 0, 0, 1 }, 0, 0, CONTENTS_WATER },
+};
+
+TEST( CmTrace, WorldTraceTable ) {
+	State cms;
+	cms.Load( WriteMap( RoomMap() ) );
+	for( const TraceCase &c : worldCases ) {
+		SCOPED_TRACE( c.what );
+		trace_t tr;
+		Trace( cms.get(), &tr, c.start, c.end, c.mins, c.maxs, c.mask );
+		ExpectTrace( tr, c );
+	}
+}
+
+TEST( CmTrace, SurfaceFlagsComeFromTheSideHit ) {
+	State cms;
+	cms.Load( WriteMap( RoomMap() ) );
+	trace_t tr;
+	Trace( cms.get(), &tr, { 192, 0, 100 }, { 192, 0, 10 }, ZERO, ZERO, MASK_WATER );
+	EXPECT_EQ( tr.surfFlags, SURF_NONSOLID );
+	EXPECT_EQ( tr.ent, 0 );
+}
+
+TEST( CmTrace, InlineModelPlacedAndRotated ) {
+	State cms;
+	cms.Load( WriteMap( RoomMap() ) );
+	cmodel_t *door = CM_InlineModel( cms.get(), 1 );
+	const vec3_t origin = { 256, 0, 0 }, yaw90 = { 0, 90, 0 }, none = { 0, 0, 0 };
+	trace_t tr;
+
+	// Unrotated the slab covers x 256..320, y -4..4.
+	Trace( cms.get(), &tr, { 288, -100, 48 }, { 288, 100, 48 }, ZERO, ZERO, MASK_SOLID, door, origin, none );
+	ExpectTrace( tr, { "", {}, {}, {}, {}, 0, ( 96 - EPS ) / 200, { 288, -4 - EPS - 0.1f, 48 }, { 0, -1, 0 }, 0, 0,
+		CONTENTS_SOLID } );
+
+	// Turned 90 degrees it covers x 252..260, y 0..64; the normal comes back in world space.
+	Trace( cms.get(), &tr, { 200, 32, 48 }, { 300, 32, 48 }, ZERO, ZERO, MASK_SOLID, door, origin, yaw90 );
+	ExpectTrace( tr, { "", {}, {}, {}, {}, 0, ( 52 - EPS ) / 100, { 252 - EPS - 0.1f, 32, 48 }, { -1, 0, 0 }, 0, 0,
+		CONTENTS_SOLID } );
+	Trace( cms.get(), &tr, { 288, -100, 48 }, { 288, 100, 48 }, ZERO, ZERO, MASK_SOLID, door, origin, yaw90 );
+	EXPECT_EQ( tr.fraction, 1 ) << "the unrotated place is free once the door turned";
+
+	// Under a combined rotation a trace at a point of the slab meets it facing back at the trace.
+	const vec3_t tilted = { 30, 60, 20 }, local = { 32, 0, 48 };
+	mat3_t axis, back;
+	AnglesToAxis( tilted, axis );
+	Matrix_Transpose( axis, back );
+	vec3_t w;
+	Matrix_TransformVector( back, local, w );
+	VectorAdd( w, origin, w );
+	Trace( cms.get(), &tr, { w[0] - 200, w[1], w[2] }, { w[0], w[1], w[2] }, ZERO, ZERO, MASK_SOLID, door, origin,
+		tilted );
+	ASSERT_LT( tr.fraction, 1 );
+	EXPECT_NEAR( VectorLength( tr.plane.normal ), 1, 1e-4 );
+	EXPECT_LT( tr.plane.normal[0], 0 );
+	EXPECT_GT( tr.fraction, 0.9 );
+
+	const vec3_t inside = { 256 + 2, 32, 48 }, outside = { 288, 0, 48 };
+	EXPECT_EQ( CM_TransformedPointContents( cms.get(), inside, door, origin, yaw90 ), CONTENTS_SOLID );
+	EXPECT_EQ( CM_TransformedPointContents( cms.get(), outside, door, origin, yaw90 ), 0 );
+}
+
+TEST( CmTrace, BuiltInModelsAreBodies ) {
+	State cms;
+	cms.Load( WriteMap( RoomMap() ) );
+	const vec3_t mins = { -16, -16, -24 }, maxs = { 16, 16, 40 };
+	trace_t tr;
+
+	cmodel_t *box = CM_ModelForBBox( cms.get(), mins, maxs );
+	Trace( cms.get(), &tr, { 100, 0, 0 }, { 0, 0, 0 }, ZERO, ZERO, MASK_PLAYERSOLID, box );
+	EXPECT_NEAR( tr.endpos[0], 16.03125f, 1e-4 );
+	EXPECT_EQ( tr.contents, CONTENTS_BODY );
+	Trace( cms.get(), &tr, { 100, 0, 0 }, { 0, 0, 0 }, ZERO, ZERO, MASK_SOLID, box );
+	EXPECT_EQ( tr.fraction, 1 ) << "a mask without bodies passes through";
+
+	// The octagon is centred on its own origin: a trace at the box's height still hits it.
+	cmodel_t *oct = CM_OctagonModelForBBox( cms.get(), mins, maxs );
+	Trace( cms.get(), &tr, { 100, 0, 30 }, { 0, 0, 30 }, ZERO, ZERO, MASK_PLAYERSOLID, oct );
+	EXPECT_NEAR( tr.endpos[0], 16.03125f, 1e-4 );
+	Trace( cms.get(), &tr, { 100, 100, 0 }, { 0, 0, 0 }, ZERO, ZERO, MASK_PLAYERSOLID, oct );
+	ASSERT_LT( tr.fraction, 1 );
+	EXPECT_NEAR( tr.plane.normal[0], M_SQRT1_2, 1e-5 ) << "the diagonal side is hit, not the corner";
+	EXPECT_NEAR( tr.endpos[0], 16 * M_SQRT1_2 + ( EPS + 0.1f ) * M_SQRT1_2, 2e-3 );
+}
+
+TEST( CmTrace, PointContents ) {
+	State cms;
+	cms.Load( WriteMap( RoomMap() ) );
+	const struct { const char *what; vec3_t p; int contents; } cases[] = {
+		{ "open air", { -256, 0, 64 }, 0 },
+		{ "in the floor", { -256, 0, -8 }, CONTENTS_SOLID },
+		{ "on the floor's top plane counts as inside", { -256, 0, 0 }, CONTENTS_SOLID },
+		{ "in the pool", { 192, 0, 16 }, CONTENTS_WATER },
+		{ "in the doorway", { 0, 0, 64 }, CONTENTS_AREAPORTAL },
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( c.what );
+		EXPECT_EQ( CM_TransformedPointContents( cms.get(), c.p, nullptr, nullptr, nullptr ), c.contents );
+	}
+}
+
+TEST( CmTrace, BrushReachedThroughManyLeavesIsClippedOnce ) {
+	State cms;
+	cms.Load( WriteMap( RoomMap() ) );
+	// Along the floor of both halls: the floor brush is listed by every leaf on the way.
+	const int before = c_brush_traces;
+	trace_t tr;
+	Trace( cms.get(), &tr, { -480, 0, 24.5f }, { 480, 0, 24.5f }, PMINS, PMAXS, MASK_SOLID );
+	EXPECT_EQ( tr.fraction, 1 );
+	EXPECT_LE( c_brush_traces - before, cms->cmodels[0].numbrushes );
+}
+
+TEST( CmTrace, TraceWithoutAMapHitsNothing ) {
+	State cms;
+	trace_t tr;
+	memset( &tr, 0x55, sizeof( tr ) );
+	Trace( cms.get(), &tr, { 1, 2, 3 }, { 4, 5, 6 }, ZERO, ZERO, MASK_ALL, nullptr );
+	EXPECT_EQ( tr.fraction, 1 );
+	EXPECT_EQ( tr.endpos[0], 4 ) << "endpos is the end on the transformed path";
+	EXPECT_EQ( tr.startsolid, 0 );
+	EXPECT_EQ( tr.plane.normal[2], 0 );
+	CM_TransformedBoxTrace( cms.get(), nullptr, vec3_origin, vec3_origin, nullptr, nullptr, nullptr, MASK_ALL,
+		nullptr, nullptr );
+}
+
+TEST( CmTrace, PatchRampIsSolidUnlessCurvesAreOff ) {
+	State cms;
+	cms.Load( WriteMap( PatchMap() ) );
+	trace_t tr;
+	// The ramp's height is 64 t² along x: 16 at x -384, 49 at x -336; its facets are chords of
+	// the curve, so they lie on it at grid points and between the curve and the patch's end chord elsewhere.
+	Trace( cms.get(), &tr, { -384, 0, 100 }, { -384, 0, -100 }, ZERO, ZERO, MASK_SOLID );
+	EXPECT_NEAR( tr.endpos[2], 16, 0.2 );
+	EXPECT_GT( tr.plane.normal[2], 0.5 );
+	EXPECT_LT( tr.plane.normal[0], 0 ) << "the ramp rises along +x";
+	Trace( cms.get(), &tr, { -336, 0, 100 }, { -336, 0, -100 }, ZERO, ZERO, MASK_SOLID );
+	EXPECT_GE( tr.endpos[2], 49 - 0.2 );
+	EXPECT_LE( tr.endpos[2], 56 + 0.2 );
+	EXPECT_EQ( tr.contents, CONTENTS_SOLID );
+	EXPECT_EQ( tr.surfFlags, SURF_METALSTEPS );
+
+	// Facets are thin: a box straddling the ramp is in solid, a point under it is not.
+	const V at = { -384, 0, 16 }, half = { 8, 8, 8 }, nhalf = { -8, -8, -8 };
+	Trace( cms.get(), &tr, at, at, nhalf, half, MASK_SOLID );
+	EXPECT_EQ( tr.allsolid, 1 );
+
+	cmtest::NoCurves().integer = 1;
+	Trace( cms.get(), &tr, { -384, 0, 100 }, { -384, 0, -100 }, ZERO, ZERO, MASK_SOLID );
+	EXPECT_NEAR( tr.endpos[2], EPS, 1e-3 ) << "with curves off the trace reaches the floor";
+	Trace( cms.get(), &tr, at, at, nhalf, half, MASK_SOLID );
+	EXPECT_EQ( tr.allsolid, 0 );
+}
+
+} // namespace

@@ -25,6 +25,10 @@ static int Patch_FlatnessTestDepth( float maxflat2, const vec_t *p1, const vec_t
 	VectorAvg( p2, p3, m2 );
 	VectorAvg( m1, m2, m );
 	const int ft0 = Patch_FlatnessTestDepth( maxflat2, p1, m1, m, depth + 1 );
+	// when the first half already needs every level left, the second can not need more:
+	// skipping it keeps a curve that never flattens from costing 2^16 calls
+	if( ft0 >= PATCH_MAX_FLATNESS_LEVEL - ( depth + 1 ) )
+		return 1 + ft0;
 	const int ft1 = Patch_FlatnessTestDepth( maxflat2, m, m2, p3, depth + 1 );
 	return 1 + std::max( ft0, ft1 );
 }

@@ -6,19 +6,32 @@
 #include <string>
 #include <vector>
 
+// A value as shown between quotes: secrets hidden, ended in white so that the quote is white.
+struct cvar_shown_t {
+	const char *text;
+	char terminator[4];
+};
+
+static cvar_shown_t Cvar_ShownWhite( const cvar_t *var, const char *value ) {
+	cvar_shown_t shown;
+	shown.text = Cvar_Shown( var, value );
+	Q_strncpyz( shown.terminator, Q_ColorStringTerminator( shown.text, ColorIndex( COLOR_WHITE ) ),
+		sizeof( shown.terminator ) );
+	return shown;
+}
+
 bool Cvar_Command( void ) {
 	cvar_t *var = Cvar_Find( Cmd_Argv( 0 ) );
 	if( !var )
 		return false;
 
 	if( Cmd_Argc() == 1 ) {
-		const char *string = Cvar_Shown( var, var->string ), *dvalue = Cvar_Shown( var, var->dvalue );
-		Com_Printf( "\"%s\" is \"%s%s\" default: \"%s%s\"\n", var->name, string,
-			Q_ColorStringTerminator( string, ColorIndex( COLOR_WHITE ) ), dvalue,
-			Q_ColorStringTerminator( dvalue, ColorIndex( COLOR_WHITE ) ) );
+		cvar_shown_t string = Cvar_ShownWhite( var, var->string ), dvalue = Cvar_ShownWhite( var, var->dvalue );
+		Com_Printf( "\"%s\" is \"%s%s\" default: \"%s%s\"\n", var->name, string.text, string.terminator,
+			dvalue.text, dvalue.terminator );
 		if( var->latched_string ) {
-			const char *latched = Cvar_Shown( var, var->latched_string );
-			Com_Printf( "latched: \"%s%s\"\n", latched, Q_ColorStringTerminator( latched, ColorIndex( COLOR_WHITE ) ) );
+			cvar_shown_t latched = Cvar_ShownWhite( var, var->latched_string );
+			Com_Printf( "latched: \"%s%s\"\n", latched.text, latched.terminator );
 		}
 		return true;
 	}
@@ -115,10 +128,9 @@ static void Cvar_List_f( void ) {
 		columns[3] = ( var->flags & ( CVAR_NOSET | CVAR_READONLY ) ) ? '-' : ( var->flags & CVAR_LATCH_ALL ) ? 'L' : ' ';
 		columns[4] = ( var->flags & CVAR_CHEAT ) ? 'C' : ' ';
 		columns[5] = 0;
-		const char *string = Cvar_Shown( var, var->string ), *dvalue = Cvar_Shown( var, var->dvalue );
-		Com_Printf( "%s %s \"%s%s\", default: \"%s%s\"\n", columns, var->name, string,
-			Q_ColorStringTerminator( string, ColorIndex( COLOR_WHITE ) ), dvalue,
-			Q_ColorStringTerminator( dvalue, ColorIndex( COLOR_WHITE ) ) );
+		cvar_shown_t string = Cvar_ShownWhite( var, var->string ), dvalue = Cvar_ShownWhite( var, var->dvalue );
+		Com_Printf( "%s %s \"%s%s\", default: \"%s%s\"\n", columns, var->name, string.text, string.terminator,
+			dvalue.text, dvalue.terminator );
 	}
 	Com_Printf( "%i variables\n", (int)dump->size );
 	Trie_FreeDump( dump );

@@ -240,8 +240,9 @@ TEST( CmLoad, RefusesMalformedMaps ) {
 		const std::string error = cms.LoadError( bytes, "maps/bad.bsp" );
 		EXPECT_THAT( error, HasSubstr( bad.error ) );
 		EXPECT_THAT( error, HasSubstr( "maps/bad.bsp" ) );
-		if( bad.lump >= 0 )
+		if( bad.lump >= 0 ) {
 			EXPECT_THAT( error, HasSubstr( "lump " + std::to_string( bad.lump ) + ")" ) );
+		}
 
 		// The state is left clearable and takes a good map afterwards.
 		cms.Load( WriteMap( RoomMap() ) );

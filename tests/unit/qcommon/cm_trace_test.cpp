@@ -32,8 +32,9 @@ void Trace( cmodel_state_t *cms, trace_t *tr, const V &s, const V &e, const V &m
 }
 
 void ExpectTrace( const trace_t &tr, const TraceCase &c ) {
-	if( c.fraction >= 0 )
+	if( c.fraction >= 0 ) {
 		EXPECT_NEAR( tr.fraction, c.fraction, 1e-4 );
+	}
 	EXPECT_NEAR( tr.endpos[0], c.endpos.x, 1e-3 );
 	EXPECT_NEAR( tr.endpos[1], c.endpos.y, 1e-3 );
 	EXPECT_NEAR( tr.endpos[2], c.endpos.z, 1e-3 );

@@ -6,6 +6,7 @@
 #include "matchmaker/mm_public.h"
 #include "qcommon/collision.h"
 #include "qcommon/network.h"
+#include "qcommon/modules.h"
 #include "server/server.h"
 
 cvar_t *dedicated;
@@ -35,6 +36,8 @@ static void Com_Quit_f( void ) {
 
 void Qcommon_InitCommands( void ) {
 	assert( !commands_intialized );
+	Cmd_AddCommand( "irc_connect", Irc_Connect_f );
+	Cmd_AddCommand( "irc_disconnect", Irc_Disconnect_f );
 	if( dedicated->integer )
 		Cmd_AddCommand( "quit", Com_Quit_f );
 	commands_intialized = true;
@@ -43,6 +46,8 @@ void Qcommon_InitCommands( void ) {
 void Qcommon_ShutdownCommands( void ) {
 	if( !commands_intialized )
 		return;
+	Cmd_RemoveCommand( "irc_connect" );
+	Cmd_RemoveCommand( "irc_disconnect" );
 	if( dedicated && dedicated->integer )
 		Cmd_RemoveCommand( "quit" );
 	commands_intialized = false;
@@ -52,6 +57,7 @@ static void Com_CreateDynvars( void ) {
 	Dynvar_Create( "sys_uptime", true, Com_Sys_Uptime_f, DYNVAR_READONLY );
 	Dynvar_Create( "frametick", false, DYNVAR_WRITEONLY, DYNVAR_READONLY );
 	Dynvar_Create( "quit", false, DYNVAR_WRITEONLY, DYNVAR_READONLY );
+	Dynvar_Create( "irc_connected", false, Irc_GetConnected_f, Irc_SetConnected_f );
 }
 
 // Until the client is built, only a dedicated server can run.

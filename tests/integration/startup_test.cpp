@@ -1,0 +1,155 @@
+// The real program as an operator runs it: a dedicated server starts, runs its scripts and the
+// command line in order, reads console lines, logs, and leaves on "quit" and on signals.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+#include "support/process_runner.h"
+
+namespace {
+
+using testsupport::ProcessRunner;
+using testsupport::TempDir;
+
+constexpr int kStartMs = 30000;
+constexpr int kQuitMs = 15000;
+const char *const kInitialized = "====== Ardvex Initialized ======";
+
+class Startup : public ::testing::Test {
+protected:
+	// The write folder's game folder, where scripts and the console log live.
+	std::string GameWriteDir() const { return home.Path() + "/.local/share/Ardvex-1.0/basezvr"; }
+
+	void WriteScript( const std::string &name, const std::string &text ) {
+		std::string dir = GameWriteDir();
+		for( size_t pos = home.Path().size() + 1; ( pos = dir.find( '/', pos ) ) != std::string::npos; pos++ )
+			mkdir( dir.substr( 0, pos ).c_str(), 0755 );
+		mkdir( dir.c_str(), 0755 );
+		std::ofstream( dir + "/" + name ) << text;
+	}
+
+	// A dedicated server on loopback that announces itself nowhere, plus the test's arguments.
+	void StartServer( const std::vector<std::string> &extra ) {
+		int port = testsupport::FreeUdpPort();
+		ASSERT_GT( port, 0 );
+		std::vector<std::string> args = { "+set", "dedicated", "1", "+set", "sv_ip", "127.0.0.1", "+set", "sv_ip6",
+			"::1", "+set", "sv_port", std::to_string( port ), "+set", "sv_port6", std::to_string( port ), "+set",
+			"sv_public", "0", "+set", "masterservers", "" };
+		args.insert( args.end(), extra.begin(), extra.end() );
+		ASSERT_TRUE( proc.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
+			<< proc.Error();
+	}
+
+	void ExpectStarted() {
+		ASSERT_TRUE( proc.WaitForOutput( kInitialized, kStartMs ) )
+			<< "stdout:\n" << proc.Stdout() << "\nstderr:\n" << proc.Stderr();
+	}
+
+	void ExpectExit( int code ) {
+		ASSERT_TRUE( proc.WaitOrKill( kQuitMs ) ) << "did not leave in time\n" << proc.Stdout();
+		ASSERT_TRUE( proc.Exited() ) << "ended by signal " << proc.TermSignal() << "\n" << proc.Stderr();
+		EXPECT_EQ( proc.ExitCode(), code ) << "stdout:\n" << proc.Stdout() << "\nstderr:\n" << proc.Stderr();
+	}
+
+	TempDir home;
+	ProcessRunner proc;
+};
+
+TEST_F( Startup, DedicatedServerStartsAndQuitsOnTheConsoleCommand ) {
+	StartServer( {} );
+	ExpectStarted();
+	EXPECT_NE( proc.Stdout().find( "\n====== Ardvex Initialized ======" ), std::string::npos )
+		<< "the banner stands on a line of its own";
+	ASSERT_TRUE( proc.Write( "memstats\n" ) );
+	EXPECT_TRUE( proc.WaitForOutput( "memory pools, totalling", kStartMs ) ) << proc.Stdout();
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
+class StartupSignal : public Startup, public ::testing::WithParamInterface<int> {};
+
+TEST_P( StartupSignal, FirstSignalQuitsInOrder ) {
+	int sig = GetParam();
+	StartServer( {} );
+	ExpectStarted();
+	ASSERT_TRUE( proc.Signal( sig ) );
+	ExpectExit( 0 );
+	EXPECT_NE( proc.Stdout().find( "Received signal " + std::to_string( sig ) + ", exiting..." ), std::string::npos )
+		<< proc.Stdout();
+}
+
+INSTANTIATE_TEST_SUITE_P( InterruptAndTerminate, StartupSignal, ::testing::Values( SIGINT, SIGTERM ) );
+
+TEST_F( Startup, ScriptsAndCommandLineRunInOrder ) {
+	WriteScript( "default.cfg", "echo probe-default\n" );
+	WriteScript( "dedicated_autoexec.cfg", "echo probe-autoexec\n" );
+	WriteScript( "autoexec.cfg", "echo probe-client-autoexec\n" );
+	WriteScript( "probe.cfg", "echo probe-cmdline-exec\n" );
+	StartServer( { "+exec", "probe.cfg", "+echo", "probe-late" } );
+	ExpectStarted();
+	ASSERT_TRUE( proc.WaitForOutput( "probe-late", kStartMs ) ) << proc.Stdout();
+	const std::string &out = proc.Stdout();
+	size_t a = out.find( "probe-default" ), b = out.find( "probe-autoexec" ), c = out.find( "probe-cmdline-exec" ),
+		   d = out.find( kInitialized ), e = out.find( "probe-late" );
+	ASSERT_NE( a, std::string::npos ) << out;
+	ASSERT_NE( b, std::string::npos ) << out;
+	ASSERT_NE( c, std::string::npos ) << out;
+	EXPECT_LT( a, b );
+	EXPECT_LT( b, c );
+	EXPECT_LT( c, d );
+	EXPECT_LT( d, e ) << "late commands run after the banner";
+	EXPECT_EQ( out.find( "probe-client-autoexec" ), std::string::npos ) << "a dedicated server runs no client script";
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
+TEST_F( Startup, MissingAutoexecIsNotFatal ) {
+	StartServer( { "+set", "tv_server", "1" } ); // no tvserver_autoexec.cfg is shipped
+	ExpectStarted();
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
+TEST_F( Startup, ConsoleLogAppendsWithTimeStamps ) {
+	StartServer( { "+set", "logconsole", "probe", "+set", "logconsole_timestamp", "1", "+set", "logconsole_flush", "1" } );
+	ExpectStarted();
+	ASSERT_TRUE( proc.Write( "echo probe-line\n" ) );
+	ASSERT_TRUE( proc.WaitForOutput( "probe-line", kStartMs ) );
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+
+	std::ifstream in( GameWriteDir() + "/probe.log" );
+	ASSERT_TRUE( in.good() ) << "the name gets .log added";
+	std::stringstream text;
+	text << in.rdbuf();
+	std::string log = text.str();
+	EXPECT_NE( log.find( kInitialized ), std::string::npos ) << log;
+	size_t line = log.find( "probe-line" );
+	ASSERT_NE( line, std::string::npos ) << log;
+	// "YYYY-MM-DDTHH:MM:SSZ " stands in front of the message
+	size_t stamp = log.rfind( 'Z', line );
+	ASSERT_NE( stamp, std::string::npos );
+	EXPECT_EQ( log[stamp + 1], ' ' );
+	EXPECT_EQ( log[stamp - 9], 'T' ) << log.substr( stamp - 20, 40 );
+	EXPECT_EQ( log.find( '\033' ), std::string::npos ) << "colours stay off the log";
+}
+
+TEST_F( Startup, WithoutDedicatedTheProgramExplainsAndFails ) {
+	ASSERT_TRUE( proc.Start( ARDVEX_BIN, {}, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) );
+	ExpectExit( 1 );
+	EXPECT_NE( proc.Stderr().find( "no client yet" ), std::string::npos ) << proc.Stderr();
+	EXPECT_NE( proc.Stderr().find( "+set dedicated 1" ), std::string::npos ) << proc.Stderr();
+}
+
+TEST_F( Startup, FatalStartupErrorExitsWithStatusOne ) {
+	std::vector<std::string> many( 60, "x" ); // more arguments than the command line keeps
+	ASSERT_TRUE( proc.Start( ARDVEX_BIN, many, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) );
+	ExpectExit( 1 );
+	EXPECT_NE( proc.Stderr().find( "Error: argc > MAX_NUM_ARGVS" ), std::string::npos ) << proc.Stderr();
+}
+
+} // namespace

@@ -82,14 +82,11 @@ static bool Com_ModuleFromDownloadedPack( const char *filename ) {
 	return !strncmp( pakpath, writedir, len ) && pakpath[len] == '/';
 }
 
-// Reads "{ key value ... }" blocks of the manifest of the pack that holds the module. A pair
-// that is not a valid info pair, or does not fit, makes the whole manifest suspect: it is dropped.
-static void Com_LoadGameLibraryManifest( const char *filename, char *manifest ) {
-	const char *text = FS_FileManifest( filename );
-	if( !text )
-		return;
-
-	char info[MAX_INFO_STRING];
+// Reads "{ key value ... }" blocks into an info string. A pair that is not a valid info pair, or
+// does not fit, makes the whole manifest suspect: false, and info stays empty.
+bool Com_ParseModuleManifest( const char *text, char *info ) {
+	char parsed[MAX_INFO_STRING];
+	parsed[0] = '\0';
 	info[0] = '\0';
 
 	const char *cursor = text;
@@ -108,15 +105,21 @@ static void Com_LoadGameLibraryManifest( const char *filename, char *manifest ) 
 				break;
 			Q_strncpyz( value, token, sizeof( value ) );
 
-			if( !Info_ValidateKey( key ) || !Info_ValidateValue( value ) || !Info_SetValueForKey( info, key, value ) ) {
+			if( !Info_ValidateKey( key ) || !Info_ValidateValue( value ) || !Info_SetValueForKey( parsed, key, value ) ) {
 				Com_Printf( "^3Invalid manifest key/value pair: %s/%s\n", key, value );
-				Com_Printf( "^3WARNING: ignoring the manifest of %s\n", filename );
-				return;
+				return false;
 			}
 		}
 	}
 
-	Q_strncpyz( manifest, info, MAX_MANIFEST_INFO );
+	Q_strncpyz( info, parsed, MAX_MANIFEST_INFO );
+	return true;
+}
+
+static void Com_LoadGameLibraryManifest( const char *filename, char *manifest ) {
+	const char *text = FS_FileManifest( filename );
+	if( text && !Com_ParseModuleManifest( text, manifest ) )
+		Com_Printf( "^3WARNING: ignoring the manifest of %s\n", filename );
 }
 
 // Copies the module out of the game file system into the temporary folder. Whatever lies at the

@@ -52,6 +52,21 @@ static char *ML_ListMapsOnDisk( int *count ) {
 	return names;
 }
 
+void ML_ParseCache( char *text, ml_cachepair_f pair, void *cookie ) {
+	char *line = text, *filename = nullptr;
+	for( char *lf; ( lf = strchr( line, '\n' ) ) != nullptr; line = lf + 1 ) {
+		*lf = '\0';
+		if( lf > line && lf[-1] == '\r' )
+			lf[-1] = '\0';
+		if( !filename ) {
+			filename = line;
+			continue;
+		}
+		pair( filename, line, cookie );
+		filename = nullptr;
+	}
+}
+
 struct ml_diskmap_t {
 	char *name;
 	ml_diskmap_t *next;
@@ -98,19 +113,10 @@ static void ML_InitFromCache( void ) {
 
 	char *cache = nullptr;
 	if( FS_LoadFile( ML_CACHE_FILE, (void **)&cache, nullptr, 0 ) >= 0 && cache ) {
-		char *line = cache, *pending = nullptr;
-		for( char *lf; ( lf = strchr( line, '\n' ) ) != nullptr; line = lf + 1 ) {
-			*lf = '\0';
-			if( lf > line && lf[-1] == '\r' )
-				lf[-1] = '\0';
-			if( !pending ) {
-				pending = line;
-				continue;
-			}
-			if( ML_TakeDiskMap( &disk, pending ) )
-				ML_AddCachedMap( pending, line );
-			pending = nullptr;
-		}
+		ML_ParseCache( cache, []( char *filename, char *fullname, void *disk ) {
+			if( ML_TakeDiskMap( (ml_diskmap_t **)disk, filename ) )
+				ML_AddCachedMap( filename, fullname );
+		}, &disk );
 		FS_FreeFile( cache );
 	}
 

@@ -23,6 +23,10 @@ void ML_AddMap( const char *filename, const char *fullname );
 void ML_GetFullnameFromMap( const char *filename, char *out, size_t size );
 bool ML_FilenameExistsExt( const char *filename, bool quick );
 void ML_BuildCache( void );
+// Walks the cache text in place: line pairs of file name and full name, each line ended by a line
+// feed (a carriage return before it is dropped); a last line without a line feed is ignored.
+typedef void ( *ml_cachepair_f )( char *filename, char *fullname, void *cookie );
+void ML_ParseCache( char *text, ml_cachepair_f pair, void *cookie );
 void ML_FreeMaps( void );
 void ML_MapListCmd( void );
 int ML_PatternMatchesMap( void *map, void *pattern );

@@ -34,6 +34,9 @@ void Com_UnloadLibrary( void **lib );
 // bytes), the manifest of the pack holding the module is read into it.
 void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gamelib_t **handle,
 	void *importParm, gamelib_entry_t builtinEntry, bool pure, char *manifest );
+// Reads a module pack's manifest text into an info string of MAX_MANIFEST_INFO bytes; false
+// (and an empty info string) when a pair is not a valid info pair or does not fit.
+bool Com_ParseModuleManifest( const char *text, char *info );
 // Unloads the module and clears *handle; a null *handle is ignored. The temporary copy is
 // removed when no other loaded module uses it.
 void Com_UnloadGameLibrary( gamelib_t **handle );

@@ -34,6 +34,9 @@ static void FuzzReadEntries( pack_t *pack ) {
 	}
 }
 
+// Refused archives print why; a fuzz run has no use for the lines.
+static void FuzzDiscard( int, const char *, const void * ) {}
+
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
 	if( !size )
 		return 0;
@@ -45,12 +48,15 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
 	fwrite( data + 1, 1, size - 1, f );
 	fclose( f );
 
+	static char quiet[1024];
+	Com_BeginRedirect( 1, quiet, sizeof( quiet ), FuzzDiscard, nullptr );
 	FS_ResetHandles();
 	pack_t *pack = FS_LoadPackFile( path.c_str(), true );
 	if( pack ) {
 		FuzzReadEntries( pack );
 		FS_FreePakFile( pack );
 	}
+	Com_EndRedirect();
 	unlink( path.c_str() );
 	return 0;
 }

@@ -116,7 +116,7 @@ static void CM_PatchGridSize( const int *patch_cp, int *levels, int *size ) {
 	for( ;; ) {
 		for( int i = 0; i < 2; i++ )
 			size[i] = ( patch_cp[i] / 2 ) * ( 1 << levels[i] ) + 1;
-		if( size[0] * size[1] <= CM_MAX_PATCH_POINTS || ( !levels[0] && !levels[1] ) )
+		if( (int64_t)size[0] * size[1] <= CM_MAX_PATCH_POINTS || ( !levels[0] && !levels[1] ) )
 			return;
 		levels[levels[0] >= levels[1] ? 0 : 1]--;
 	}

@@ -449,10 +449,16 @@ MapSpec PatchMap() {
 
 std::string ShippedMapEntities() {
 	return "{\n\"classname\" \"worldspawn\"\n\"message\" \"Twin Halls\"\n}\n"
-		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-384 -128 24\"\n\"angle\" \"0\"\n}\n"
-		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-384 128 24\"\n\"angle\" \"0\"\n}\n"
-		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 -128 24\"\n\"angle\" \"180\"\n}\n"
-		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 128 24\"\n\"angle\" \"180\"\n}\n";
+		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-384 -128 40\"\n\"angle\" \"0\"\n}\n"
+		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-384 128 40\"\n\"angle\" \"0\"\n}\n"
+		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 -128 40\"\n\"angle\" \"180\"\n}\n"
+		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 128 40\"\n\"angle\" \"180\"\n}\n";
+}
+
+MapSpec ShippedMap() {
+	MapSpec m = RoomMap();
+	m.entities = ShippedMapEntities();
+	return m;
 }
 
 } // namespace mapwriter

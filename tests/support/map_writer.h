@@ -79,5 +79,8 @@ MapSpec PatchMap();
 
 // Entities of the shipped map: a worldspawn with a message and four deathmatch spawn points.
 std::string ShippedMapEntities();
+// The shipped map basezvr/maps/halls.bsp: the room with those entities.
+MapSpec ShippedMap();
+constexpr const char *SHIPPED_MAP_PATH = "maps/halls.bsp";
 
 } // namespace mapwriter

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "qcommon/network.h"
+#include "support/net_free_port.h"
 #include "support/print_capture.h"
 
 namespace {
@@ -24,31 +22,6 @@ uint32_t Long( const Bytes &p, size_t at ) {
 
 unsigned Short( const Bytes &p, size_t at ) {
 	return (unsigned)p[at] | (unsigned)p[at + 1] << 8;
-}
-
-// A free UDP port on the loopback interface of the family (0 when there is none).
-unsigned short FreePort( int family ) {
-	int fd = ::socket( family, SOCK_DGRAM, 0 );
-	if( fd < 0 )
-		return 0;
-	struct sockaddr_storage ss = {};
-	socklen_t len;
-	if( family == AF_INET ) {
-		struct sockaddr_in *s4 = (struct sockaddr_in *)&ss;
-		s4->sin_family = AF_INET;
-		s4->sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-		len = sizeof( *s4 );
-	} else {
-		struct sockaddr_in6 *s6 = (struct sockaddr_in6 *)&ss;
-		s6->sin6_family = AF_INET6;
-		s6->sin6_addr = in6addr_loopback;
-		len = sizeof( *s6 );
-	}
-	unsigned short port = 0;
-	if( bind( fd, (struct sockaddr *)&ss, len ) == 0 && getsockname( fd, (struct sockaddr *)&ss, &len ) == 0 )
-		port = ntohs( family == AF_INET ? ( (struct sockaddr_in *)&ss )->sin_port : ( (struct sockaddr_in6 *)&ss )->sin6_port );
-	close( fd );
-	return port;
 }
 
 enum class Link { Loopback, Udp4, Udp6 };
@@ -69,7 +42,7 @@ struct Ends {
 		} else {
 			int family = link == Link::Udp6 ? AF_INET6 : AF_INET;
 			std::string host = link == Link::Udp6 ? "[::1]:" : "127.0.0.1:";
-			unsigned short cp = FreePort( family ), sp = FreePort( family );
+			unsigned short cp = FreeLoopbackUdpPort( family ), sp = FreeLoopbackUdpPort( family );
 			PrintCapture quiet;
 			ok = cp && sp && cp != sp
 				&& NET_StringToAddress( ( host + std::to_string( cp ) ).c_str(), &clientAddress )

@@ -4,11 +4,9 @@
 #include <string>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "qcommon/network.h"
+#include "support/net_free_port.h"
 #include "support/print_capture.h"
 
 namespace {
@@ -90,31 +88,6 @@ TEST( NetLoopback, RefusesANonLoopbackAddress ) {
 	EXPECT_FALSE( s.open );
 }
 
-// A port that was free a moment ago on the loopback of the family.
-unsigned short FreePort( int family ) {
-	int fd = ::socket( family, SOCK_DGRAM, 0 );
-	if( fd < 0 )
-		return 0;
-	struct sockaddr_storage ss = {};
-	socklen_t len;
-	if( family == AF_INET ) {
-		struct sockaddr_in *s4 = (struct sockaddr_in *)&ss;
-		s4->sin_family = AF_INET;
-		s4->sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-		len = sizeof( *s4 );
-	} else {
-		struct sockaddr_in6 *s6 = (struct sockaddr_in6 *)&ss;
-		s6->sin6_family = AF_INET6;
-		s6->sin6_addr = in6addr_loopback;
-		len = sizeof( *s6 );
-	}
-	unsigned short port = 0;
-	if( bind( fd, (struct sockaddr *)&ss, len ) == 0 && getsockname( fd, (struct sockaddr *)&ss, &len ) == 0 )
-		port = ntohs( family == AF_INET ? ( (struct sockaddr_in *)&ss )->sin_port : ( (struct sockaddr_in6 *)&ss )->sin6_port );
-	close( fd );
-	return port;
-}
-
 // Waits, within a bound, for a datagram on a UDP socket.
 Received ReceiveWaiting( socket_t *s, size_t maxsize = MAX_MSGLEN ) {
 	socket_t *list[] = { s, nullptr };
@@ -135,7 +108,7 @@ struct UdpPair {
 	explicit UdpPair( bool ipv6 ) {
 		int family = ipv6 ? AF_INET6 : AF_INET;
 		std::string host = ipv6 ? "[::1]:" : "127.0.0.1:";
-		unsigned short pa = FreePort( family ), pb = FreePort( family );
+		unsigned short pa = FreeLoopbackUdpPort( family ), pb = FreeLoopbackUdpPort( family );
 		if( !pa || !pb || pa == pb )
 			return;
 		if( !NET_StringToAddress( ( host + std::to_string( pa ) ).c_str(), &addressA )

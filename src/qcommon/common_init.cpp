@@ -217,8 +217,8 @@ void Qcommon_Shutdown( void ) {
 	zvrcurl_cleanup();
 	Dynvar_Shutdown();
 	dynvars_initialized = false;
+	Com_ForgetCvars(); // the records go now: prints during the cvar shutdown must not read them
 	Cvar_Shutdown();
-	Com_ForgetCvars();
 	Cmd_Shutdown();
 	Cbuf_Shutdown();
 	Memory_Shutdown();

@@ -131,5 +131,7 @@ void Memory_ShutdownCommands( void ) {
 		return;
 	Cmd_RemoveCommand( "memlist" );
 	Cmd_RemoveCommand( "memstats" );
+	// the cvar system shuts down before the pools, and frees through them
+	developerMemory = nullptr;
 	commands_initialized = false;
 }

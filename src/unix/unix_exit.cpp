@@ -13,6 +13,13 @@ void Sys_SetStdinNonBlocking( bool nonblocking ) {
 	fcntl( STDIN_FILENO, F_SETFL, flags );
 }
 
+// Keeps nostdout's value and drops the handle: the cvar records go with the shutdown.
+static void Sys_ForgetNoStdout( void ) {
+	if( nostdout )
+		nostdout_backup_val = nostdout->integer != 0;
+	nostdout = nullptr;
+}
+
 void Sys_Error( const char *format, ... ) {
 	static bool recursive;
 	char msg[1024];
@@ -31,6 +38,7 @@ void Sys_Error( const char *format, ... ) {
 	recursive = true;
 	fprintf( stderr, "Error: %s\n", msg );
 	fflush( stderr );
+	Sys_ForgetNoStdout();
 	CL_Shutdown();
 	Qcommon_Shutdown();
 	fflush( stdout );
@@ -38,8 +46,7 @@ void Sys_Error( const char *format, ... ) {
 }
 
 void Sys_Quit( void ) {
-	nostdout_backup_val = nostdout && nostdout->integer;
-	nostdout = nullptr;
+	Sys_ForgetNoStdout();
 	Sys_SetStdinNonBlocking( false );
 	Qcommon_Shutdown();
 	exit( 0 );

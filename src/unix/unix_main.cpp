@@ -60,8 +60,14 @@ static void signal_handler( int sig ) {
 
 static void InitSig( void ) {
 	static const int signals[] = { SIGHUP, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGTERM, SIGINT };
-	for( int sig : signals )
+	for( int sig : signals ) {
+#if defined( __SANITIZE_ADDRESS__ )
+		// the sanitizer's own report of a crash says more than ours
+		if( sig == SIGILL || sig == SIGABRT || sig == SIGBUS || sig == SIGFPE || sig == SIGSEGV )
+			continue;
+#endif
 		signal( sig, signal_handler );
+	}
 	// a closed terminal or pipe must not end the server
 	signal( SIGPIPE, SIG_IGN );
 }

@@ -84,6 +84,26 @@ TEST_P( StartupSignal, FirstSignalQuitsInOrder ) {
 
 INSTANTIATE_TEST_SUITE_P( InterruptAndTerminate, StartupSignal, ::testing::Values( SIGINT, SIGTERM ) );
 
+TEST_F( Startup, HangupIsAFatalError ) {
+	StartServer( {} );
+	ExpectStarted();
+	ASSERT_TRUE( proc.Signal( SIGHUP ) );
+	ExpectExit( 1 );
+	EXPECT_NE( proc.Stderr().find( "Error: Received signal " + std::to_string( SIGHUP ) ), std::string::npos )
+		<< proc.Stderr();
+}
+
+TEST_F( Startup, NoStdoutSilencesTheConsoleThroughShutdown ) {
+	StartServer( { "+set", "nostdout", "1" } );
+	ExpectStarted();
+	ASSERT_TRUE( proc.Write( "echo probe-hidden\nquit\n" ) );
+	ExpectExit( 0 );
+	const std::string &out = proc.Stdout();
+	size_t banner = out.find( kInitialized );
+	ASSERT_NE( banner, std::string::npos );
+	EXPECT_EQ( out.substr( banner + strlen( kInitialized ) ), "\033[0m\n" ) << "nothing after the banner's line";
+}
+
 TEST_F( Startup, ScriptsAndCommandLineRunInOrder ) {
 	WriteScript( "default.cfg", "echo probe-default\n" );
 	WriteScript( "dedicated_autoexec.cfg", "echo probe-autoexec\n" );

@@ -156,8 +156,12 @@ void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gameli
 
 	Com_ChooseTempFolderNumber();
 
+	// a cut name could name another file: names that do not fit are refused
 	char filename[MAX_QPATH];
-	Q_snprintfz( filename, sizeof( filename ), "%s" LIB_SUFFIX, basename );
+	if( (size_t)snprintf( filename, sizeof( filename ), "%s" LIB_SUFFIX, basename ) >= sizeof( filename ) ) {
+		Com_Printf( "LoadLibrary (%s):(Name too long)\n", basename );
+		return nullptr;
+	}
 
 	if( FS_FOpenFile( filename, nullptr, FS_READ ) == -1 ) {
 		Com_Printf( "LoadLibrary (%s):(File not found)\n", filename );
@@ -175,7 +179,11 @@ void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gameli
 	char tempname[MAX_QPATH * 2];
 	Q_snprintfz( tempname, sizeof( tempname ), "tempmodules%i/%s", randomizer, filename );
 	char abspath[MAX_QPATH * 16];
-	Q_snprintfz( abspath, sizeof( abspath ), "%s/%s/%s", FS_WriteDirectory(), FS_GameDirectory(), tempname );
+	if( (size_t)snprintf( abspath, sizeof( abspath ), "%s/%s/%s", FS_WriteDirectory(), FS_GameDirectory(), tempname )
+		>= sizeof( abspath ) ) {
+		Com_Printf( "LoadLibrary (%s):(FS_CopyFile failed)\n", filename );
+		return nullptr;
+	}
 	COM_SanitizeFilePath( abspath );
 
 	if( !Com_CopyModuleToTempFolder( filename, tempname, abspath ) ) {

@@ -119,9 +119,11 @@ TEST( com_library, RefusesWhatCannotBeLoadedAndLeavesNoCopy ) {
 	ASSERT_TRUE( zip.WriteTo( env.Install() + "/basezvr/modules_broken.pk3" ) );
 	env.Start();
 
+	const std::string longBase( 60, 'g' );
 	struct Case { const char *base, *entry, *message; };
 	const Case cases[] = {
 		{ "missing", "GetGameAPI", "LoadLibrary (missing_x86_64.so):(File not found)\n" },
+		{ longBase.c_str(), "GetGameAPI", "):(Name too long)\n" },
 		{ "game", "GetOtherAPI", "/game_x86_64.so):(" },
 		{ "text", "GetGameAPI", "/text_x86_64.so):(" },
 		{ "broken", "GetGameAPI", "LoadLibrary (broken_x86_64.so):(FS_CopyFile failed)\n" },

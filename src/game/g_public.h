@@ -63,8 +63,8 @@ struct game_imports_t {
 	int ( *CM_LeafCluster )( int leafnum );                               // 24
 	int ( *CM_LeafArea )( int leafnum );                                  // 25
 
-	void *( *Mem_Alloc )( size_t size, const char *filename, int fileline );   // 26
-	void ( *Mem_Free )( void *data, const char *filename, int fileline );      // 27
+	void *( *MemAlloc )( size_t size, const char *filename, int fileline );   // 26
+	void ( *MemFree )( void *data, const char *filename, int fileline );      // 27
 
 	decltype( &::Dynvar_Create ) Dynvar_Create;                             // 28
 	decltype( &::Dynvar_Destroy ) Dynvar_Destroy;                           // 29

@@ -288,8 +288,8 @@ void SV_FillGameImports( game_imports_t *gi ) {
 	gi->CM_LeafCluster = PF_CM_LeafCluster;
 	gi->CM_LeafArea = PF_CM_LeafArea;
 
-	gi->Mem_Alloc = PF_MemAlloc;
-	gi->Mem_Free = PF_MemFree;
+	gi->MemAlloc = PF_MemAlloc;
+	gi->MemFree = PF_MemFree;
 
 	gi->Dynvar_Create = Dynvar_Create;
 	gi->Dynvar_Destroy = Dynvar_Destroy;

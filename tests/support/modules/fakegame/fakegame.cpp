@@ -78,8 +78,8 @@ void Kick_f( void ) {
 
 void Init( unsigned int seed, unsigned int framemsec, int protocol ) {
 	maxclients = gi.Cvar_Get( "sv_maxclients", "8", 0 )->integer;
-	edicts = (fake_edict_t *)gi.Mem_Alloc( sizeof( fake_edict_t ) * FAKE_MAX_EDICTS, __FILE__, __LINE__ );
-	clients = (fake_client_t *)gi.Mem_Alloc( sizeof( fake_client_t ) * (size_t)maxclients, __FILE__, __LINE__ );
+	edicts = (fake_edict_t *)gi.MemAlloc( sizeof( fake_edict_t ) * FAKE_MAX_EDICTS, __FILE__, __LINE__ );
+	clients = (fake_client_t *)gi.MemAlloc( sizeof( fake_client_t ) * (size_t)maxclients, __FILE__, __LINE__ );
 	numEdicts = maxclients + 1;
 	Locate();
 	gi.Cmd_AddCommand( "fakegame_report", Report_f );
@@ -90,8 +90,8 @@ void Init( unsigned int seed, unsigned int framemsec, int protocol ) {
 void Shutdown( void ) {
 	gi.Cmd_RemoveCommand( "fakegame_report" );
 	gi.Cmd_RemoveCommand( "kick" );
-	gi.Mem_Free( clients, __FILE__, __LINE__ );
-	gi.Mem_Free( edicts, __FILE__, __LINE__ );
+	gi.MemFree( clients, __FILE__, __LINE__ );
+	gi.MemFree( edicts, __FILE__, __LINE__ );
 	gi.Cvar_ForceSet( "nextmap", "map \"test\"" );
 }
 

@@ -1,0 +1,115 @@
+// A scripted client completes the challenge, connect and handshake with a dedicated server,
+// sends moves that the fake game module runs, and is listed, kicked and reconnected.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/sv_test_client.h"
+
+using testsupport::SvTestClient;
+using testsupport::SvTestServer;
+
+namespace {
+
+const char *const kUserinfo = "\\name\\Tester\\rate\\25000";
+
+// The player lines of a status reply.
+std::vector<std::string> PlayerLines( const std::string &status ) {
+	std::vector<std::string> lines;
+	size_t p = status.find( '\n', status.find( '\n' ) + 1 );
+	while( p != std::string::npos && p + 1 < status.size() ) {
+		const size_t e = status.find( '\n', p + 1 );
+		lines.push_back( status.substr( p + 1, e - p - 1 ) );
+		p = e;
+	}
+	return lines;
+}
+
+}  // namespace
+
+TEST( SvConnect, HandshakeMovesAndStatus ) {
+	SvTestServer server( { "+set", "rcon_password", "secret" } );
+	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+	SvTestClient client;
+
+	ASSERT_EQ( client.Connect( server.Port(), kUserinfo ), "client_connect" );
+	ASSERT_TRUE( client.Handshake() ) << server.Process().Stdout();
+
+	const auto &sd = client.ServerData();
+	EXPECT_EQ( sd.protocol, 15 );
+	EXPECT_EQ( sd.snapFrameTime, 50 );
+	EXPECT_EQ( sd.basegame, "basezvr" );
+	EXPECT_EQ( sd.mapname, "test" );
+	EXPECT_EQ( sd.playernum, 0 );
+	EXPECT_EQ( sd.flags, 0 );   // the game module lies in no pack, so the server is not pure
+	EXPECT_EQ( sd.numpure, 0 );
+
+	const auto &cs = client.Configstrings();
+	EXPECT_EQ( cs.at( 0 ), "Ardvex server" );
+	EXPECT_EQ( cs.at( 2 ), "8" );
+	EXPECT_EQ( cs.at( 30 ), "maps/test.bsp" );
+	EXPECT_EQ( cs.at( 33 ), "*1" );
+	EXPECT_EQ( cs.at( 5 ), "test" );
+	EXPECT_EQ( client.Baselines(), 1 );   // the fake game's one entity with a model
+	ASSERT_TRUE( server.Process().WaitForOutput( "fakegame: begin 1", 5000 ) );
+
+	for( int i = 0; i < 10; i++ ) {
+		client.Pump( 60 );
+		client.SendMoves( 3 );
+	}
+	client.Pump( 200 );
+
+	const std::string status = client.RequestOne( server.Port(), "getstatus" );
+	const std::vector<std::string> players = PlayerLines( status );
+	ASSERT_EQ( players.size(), 1u ) << status;
+	EXPECT_NE( players[0].find( "\"Tester\" 0" ), std::string::npos ) << players[0];
+	EXPECT_GT( atoi( players[0].c_str() ), 0 ) << "no user command was run: " << players[0];
+	EXPECT_NE( status.find( "\\clients\\1\n" ), std::string::npos ) << status;
+
+	const std::vector<std::string> table = client.Request( server.Port(), "rcon secret status" );
+	std::string text;
+	for( const std::string &t : table )
+		text += t;
+	EXPECT_NE( text.find( "map              : test" ), std::string::npos ) << text;
+	EXPECT_NE( text.find( "  0 " ), std::string::npos ) << text;
+	EXPECT_NE( text.find( "Tester          " ), std::string::npos ) << text;
+	EXPECT_NE( text.find( "127.0.0.1:" ), std::string::npos ) << text;
+	EXPECT_NE( text.find( " 4242  LAN " ), std::string::npos ) << text;
+
+	// The game's "kick" drops the client through the server.
+	client.Request( server.Port(), "rcon secret kick 0" );
+	client.Pump( 300 );
+	std::string reason;
+	EXPECT_TRUE( client.Disconnected( &reason ) );
+	EXPECT_EQ( reason, "disconnect 2 \"Kicked\"" );
+	const std::string report = client.RequestOne( server.Port(), "rcon secret fakegame_report" );
+	EXPECT_NE( report.find( "lastdisconnect \"Kicked\"" ), std::string::npos ) << report;
+}
+
+TEST( SvConnect, MalformedMoveDropsOnlyThatClient ) {
+	SvTestServer server( { "+set", "rcon_password", "secret" } );
+	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+	SvTestClient bad, good;
+
+	ASSERT_EQ( bad.Connect( server.Port(), "\\name\\Bad", 1001 ), "client_connect" );
+	ASSERT_TRUE( bad.Handshake() );
+	ASSERT_EQ( good.Connect( server.Port(), "\\name\\Good", 1002 ), "client_connect" );
+	ASSERT_TRUE( good.Handshake() );
+
+	// A move that claims 40 commands and ends after the count.
+	bad.SendSequenced( std::string( "\x02\x00\x00\x00\x00\x50\x00\x00\x00\x28", 10 ) );
+	bad.Pump( 300 );
+	std::string reason;
+	EXPECT_TRUE( bad.Disconnected( &reason ) );
+	EXPECT_EQ( reason, "disconnect 0 \"Error: Bad message\"" );
+
+	// A move with more commands than the ring holds.
+	good.SendSequenced( std::string( "\x02\x00\x00\x00\x00\x50\x00\x00\x00\x40", 10 ) );
+	good.Pump( 300 );
+	EXPECT_TRUE( good.Disconnected( &reason ) );
+	EXPECT_EQ( reason, "disconnect 0 \"Error: Ucmd overflow\"" );
+
+	// The server lives on and answers.
+	EXPECT_EQ( bad.RequestOne( server.Port(), "ping" ), "ack " );
+	EXPECT_TRUE( server.Process().Running() );
+}

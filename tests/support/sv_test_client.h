@@ -1,0 +1,105 @@
+// A dedicated server on loopback for the server's process-level tests (the fake game module and
+// a room map in a temporary install folder), and a scripted client that speaks to it with the
+// engine's own message and channel code: queries, challenge, connect, handshake and moves.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/process_runner.h"
+
+namespace testsupport {
+
+// Starts "ardvex +set dedicated 1" with sv_public 0, loopback addresses and a free port, on
+// the map "test" unless the extra arguments say otherwise.
+class SvTestServer {
+public:
+	explicit SvTestServer( const std::vector<std::string> &extraArgs = {}, bool withMap = true );
+	~SvTestServer();
+
+	int Port() const { return port_; }
+	ProcessRunner &Process() { return proc_; }
+	const std::string &Install() const { return install_; }
+	// Waits until the map is running (the server printed its spawn's closing line).
+	bool WaitRunning( int timeoutMs = 20000 );
+	// Types a console line into the server.
+	bool Console( const std::string &line ) { return proc_.Write( line + "\n" ); }
+	// Ends it with "quit", killing it when it does not end in time.
+	void Stop();
+
+private:
+	TempDir dir_;
+	std::string install_;
+	ProcessRunner proc_;
+	int port_;
+};
+
+// What the client learnt from the server.
+struct SvTestServerData {
+	int protocol = 0;
+	int spawncount = 0;
+	int snapFrameTime = 0;
+	std::string basegame, game, mapname;
+	int playernum = -1;
+	int flags = -1;
+	int numpure = -1;
+};
+
+class SvTestClient {
+public:
+	SvTestClient();
+	~SvTestClient();
+	SvTestClient( const SvTestClient & ) = delete;
+	SvTestClient &operator=( const SvTestClient & ) = delete;
+
+	// Sends one connectionless line to the server and returns the replies' texts (after the
+	// -1) that arrive until quietMs pass without one, or timeoutMs in all.
+	std::vector<std::string> Request( int port, const std::string &line, int timeoutMs = 2000, int quietMs = 300 );
+	// The first reply only ("" when none came).
+	std::string RequestOne( int port, const std::string &line, int timeoutMs = 2000 );
+	// Sends raw bytes as a connectionless packet (the -1 is added).
+	bool SendRaw( int port, const std::string &bytes );
+
+	// getchallenge and connect; the server's reply text ("client_connect" on success).
+	std::string Connect( int port, const std::string &userinfo, uint16_t qport = 4242 );
+	// Runs "new", "configstrings", "baselines" and "begin" to the end; true when begun.
+	bool Handshake( int timeoutMs = 10000 );
+	// Queues a reliable client string command and sends it.
+	bool SendCommand( const std::string &text );
+	// Sends count user commands stamped just below the server's game time.
+	bool SendMoves( int count );
+	// Sends a sequenced message with raw bytes after the header.
+	bool SendSequenced( const std::string &body );
+	// Reads and answers sequenced messages for ms milliseconds.
+	void Pump( int ms );
+
+	const SvTestServerData &ServerData() const { return serverData_; }
+	const std::vector<std::string> &ServerCommands() const { return serverCommands_; }
+	const std::map<int, std::string> &Configstrings() const { return configstrings_; }
+	int Baselines() const { return baselines_; }
+	bool Begun() const { return begun_; }
+	// True when a "disconnect" command arrived; its text.
+	bool Disconnected( std::string *text = nullptr ) const;
+
+private:
+	struct Impl;
+	std::unique_ptr<Impl> impl_;
+	SvTestServerData serverData_;
+	std::vector<std::string> serverCommands_;
+	std::map<int, std::string> configstrings_;
+	int baselines_ = 0;
+	bool begun_ = false;
+	unsigned knownGameTime_ = 0;
+	std::chrono::steady_clock::time_point knownAt_;
+	unsigned lastStamp_ = 0;
+	unsigned ucmdHead_ = 0;
+
+	void ParseMessage( void *msg );
+	void HandleSequenced( void *msg );
+	void HandleServerCommand( const std::string &text );
+};
+
+}  // namespace testsupport

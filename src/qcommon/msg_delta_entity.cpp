@@ -13,6 +13,10 @@ static float MSG_Int3ToPosition( int v ) {
 	return (float)v * 0.0625f;
 }
 
+// The change bit of each component of a position and of the angles.
+static const uint32_t originBits[3] = { U_ORIGIN1, U_ORIGIN2, U_ORIGIN3 };
+static const uint32_t angleBits[3] = { U_ANGLE1, U_ANGLE2, U_ANGLE3 };
+
 static bool MSG_VectorDiffers( const vec3_t a, const vec3_t b ) {
 	return a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
 }
@@ -34,19 +38,12 @@ static uint32_t MSG_EntityBits( const entity_state_t *from, const entity_state_t
 
 	const float *newPos = to->linearMove ? to->linearMoveVelocity : to->origin;
 	const float *oldPos = to->linearMove ? from->linearMoveVelocity : from->origin;
-	if( newPos[0] != oldPos[0] )
-		bits |= U_ORIGIN1;
-	if( newPos[1] != oldPos[1] )
-		bits |= U_ORIGIN2;
-	if( newPos[2] != oldPos[2] )
-		bits |= U_ORIGIN3;
-
-	if( to->angles[0] != from->angles[0] )
-		bits |= U_ANGLE1;
-	if( to->angles[1] != from->angles[1] )
-		bits |= U_ANGLE2;
-	if( to->angles[2] != from->angles[2] )
-		bits |= U_ANGLE3;
+	for( int i = 0; i < 3; i++ ) {
+		if( newPos[i] != oldPos[i] )
+			bits |= originBits[i];
+		if( to->angles[i] != from->angles[i] )
+			bits |= angleBits[i];
+	}
 
 	if( to->events[0] )
 		bits |= U_EVENT;
@@ -133,26 +130,18 @@ static void MSG_WriteEntityFields( msg_t *msg, const entity_state_t *to, uint32_
 	MSG_WriteWidthValue( msg, bits, U_EFFECTS8, U_EFFECTS16, (int)to->effects );
 
 	const float *pos = to->linearMove ? to->linearMoveVelocity : to->origin;
-	if( bits & U_ORIGIN1 )
-		MSG_WriteInt3( msg, MSG_PositionToInt3( pos[0] ) );
-	if( bits & U_ORIGIN2 )
-		MSG_WriteInt3( msg, MSG_PositionToInt3( pos[1] ) );
-	if( bits & U_ORIGIN3 )
-		MSG_WriteInt3( msg, MSG_PositionToInt3( pos[2] ) );
+	for( int i = 0; i < 3; i++ )
+		if( bits & originBits[i] )
+			MSG_WriteInt3( msg, MSG_PositionToInt3( pos[i] ) );
 
 	bool brushModel = to->solid == SOLID_BMODEL;
-	if( bits & U_ANGLE1 )
-		MSG_WriteEntityAngle( msg, to->angles[0], brushModel );
-	if( bits & U_ANGLE2 )
-		MSG_WriteEntityAngle( msg, to->angles[1], brushModel );
-	if( bits & U_ANGLE3 )
-		MSG_WriteEntityAngle( msg, to->angles[2], brushModel );
+	for( int i = 0; i < 3; i++ )
+		if( bits & angleBits[i] )
+			MSG_WriteEntityAngle( msg, to->angles[i], brushModel );
 
-	if( bits & U_OTHERORIGIN ) {
-		MSG_WriteInt3( msg, MSG_PositionToInt3( to->origin2[0] ) );
-		MSG_WriteInt3( msg, MSG_PositionToInt3( to->origin2[1] ) );
-		MSG_WriteInt3( msg, MSG_PositionToInt3( to->origin2[2] ) );
-	}
+	if( bits & U_OTHERORIGIN )
+		for( int i = 0; i < 3; i++ )
+			MSG_WriteInt3( msg, MSG_PositionToInt3( to->origin2[i] ) );
 	if( bits & U_SOUND )
 		MSG_WriteByte( msg, to->sound );
 	if( bits & U_EVENT )
@@ -263,26 +252,19 @@ void MSG_ReadDeltaEntity( msg_t *msg, const entity_state_t *from, entity_state_t
 	to->effects = (uint32_t)MSG_ReadWidthValue( msg, bits, U_EFFECTS8, U_EFFECTS16, (int)to->effects );
 
 	float *pos = to->linearMove ? to->linearMoveVelocity : to->origin;
-	if( bits & U_ORIGIN1 )
-		pos[0] = MSG_Int3ToPosition( MSG_ReadInt3( msg ) );
-	if( bits & U_ORIGIN2 )
-		pos[1] = MSG_Int3ToPosition( MSG_ReadInt3( msg ) );
-	if( bits & U_ORIGIN3 )
-		pos[2] = MSG_Int3ToPosition( MSG_ReadInt3( msg ) );
+	for( int i = 0; i < 3; i++ )
+		if( bits & originBits[i] )
+			pos[i] = MSG_Int3ToPosition( MSG_ReadInt3( msg ) );
 
+	// the angles' width follows the solid just read
 	bool brushModel = to->solid == SOLID_BMODEL;
-	if( bits & U_ANGLE1 )
-		to->angles[0] = MSG_ReadEntityAngle( msg, brushModel );
-	if( bits & U_ANGLE2 )
-		to->angles[1] = MSG_ReadEntityAngle( msg, brushModel );
-	if( bits & U_ANGLE3 )
-		to->angles[2] = MSG_ReadEntityAngle( msg, brushModel );
+	for( int i = 0; i < 3; i++ )
+		if( bits & angleBits[i] )
+			to->angles[i] = MSG_ReadEntityAngle( msg, brushModel );
 
-	if( bits & U_OTHERORIGIN ) {
-		to->origin2[0] = MSG_Int3ToPosition( MSG_ReadInt3( msg ) );
-		to->origin2[1] = MSG_Int3ToPosition( MSG_ReadInt3( msg ) );
-		to->origin2[2] = MSG_Int3ToPosition( MSG_ReadInt3( msg ) );
-	}
+	if( bits & U_OTHERORIGIN )
+		for( int i = 0; i < 3; i++ )
+			to->origin2[i] = MSG_Int3ToPosition( MSG_ReadInt3( msg ) );
 	if( bits & U_SOUND )
 		to->sound = MSG_ReadByte( msg );
 	MSG_ReadEvent( msg, ( bits & U_EVENT ) != 0, &to->events[0], &to->eventParms[0] );

@@ -13,20 +13,23 @@ enum : int {
 	UC_BUTTONS = 1 << 6,
 };
 
+static const int angleBits[3] = { UC_ANGLE1, UC_ANGLE2, UC_ANGLE3 };
+static const int fractionBits[3] = { UC_FORWARD, UC_SIDE, UC_UP };
+
+// The three fractions in wire order, of a command or of a const one.
+template <typename Cmd>
+static auto MSG_Fraction( Cmd *cmd, int i ) -> decltype( &cmd->forwardfrac ) {
+	return i == 0 ? &cmd->forwardfrac : i == 1 ? &cmd->sidefrac : &cmd->upfrac;
+}
+
 static int MSG_UsercmdBits( const usercmd_t *from, const usercmd_t *cmd ) {
 	int bits = 0;
-	if( cmd->angles[0] != from->angles[0] )
-		bits |= UC_ANGLE1;
-	if( cmd->angles[1] != from->angles[1] )
-		bits |= UC_ANGLE2;
-	if( cmd->angles[2] != from->angles[2] )
-		bits |= UC_ANGLE3;
-	if( cmd->forwardfrac != from->forwardfrac )
-		bits |= UC_FORWARD;
-	if( cmd->sidefrac != from->sidefrac )
-		bits |= UC_SIDE;
-	if( cmd->upfrac != from->upfrac )
-		bits |= UC_UP;
+	for( int i = 0; i < 3; i++ ) {
+		if( cmd->angles[i] != from->angles[i] )
+			bits |= angleBits[i];
+		if( *MSG_Fraction( cmd, i ) != *MSG_Fraction( from, i ) )
+			bits |= fractionBits[i];
+	}
 	if( cmd->buttons != from->buttons )
 		bits |= UC_BUTTONS;
 	return bits;
@@ -40,18 +43,12 @@ void MSG_WriteDeltaUsercmd( msg_t *msg, const usercmd_t *from, const usercmd_t *
 	int bits = MSG_UsercmdBits( from, cmd );
 
 	MSG_WriteByte( msg, bits );
-	if( bits & UC_ANGLE1 )
-		MSG_WriteShort( msg, cmd->angles[0] );
-	if( bits & UC_ANGLE2 )
-		MSG_WriteShort( msg, cmd->angles[1] );
-	if( bits & UC_ANGLE3 )
-		MSG_WriteShort( msg, cmd->angles[2] );
-	if( bits & UC_FORWARD )
-		MSG_WriteFraction( msg, cmd->forwardfrac );
-	if( bits & UC_SIDE )
-		MSG_WriteFraction( msg, cmd->sidefrac );
-	if( bits & UC_UP )
-		MSG_WriteFraction( msg, cmd->upfrac );
+	for( int i = 0; i < 3; i++ )
+		if( bits & angleBits[i] )
+			MSG_WriteShort( msg, cmd->angles[i] );
+	for( int i = 0; i < 3; i++ )
+		if( bits & fractionBits[i] )
+			MSG_WriteFraction( msg, *MSG_Fraction( cmd, i ) );
 	if( bits & UC_BUTTONS )
 		MSG_WriteByte( msg, cmd->buttons );
 	MSG_WriteLong( msg, (int)cmd->serverTimeStamp );
@@ -66,18 +63,12 @@ void MSG_ReadDeltaUsercmd( msg_t *msg, const usercmd_t *from, usercmd_t *cmd ) {
 		*cmd = *from;
 
 	int bits = MSG_ReadByte( msg );
-	if( bits & UC_ANGLE1 )
-		cmd->angles[0] = (int16_t)MSG_ReadShort( msg );
-	if( bits & UC_ANGLE2 )
-		cmd->angles[1] = (int16_t)MSG_ReadShort( msg );
-	if( bits & UC_ANGLE3 )
-		cmd->angles[2] = (int16_t)MSG_ReadShort( msg );
-	if( bits & UC_FORWARD )
-		cmd->forwardfrac = MSG_ReadFraction( msg );
-	if( bits & UC_SIDE )
-		cmd->sidefrac = MSG_ReadFraction( msg );
-	if( bits & UC_UP )
-		cmd->upfrac = MSG_ReadFraction( msg );
+	for( int i = 0; i < 3; i++ )
+		if( bits & angleBits[i] )
+			cmd->angles[i] = (int16_t)MSG_ReadShort( msg );
+	for( int i = 0; i < 3; i++ )
+		if( bits & fractionBits[i] )
+			*MSG_Fraction( cmd, i ) = MSG_ReadFraction( msg );
 	if( bits & UC_BUTTONS )
 		cmd->buttons = (uint8_t)MSG_ReadByte( msg );
 	cmd->serverTimeStamp = (uint32_t)MSG_ReadLong( msg );

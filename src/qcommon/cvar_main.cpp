@@ -256,13 +256,15 @@ void Cvar_GetLatchedVars( cvar_flag_t flags ) {
 
 	trie_dump_t *dump = nullptr;
 	Trie_DumpIf( cvar_trie, "", TRIE_DUMP_VALUES, Cvar_IsLatched, &latchFlags, &dump );
-	for( unsigned int i = 0; i < dump->size; i++ ) {
+	std::string gameDir;
+	bool changeGameDir = false;
+	for( unsigned int i = 0; i < dump->size && !changeGameDir; i++ ) {
 		cvar_t *var = (cvar_t *)dump->entries[i].value;
 		if( !strcasecmp( var->name, "fs_game" ) ) {
 			// Accepting forces the variable, which frees its pending value: hand over a copy.
-			std::string dir( var->latched_string );
-			FS_SetGameDirectory( dir.c_str(), false );
-			break;
+			gameDir = var->latched_string;
+			changeGameDir = true;
+			continue;
 		}
 		Mem_Free( var->string );
 		var->string = var->latched_string;
@@ -271,6 +273,9 @@ void Cvar_GetLatchedVars( cvar_flag_t flags ) {
 		var->integer = Cvar_RoundToInt( var->value );
 	}
 	Trie_FreeDump( dump );
+	// The variables after fs_game stay pending until the next call.
+	if( changeGameDir )
+		FS_SetGameDirectory( gameDir.c_str(), false );
 }
 
 bool Cvar_CheatsAllowed( void ) {

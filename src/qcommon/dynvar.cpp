@@ -119,20 +119,27 @@ dynvar_set_status_t Dynvar_SetValue( dynvar_t *dynvar, void *value ) {
 	return status;
 }
 
+// Ends a listener pass also when a listener leaves it with a drop error: the list opens again
+// and the removals asked for during the pass are carried out, most recent first.
+struct dynvar_pass_t {
+	dynvar_t *dynvar;
+	explicit dynvar_pass_t( dynvar_t *d ) : dynvar( d ) { dynvar->listeners_immutable = true; }
+	~dynvar_pass_t() {
+		dynvar->listeners_immutable = false;
+		while( dynvar->to_remove ) {
+			dynvar_listener_t *request = dynvar->to_remove;
+			dynvar->to_remove = request->next;
+			Dynvar_RemoveListener( dynvar, request->listener );
+			Mem_Free( request );
+		}
+	}
+};
+
 void Dynvar_CallListeners( dynvar_t *dynvar, void *value ) {
 	assert( dynvar );
-	dynvar->listeners_immutable = true;
+	dynvar_pass_t pass( dynvar );
 	for( dynvar_listener_t *n = dynvar->listeners; n; n = n->next )
 		n->listener( value );
-	dynvar->listeners_immutable = false;
-
-	// Removals asked for during the pass, most recent first.
-	while( dynvar->to_remove ) {
-		dynvar_listener_t *request = dynvar->to_remove;
-		dynvar->to_remove = request->next;
-		Dynvar_RemoveListener( dynvar, request->listener );
-		Mem_Free( request );
-	}
 }
 
 void Dynvar_AddListener( dynvar_t *dynvar, dynvar_listener_f listener ) {

@@ -71,6 +71,25 @@ TEST_F( DynvarTest, ListenersRunInOrderAndMayRemoveThemselves ) {
 	EXPECT_EQ( Dynvar_Lookup( "event" ), nullptr );
 }
 
+void ListenerDrops( void * ) {
+	calls += "D";
+	Dynvar_RemoveListener( selfRemoving, ListenerDrops );
+	throw ComDropError( "dropped" );
+}
+
+// A drop error that leaves a listener pass must not leave the list closed for ever.
+TEST_F( DynvarTest, ListenerPassEndsOnADropError ) {
+	dynvar_t *d = Dynvar_Create( "frametick", false, DYNVAR_WRITEONLY, DYNVAR_READONLY );
+	selfRemoving = d;
+	Dynvar_AddListener( d, ListenerDrops );
+	Dynvar_AddListener( d, ListenerA );
+	EXPECT_THROW( Dynvar_CallListeners( d, nullptr ), ComDropError );
+	Dynvar_AddListener( d, ListenerB );
+	Dynvar_CallListeners( d, nullptr );
+	EXPECT_EQ( calls, "DAB" );
+	Dynvar_Destroy( d );
+}
+
 TEST_F( DynvarTest, CreationRefusesMissingPartsAndTakenNames ) {
 	EXPECT_NE( Dynvar_Create( "Taken", true, GetText, SetDigits ), nullptr );
 	EXPECT_EQ( Dynvar_Create( "tAKEN", true, GetText, SetDigits ), nullptr );

@@ -39,10 +39,8 @@ void *Com_LoadLibrary( const char *name, library_import_t *imports ) {
 	for( library_import_t *imp = imports; imp->name; imp++ ) {
 		*imp->funcPointer = Sys_Library_ProcAddress( lib, imp->name );
 		if( !*imp->funcPointer ) {
-			char pathCopy[MAX_QPATH * 16];
-			Q_strncpyz( pathCopy, path, sizeof( pathCopy ) );
 			Sys_Library_Close( lib );
-			Com_Error( ERR_FATAL, "%s: Sys_GetProcAddress failed for %s", pathCopy, imp->name );
+			Com_Error( ERR_FATAL, "%s: Sys_GetProcAddress failed for %s", path, imp->name );
 		}
 	}
 
@@ -76,7 +74,7 @@ static bool Com_ModuleFromDownloadedPack( const char *filename ) {
 		return false;
 	const char *pakpath = FS_AbsoluteNameForBaseFile( pakname );
 	if( !pakpath )
-		return false;
+		return true;   // a pack of unknown origin is not trusted either
 	const char *writedir = FS_WriteDirectory();
 	size_t len = strlen( writedir );
 	return !strncmp( pakpath, writedir, len ) && pakpath[len] == '/';

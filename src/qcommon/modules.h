@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gameshared/q_shared.h"
+#include "qcommon/dynvar.h"
 
 // One row of the symbol list given to Com_LoadLibrary; the list ends with a null name.
 struct library_import_t {
@@ -49,14 +50,13 @@ void Com_ScriptModule_Init( void );
 void Com_ScriptModule_Shutdown( void );
 // The script library's own function table, or null when no script module is loaded.
 angel_exports_t *Com_asGetAngelExport( void );
-// Raises, in engine code, a drop error that the script module reported through its error slot
-// while it ran; the module itself only sees an error status. Called after every return from a
-// call into the script module that may have reported one.
+// Raises, in engine code, a drop error that the script module reported through its error slot;
+// the module itself only sees an error status and unwinds its own frames. The binding raises it
+// after its own calls and the module's commands; callers of modules that call the script library
+// directly (the game module's exports, the user interface) call it once those calls returned.
 void Com_ScriptModule_RaisePendingError( void );
 
 // IRC module: loaded on the first "irc_connect"; "irc_connected" carries its connection state.
-#include "qcommon/dynvar.h"
-
 void Irc_Connect_f( void );
 void Irc_Disconnect_f( void );
 // Getter and setter of the "irc_connected" dynvar (a 32-bit boolean), created at start-up.

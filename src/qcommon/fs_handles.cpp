@@ -3,6 +3,8 @@
 #include "qcommon/fs_local.h"
 #include "qcommon/common.h"
 
+#include <sys/stat.h>
+
 static filehandle_t fs_filehandles[FS_MAX_FILEHANDLES];
 static filehandle_t *fs_free_filehandles;
 
@@ -60,6 +62,16 @@ bool FS_ReadStream( FILE *f, void *buffer, size_t len, const char *what ) {
 	return true;
 }
 
+FILE *FS_OpenRegularFile( const char *path ) {
+	FILE *f = fopen( path, "rb" );
+	struct stat st;
+	if( f && ( fstat( fileno( f ), &st ) != 0 || !S_ISREG( st.st_mode ) ) ) {
+		fclose( f );
+		return nullptr;
+	}
+	return f;
+}
+
 bool FS_IsUrl( const char *url ) {
 	return url && !strncmp( url, "http://", 7 );
 }
@@ -112,12 +124,9 @@ int FS_FileExists( const char *filename, bool base ) {
 }
 
 static int FS_OpenForWriting( const char *filename, int *filenum, int mode, bool base ) {
-	if( !COM_ValidateRelativeFilename( filename ) || !FS_Initialized() )
-		return -1;
-	char *path = base ? va( "%s/%s", FS_WriteDirectory(), filename )
-		: va( "%s/%s/%s", FS_WriteDirectory(), FS_GameDirectory(), filename );
 	char fullpath[1024];
-	Q_strncpyz( fullpath, path, sizeof( fullpath ) );
+	if( !FS_WritePathFor( fullpath, sizeof( fullpath ), filename, base ) )
+		return -1;
 	FS_CreateAbsolutePath( fullpath );
 	FILE *f = fopen( fullpath, mode == FS_WRITE ? "wb" : "ab" );
 	if( !f )
@@ -183,7 +192,7 @@ int FS_FOpenBaseFile( const char *filename, int *filenum, int mode ) {
 int FS_AbsoluteFileExists( const char *filename ) {
 	if( !filename || !COM_ValidateFilename( filename ) )
 		return -1;
-	FILE *f = fopen( filename, "rb" );
+	FILE *f = FS_OpenRegularFile( filename );
 	if( !f )
 		return -1;
 	const long len = FS_StreamLength( f );
@@ -203,7 +212,7 @@ int FS_FOpenAbsoluteFile( const char *filename, int *filenum, int mode ) {
 		return -1;
 	if( mode != FS_READ )
 		FS_CreateAbsolutePath( filename );
-	FILE *f = fopen( filename, mode == FS_WRITE ? "wb" : ( mode == FS_APPEND ? "ab" : "rb" ) );
+	FILE *f = mode == FS_READ ? FS_OpenRegularFile( filename ) : fopen( filename, mode == FS_WRITE ? "wb" : "ab" );
 	if( !f ) {
 		Com_DPrintf( "FS_FOpenAbsoluteFile: can't %s %s\n", mode == FS_READ ? "find" : "write to", filename );
 		return -1;

@@ -8,6 +8,7 @@
 #include "unix/sys_fs.h"
 
 #include <algorithm>
+#include <string>
 
 typedef struct {
 	char *name;
@@ -104,7 +105,9 @@ static int FS_PackGetFileList( searchpath_t *search, const char *dir, const char
 static int FS_FolderGetFileList( searchpath_t *search, const char *dir, const char *extension,
 	searchfile_t *files, int freeFiles ) {
 	char prefix[1024];
-	snprintf( prefix, sizeof( prefix ), "%s/%s%s", search->path, dir ? dir : "", dir ? "/" : "" );
+	const int n = snprintf( prefix, sizeof( prefix ), "%s/%s%s", search->path, dir ? dir : "", dir ? "/" : "" );
+	if( n < 0 || (size_t)n >= sizeof( prefix ) )
+		return 0;
 	const size_t prefixlen = strlen( prefix );
 	const bool noExt = !extension || !extension[0];
 	const bool folders = !noExt && extension[0] == '/';
@@ -274,7 +277,8 @@ int FS_GetGameDirectoryList( char *buf, size_t bufsize ) {
 	int count = 0;
 	for( searchpath_t *base = fs_basepaths; base; base = base->next ) {
 		int numdirs = 0;
-		char **dirs = FS_ListFiles( va( "%s/*", base->path ), &numdirs, FS_ATTR_DIRECTORY, 2 | 16 );
+		const std::string pattern = std::string( base->path ) + "/*";
+		char **dirs = FS_ListFiles( pattern.c_str(), &numdirs, FS_ATTR_DIRECTORY, 2 | 16 );
 		if( !dirs )
 			continue;
 		bool full = false;

@@ -107,6 +107,8 @@ int FS_FileExists( const char *filename, bool base );
 int FS_AbsoluteFileExists( const char *filename );
 // Reads from the platform stream in blocks; false (with a message) when it falls short.
 bool FS_ReadStream( FILE *f, void *buffer, size_t len, const char *what );
+// Opens a path for reading only when it is a plain file: a folder is never a file here.
+FILE *FS_OpenRegularFile( const char *path );
 long FS_StreamLength( FILE *f );
 
 // fs_pack.cpp
@@ -150,5 +152,7 @@ void FS_ShutdownFileLists( void );
 
 // fs_manage.cpp
 bool FS_IsInsideWriteDirectory( const char *path );
+// The full path a write of that relative name goes to, or null when the name is refused.
+const char *FS_WritePathFor( char *buf, size_t size, const char *filename, bool base );
 void FS_InitManageCommands( void );
 void FS_ShutdownManageCommands( void );

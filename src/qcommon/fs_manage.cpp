@@ -85,8 +85,7 @@ bool FS_RemoveDirectory( const char *dirname ) {
 	return _FS_RemoveDirectory( dirname, false );
 }
 
-// The path a write of that name would create, or null when it has none.
-static const char *FS_WritePathFor( char *buf, size_t size, const char *filename, bool base ) {
+const char *FS_WritePathFor( char *buf, size_t size, const char *filename, bool base ) {
 	if( !filename || !COM_ValidateRelativeFilename( filename ) || !FS_Initialized() )
 		return nullptr;
 	return base ? FS_JoinPath( buf, size, FS_WriteDirectory(), filename, nullptr )

@@ -107,7 +107,8 @@ static std::vector<std::string> FS_GamePathPaks( const char *basepath, const cha
 	std::vector<std::string> paks;
 	for( int i = 0; i < num_pak_extensions; i++ ) {
 		int numfiles = 0;
-		char **list = FS_ListFiles( va( "%s/%s/*.%s", basepath, gamedir, pak_extensions[i] ), &numfiles,
+		const std::string pattern = std::string( basepath ) + "/" + gamedir + "/*." + pak_extensions[i];
+		char **list = FS_ListFiles( pattern.c_str(), &numfiles,
 			0, FS_ATTR_DIRECTORY | 2 | 16 );
 		if( !list )
 			continue;
@@ -161,7 +162,8 @@ static void FS_PlacePackSearchPath( searchpath_t *entry ) {
 
 static int FS_TouchGamePath( searchpath_t *basepath, const char *gamedir, bool add ) {
 	if( add ) {
-		searchpath_t *search = FS_NewSearchPath( va( "%s/%s", basepath->path, gamedir ), nullptr );
+		const std::string path = std::string( basepath->path ) + "/" + gamedir;
+		searchpath_t *search = FS_NewSearchPath( path.c_str(), nullptr );
 		search->next = fs_searchpaths;
 		fs_searchpaths = search;
 	}
@@ -298,7 +300,7 @@ bool FS_SearchDirectoryForFile( searchpath_t *search, const char *filename, FILE
 	const size_t size = strlen( search->path ) + 1 + strlen( filename ) + 1;
 	char *path = FS_TempName( size );
 	snprintf( path, size, "%s/%s", search->path, filename );
-	FILE *f = fopen( path, "rb" );
+	FILE *f = FS_OpenRegularFile( path );
 	if( !f )
 		return false;
 	if( out )

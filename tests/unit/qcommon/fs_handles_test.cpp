@@ -30,6 +30,9 @@ TEST_F( FsHandles, LengthWithoutHandleKeepsEverySlotFree ) {
 	EXPECT_EQ( FS_FOpenFile( "missing.txt", nullptr, FS_READ ), -1 );
 	EXPECT_EQ( FS_FOpenBaseFile( "base.txt", nullptr, FS_READ ), 11 );
 	EXPECT_EQ( FS_FOpenBaseFile( "thirty.txt", nullptr, FS_READ ), -1 ) << "base files skip the game folders";
+	Put( install + "/basezvr/folder.txt/inner", "x" );
+	EXPECT_EQ( FS_FOpenFile( "folder.txt", nullptr, FS_READ ), -1 ) << "a folder is not a file";
+	EXPECT_EQ( FS_FOpenAbsoluteFile( install.c_str(), nullptr, FS_READ ), -1 );
 	int f;
 	ASSERT_EQ( FS_FOpenFile( "thirty.txt", &f, FS_READ ), 30 );
 	EXPECT_EQ( f, 1 ) << "the first slot is still free";

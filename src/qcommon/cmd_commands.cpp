@@ -71,12 +71,7 @@ static void Cmd_Unalias_f( void ) {
 }
 
 static void Cmd_UnaliasAll_f( void ) {
-	trie_dump_t *dump = nullptr;
-	Trie_Dump( cmd_alias_trie, "", TRIE_DUMP_VALUES, &dump );
-	Trie_Clear( cmd_alias_trie );
-	for( unsigned int i = 0; i < dump->size; i++ )
-		Cmd_FreeAlias( (cmd_alias_t *)dump->entries[i].value );
-	Trie_FreeDump( dump );
+	Cmd_FreeTrieValues( cmd_alias_trie, []( void *alias ) { Cmd_FreeAlias( (cmd_alias_t *)alias ); } );
 }
 
 static void Cmd_AliasList_f( void ) {

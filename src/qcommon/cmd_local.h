@@ -30,6 +30,9 @@ void Cmd_FreeAlias( cmd_alias_t *alias );
 void Cmd_AddBuiltinCommands( void );
 void Cmd_RemoveBuiltinCommands( void );
 
+// Empties the trie and frees every value it held with freeValue.
+void Cmd_FreeTrieValues( trie_t *trie, void ( *freeValue )( void *value ) );
+
 // Names of a trie dump's values in a temporary-pool array ended by a null.
 char **Cmd_DumpNames( trie_t *trie, const char *prefix, trie_predicate_t predicate, void *cookie,
 	const char *( *nameOf )( void *value ) );

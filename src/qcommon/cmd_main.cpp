@@ -312,7 +312,7 @@ void Cmd_Init( void ) {
 	cmd_initialized = true;
 }
 
-static void Cmd_FreeAllValues( trie_t *trie, void ( *freeValue )( void *value ) ) {
+void Cmd_FreeTrieValues( trie_t *trie, void ( *freeValue )( void *value ) ) {
 	trie_dump_t *dump = nullptr;
 	Trie_Dump( trie, "", TRIE_DUMP_VALUES, &dump );
 	Trie_Clear( trie );
@@ -338,12 +338,12 @@ void Cmd_Shutdown( void ) {
 			cmd_argv_sizes[i] = 0;
 		}
 		cmd_argc = 0;
-		Cmd_FreeAllValues( cmd_function_trie, Cmd_FreeCommandValue );
+		Cmd_FreeTrieValues( cmd_function_trie, Cmd_FreeCommandValue );
 		cmd_initialized = false;
 	}
 	if( cmd_preinitialized ) {
 		// Aliases are not registered by code, so they go with the dictionary.
-		Cmd_FreeAllValues( cmd_alias_trie, Cmd_FreeAliasValue );
+		Cmd_FreeTrieValues( cmd_alias_trie, Cmd_FreeAliasValue );
 		Trie_Destroy( cmd_alias_trie );
 		Trie_Destroy( cmd_function_trie );
 		cmd_alias_trie = cmd_function_trie = nullptr;

@@ -1,6 +1,7 @@
 // Console variables: declaring, finding and setting them under their protections, latching,
 // cheat control and the user-info and server-info strings built from their flags.
 #include "qcommon/cvar_local.h"
+#include "qcommon/cmd_local.h"
 #include "client/client.h"
 
 #include <cfloat>
@@ -374,17 +375,13 @@ void Cvar_Shutdown( void ) {
 		dedicated = nullptr;
 		Cvar_RemoveCommands();
 
-		trie_dump_t *dump = nullptr;
-		Trie_Dump( cvar_trie, "", TRIE_DUMP_VALUES, &dump );
-		Trie_Clear( cvar_trie );
-		for( unsigned int i = 0; i < dump->size; i++ ) {
-			cvar_t *var = (cvar_t *)dump->entries[i].value;
+		Cmd_FreeTrieValues( cvar_trie, []( void *value ) {
+			cvar_t *var = (cvar_t *)value;
 			Mem_Free( var->string );
 			Mem_Free( var->dvalue );
 			Mem_Free( var->latched_string );
 			Mem_Free( var );
-		}
-		Trie_FreeDump( dump );
+		} );
 		cvar_initialized = false;
 	}
 	if( cvar_preinitialized ) {

@@ -308,12 +308,7 @@ void Dynvar_Shutdown( void ) {
 	if( dynvar_initialized ) {
 		Cmd_RemoveCommand( "dynvarlist" );
 		Cmd_RemoveCommand( "setdyn" );
-		trie_dump_t *dump = nullptr;
-		Trie_Dump( dynvar_trie, "", TRIE_DUMP_VALUES, &dump );
-		Trie_Clear( dynvar_trie );
-		for( unsigned int i = 0; i < dump->size; i++ )
-			Dynvar_FreeDynvar( (dynvar_t *)dump->entries[i].value );
-		Trie_FreeDump( dump );
+		Cmd_FreeTrieValues( dynvar_trie, []( void *dynvar ) { Dynvar_FreeDynvar( (dynvar_t *)dynvar ); } );
 		dynvar_initialized = false;
 	}
 	if( dynvar_preinitialized ) {

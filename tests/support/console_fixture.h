@@ -54,6 +54,27 @@ protected:
 		ASSERT_TRUE( testsupport::WriteFileBytes( GameFolder() + "/" + name, bytes ) ) << name;
 	}
 
+	// Writes a game file with the writer (a file handle in, as the configuration writer hands
+	// it over) and returns its bytes; what the writer printed goes to printed.
+	static std::string WriteGameFileWith( const char *name, void ( *writer )( int file ), std::string *printed ) {
+		int file = 0;
+		if( FS_FOpenFile( name, &file, FS_WRITE ) == -1 )
+			return "<not opened>";
+		{
+			PrintCapture capture;
+			writer( file );
+			*printed = capture.Text();
+		}
+		FS_FCloseFile( file );
+		void *buffer = nullptr;
+		const int len = FS_LoadFile( name, &buffer, nullptr, 0 );
+		if( len < 0 )
+			return "<missing>";
+		std::string bytes( (const char *)buffer, (size_t)len );
+		FS_FreeFile( buffer );
+		return bytes;
+	}
+
 	// Buffers the text, runs the buffer and returns what was printed.
 	static std::string Run( const char *text ) {
 		PrintCapture capture;

@@ -313,20 +313,9 @@ TEST_F( CmdTest, ArchivedAliasesRoundTrip ) {
 	Run( ( "aliasa long " + std::string( 1010, 'v' ) + "\n" ).c_str() );
 	Run( "alias notarchived echo n\n" );
 
-	int file = 0;
-	ASSERT_NE( FS_FOpenFile( "aliases.cfg", &file, FS_WRITE ), -1 );
-	{
-		PrintCapture capture;
-		Cmd_WriteAliases( file );
-		EXPECT_NE( capture.Text().find( "alias quoted not archived" ), std::string::npos ) << capture.Text();
-	}
-	FS_FCloseFile( file );
-
-	void *buffer = nullptr;
-	int len = FS_LoadFile( "aliases.cfg", &buffer, nullptr, 0 );
-	ASSERT_GT( len, 0 );
-	std::string written( (const char *)buffer, (size_t)len );
-	FS_FreeFile( buffer );
+	std::string printed;
+	const std::string written = WriteGameFileWith( "aliases.cfg", Cmd_WriteAliases, &printed );
+	EXPECT_NE( printed.find( "alias quoted not archived" ), std::string::npos ) << printed;
 	EXPECT_EQ( written.rfind( "unaliasall\r\naliasa plain \"echo a; echo b\"\r\n", 0 ), 0u ) << written;
 
 	Run( "unaliasall;alias notarchived x\n" );

@@ -296,20 +296,9 @@ TEST_F( CvarTest, ArchiveRoundTrip ) {
 	Run( "set pending new\n" );
 	Com_SetServerState( 0 );
 
-	int file = 0;
-	ASSERT_NE( FS_FOpenFile( "vars.cfg", &file, FS_WRITE ), -1 );
-	{
-		PrintCapture capture;
-		Cvar_WriteVariables( file );
-		EXPECT_NE( capture.Text().find( "quote not archived" ), std::string::npos ) << capture.Text();
-	}
-	FS_FCloseFile( file );
-
-	void *buffer = nullptr;
-	int len = FS_LoadFile( "vars.cfg", &buffer, nullptr, 0 );
-	ASSERT_GT( len, 0 );
-	std::string written( (const char *)buffer, (size_t)len );
-	FS_FreeFile( buffer );
+	std::string printed;
+	const std::string written = WriteGameFileWith( "vars.cfg", Cvar_WriteVariables, &printed );
+	EXPECT_NE( printed.find( "quote not archived" ), std::string::npos ) << printed;
 	EXPECT_NE( written.find( "setau colours \"^1red^^\"\r\n" ), std::string::npos ) << written;
 	EXPECT_NE( written.find( "setas sinfo \"s\"\r\n" ), std::string::npos ) << written;
 	EXPECT_NE( written.find( "seta pending \"new\"\r\n" ), std::string::npos ) << written;

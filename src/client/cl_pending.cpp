@@ -46,11 +46,6 @@ void Con_Print( const char *txt ) {
 void IN_Shutdown( void ) {
 }
 
-void CL_WriteConfiguration( const char *name, bool warn ) {
-	static bool said;
-	CL_NotBuilt( &said, "CL_WriteConfiguration" );
-}
-
 keydest_t CL_GetKeyDest( void ) {
 	return key_game;
 }

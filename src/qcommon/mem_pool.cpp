@@ -312,11 +312,24 @@ void Memory_Init( void ) {
 	memory_initialized = true;
 }
 
+// Whatever is still allocated when every subsystem has shut down was never freed by its owner.
+static void Mem_ReportLeaks( const mempool_t *pool ) {
+	for( const mempool_t *child = pool->child; child; child = child->next )
+		Mem_ReportLeaks( child );
+	if( !pool->chain )
+		return;
+	Com_Printf( "%i bytes of pool %s still allocated at shutdown (Leak!)\n", (int)pool->totalsize, pool->name );
+	for( const memheader_t *mem = pool->chain; mem; mem = mem->next )
+		Com_Printf( "%10i bytes allocated at %s:%i\n", (int)mem->size, mem->filename, mem->fileline );
+}
+
 void Memory_Shutdown( void ) {
 	if( !memory_initialized )
 		return;
 	Mem_ForgetDeveloperMemory();
 	Mem_CheckSentinelsGlobal();
+	for( const mempool_t *pool = poolChain; pool; pool = pool->next )
+		Mem_ReportLeaks( pool );
 	Mem_FreePool( &zoneMemPool );
 	Mem_FreePool( &tempMemPool );
 	while( poolChain ) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +19,13 @@ using testsupport::TempDir;
 constexpr int kStartMs = 30000;
 constexpr int kQuitMs = 15000;
 const char *const kInitialized = "====== Ardvex Initialized ======";
+
+std::string ReadFile( const std::string &path ) {
+	std::ifstream in( path, std::ios::binary );
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
 
 class Startup : public ::testing::Test {
 protected:
@@ -135,18 +143,16 @@ TEST_F( Startup, MissingAutoexecIsNotFatal ) {
 }
 
 TEST_F( Startup, ConsoleLogAppendsWithTimeStamps ) {
-	StartServer( { "+set", "logconsole", "probe", "+set", "logconsole_timestamp", "1", "+set", "logconsole_flush", "1" } );
+	StartServer( { "+set", "logconsole", "probe", "+set", "logconsole_timestamp", "1", "+set", "logconsole_flush", "1",
+		"+set", "log_stats", "1" } );
 	ExpectStarted();
 	ASSERT_TRUE( proc.Write( "echo probe-line\n" ) );
 	ASSERT_TRUE( proc.WaitForOutput( "probe-line", kStartMs ) );
 	ASSERT_TRUE( proc.Write( "quit\n" ) );
 	ExpectExit( 0 );
 
-	std::ifstream in( GameWriteDir() + "/probe.log" );
-	ASSERT_TRUE( in.good() ) << "the name gets .log added";
-	std::stringstream text;
-	text << in.rdbuf();
-	std::string log = text.str();
+	std::string log = ReadFile( GameWriteDir() + "/probe.log" );
+	ASSERT_FALSE( log.empty() ) << "the name gets .log added";
 	EXPECT_NE( log.find( kInitialized ), std::string::npos ) << log;
 	size_t line = log.find( "probe-line" );
 	ASSERT_NE( line, std::string::npos ) << log;
@@ -156,6 +162,33 @@ TEST_F( Startup, ConsoleLogAppendsWithTimeStamps ) {
 	EXPECT_EQ( log[stamp + 1], ' ' );
 	EXPECT_EQ( log[stamp - 9], 'T' ) << log.substr( stamp - 20, 40 );
 	EXPECT_EQ( log.find( '\033' ), std::string::npos ) << "colours stay off the log";
+
+	EXPECT_EQ( ReadFile( GameWriteDir() + "/stats.log" ), "entities,dlights,parts,frame time\n" );
+}
+
+TEST_F( Startup, ConsoleLogAppendsOrStartsAfresh ) {
+	struct Run { const char *probe, *append, *kept, *gone; } runs[] = {
+		{ "probe-first", "1", nullptr, nullptr },
+		{ "probe-second", "1", "probe-first", nullptr }, // appended
+		{ "probe-third", "0", nullptr, "probe-second" }, // started afresh
+	};
+	for( const Run &run : runs ) {
+		ProcessRunner p;
+		std::vector<std::string> args = { "+set", "dedicated", "1", "+set", "sv_ip", "127.0.0.1", "+set", "sv_port",
+			std::to_string( testsupport::FreeUdpPort() ), "+set", "sv_ip6", "::1", "+set", "sv_public", "0",
+			"+set", "logconsole", "append.log", "+set", "logconsole_append", run.append, "+echo", run.probe, "+quit" };
+		ASSERT_TRUE( p.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) );
+		ASSERT_TRUE( p.WaitOrKill( kQuitMs ) );
+		ASSERT_EQ( p.ExitCode(), 0 ) << p.Stdout() << p.Stderr();
+		std::string log = ReadFile( GameWriteDir() + "/append.log" );
+		EXPECT_NE( log.find( run.probe ), std::string::npos ) << log;
+		if( run.kept ) {
+			EXPECT_NE( log.find( run.kept ), std::string::npos ) << log;
+		}
+		if( run.gone ) {
+			EXPECT_EQ( log.find( run.gone ), std::string::npos ) << log;
+		}
+	}
 }
 
 TEST_F( Startup, WithoutDedicatedTheProgramExplainsAndFails ) {

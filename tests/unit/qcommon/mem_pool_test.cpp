@@ -135,6 +135,24 @@ TEST_F( MemPool, StatsReportTemporaryMemoryLeftAllocated ) {
 		<< captured;
 }
 
+TEST_F( MemPool, ShutdownReportsBlocksNobodyFreed ) {
+	GTEST_FLAG_SET( death_test_style, "threadsafe" );
+	// in a child process: the shutdown takes every pool with it
+	EXPECT_EXIT(
+		{
+			mempool_t *child = Mem_AllocPool( pool, "Leaky Child" );
+			Mem_Alloc( child, 77 );
+			{
+				PrintCapture capture;
+				Memory_Shutdown();
+			}
+			fprintf( stderr, "%s", captured.c_str() );
+			exit( zoneMemPool == nullptr && tempMemPool == nullptr ? 0 : 2 );
+		},
+		::testing::ExitedWithCode( 0 ),
+		"77 bytes of pool Leaky Child still allocated at shutdown \\(Leak!\\)\n        77 bytes allocated at .*mem_pool_test.cpp" );
+}
+
 // Each misuse is fatal: status 1 and the message on standard error.
 using MemPoolDeath = MemPool;
 

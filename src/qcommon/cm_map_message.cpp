@@ -4,7 +4,8 @@
 constexpr int MAX_KEY_CHARS = 32;
 constexpr int MAX_VALUE_CHARS = 1024;
 
-// Scans the entities for the worldspawn's "message"; stops after the first entity that is not the world.
+// Scans the entities for the worldspawn's "message": entities before the world are skipped, and
+// the scan ends with the world entity.
 static void CM_FindWorldMessage( const char *data, char *message, int size ) {
 	for( ;; ) {
 		const char *token = COM_ParseExt2( &data, true, true );
@@ -30,7 +31,7 @@ static void CM_FindWorldMessage( const char *data, char *message, int size ) {
 				break;
 			}
 		}
-		if( !isworld )
+		if( isworld )
 			return;
 	}
 }

@@ -1,0 +1,142 @@
+// Map files through the file system: start-up cvars, loading and reloading by name, refusals,
+// the worldspawn message read without loading, and the portal state written to a file.
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+
+#include "qcommon/cm_local.h"
+#include "support/console_fixture.h"
+#include "support/map_writer.h"
+
+using namespace mapwriter;
+using ::testing::HasSubstr;
+
+namespace {
+
+class CmMapFiles : public ConsoleFixture {
+protected:
+	void SetUp() override {
+		ConsoleFixture::SetUp();
+		StartFileSystem();
+		CM_Init();
+		cms = CM_New( nullptr );
+	}
+	void TearDown() override {
+		CM_Free( cms );
+		CM_Shutdown();
+		ConsoleFixture::TearDown();
+	}
+	void PutMap( const std::string &name, const std::vector<uint8_t> &bytes ) {
+		PutGameFile( name, std::string( bytes.begin(), bytes.end() ) );
+	}
+	std::string LoadError( const char *name ) {
+		unsigned checksum;
+		try {
+			CM_LoadMap( cms, name, false, &checksum );
+		} catch( const ComDropError &e ) {
+			return e.what();
+		}
+		return "";
+	}
+	cmodel_state_t *cms = nullptr;
+};
+
+TEST_F( CmMapFiles, StartUpCreatesTheCvars ) {
+	EXPECT_EQ( Cvar_Get( "cm_noAreas", "", 0 )->flags & CVAR_CHEAT, CVAR_CHEAT );
+	EXPECT_EQ( Cvar_Get( "cm_noCurves", "", 0 )->flags & CVAR_CHEAT, CVAR_CHEAT );
+	EXPECT_EQ( Cvar_Get( "cm_mapHeader", "", 0 )->flags & CVAR_READONLY, CVAR_READONLY );
+	EXPECT_STREQ( Cvar_Get( "cm_mapVersion", "", 0 )->string, "0" );
+}
+
+TEST_F( CmMapFiles, LoadsByNameAndReusesTheSameMap ) {
+	const std::vector<uint8_t> bytes = WriteMap( ShippedMap() );
+	PutMap( "maps/halls.bsp", bytes );
+	unsigned checksum = 0;
+	cmodel_t *world = CM_LoadMap( cms, "maps/halls.bsp", false, &checksum );
+	EXPECT_EQ( world, CM_InlineModel( cms, 0 ) );
+	EXPECT_EQ( checksum, Com_MD5Digest32( bytes.data(), bytes.size() ) );
+	EXPECT_STREQ( Cvar_String( "cm_mapHeader" ), "IBSP" );
+	EXPECT_STREQ( Cvar_String( "cm_mapVersion" ), "46" );
+	EXPECT_STREQ( cms->name, "maps/halls.bsp" );
+
+	// Without flushmap the same name reads no file.
+	ASSERT_EQ( unlink( ( GameFolder() + "/maps/halls.bsp" ).c_str() ), 0 );
+	checksum = 0;
+	EXPECT_EQ( CM_LoadMap( cms, "maps/halls.bsp", false, &checksum ), world );
+	EXPECT_EQ( checksum, cms->checksum );
+
+	// With flushmap the file is read again, and now it is gone.
+	Cvar_Get( "flushmap", "1", 0 );
+	EXPECT_THAT( LoadError( "maps/halls.bsp" ), HasSubstr( "Couldn't load maps/halls.bsp" ) );
+	EXPECT_EQ( cms->name[0], '\0' );
+
+	CM_Free( cms );
+	cms = CM_New( nullptr );
+	EXPECT_STREQ( Cvar_String( "cm_mapHeader" ), "" );
+	EXPECT_STREQ( Cvar_String( "cm_mapVersion" ), "0" );
+}
+
+TEST_F( CmMapFiles, RefusesFilesThatAreNoMap ) {
+	PutGameFile( "maps/text.bsp", "this is not a map at all" );
+	MapSpec older = RoomMap();
+	older.version = 38;
+	PutMap( "maps/older.bsp", WriteMap( older ) );
+	std::vector<uint8_t> broken = WriteMap( RoomMap() );
+	SetInt( broken, FieldOffset( broken, LUMP_NODES, 0, 4 ), 1 << 20 );
+	PutMap( "maps/broken.bsp", broken );
+
+	EXPECT_THAT( LoadError( "maps/missing.bsp" ), HasSubstr( "Couldn't load maps/missing.bsp" ) );
+	EXPECT_THAT( LoadError( "maps/text.bsp" ), HasSubstr( "CM_LoadMap: unknown fileid for maps/text.bsp" ) );
+	EXPECT_THAT( LoadError( "maps/older.bsp" ), HasSubstr( "not built yet" ) );
+	EXPECT_THAT( LoadError( "maps/broken.bsp" ), HasSubstr( "(map maps/broken.bsp, lump 3)" ) );
+	// A failed name is not taken as loaded: asking again reads and refuses it again.
+	EXPECT_THAT( LoadError( "maps/broken.bsp" ), HasSubstr( "bad child" ) );
+	EXPECT_EQ( cms->numcmodels, 0 );
+}
+
+TEST_F( CmMapFiles, WorldspawnMessageWithoutLoading ) {
+	PutMap( "maps/halls.bsp", WriteMap( ShippedMap() ) );
+	MapSpec plain = RoomMap();
+	plain.entities = "{\n\"classname\" \"worldspawn\"\n}\n{\n\"message\" \"not the world's\"\n}\n";
+	PutMap( "maps/plain.bsp", WriteMap( plain ) );
+	PutGameFile( "maps/text.bsp", "no map here" );
+	std::vector<uint8_t> cut = WriteMap( ShippedMap() );
+	SetLump( cut, LUMP_ENTITIES, LumpOffset( cut, LUMP_ENTITIES ), 1 << 30 );
+	PutMap( "maps/cut.bsp", cut );
+
+	char message[64];
+	EXPECT_STREQ( CM_LoadMapMessage( "maps/halls.bsp", message, sizeof( message ) ), "Twin Halls" );
+	char small[5];
+	EXPECT_STREQ( CM_LoadMapMessage( "maps/halls.bsp", small, sizeof( small ) ), "Twin" );
+	EXPECT_STREQ( CM_LoadMapMessage( "maps/plain.bsp", message, sizeof( message ) ), "" ) << "the scan ends with the world";
+	EXPECT_STREQ( CM_LoadMapMessage( "maps/cut.bsp", message, sizeof( message ) ), "" ) << "a lump past the file";
+	{
+		PrintCapture capture;
+		EXPECT_STREQ( CM_LoadMapMessage( "maps/missing.bsp", message, sizeof( message ) ), "" );
+		EXPECT_EQ( capture.Text(), "" );
+	}
+	PrintCapture capture;
+	EXPECT_STREQ( CM_LoadMapMessage( "maps/text.bsp", message, sizeof( message ) ), "" );
+	EXPECT_THAT( capture.Text(), HasSubstr( "CM_LoadMapMessage: maps/text.bsp: unknown bsp format" ) );
+}
+
+TEST_F( CmMapFiles, PortalStateGoesThroughAFile ) {
+	PutMap( "maps/halls.bsp", WriteMap( ShippedMap() ) );
+	unsigned checksum;
+	CM_LoadMap( cms, "maps/halls.bsp", false, &checksum );
+	CM_SetAreaPortalState( cms, 0, 1, true );
+
+	int file = 0;
+	ASSERT_GE( FS_FOpenFile( "portals.dat", &file, FS_WRITE ), 0 );
+	CM_WritePortalState( cms, file );
+	FS_FCloseFile( file );
+	CM_SetAreaPortalState( cms, 0, 1, false );
+	ASSERT_FALSE( CM_AreasConnected( cms, 0, 1 ) );
+
+	ASSERT_EQ( FS_FOpenFile( "portals.dat", &file, FS_READ ), 16 );
+	CM_ReadPortalState( cms, file );
+	FS_FCloseFile( file );
+	EXPECT_TRUE( CM_AreasConnected( cms, 0, 1 ) );
+}
+
+} // namespace

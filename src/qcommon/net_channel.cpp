@@ -22,7 +22,9 @@ void Netchan_Init( void ) {
 	net_showfragments = Cvar_Get( "net_showfragments", "0", 0 );
 }
 
+// The cvars go with the cvar system after this; the channel forgets them and stays quiet.
 void Netchan_Shutdown( void ) {
+	showpackets = showdrop = net_showfragments = nullptr;
 }
 
 uint16_t Netchan_GamePort( void ) {

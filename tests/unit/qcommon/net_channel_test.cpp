@@ -491,6 +491,44 @@ TEST( NetChannel, OutOfBandPacketsFitOnePacketOrAreRefused ) {
 	EXPECT_FALSE( capture.Text().empty() );
 }
 
+TEST( NetChannel, PendingFragmentsArePushedOrAbandoned ) {
+	Ends e( Link::Loopback );
+	ASSERT_TRUE( e.ok );
+	static uint8_t data[MAX_MSGLEN];
+	msg_t msg;
+	MSG_Init( &msg, data, sizeof( data ) );
+	Bytes body = Body( 3000 );
+	MSG_WriteData( &msg, body.data(), body.size() );
+
+	ASSERT_TRUE( Netchan_Transmit( e.server.get(), &msg ) );
+	EXPECT_TRUE( e.server->unsentFragments );
+	EXPECT_TRUE( Netchan_PushAllFragments( e.server.get() ) );
+	EXPECT_FALSE( e.server->unsentFragments );
+	EXPECT_EQ( e.server->outgoingSequence, 2 );
+	Delivery d = {};
+	for( const auto &p : Drain( &e.clientSocket ) )
+		d = Deliver( e.client.get(), p );
+	EXPECT_TRUE( d.complete );
+	EXPECT_EQ( d.body, body );
+
+	// abandoning the rest still uses up the message's sequence number
+	ASSERT_TRUE( Netchan_Transmit( e.server.get(), &msg ) );
+	Netchan_DropAllFragments( e.server.get() );
+	EXPECT_FALSE( e.server->unsentFragments );
+	EXPECT_EQ( e.server->outgoingSequence, 3 );
+	Netchan_DropAllFragments( e.server.get() );
+	EXPECT_EQ( e.server->outgoingSequence, 3 );
+
+	// a fragment the socket refuses abandons the message
+	netadr_t elsewhere;
+	ASSERT_TRUE( NET_StringToAddress( "127.0.0.1:9", &elsewhere ) );
+	e.server->remoteAddress = elsewhere;
+	EXPECT_FALSE( Netchan_Transmit( e.server.get(), &msg ) );
+	EXPECT_FALSE( e.server->unsentFragments );
+	EXPECT_EQ( e.server->outgoingSequence, 4 );
+	EXPECT_TRUE( Netchan_PushAllFragments( e.server.get() ) );
+}
+
 class NetChannelLink : public ::testing::TestWithParam<Link> {};
 
 TEST_P( NetChannelLink, ExchangesMessagesBothWays ) {

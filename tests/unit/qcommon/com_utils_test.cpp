@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "qcommon/qcommon.h"
 #include "support/print_capture.h"
@@ -30,6 +31,11 @@ TEST( COM_Argv, KeepsArgumentsAndEmptiesLongOnes ) {
 	COM_AddParm( added );
 	EXPECT_EQ( COM_Argc(), 6 );
 	EXPECT_STREQ( COM_Argv( 5 ), "+map" );
+}
+
+TEST( COM_InitArgvDeathTest, MoreThanFiftyArgumentsAreFatal ) {
+	std::vector<char *> argv( 51, const_cast<char *>( "x" ) );
+	EXPECT_DEATH( COM_InitArgv( 51, argv.data() ), "" );
 }
 
 TEST( Com_HashKey, FoldsCaseAndSlashes ) {

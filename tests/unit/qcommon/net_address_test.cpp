@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 
 #include "qcommon/network.h"
+#include "support/print_capture.h"
 
 namespace {
 
@@ -136,6 +137,30 @@ TEST( NetAddress, PortsAndTheBroadcastAddress ) {
 	NET_InitAddress( &loop, NETADDR_LOOPBACK );
 	NET_SetAddressPort( &loop, 80 );
 	EXPECT_EQ( NET_GetAddressPort( &loop ), 0 );
+}
+
+TEST( NetModule, ShowsTheLocalAddressesFoundAtStartAndForgetsTheErrorAtShutdown ) {
+	std::string started, shown;
+	{
+		PrintCapture capture;
+		NET_Init();
+		started = capture.Text();
+	}
+	{
+		PrintCapture capture;
+		NET_ShowIP();
+		shown = capture.Text();
+	}
+	// start-up names the host first, then the same address lines that the command shows
+	if( !shown.empty() ) {
+		EXPECT_EQ( started.rfind( "Hostname: ", 0 ), 0u ) << started;
+		EXPECT_EQ( started.substr( started.size() - shown.size() ), shown );
+		EXPECT_EQ( shown.rfind( "IP: ", 0 ), 0u ) << shown;
+	}
+	netadr_t a;
+	EXPECT_FALSE( NET_StringToAddress( "[::1", &a ) );
+	NET_Shutdown();
+	EXPECT_STREQ( NET_ErrorString(), "" );
 }
 
 } // namespace

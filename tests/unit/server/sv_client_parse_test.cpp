@@ -1,0 +1,152 @@
+// Client messages: the user command ring, running commands through the game, acknowledgements,
+// string commands and malformed input.
+#include <gtest/gtest.h>
+
+#include "support/sv_unit_env.h"
+
+using testsupport::SvCalls;
+using testsupport::SvUnitEnv;
+
+namespace {
+
+class SvClientParse : public ::testing::Test {
+protected:
+	SvUnitEnv env;
+	uint8_t data[MAX_MSGLEN];
+	msg_t msg;
+
+	void SetUp() override { MSG_Init( &msg, data, sizeof( data ) ); }
+
+	// A move message of commands numbered head - stamps.size() .. head - 1.
+	void WriteMove( int lastframe, unsigned head, const std::vector<unsigned> &stamps ) {
+		MSG_WriteByte( &msg, clc_move );
+		MSG_WriteLong( &msg, lastframe );
+		MSG_WriteLong( &msg, (int)head );
+		MSG_WriteByte( &msg, (int)stamps.size() );
+		usercmd_t from = {}, to = {};
+		for( unsigned stamp : stamps ) {
+			to.serverTimeStamp = stamp;
+			to.forwardfrac = 1.0f;   // travels exactly
+			MSG_WriteDeltaUsercmd( &msg, &from, &to );
+			from = to;
+		}
+	}
+
+	void Parse( client_t *cl ) {
+		MSG_BeginReading( &msg );
+		SV_ParseClientMessage( cl, &msg );
+	}
+};
+
+}  // namespace
+
+TEST_F( SvClientParse, StoresTheCommandsOfAMoveInTheRing ) {
+	client_t *cl = env.Client( 0 );
+	WriteMove( 0, 10, { 700, 800, 900 } );
+	Parse( cl );
+	EXPECT_EQ( cl->UcmdReceived, 9u );
+	EXPECT_EQ( cl->usercmds[7].serverTimeStamp, 700u );
+	EXPECT_EQ( cl->usercmds[8].serverTimeStamp, 800u );
+	EXPECT_EQ( cl->usercmds[9].serverTimeStamp, 900u );
+	EXPECT_EQ( cl->usercmds[6].serverTimeStamp, 0u );
+	EXPECT_EQ( cl->state, CS_SPAWNED );
+}
+
+TEST_F( SvClientParse, RunsPendingCommandsOnceInTimeOrder ) {
+	client_t *cl = env.Client( 0 );
+	svs.gametime = 2000;
+	cl->UcmdTime = 1400;
+	// 1500 twice (the second is skipped), 2000 is not before the game time, 1900 is 400 after 1500.
+	WriteMove( 0, 5, { 1500, 1500, 1900, 2000 } );
+	Parse( cl );
+	SV_ExecuteClientThinks( 0 );
+
+	const auto &thinks = SvCalls().thinks;
+	ASSERT_EQ( thinks.size(), 2u );
+	EXPECT_EQ( thinks[0].serverTimeStamp, 1500u );
+	EXPECT_EQ( thinks[0].msec, 100u );
+	EXPECT_EQ( thinks[0].forwardmove, 100 );
+	EXPECT_EQ( thinks[0].entity, 1 );
+	EXPECT_EQ( thinks[0].timeDelta, 0 );   // nothing acknowledged yet
+	EXPECT_EQ( thinks[1].serverTimeStamp, 1900u );
+	EXPECT_EQ( thinks[1].msec, 200u );     // 400 ms are clamped
+
+	// The command stamped at the game time is never run, not even later.
+	svs.gametime = 3000;
+	SV_ExecuteClientThinks( 0 );
+	EXPECT_EQ( SvCalls().thinks.size(), 2u );
+}
+
+TEST_F( SvClientParse, CommandsOlderThanOneSecondAreNotRun ) {
+	client_t *cl = env.Client( 0 );
+	svs.gametime = 5000;
+	WriteMove( 0, 3, { 3000, 4500 } );
+	Parse( cl );
+	SV_ExecuteClientThinks( 0 );
+	ASSERT_EQ( SvCalls().thinks.size(), 1u );
+	EXPECT_EQ( SvCalls().thinks[0].serverTimeStamp, 4500u );
+	EXPECT_EQ( SvCalls().thinks[0].msec, 200u );   // from 4001
+}
+
+TEST_F( SvClientParse, AHugeCommandNumberDoesNotHoldTheServer ) {
+	client_t *cl = env.Client( 0 );
+	svs.gametime = 5000;
+	WriteMove( 0, 0x7ffffff0u, { 4900 } );
+	Parse( cl );
+	SV_ExecuteClientThinks( 0 );   // scans at most the ring, not two billion numbers
+	EXPECT_EQ( SvCalls().thinks.size(), 1u );
+	EXPECT_EQ( cl->UcmdExecuted, 0x7fffffefu );
+}
+
+TEST_F( SvClientParse, MalformedMessagesDropTheClient ) {
+	struct Case { const char *what; std::string bytes; const char *reason; };
+	const Case cases[] = {
+		{ "move cut short", std::string( "\x02\x00\x00\x00\x00\x50\x00\x00\x00\x28\x01", 11 ), "Error: Bad message" },
+		{ "too many commands", std::string( "\x02\x00\x00\x00\x00\x50\x00\x00\x00\x40", 10 ), "Error: Ucmd overflow" },
+		{ "unknown opcode", std::string( "\x09", 1 ), "Error: Unknown command char" },
+		{ "ack cut short", std::string( "\x03\x01", 2 ), "Error: Bad message" },
+		{ "extension past the end", std::string( "\x05\x01\x01\x10\x00\x01", 6 ), "Error: Bad message" },
+	};
+	for( const Case &c : cases ) {
+		client_t *cl = env.Client( 0 );
+		MSG_Clear( &msg );
+		MSG_WriteData( &msg, c.bytes.data(), c.bytes.size() );
+		Parse( cl );
+		EXPECT_EQ( cl->state, CS_ZOMBIE ) << c.what;
+		EXPECT_NE( strstr( cl->reliableCommands[cl->reliableSequence & 63], c.reason ), nullptr )
+			<< c.what << ": " << cl->reliableCommands[cl->reliableSequence & 63];
+	}
+}
+
+TEST_F( SvClientParse, ResentClientCommandsAreSkipped ) {
+	client_t *cl = env.Client( 0, CS_CONNECTED );
+	MSG_WriteByte( &msg, clc_clientcommand );
+	MSG_WriteLong( &msg, 1 );
+	MSG_WriteString( &msg, "nodelta" );
+	Parse( cl );
+	EXPECT_TRUE( cl->nodelta );
+	EXPECT_EQ( cl->clientCommandExecuted, 1u );
+
+	cl->nodelta = false;
+	Parse( cl );   // the same command again
+	EXPECT_FALSE( cl->nodelta );
+}
+
+TEST_F( SvClientParse, AcknowledgementsOutsideTheSentRangeEndTheMessage ) {
+	client_t *cl = env.Client( 0 );
+	cl->reliableSent = cl->reliableSequence = 5;
+	MSG_WriteByte( &msg, clc_svack );
+	MSG_WriteLong( &msg, 9 );
+	MSG_WriteByte( &msg, clc_clientcommand );
+	MSG_WriteLong( &msg, 1 );
+	MSG_WriteString( &msg, "nodelta" );
+	Parse( cl );
+	EXPECT_EQ( cl->reliableAcknowledge, 0u );
+	EXPECT_FALSE( cl->nodelta );
+
+	MSG_Clear( &msg );
+	MSG_WriteByte( &msg, clc_svack );
+	MSG_WriteLong( &msg, 4 );
+	Parse( cl );
+	EXPECT_EQ( cl->reliableAcknowledge, 4u );
+}

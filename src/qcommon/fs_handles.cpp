@@ -16,15 +16,18 @@ void FS_ResetHandles( void ) {
 }
 
 // A full table is the caller's failure, not the program's end.
-int FS_OpenFileHandle( filehandle_t **out ) {
+int FS_OpenFileHandle( FILE *f, filehandle_t **out ) {
 	filehandle_t *fh = fs_free_filehandles;
 	*out = nullptr;
 	if( !fh ) {
 		Com_Printf( "FS_OpenFileHandle: no free file handles\n" );
+		if( f )
+			fclose( f );
 		return 0;
 	}
 	fs_free_filehandles = fh->next;
 	memset( fh, 0, sizeof( *fh ) );
+	fh->fstream = f;
 	*out = fh;
 	return (int)( fh - fs_filehandles ) + 1;
 }
@@ -83,12 +86,9 @@ static int FS_RefuseUrl( const char *url ) {
 
 static int FS_TakeSlot( FILE *f, uint32_t size, uint32_t restlength, int *filenum ) {
 	filehandle_t *fh;
-	const int num = FS_OpenFileHandle( &fh );
-	if( !num ) {
-		fclose( f );
+	const int num = FS_OpenFileHandle( f, &fh );
+	if( !num )
 		return -1;
-	}
-	fh->fstream = f;
 	fh->uncompressedSize = size;
 	fh->restlength = restlength;
 	*filenum = num;

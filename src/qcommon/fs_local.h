@@ -100,7 +100,8 @@ int FS_UpdateGameDirectory( const char *dir );
 
 // fs_handles.cpp
 void FS_ResetHandles( void );
-int FS_OpenFileHandle( filehandle_t **fh );
+// Takes a free slot for an open stream; on failure the stream is closed and 0 returned.
+int FS_OpenFileHandle( FILE *f, filehandle_t **fh );
 void FS_CloseFileHandle( filehandle_t *fh );
 filehandle_t *FS_FileHandleForNum( int file );
 int FS_FileExists( const char *filename, bool base );
@@ -131,6 +132,24 @@ int FS_ReadPK3File( uint8_t *buf, size_t len, filehandle_t *fh );
 int FS_SeekPK3File( filehandle_t *fh, uint32_t target );
 void FS_ReleaseZipEntry( filehandle_t *fh );
 
+// What a pack load holds until it succeeds: a refusal releases the file, the lock and the block.
+struct packLoad_t {
+	const char *path;
+	bool silent;
+	FILE *f = nullptr;
+	void *lock = nullptr;
+	pack_t *pack = nullptr;
+
+	packLoad_t( const char *packPath, bool quiet ) : path( packPath ), silent( quiet ) {}
+	~packLoad_t();
+	packLoad_t( const packLoad_t & ) = delete;
+	packLoad_t &operator=( const packLoad_t & ) = delete;
+	// Prints the format (with the path) unless silent; gives no pack.
+	pack_t *Refuse( const char *format );
+	// Hands the loaded pack over with its lock.
+	pack_t *Keep();
+};
+
 // fs_pack_zip.cpp, fs_pack_pak.cpp
 pack_t *FS_LoadPK3File( const char *packfilename, bool silent );
 pack_t *FS_LoadPakFile( const char *packfilename, bool silent );
@@ -142,7 +161,6 @@ constexpr uint32_t FS_PACK_CHECKSUM_END = 0x41726476;
 unsigned FS_ChecksumPK3File( const char *filename, int numPakFiles, const uint32_t *checksums );
 void FS_ReadPackManifest( pack_t *pack );
 const char *FS_PakNameForPath( pack_t *pack );
-bool FS_IsExplicitPurePak( const char *pakname );
 void FS_InitPureCommands( void );
 void FS_ShutdownPureCommands( void );
 

@@ -106,6 +106,29 @@ bool FS_PackEntryFits( const char *packPath, const char *name, uint64_t start, u
 	return false;
 }
 
+packLoad_t::~packLoad_t() {
+	if( f )
+		fclose( f );
+	if( pack )
+		Mem_Free( pack );
+	if( lock )
+		Sys_FS_UnlockFile( lock );
+}
+
+pack_t *packLoad_t::Refuse( const char *format ) {
+	if( !silent && format )
+		Com_Printf( format, path );
+	return nullptr;
+}
+
+pack_t *packLoad_t::Keep() {
+	pack_t *kept = pack;
+	kept->sysHandle = lock;
+	pack = nullptr;
+	lock = nullptr;
+	return kept;
+}
+
 pack_t *FS_LoadPackFile( const char *packfilename, bool silent ) {
 	char name[1024];
 	Q_strncpyz( name, packfilename, sizeof( name ) );
@@ -213,12 +236,9 @@ int _FS_FOpenPakFile( const char *filename, pack_t *pack, int *filenum ) {
 		return -1;
 	}
 	filehandle_t *fh;
-	const int num = FS_OpenFileHandle( &fh );
-	if( !num ) {
-		fclose( f );
+	const int num = FS_OpenFileHandle( f, &fh );
+	if( !num )
 		return -1;
-	}
-	fh->fstream = f;
 	if( !FS_SetupPakHandle( fh, pack, file, filename ) ) {
 		FS_FCloseFile( num );
 		return -1;

@@ -21,26 +21,9 @@ struct pakEntry_t {
 	uint32_t offset, length;
 };
 
-struct pakLoad_t {
-	const char *path;
-	bool silent;
-	FILE *f = nullptr;
-	void *lock = nullptr;
-	pack_t *pack = nullptr;
-
-	~pakLoad_t() {
-		if( f )
-			fclose( f );
-		if( pack )
-			Mem_Free( pack );
-		if( lock )
-			Sys_FS_UnlockFile( lock );
-	}
-};
-
 // Reads the directory; false refuses the pack. Entries with bad names or data outside the file
 // are dropped with a warning.
-static bool FS_ReadPakDirectory( pakLoad_t *load, std::vector<pakEntry_t> *files ) {
+static bool FS_ReadPakDirectory( packLoad_t *load, std::vector<pakEntry_t> *files ) {
 	uint8_t header[PAK_HEADER_SIZE];
 	if( fread( header, 1, sizeof( header ), load->f ) != sizeof( header ) || memcmp( header, "PACK", 4 ) )
 		return false;
@@ -115,9 +98,7 @@ static void FS_FillPakEntry( pack_t *pack, char **names, const std::string &name
 }
 
 pack_t *FS_LoadPakFile( const char *packfilename, bool silent ) {
-	pakLoad_t load;
-	load.path = packfilename;
-	load.silent = silent;
+	packLoad_t load( packfilename, silent );
 
 	load.lock = Sys_FS_LockFile( packfilename );
 	if( !load.lock )
@@ -159,19 +140,13 @@ pack_t *FS_LoadPakFile( const char *packfilename, bool silent ) {
 
 	checksums.push_back( FS_PACK_CHECKSUM_END );
 	pack->checksum = FS_ChecksumPK3File( packfilename, (int)checksums.size(), checksums.data() );
-	if( !pack->checksum ) {
-		if( !silent )
-			Com_Printf( "Couldn't generate checksum for pk3 file: %s\n", packfilename );
-		return nullptr;
-	}
-	pack->sysHandle = load.lock;
+	if( !pack->checksum )
+		return load.Refuse( "Couldn't generate checksum for pk3 file: %s\n" );
 
 	if( hasManifest )
 		FS_ReadPackManifest( pack );
 	if( !silent )
 		Com_Printf( "Added pak file %s (%i files)\n", pack->filename, (int)pack->numFiles );
 
-	load.pack = nullptr;
-	load.lock = nullptr;
-	return pack;
+	return load.Keep();
 }

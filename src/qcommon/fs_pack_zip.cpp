@@ -120,32 +120,8 @@ static bool FS_AcceptZipEntry( const char *path, const char *name, const zipCent
 	return true;
 }
 
-struct zipLoad_t {
-	const char *path;
-	bool silent;
-	FILE *f = nullptr;
-	void *lock = nullptr;
-	pack_t *pack = nullptr;
-
-	~zipLoad_t() {
-		if( f )
-			fclose( f );
-		if( pack )
-			Mem_Free( pack );
-		if( lock )
-			Sys_FS_UnlockFile( lock );
-	}
-	pack_t *Refuse( const char *format ) {
-		if( !silent )
-			Com_Printf( format, path );
-		return nullptr;
-	}
-};
-
 pack_t *FS_LoadPK3File( const char *packfilename, bool silent ) {
-	zipLoad_t load;
-	load.path = packfilename;
-	load.silent = silent;
+	packLoad_t load( packfilename, silent );
 
 	load.lock = Sys_FS_LockFile( packfilename );
 	if( !load.lock )
@@ -237,14 +213,11 @@ pack_t *FS_LoadPK3File( const char *packfilename, bool silent ) {
 	pack->checksum = FS_ChecksumPK3File( packfilename, (int)checksums.size(), checksums.data() );
 	if( !pack->checksum )
 		return load.Refuse( "Couldn't generate checksum for pk3 file: %s\n" );
-	pack->sysHandle = load.lock;
 
 	if( manifestLength > 0 )
 		FS_ReadPackManifest( pack );
 	if( !silent )
 		Com_Printf( "Added pk3 file %s (%i files)\n", pack->filename, (int)pack->numFiles );
 
-	load.pack = nullptr;
-	load.lock = nullptr;
-	return pack;
+	return load.Keep();
 }

@@ -138,13 +138,6 @@ static bool FS_IsExplicitPurePakOfExtension( const char *path, const char *exten
 	return plen >= mlen && !strcasecmp( path + plen - mlen, mark );
 }
 
-bool FS_IsExplicitPurePak( const char *pakname ) {
-	for( int i = 0; i < num_pak_extensions; i++ )
-		if( FS_IsExplicitPurePakOfExtension( pakname, pak_extensions[i] ) )
-			return true;
-	return false;
-}
-
 // Both passes use the same test and order, so the count and the filled array agree.
 static int FS_ExplicitPurePaks( char **out ) {
 	int count = 0;

@@ -210,7 +210,7 @@ TEST_F( FsPack, BrokenZipArchivesAreRefusedOrFailToRead ) {
 		int used = 0;
 		filehandle_t *fh;
 		PrintCapture quiet;
-		for( int n; ( n = FS_OpenFileHandle( &fh ) ) != 0; used++ ) {}
+		for( int n; ( n = FS_OpenFileHandle( nullptr, &fh ) ) != 0; used++ ) {}
 		EXPECT_EQ( used, FS_MAX_FILEHANDLES ) << c.what << ": no handle left open";
 		FS_ResetHandles();
 	}

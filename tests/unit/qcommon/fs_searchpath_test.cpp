@@ -42,16 +42,7 @@ TEST_F( FsTree, WithoutUserFolderTheInstallFolderIsWritten ) {
 }
 
 TEST_F( FsTree, UserFolderCanBeTurnedOff ) {
-	Memory_Init();
-	Cbuf_Init();
-	Cmd_PreInit();
-	Cvar_PreInit();
-	Cmd_Init();
-	Cvar_Init();
-	Cvar_Get( "fs_basepath", install.c_str(), CVAR_NOSET );
-	Cvar_Get( "fs_usehomedir", "0", CVAR_NOSET );
-	FS_Init();
-	started = true;
+	StartWith( { { "fs_usehomedir", "0" } } );
 	EXPECT_STREQ( FS_WriteDirectory(), install.c_str() );
 }
 
@@ -130,17 +121,7 @@ TEST_F( FsTree, GameFolderSwitchRunsTheConfigScripts ) {
 }
 
 TEST_F( FsTree, EmptyBaseGameAndGameFallBack ) {
-	Memory_Init();
-	Cbuf_Init();
-	Cmd_PreInit();
-	Cvar_PreInit();
-	Cmd_Init();
-	Cvar_Init();
-	Cvar_Get( "fs_basepath", install.c_str(), CVAR_NOSET );
-	Cvar_Get( "fs_basegame", "", CVAR_NOSET );
-	Cvar_Get( "fs_game", "", CVAR_LATCH );
-	FS_Init();
-	started = true;
+	StartWith( { { "fs_basegame", "" }, { "fs_game", "" } } );
 	EXPECT_STREQ( FS_BaseGameDirectory(), "basezvr" );
 	EXPECT_STREQ( FS_GameDirectory(), "basezvr" );
 	EXPECT_STREQ( Cvar_String( "fs_game" ), "basezvr" );

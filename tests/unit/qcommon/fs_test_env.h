@@ -1,6 +1,5 @@
 // A temporary tree for file-system tests: an install folder, an extra data folder and a user
-// folder (HOME and XDG_DATA_HOME point into the tree), with the console services the file system
-// needs started around FS_Init and stopped after FS_Shutdown.
+// folder (HOME and XDG_DATA_HOME point into the tree), over the started console services.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,13 +9,15 @@
 
 #include "qcommon/fs_local.h"
 #include "qcommon/qcommon.h"
+#include "support/console_fixture.h"
 #include "support/print_capture.h"
 #include "support/process_runner.h"
 #include "support/zip_writer.h"
 
-class FsTree : public ::testing::Test {
+class FsTree : public ConsoleFixture {
 protected:
 	void SetUp() override {
+		ConsoleFixture::SetUp();
 		install = tree.Path() + "/install";
 		extra = tree.Path() + "/extra";
 		user = tree.Path() + "/xdg/Ardvex-1.0";
@@ -24,32 +25,37 @@ protected:
 		setenv( "XDG_DATA_HOME", ( tree.Path() + "/xdg" ).c_str(), 1 );
 		ASSERT_TRUE( testsupport::WriteFileBytes( install + "/basezvr/.keep", "" ) );
 	}
-	void TearDown() override { Stop(); }
+	void TearDown() override {
+		Stop();
+		ConsoleFixture::TearDown();
+	}
 
-	// Starts the console services and the file system with the given game folder.
-	void Start( const char *game = nullptr, bool withExtra = false ) {
-		Memory_Init();
-		Cbuf_Init();
-		Cmd_PreInit();
-		Cvar_PreInit();
-		Cmd_Init();
-		Cvar_Init();
+	struct Preset {
+		const char *name;
+		std::string value;
+	};
+	// Sets the cvars as the command line would and starts the file system.
+	void StartWith( std::initializer_list<Preset> presets ) {
 		Cvar_Get( "fs_basepath", install.c_str(), CVAR_NOSET );
-		if( withExtra )
-			Cvar_Get( "fs_cdpath", extra.c_str(), CVAR_NOSET );
-		if( game )
-			Cvar_Get( "fs_game", game, CVAR_LATCH | CVAR_SERVERINFO );
+		for( const Preset &p : presets )
+			Cvar_Get( p.name, p.value.c_str(), strcmp( p.name, "fs_game" ) ? CVAR_NOSET : CVAR_LATCH | CVAR_SERVERINFO );
 		FS_Init();
 		started = true;
+	}
+	void Start( const char *game = nullptr, bool withExtra = false ) {
+		if( game && withExtra )
+			StartWith( { { "fs_game", game }, { "fs_cdpath", extra } } );
+		else if( game )
+			StartWith( { { "fs_game", game } } );
+		else if( withExtra )
+			StartWith( { { "fs_cdpath", extra } } );
+		else
+			StartWith( {} );
 	}
 	void Stop() {
 		if( !started )
 			return;
 		FS_Shutdown();
-		Cvar_Shutdown();
-		Cmd_Shutdown();
-		Cbuf_Shutdown();
-		Memory_Shutdown();
 		started = false;
 	}
 

@@ -21,11 +21,15 @@ static cvar_t *com_introPlayed3;
 static bool dynvars_initialized;
 static bool commands_intialized;
 
+void Com_FormatUptime( uint64_t us, char *out, size_t size ) {
+	// hours are not wrapped: a server up for 100 hours shows three digits
+	Q_snprintfz( out, size, "%02llu:%02d:%02d.%06d", (unsigned long long)( us / 3600000000ULL ),
+		(int)( ( us / 60000000ULL ) % 60 ), (int)( ( us / 1000000ULL ) % 60 ), (int)( us % 1000000ULL ) );
+}
+
 static dynvar_get_status_t Com_Sys_Uptime_f( void **val ) {
 	static char uptime[64];
-	uint64_t us = Sys_Microseconds();
-	Q_snprintfz( uptime, sizeof( uptime ), "%02llu:%02d:%02d.%06d", (unsigned long long)( us / 3600000000ULL ),
-		(int)( ( us / 60000000ULL ) % 60 ), (int)( ( us / 1000000ULL ) % 60 ), (int)( us % 1000000ULL ) );
+	Com_FormatUptime( Sys_Microseconds(), uptime, sizeof( uptime ) );
 	*val = uptime;
 	return DYNVAR_GET_OK;
 }

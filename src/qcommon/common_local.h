@@ -24,3 +24,6 @@ extern cvar_t *fixedtime;
 extern cvar_t *com_showtrace;
 
 void Com_CloseStatsLog( void );
+
+// "sys_uptime" text of a time since start-up: hours:minutes:seconds.microseconds.
+void Com_FormatUptime( uint64_t us, char *out, size_t size );

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "qcommon/qcommon.h"
+#include "qcommon/common_local.h"
 
 namespace {
 
@@ -183,6 +183,19 @@ TEST( ComFrame, GameMillisecondsFollowFixedtimeAndTimescale ) {
 	float extratime = 0.5f;
 	Com_GameMsec( 1, 10, 1.0f, &extratime );
 	EXPECT_EQ( extratime, 0.5f ) << "fixedtime leaves the carried fraction alone";
+}
+
+TEST( ComFrame, UptimeTextKeepsHoursUnwrapped ) {
+	struct { uint64_t us; const char *text; } cases[] = {
+		{ 0, "00:00:00.000000" },
+		{ 61000001ULL, "00:01:01.000001" },
+		{ 100ULL * 3600000000ULL + 59ULL * 60000000ULL + 7000000ULL, "100:59:07.000000" },
+	};
+	for( auto &c : cases ) {
+		char text[64];
+		Com_FormatUptime( c.us, text, sizeof( text ) );
+		EXPECT_STREQ( text, c.text );
+	}
 }
 
 } // namespace

@@ -72,3 +72,6 @@ struct trace_t {
 	int contents;
 	int ent;          // set by the callers: -1 none, 0 the world
 };
+static_assert( sizeof( plane_t ) == 20 && offsetof( plane_t, type ) == 16, "plane_t layout is shared" );
+static_assert( sizeof( trace_t ) == 56 && offsetof( trace_t, plane ) == 24 && offsetof( trace_t, ent ) == 52,
+	"trace_t layout is shared with the game module and its scripts" );

@@ -44,6 +44,7 @@ void CM_Shutdown( void ) {
 	if( !cm_initialized )
 		return;
 	Mem_FreePool( &cmap_mempool );
+	cm_noAreas = cm_noCurves = cm_mapHeader = cm_mapVersion = nullptr;  // the cvar system may go next
 	cm_initialized = false;
 }
 
@@ -204,8 +205,11 @@ struct CM_LoadGuard {
 
 cmodel_t *CM_LoadMap( cmodel_state_t *cms, const char *name, bool clientload, unsigned *checksum ) {
 	assert( cms );
-	assert( name && strlen( name ) < sizeof( cms->name ) );
+	assert( name );
 	assert( checksum );
+	// Names reach here from commands and configstrings: a long one is refused, not asserted.
+	if( strlen( name ) >= sizeof( cms->name ) )
+		Com_Error( ERR_DROP, "CM_LoadMap: map name too long: %s", name );
 
 	cms->client_load = clientload;
 	// The empty name always rebuilds the empty map, so a fresh state gets its two models too.

@@ -213,15 +213,42 @@ bool CM_IsWorld( const cmodel_state_t *cms, const cmodel_t *cmodel ) {
 	return !cmodel || cmodel == cms->cmodels;
 }
 
+// The world always stands at the zero origin unrotated; other models default to it.
+void CM_ResolvePlacement( cmodel_state_t *cms, cmodel_t **cmodel, const float **origin, const float **angles ) {
+	if( CM_IsWorld( cms, *cmodel ) ) {
+		*cmodel = cms->cmodels;
+		*origin = vec3_origin;
+		*angles = vec3_origin;
+	}
+	if( !*origin )
+		*origin = vec3_origin;
+	if( !*angles )
+		*angles = vec3_origin;
+}
+
 bool CM_AnglesSet( const vec3_t angles ) {
 	return angles && ( angles[0] || angles[1] || angles[2] );
 }
 
 } // namespace
 
+// When the trace counter wraps, stamps left by earlier traces could equal the new count and
+// hide their brushes: every stamp starts again from zero.
+static void CM_NextCheckCount( cmodel_state_t *cms ) {
+	if( ++cms->checkcount )
+		return;
+	for( int i = 0; i < cms->numbrushes; i++ )
+		cms->brushes[i].checkcount = 0;
+	for( int i = 0; i < cms->numfaces; i++ )
+		cms->faces[i].checkcount = 0;
+	cms->box_brush.checkcount = 0;
+	cms->oct_brush.checkcount = 0;
+	cms->checkcount = 1;
+}
+
 void CM_BoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t start, const vec3_t end,
 	const vec3_t mins, const vec3_t maxs, cmodel_t *cmodel, const vec3_t origin, int brushmask ) {
-	cms->checkcount++;
+	CM_NextCheckCount( cms );
 	c_traces++;
 	memset( tr, 0, sizeof( *tr ) );
 	tr->fraction = 1;
@@ -279,15 +306,7 @@ void CM_TransformedBoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t star
 	const vec3_t mins, const vec3_t maxs, cmodel_t *cmodel, int brushmask, const vec3_t origin, const vec3_t angles ) {
 	if( !tr )
 		return;
-	if( CM_IsWorld( cms, cmodel ) ) {
-		cmodel = cms->cmodels;
-		origin = vec3_origin;
-		angles = vec3_origin;
-	}
-	if( !origin )
-		origin = vec3_origin;
-	if( !angles )
-		angles = vec3_origin;
+	CM_ResolvePlacement( cms, &cmodel, &origin, &angles );
 	if( !mins )
 		mins = vec3_origin;
 	if( !maxs )
@@ -405,15 +424,7 @@ int CM_TransformedPointContents( cmodel_state_t *cms, const vec3_t p, cmodel_t *
 	const vec3_t origin, const vec3_t angles ) {
 	if( !cms->numnodes )
 		return 0;
-	if( CM_IsWorld( cms, cmodel ) ) {
-		cmodel = cms->cmodels;
-		origin = vec3_origin;
-		angles = vec3_origin;
-	}
-	if( !origin )
-		origin = vec3_origin;
-	if( !angles )
-		angles = vec3_origin;
+	CM_ResolvePlacement( cms, &cmodel, &origin, &angles );
 	if( !cmodel->builtin && cms->contents_hook )
 		return cms->contents_hook( cms, p, cmodel, origin, angles );
 

@@ -118,6 +118,14 @@ TEST( CmLoad, EmptyNameGivesASafeEmptyMap ) {
 	EXPECT_EQ( boxmodel->brushes[0]->numsides, 6 );
 }
 
+TEST( CmLoad, RefusesAMapNameTooLongForTheState ) {
+	State cms;
+	unsigned checksum;
+	const std::string name = "maps/" + std::string( 60, 'x' ) + ".bsp";
+	EXPECT_THAT( cmtest::DropErrorOf( [&] { CM_LoadMap( cms.get(), name.c_str(), false, &checksum ); } ),
+		HasSubstr( "map name too long" ) );
+}
+
 TEST( CmLoad, ServerReloadOfTheSameMapKeepsItAndClosesThePortals ) {
 	State cms;
 	cms.Load( WriteMap( RoomMap() ), "maps/room.bsp" );

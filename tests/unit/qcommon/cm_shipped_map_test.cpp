@@ -1,30 +1,21 @@
 // The shipped map is what the map writer makes, and a game can use it: it loads, and its
 // spawn points stand in open space above the floor.
 #include <cstdio>
+#include <string>
 
 #include <gmock/gmock.h>
 
 #include "cm_test_state.h"
+#include "support/zip_writer.h"
 
 using namespace mapwriter;
 
 namespace {
 
-std::vector<uint8_t> ReadCommitted( const std::string &path ) {
-	std::vector<uint8_t> bytes;
-	if( FILE *f = fopen( path.c_str(), "rb" ) ) {
-		uint8_t buf[4096];
-		size_t n;
-		while( ( n = fread( buf, 1, sizeof( buf ), f ) ) > 0 )
-			bytes.insert( bytes.end(), buf, buf + n );
-		fclose( f );
-	}
-	return bytes;
-}
-
 TEST( CmShippedMap, CommittedFileEqualsTheWriterOutput ) {
-	const std::vector<uint8_t> committed = ReadCommitted( std::string( ARDVEX_SOURCE_DIR "/basezvr/" ) + SHIPPED_MAP_PATH );
-	EXPECT_TRUE( committed == WriteMap( ShippedMap() ) )
+	const std::string committed = testsupport::ReadFileBytes( std::string( ARDVEX_SOURCE_DIR "/basezvr/" ) + SHIPPED_MAP_PATH );
+	const std::vector<uint8_t> written = WriteMap( ShippedMap() );
+	EXPECT_TRUE( committed == std::string( written.begin(), written.end() ) )
 		<< "run make_fixture_maps " ARDVEX_SOURCE_DIR "/basezvr " ARDVEX_SOURCE_DIR "/tests/fuzz/seeds/cm_load_fuzz";
 }
 

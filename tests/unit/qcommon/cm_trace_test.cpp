@@ -189,6 +189,17 @@ TEST( CmTrace, BrushReachedThroughManyLeavesIsClippedOnce ) {
 	EXPECT_LE( c_brush_traces - before, cms->cmodels[0].numbrushes );
 }
 
+TEST( CmTrace, WrappingTraceCounterStillTestsEveryBrush ) {
+	State cms;
+	cms.Load( WriteMap( RoomMap() ) );
+	cms->checkcount = 0xFFFFFFFFu;
+	trace_t tr;
+	Trace( cms.get(), &tr, { -256, 0, 64 }, { -768, 0, 64 }, ZERO, ZERO, MASK_SOLID );
+	EXPECT_LT( tr.fraction, 1 ) << "a brush never traced before keeps being tested after the wrap";
+	Trace( cms.get(), &tr, { -256, 0, 64 }, { -768, 0, 64 }, ZERO, ZERO, MASK_SOLID );
+	EXPECT_LT( tr.fraction, 1 );
+}
+
 TEST( CmTrace, TraceWithoutAMapHitsNothing ) {
 	State cms;
 	trace_t tr;

@@ -138,6 +138,8 @@ TEST_F( Startup, ScriptsAndCommandLineRunInOrder ) {
 TEST_F( Startup, MissingAutoexecIsNotFatal ) {
 	StartServer( { "+set", "tv_server", "1" } ); // no tvserver_autoexec.cfg is shipped
 	ExpectStarted();
+	EXPECT_NE( proc.Stdout().find( "Couldn't execute: tvserver_autoexec.cfg" ), std::string::npos ) << proc.Stdout();
+	EXPECT_EQ( proc.Stdout().find( "Executing: dedicated_autoexec.cfg" ), std::string::npos ) << "only one autoexec";
 	ASSERT_TRUE( proc.Write( "quit\n" ) );
 	ExpectExit( 0 );
 }

@@ -60,6 +60,12 @@ TEST( ComPrint, PrintReachesStandardOutputWithoutControlBytes ) {
 TEST( ComPrint, DeveloperPrintsNeedTheDeveloperCvar ) {
 	ASSERT_EQ( developer, nullptr ) << "not registered in a unit test";
 	EXPECT_EQ( CaptureStdout( [] { Com_DPrintf( "hidden\n" ); } ), "" );
+	cvar_t fake {};
+	developer = &fake;
+	EXPECT_EQ( CaptureStdout( [] { Com_DPrintf( "hidden %d", 0 ); } ), "" );
+	fake.integer = 1;
+	EXPECT_EQ( CaptureStdout( [] { Com_DPrintf( "shown %d", 1 ); } ), "shown 1" );
+	developer = nullptr;
 }
 
 struct Flushes {

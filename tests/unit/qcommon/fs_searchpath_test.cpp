@@ -111,6 +111,16 @@ TEST_F( FsTree, GameFolderSwitchesAndRefusals ) {
 	EXPECT_EQ( Load( "m.txt" ), "<missing>" );
 }
 
+TEST_F( FsTree, SettingTheGameCvarSwitchesTheFolder ) {
+	Put( install + "/mymod/m.txt", "mod file" );
+	Start();
+	Run( "set fs_game mymod\n" );
+	EXPECT_STREQ( FS_GameDirectory(), "mymod" );
+	EXPECT_EQ( Load( "m.txt" ), "mod file" );
+	Run( "set fs_game ../up\n" );
+	EXPECT_STREQ( FS_GameDirectory(), "mymod" ) << "a refused name changes nothing";
+}
+
 TEST_F( FsTree, GameFolderSwitchRunsTheConfigScripts ) {
 	Put( user + "/mymod/config.cfg", "set fs_test_config_ran 1\n" );
 	Put( user + "/mymod/autoexec.cfg", "set fs_test_autoexec_ran 1\n" );

@@ -10,15 +10,16 @@ mempool_t *poolChain;
 
 static bool memory_initialized;
 
-// Function-local so that they exist whatever the order of static construction.
+// Built on first use and never destroyed, so that they exist whatever the order of static
+// construction and destruction around them.
 static std::unordered_set<const void *> &Mem_LiveBlocks( void ) {
-	static std::unordered_set<const void *> blocks;
-	return blocks;
+	static auto *blocks = new std::unordered_set<const void *>;
+	return *blocks;
 }
 
 static std::unordered_set<const mempool_t *> &Mem_LivePools( void ) {
-	static std::unordered_set<const mempool_t *> pools;
-	return pools;
+	static auto *pools = new std::unordered_set<const mempool_t *>;
+	return *pools;
 }
 
 [[noreturn]] void _Mem_Error( const char *format, ... ) {

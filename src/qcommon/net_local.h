@@ -11,6 +11,9 @@ bool NET_SockaddressToAddress( const struct sockaddr *s, netadr_t *address );
 // Fills a system address; returns its length, or 0 for an address that is not IPv4/IPv6.
 socklen_t NET_AddressToSockaddress( const netadr_t *address, struct sockaddr_storage *s );
 
+// Records a socket that its kind has just opened.
+void NET_MarkSocketOpen( socket_t *socket, socket_type_t type, const netadr_t *address, bool server, int handle );
+
 bool NET_Loopback_OpenSocket( socket_t *socket, const netadr_t *address, bool server );
 void NET_Loopback_CloseSocket( socket_t *socket );
 bool NET_Loopback_SendPacket( const socket_t *socket, const void *data, size_t length, const netadr_t *address );

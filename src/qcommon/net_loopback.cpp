@@ -32,11 +32,7 @@ bool NET_Loopback_OpenSocket( socket_t *socket, const netadr_t *address, bool se
 	loopbacks[i].get = loopbacks[i].send = 0;
 	loopbacks[i].open = true;
 
-	socket->open = true;
-	socket->type = SOCKET_LOOPBACK;
-	socket->address = *address;
-	socket->server = server;
-	socket->handle = i;
+	NET_MarkSocketOpen( socket, SOCKET_LOOPBACK, address, server, i );
 	return true;
 }
 

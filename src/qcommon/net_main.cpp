@@ -63,6 +63,14 @@ void NET_FreeErrorString( void ) {
 // Sockets
 //
 
+void NET_MarkSocketOpen( socket_t *socket, socket_type_t type, const netadr_t *address, bool server, int handle ) {
+	socket->open = true;
+	socket->type = type;
+	socket->address = *address;
+	socket->server = server;
+	socket->handle = handle;
+}
+
 bool NET_OpenSocket( socket_t *socket, socket_type_t type, const netadr_t *address, bool server ) {
 	assert( !socket->open );
 	switch( type ) {

@@ -57,11 +57,7 @@ bool NET_UDP_OpenSocket( socket_t *socket, const netadr_t *address, bool server 
 		return false;
 	}
 
-	socket->open = true;
-	socket->type = SOCKET_UDP;
-	socket->address = *address;
-	socket->server = server;
-	socket->handle = fd;
+	NET_MarkSocketOpen( socket, SOCKET_UDP, address, server, fd );
 	return true;
 }
 

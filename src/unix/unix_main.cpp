@@ -45,8 +45,10 @@ static void signal_handler( int sig ) {
 			pending_fatal_signal = sig;
 			return;
 		}
-		// a crash: the engine's state cannot be trusted, so no shutdown runs here
+		// a crash: the engine's state cannot be trusted, so no shutdown runs here; only the
+		// terminal gets its blocking input back (fcntl is safe in a handler)
 		Sys_SignalMessage( "Error: Received signal ", sig, "\n" );
+		Sys_SetStdinNonBlocking( false );
 		_exit( 1 );
 	}
 	if( tries < 3 )

@@ -13,6 +13,7 @@ void FS_ResetHandles( void ) {
 	for( int i = 0; i < FS_MAX_FILEHANDLES - 1; i++ )
 		fs_filehandles[i].next = &fs_filehandles[i + 1];
 	fs_free_filehandles = &fs_filehandles[0];
+	FS_ResetZipEntries();
 }
 
 // A full table is the caller's failure, not the program's end.

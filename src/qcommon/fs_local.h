@@ -131,6 +131,7 @@ int _FS_FOpenPakFile( const char *filename, pack_t *pack, int *filenum );
 int FS_ReadPK3File( uint8_t *buf, size_t len, filehandle_t *fh );
 int FS_SeekPK3File( filehandle_t *fh, uint32_t target );
 void FS_ReleaseZipEntry( filehandle_t *fh );
+void FS_ResetZipEntries( void );
 
 // What a pack load holds until it succeeds: a refusal releases the file, the lock and the block.
 struct packLoad_t {

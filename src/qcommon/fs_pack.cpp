@@ -179,6 +179,10 @@ static zipEntry_t *FS_AcquireZipEntry( filehandle_t *fh ) {
 	return entry;
 }
 
+void FS_ResetZipEntries( void ) {
+	fs_globalZipEntryUser = nullptr;
+}
+
 void FS_ReleaseZipEntry( filehandle_t *fh ) {
 	zipEntry_t *entry = fh->zipEntry;
 	if( !entry )

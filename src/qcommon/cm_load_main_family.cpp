@@ -246,7 +246,8 @@ void CMod_LoadLeafs( cmodel_state_t *cms, const lump_t *lumps ) {
 }
 
 // Every node must be reached from node 0 exactly once and no deeper than the tree walks may
-// recurse: no cycles and no shared subtrees, so that every walk ends and visits a node at most once.
+// recurse: no cycles, no shared subtrees and no stray nodes, so that every walk ends and visits
+// a node at most once.
 void CM_CheckNodeTree( cmodel_state_t *cms ) {
 	uint8_t *seen = static_cast<uint8_t *>( Mem_Alloc( cms->mempool, (size_t)cms->numnodes ) );
 	int32_t *stack = CM_AllocArray<int32_t>( cms, cms->numnodes * 2 );  // node, depth
@@ -273,10 +274,18 @@ void CM_CheckNodeTree( cmodel_state_t *cms ) {
 			top++;
 		}
 	}
+	int unreached = -1;
+	for( int i = 0; i < cms->numnodes && bad < 0 && unreached < 0; i++ ) {
+		if( !seen[i] )
+			unreached = i;
+	}
 	Mem_Free( stack );
 	Mem_Free( seen );
 	if( bad >= 0 )
 		CM_LumpError( cms, LUMP_NODES, "CMod_LoadNodes: node %i is reached twice or too deep", bad );
+	// Walks may start at any node (a box's top node): one outside the tree could hide a cycle.
+	if( unreached >= 0 )
+		CM_LumpError( cms, LUMP_NODES, "CMod_LoadNodes: node %i is not in the tree", unreached );
 }
 
 void CMod_LoadNodes( cmodel_state_t *cms, const lump_t *lumps ) {

@@ -220,6 +220,8 @@ static const BadMap badMaps[] = {
 		"reached twice", LUMP_NODES },
 	{ "node pointing back at the root", RoomMap, []( auto &m ) { SetField( m, LUMP_NODES, 2, 8, 0 ); },
 		"reached twice", LUMP_NODES },
+	{ "node left out of the tree", RoomMap, []( auto &m ) { SetField( m, LUMP_NODES, 0, 8, -1 ); },
+		"is not in the tree", LUMP_NODES },
 	{ "model brushes past the brush lump", RoomMap, []( auto &m ) { SetField( m, LUMP_MODELS, 1, 36, 2 ); },
 		"bad face or brush range in model 1", LUMP_MODELS },
 	{ "model faces past the face lump", RoomMap, []( auto &m ) { SetField( m, LUMP_MODELS, 0, 24, 1 ); },

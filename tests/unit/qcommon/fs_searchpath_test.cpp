@@ -47,7 +47,8 @@ TEST_F( FsTree, UserFolderCanBeTurnedOff ) {
 }
 
 TEST_F( FsTree, LooseFilesPacksAndPureMarksDecideWhichCopyIsRead ) {
-	PutZip( install + "/basezvr/data0.pk3", { { "cfg/a.cfg", "from pack" }, { "cfg/b.cfg", "only in pack" } } );
+	PutZip( install + "/basezvr/data0.pk3", { { "cfg/a.cfg", "from pack" }, { "cfg/b.cfg", "only in pack" }, { "cfg/d.cfg", "packed d" } } );
+	Put( install + "/basezvr/cfg/d.cfg", "loose d" );
 	PutZip( user + "/basezvr/data0.pk3", { { "cfg/b.cfg", "user copy of the pack" } } );
 	Put( user + "/basezvr/cfg/a.cfg", "loose in user folder" );
 	Put( install + "/basezvr/cfg/c.cfg", "loose in install folder" );
@@ -58,6 +59,7 @@ TEST_F( FsTree, LooseFilesPacksAndPureMarksDecideWhichCopyIsRead ) {
 	EXPECT_EQ( Load( "cfg/b.cfg" ), "only in pack" );
 	EXPECT_EQ( Load( "cfg/c.cfg" ), "loose in install folder" );
 	EXPECT_EQ( Load( "CFG/B.CFG" ), "only in pack" ) << "pack look-up ignores case";
+	EXPECT_EQ( Load( "cfg/d.cfg" ), "loose d" ) << "a folder's loose files come before its packs";
 
 	const unsigned checksum = FS_PakChecksum( "data0.pk3" );
 	ASSERT_NE( checksum, 0u );

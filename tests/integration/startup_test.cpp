@@ -150,6 +150,8 @@ TEST_F( Startup, ConsoleLogAppendsWithTimeStamps ) {
 	ExpectStarted();
 	ASSERT_TRUE( proc.Write( "echo probe-line\n" ) );
 	ASSERT_TRUE( proc.WaitForOutput( "probe-line", kStartMs ) );
+	ASSERT_TRUE( proc.Write( "set logconsole \"\"\necho probe-unlogged\n" ) );
+	ASSERT_TRUE( proc.WaitForOutput( "probe-unlogged", kStartMs ) );
 	ASSERT_TRUE( proc.Write( "quit\n" ) );
 	ExpectExit( 0 );
 
@@ -164,6 +166,7 @@ TEST_F( Startup, ConsoleLogAppendsWithTimeStamps ) {
 	EXPECT_EQ( log[stamp + 1], ' ' );
 	EXPECT_EQ( log[stamp - 9], 'T' ) << log.substr( stamp - 20, 40 );
 	EXPECT_EQ( log.find( '\033' ), std::string::npos ) << "colours stay off the log";
+	EXPECT_EQ( log.find( "probe-unlogged" ), std::string::npos ) << "an empty name closes the log";
 
 	EXPECT_EQ( ReadFile( GameWriteDir() + "/stats.log" ), "entities,dlights,parts,frame time\n" );
 }
@@ -191,6 +194,19 @@ TEST_F( Startup, ConsoleLogAppendsOrStartsAfresh ) {
 			EXPECT_EQ( log.find( run.gone ), std::string::npos ) << log;
 		}
 	}
+}
+
+TEST_F( Startup, UnopenableLogIsReportedOnceAndPrintingGoesOn ) {
+	WriteScript( "blocked", "a file where the log's folder would be" );
+	StartServer( { "+set", "logconsole", "blocked/console" } );
+	ExpectStarted();
+	ASSERT_TRUE( proc.Write( "echo probe-after\nquit\n" ) );
+	ExpectExit( 0 );
+	const std::string &out = proc.Stdout();
+	size_t first = out.find( "Couldn't open: blocked/console.log" );
+	EXPECT_NE( first, std::string::npos ) << out;
+	EXPECT_EQ( out.find( "Couldn't open", first + 1 ), std::string::npos ) << "once per change of the name";
+	EXPECT_NE( out.find( "probe-after" ), std::string::npos ) << out;
 }
 
 TEST_F( Startup, WithoutDedicatedTheProgramExplainsAndFails ) {

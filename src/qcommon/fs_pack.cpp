@@ -196,7 +196,7 @@ void FS_ReleaseZipEntry( filehandle_t *fh ) {
 }
 
 // Sets the handle up for one entry; false leaves the caller to close the slot.
-static bool FS_SetupPakHandle( filehandle_t *fh, pack_t *pack, packfile_t *file, const char *filename ) {
+static bool FS_SetupPakHandle( filehandle_t *fh, packfile_t *file, const char *filename ) {
 	fh->uncompressedSize = file->uncompressedSize;
 	fh->restlength = file->uncompressedSize;
 
@@ -223,7 +223,6 @@ static bool FS_SetupPakHandle( filehandle_t *fh, pack_t *pack, packfile_t *file,
 		Com_DPrintf( "_FS_FOpenPakFile: can't inflate %s\n", filename );
 		return false;
 	}
-	(void)pack;
 	return true;
 }
 
@@ -243,7 +242,7 @@ int _FS_FOpenPakFile( const char *filename, pack_t *pack, int *filenum ) {
 	const int num = FS_OpenFileHandle( f, &fh );
 	if( !num )
 		return -1;
-	if( !FS_SetupPakHandle( fh, pack, file, filename ) ) {
+	if( !FS_SetupPakHandle( fh, file, filename ) ) {
 		FS_FCloseFile( num );
 		return -1;
 	}

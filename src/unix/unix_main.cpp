@@ -77,8 +77,13 @@ static void InitSig( void ) {
 // The first SIGINT/SIGTERM quits in order; SIGHUP/SIGQUIT are fatal errors.
 static void Sys_CheckSignals( void ) {
 	if( int sig = pending_quit_signal ) {
-		Com_Printf( "Received signal %d, exiting...\n", sig );
-		Com_Quit();
+		pending_quit_signal = 0;
+		try {
+			Com_Printf( "Received signal %d, exiting...\n", sig );
+			Com_Quit();
+		} catch( const ComDropError & ) {
+			// the quit was abandoned as a "quit" command's would be; a second signal still ends it
+		}
 	}
 	if( int sig = pending_fatal_signal )
 		Com_Error( ERR_FATAL, "Received signal %d\n", sig );

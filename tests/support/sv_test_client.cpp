@@ -50,23 +50,35 @@ netadr_t ServerAddress( int port ) {
 
 }  // namespace
 
-SvTestServer::SvTestServer( const std::vector<std::string> &extraArgs, bool withMap ) : dir_( "ardvex-sv" ) {
+static SvTestServerOptions WithArgs( const std::vector<std::string> &args ) {
+	SvTestServerOptions options;
+	options.args = args;
+	return options;
+}
+
+SvTestServer::SvTestServer( const std::vector<std::string> &extraArgs ) : SvTestServer( WithArgs( extraArgs ) ) {
+}
+
+SvTestServer::SvTestServer( const SvTestServerOptions &options ) : dir_( "ardvex-sv" ) {
 	install_ = dir_.Path() + "/install";
 	const std::string home = dir_.Path() + "/home";
 	std::filesystem::create_directories( home );
 
 	const std::vector<uint8_t> map = mapwriter::WriteMap( mapwriter::RoomMap() );
 	WriteBytes( install_ + "/basezvr/maps/test.bsp", map.data(), map.size() );
-	std::filesystem::copy_file( std::string( ARDVEX_TEST_MODULE_DIR ) + "/fakegame/game_x86_64.so",
-		install_ + "/basezvr/game_x86_64.so" );
+	if( options.withModule )
+		std::filesystem::copy_file( std::string( ARDVEX_TEST_MODULE_DIR ) + "/fakegame/game_x86_64.so",
+			install_ + "/basezvr/game_x86_64.so" );
+	for( const auto &file : options.files )
+		WriteBytes( install_ + "/" + file.first, file.second.data(), file.second.size() );
 
 	port_ = FreeUdpPort();
 	const std::string port = std::to_string( port_ );
 	std::vector<std::string> args = { "+set", "dedicated", "1", "+set", "fs_basepath", install_,
 		"+set", "sv_public", "0", "+set", "sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1",
 		"+set", "sv_port", port, "+set", "sv_port6", port, "+set", "sv_defaultmap", "" };
-	args.insert( args.end(), extraArgs.begin(), extraArgs.end() );
-	if( withMap ) {
+	args.insert( args.end(), options.args.begin(), options.args.end() );
+	if( options.startMap ) {
 		args.push_back( "+map" );
 		args.push_back( "test" );
 	}

@@ -13,11 +13,19 @@
 
 namespace testsupport {
 
-// Starts "ardvex +set dedicated 1" with sv_public 0, loopback addresses and a free port, on
-// the map "test" unless the extra arguments say otherwise.
+struct SvTestServerOptions {
+	std::vector<std::string> args;      // after the server's own settings
+	bool startMap = true;               // "+map test" at the end
+	bool withModule = true;             // the fake game module as basezvr/game_x86_64.so
+	std::map<std::string, std::vector<uint8_t>> files;   // more files under the install folder
+};
+
+// Starts "ardvex +set dedicated 1" with sv_public 0, loopback addresses and a free port, with
+// the room map as maps/test.bsp.
 class SvTestServer {
 public:
-	explicit SvTestServer( const std::vector<std::string> &extraArgs = {}, bool withMap = true );
+	explicit SvTestServer( const std::vector<std::string> &extraArgs = {} );
+	explicit SvTestServer( const SvTestServerOptions &options );
 	~SvTestServer();
 
 	int Port() const { return port_; }

@@ -69,6 +69,12 @@ public:
 		exports.ClientUserinfoChanged = []( edict_t *, char * ) { SvCalls().userinfoChanges++; };
 		exports.RemoveRating = []( edict_t * ) {};
 		exports.ClientCommand = []( edict_t * ) {};
+		exports.ClientConnect = []( edict_t *, char *userinfo, bool, bool ) {
+			return strstr( userinfo, "\\name\\reject" ) == nullptr;
+		};
+		exports.ClientBegin = []( edict_t * ) {};
+		exports.ClientMultiviewChanged = []( edict_t *, bool ) { return true; };
+		exports.AddDefaultRating = []( edict_t *, const char * ) { return (clientRating_t *)nullptr; };
 		ge = &exports;
 
 		Cvar_ForceSet( "sv_maxclients", std::to_string( kClients ).c_str() );
@@ -115,6 +121,7 @@ public:
 	}
 
 	SvTestEdict *Edict( int n ) { return &edicts_[n]; }
+	const socket_t *Socket() const { return &socket_; }
 
 private:
 	ModuleTestEnv env_;

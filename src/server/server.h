@@ -5,6 +5,7 @@
 #include "qcommon/qcommon.h"
 #include "qcommon/network.h"
 #include "qcommon/collision.h"
+#include "qcommon/snap.h"
 #include "game/g_public.h"
 
 //
@@ -52,16 +53,8 @@ constexpr int CS_LIGHTS = CS_SKINFILES + MAX_SKINFILES;
 static_assert( CS_LIGHTS == 1056, "configstring layout" );
 
 //
-// Server-to-client opcodes written here, client-to-server opcodes read here
+// Client-to-server opcodes (the server's own are in qcommon/snap.h)
 //
-
-enum svc_opcode_t {
-	svc_servercmd = 2,
-	svc_serverdata = 3,
-	svc_spawnbaseline = 4,
-	svc_download = 5,
-	svc_clcack = 10,
-};
 
 enum clc_opcode_t {
 	clc_nop = 1,
@@ -382,14 +375,25 @@ void SV_WriteFrameSnapToClient( client_t *client, msg_t *msg );
 void SNAP_FreeClientFrames( client_t *client );
 
 void SV_InitMaster( void );
+// Adds one master by address text ("host" or "host:port"); needs sv_public.
+void SV_AddMaster_f( const char *address );
 void SV_MasterHeartbeat( void );
 
 void SV_BeginDownload_f( client_t *client );
 void SV_NextDownload_f( client_t *client );
 // Releases an active download's data and name.
 void SV_ClearDownload( client_t *client );
+// Sends a refusal with its reason (null for none).
+void SV_DenyDownload( client_t *client, const char *reason );
+bool SV_GameAllowDownload( client_t *client, const char *requestname, const char *uploadname );
+// True for a name below the server demo folder with the demo extension.
+bool SV_IsDemoDownloadRequest( const char *request );
 
 void SV_CheckAutoUpdate( void );
+void SV_AutoUpdateFromWeb( bool checkOnly );
+// Fetches one file from a web base address into the write folder; true when it is in place.
+bool SV_WebDownload( const char *baseUrl, const char *filename, bool overwrite, bool silent );
+int SV_WebDownloadProgress( float fraction );
 void SV_Download_f( void );
 void SV_AutoUpdate_f( void );
 void SV_AutoUpdateCheck_f( void );
@@ -414,4 +418,7 @@ void SV_MM_SendQuery( stat_query_t *query );
 void SV_MM_GameState( bool gameon );
 
 void SV_MOTD_Update( void );
+// Replaces the message: at most 1024 characters, carriage returns removed; empty clears it.
+void SV_MOTD_SetMOTD( const char *motd );
+void SV_MOTD_LoadFromFile( void );
 void SV_MOTD_Get_f( client_t *client );

@@ -30,43 +30,6 @@ void SNAP_FreeClientFrames( client_t *client ) {
 }
 
 //
-// Master servers: without masters there is nothing to announce.
-//
-
-void SV_InitMaster( void ) {
-	svc.nextHeartbeat = 0;
-	if( sv_public->integer && sv_masterservers->string[0] )
-		Com_Printf( "SV_InitMaster: master servers are not built yet; not announcing\n" );
-}
-
-void SV_MasterHeartbeat( void ) {
-}
-
-//
-// Downloads to clients: refused with the system's own refusal.
-//
-
-void SV_ClearDownload( client_t *client ) {
-	if( client->download.data )
-		FS_FreeBaseFile( client->download.data );
-	if( client->download.name )
-		Mem_Free( client->download.name );
-	memset( &client->download, 0, sizeof( client->download ) );
-}
-
-void SV_BeginDownload_f( client_t *client ) {
-	Com_Printf( "SV_BeginDownload_f: downloads are not built yet\n" );
-	SV_SendServerCommand( client, "initdownload \"\" -1 0 0 \"%s\"", "Downloading is not allowed on this server" );
-	SV_InitClientMessage( client, &tmpMessage, NULL, 0 );
-	SV_AddReliableCommandsToMessage( client, &tmpMessage );
-	SV_SendMessageToClient( client, &tmpMessage );
-}
-
-void SV_NextDownload_f( client_t *client ) {
-	Com_Printf( "nextdl message for client with no download active, from: %s\n", client->name );
-}
-
-//
 // Automatic update and pack downloads: the update service has no address of its own.
 //
 
@@ -123,6 +86,13 @@ void SV_DemoGet_f( client_t *client ) {
 	SV_AddGameCommand( client, "pr \"Server demos are not available\n\"" );
 }
 
+// No demo can be offered while server demos are not built.
+bool SV_IsDemoDownloadRequest( const char *request ) {
+	static bool said;
+	SV_NotBuiltOnce( &said, "SV_IsDemoDownloadRequest" );
+	return false;
+}
+
 //
 // Server matchmaking: no service, so every client plays in a local session.
 //
@@ -160,18 +130,4 @@ void SV_MM_SendQuery( stat_query_t *query ) {
 }
 
 void SV_MM_GameState( bool gameon ) {
-}
-
-//
-// Message of the day: off unless set, and not built yet.
-//
-
-void SV_MOTD_Update( void ) {
-	if( svs.motd ) {
-		Mem_Free( svs.motd );
-		svs.motd = NULL;
-	}
-}
-
-void SV_MOTD_Get_f( client_t *client ) {
 }

@@ -3,6 +3,7 @@
 #include "unix/unix_local.h"
 #include "client/client.h"
 #include "ref_gl/r_public.h"
+#include "mac/mac_shell.h"
 
 #include <SDL.h>
 #include <csignal>
@@ -120,5 +121,8 @@ int SDL_main( int argc, char **argv ) {
 }
 
 int main( int argc, char **argv ) {
-	return SDL_main( argc, argv );
+	// Server links on the command line become "+connect" arguments, as the desktop shell makes them.
+	int shellArgc;
+	char **shellArgv = Sys_Shell_PrepareArguments( argc, argv, &shellArgc );
+	return SDL_main( shellArgc, shellArgv );
 }

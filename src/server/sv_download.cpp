@@ -1,0 +1,202 @@
+// Files sent to clients: the checks of a "download" request, the offer or refusal, and the
+// chunks the client asks for one by one with "nextdl".
+#include "server/server.h"
+
+constexpr unsigned DOWNLOAD_OFFER_MSEC = 3600000;
+constexpr unsigned DOWNLOAD_CHUNK_MSEC = 10000;
+constexpr int DOWNLOAD_CHUNK_BYTES = 2608;
+
+static void SV_SendInitDownload( client_t *client, const char *name, int size, unsigned checksum,
+	bool fromServer, const char *url ) {
+	SV_SendServerCommand( client, "initdownload \"%s\" %i %u %i \"%s\"", name, size, checksum,
+		fromServer ? 1 : 0, url );
+	SV_InitClientMessage( client, &tmpMessage, NULL, 0 );
+	SV_AddReliableCommandsToMessage( client, &tmpMessage );
+	SV_SendMessageToClient( client, &tmpMessage );
+}
+
+void SV_DenyDownload( client_t *client, const char *reason ) {
+	SV_SendInitDownload( client, "", -1, 0, false, reason ? reason : "" );
+}
+
+void SV_ClearDownload( client_t *client ) {
+	if( client->download.data )
+		FS_FreeBaseFile( client->download.data );
+	if( client->download.name )
+		Mem_Free( client->download.name );
+	memset( &client->download, 0, sizeof( client->download ) );
+}
+
+bool SV_GameAllowDownload( client_t *client, const char *requestname, const char *uploadname ) {
+	if( client->state < CS_SPAWNED )
+		return false;
+	return ge && ge->AllowDownload && ge->AllowDownload( client->edict, requestname, uploadname );
+}
+
+// Only what lies in the base or the current game folder may leave the server.
+static bool SV_IsInGameFolder( const char *name ) {
+	const char *slash = strchr( name, '/' );
+	if( !slash || !slash[1] )
+		return false;
+	const size_t len = (size_t)( slash - name );
+	const char *folders[] = { FS_BaseGameDirectory(), FS_GameDirectory() };
+	for( const char *folder : folders ) {
+		if( folder && strlen( folder ) == len && !strncasecmp( name, folder, len ) )
+			return true;
+	}
+	return false;
+}
+
+// The base file to send for a request, or the refusal reason.
+static const char *SV_DownloadSource( bool pakRequest, const char *name, const char **reason ) {
+	if( FS_CheckPakExtension( name ) ) {
+		if( !pakRequest ) {
+			*reason = "Pak file requested as a non pak file";
+			return NULL;
+		}
+		if( !SV_IsInGameFolder( name ) || FS_LoadBaseFile( name, NULL, NULL, 0 ) < 0 ) {
+			*reason = "File not found";
+			return NULL;
+		}
+		return name;
+	}
+
+	if( FS_LoadFile( name, NULL, NULL, 0 ) < 0 ) {
+		*reason = "File not found";
+		return NULL;
+	}
+	const char *source = pakRequest ? FS_PakNameForFile( name ) : FS_BaseNameForFile( name );
+	if( !source || !source[0] ) {
+		*reason = pakRequest ? "File not available in pack" : "File only available in pack";
+		return NULL;
+	}
+	if( !SV_IsInGameFolder( source ) ) {
+		*reason = "File not found";
+		return NULL;
+	}
+	return source;
+}
+
+// Packs and server demos are all a server offers; anything else is refused whatever the game says.
+static bool SV_MayOffer( client_t *client, const char *requestname, const char *uploadname ) {
+	const bool pak = FS_CheckPakExtension( uploadname );
+	if( pak && client->state < CS_SPAWNED && Com_FindPakInPureList( svs.purelist, uploadname ) )
+		return true;
+	if( !pak && !SV_IsDemoDownloadRequest( requestname ) )
+		return false;
+	return SV_GameAllowDownload( client, requestname, uploadname );
+}
+
+void SV_BeginDownload_f( client_t *client ) {
+	if( !sv_uploads->integer || ( !sv_uploads_from_server->integer && !sv_uploads_baseurl->string[0] ) ) {
+		SV_DenyDownload( client, "Downloading is not allowed on this server" );
+		return;
+	}
+
+	const bool pakRequest = atoi( Cmd_Argv( 1 ) ) != 0;
+	char requestname[MAX_QPATH];
+	const char *arg = Cmd_Argv( 2 );
+	if( !arg[0] || strlen( arg ) >= sizeof( requestname ) || !COM_ValidateRelativeFilename( arg ) ) {
+		SV_DenyDownload( client, "Invalid filename" );
+		return;
+	}
+	Q_strncpyz( requestname, arg, sizeof( requestname ) );
+
+	const char *reason = NULL;
+	const char *source = SV_DownloadSource( pakRequest, requestname, &reason );
+	if( !source ) {
+		SV_DenyDownload( client, reason );
+		return;
+	}
+	char uploadname[MAX_QPATH];
+	if( strlen( source ) >= sizeof( uploadname ) ) {
+		SV_DenyDownload( client, "Invalid filename" );
+		return;
+	}
+	Q_strncpyz( uploadname, source, sizeof( uploadname ) );
+
+	if( !SV_MayOffer( client, requestname, uploadname ) ) {
+		SV_DenyDownload( client, "Downloading of this file is not allowed" );
+		return;
+	}
+
+	SV_ClearDownload( client );
+	const int size = FS_LoadBaseFile( uploadname, NULL, NULL, 0 );
+	if( size < 0 ) {
+		Com_Printf( "Error getting size of %s for uploading\n", uploadname );
+		SV_DenyDownload( client, "Error getting file size" );
+		return;
+	}
+	const unsigned checksum = FS_ChecksumBaseFile( uploadname );
+	client->download.size = size;
+	client->download.timeout = svs.realtime + DOWNLOAD_OFFER_MSEC;
+	client->download.name = ZoneCopyString( uploadname );
+	Com_Printf( "Offering %s to %s\n", uploadname, client->name );
+
+	const char *url = "";
+	if( FS_CheckPakExtension( uploadname ) && sv_uploads_baseurl->string[0] )
+		url = sv_uploads_baseurl->string;
+	else if( SV_IsDemoDownloadRequest( requestname ) && sv_uploads_demos_baseurl->string[0] )
+		url = sv_uploads_demos_baseurl->string;
+
+	SV_SendInitDownload( client, uploadname, size, checksum, sv_uploads_from_server->integer != 0, url );
+}
+
+// Loads the offered file on the first chunk; false (download ended) when it is gone or changed.
+static bool SV_LoadDownload( client_t *client ) {
+	if( client->download.data )
+		return true;
+	Com_Printf( "Starting server upload of %s to %s\n", client->download.name, client->name );
+	void *data = NULL;
+	const int size = FS_LoadBaseFile( client->download.name, &data, NULL, 0 );
+	// A file that changed since the offer would reach the client under the wrong size and checksum.
+	if( size != client->download.size || !data ) {
+		Com_Printf( "Error loading %s for uploading\n", client->download.name );
+		if( data )
+			FS_FreeBaseFile( data );
+		SV_ClearDownload( client );
+		return false;
+	}
+	client->download.data = (uint8_t *)data;
+	return true;
+}
+
+void SV_NextDownload_f( client_t *client ) {
+	if( !client->download.name ) {
+		Com_Printf( "nextdl message for client with no download active, from: %s\n", client->name );
+		return;
+	}
+	if( strcasecmp( client->download.name, Cmd_Argv( 1 ) ) ) {
+		Com_Printf( "nextdl message for wrong filename, from: %s\n", client->name );
+		return;
+	}
+
+	// Read wide so that a huge number cannot wrap into a valid offset.
+	const long long offset = strtoll( Cmd_Argv( 2 ), NULL, 10 );
+	if( offset > client->download.size ) {
+		Com_Printf( "nextdl message with too big offset, from: %s\n", client->name );
+		return;
+	}
+	if( offset < 0 ) {
+		Com_Printf( offset == -1 ? "Upload of %s to %s%s completed\n" : "Upload of %s to %s%s failed\n",
+			client->download.name, client->name, S_COLOR_WHITE );
+		SV_ClearDownload( client );
+		return;
+	}
+
+	if( !SV_LoadDownload( client ) )
+		return;
+
+	const int start = (int)offset;
+	const int length = std::min( client->download.size - start, DOWNLOAD_CHUNK_BYTES );
+	SV_InitClientMessage( client, &tmpMessage, NULL, 0 );
+	SV_AddReliableCommandsToMessage( client, &tmpMessage );
+	MSG_WriteByte( &tmpMessage, svc_download );
+	MSG_WriteString( &tmpMessage, client->download.name );
+	MSG_WriteLong( &tmpMessage, start );
+	MSG_WriteLong( &tmpMessage, length );
+	if( length > 0 )
+		MSG_WriteData( &tmpMessage, client->download.data + start, (size_t)length );
+	SV_SendMessageToClient( client, &tmpMessage );
+	client->download.timeout = svs.realtime + DOWNLOAD_CHUNK_MSEC;
+}

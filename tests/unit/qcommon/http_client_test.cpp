@@ -1,0 +1,276 @@
+// The HTTP client against the loopback test server: buffered and callback bodies, sizes, HTTP
+// errors, time-outs, the transfer limit, pausing, form posts, headers, proxies and escaping.
+#include "http_test_env.h"
+
+#include <string>
+#include <vector>
+
+struct DoneLog {
+	std::vector<int> results;
+	static void Done( zvrcurl_req_t *, int status, void *custom ) { ( (DoneLog *)custom )->results.push_back( status ); }
+};
+
+static std::string ReadAll( zvrcurl_req_t *req ) {
+	std::string out;
+	char buf[4096];
+	size_t got;
+	while( ( got = zvrcurl_read( req, buf, sizeof( buf ) ) ) > 0 )
+		out.append( buf, got );
+	return out;
+}
+
+class HttpClient : public HttpFixture {
+protected:
+	zvrcurl_req_t *Start( const std::string &path, DoneLog *log, int timeout = 15 ) {
+		zvrcurl_req_t *req = zvrcurl_create( "%s", Url( path ).c_str() );
+		EXPECT_NE( req, nullptr );
+		zvrcurl_set_timeout( req, timeout );
+		zvrcurl_stream_callbacks( req, nullptr, DoneLog::Done, log );
+		zvrcurl_start( req );
+		return req;
+	}
+	static bool Ended( const DoneLog &log ) { return !log.results.empty(); }
+};
+
+TEST_F( HttpClient, BufferedBodyArrivesWithSizeAndResponseCode ) {
+	DoneLog log;
+	zvrcurl_req_t *req = Start( "/hello", &log );
+	EXPECT_EQ( zvrcurl_getsize( req, nullptr ), 0u ) << "a queued request is not waited for";
+	zvrcurl_perform();
+	size_t received = 0;
+	EXPECT_EQ( zvrcurl_getsize( req, &received ), 11u );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	EXPECT_EQ( log.results, std::vector<int>{ 200 } );
+	EXPECT_EQ( zvrcurl_status( req ), ZVRCURL_STATUS_FINISHED );
+	EXPECT_STREQ( zvrcurl_get_content_type( req ), "text/plain" );
+	EXPECT_STREQ( zvrcurl_getip( req ), "127.0.0.1" );
+	EXPECT_EQ( zvrcurl_tell( req ), 11u );
+	char buf[8];
+	EXPECT_EQ( zvrcurl_read( req, buf, 5 ), 5u );
+	EXPECT_EQ( zvrcurl_tell( req ), 6u ) << "tell counts down from the announced size";
+	EXPECT_FALSE( zvrcurl_eof( req ) );
+	EXPECT_EQ( zvrcurl_read( req, buf, sizeof( buf ) ), 6u );
+	EXPECT_STREQ( buf, " world" ) << "a short read is terminated";
+	EXPECT_TRUE( zvrcurl_eof( req ) );
+	zvrcurl_delete( req );
+}
+
+TEST_F( HttpClient, ChunkedBodyHasNoTotalAndTellCountsReceivedBytes ) {
+	DoneLog log;
+	zvrcurl_req_t *req = Start( "/chunked", &log );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	size_t received = 0;
+	EXPECT_EQ( zvrcurl_getsize( req, &received ), 0u );
+	EXPECT_EQ( received, 11u );
+	EXPECT_EQ( zvrcurl_tell( req ), 11u );
+	EXPECT_EQ( ReadAll( req ), "hello world" );
+	zvrcurl_delete( req );
+}
+
+TEST_F( HttpClient, HttpErrorsAndRedirectsFinishNormally ) {
+	struct Case { const char *path; int result; const char *effective; };
+	const Case cases[] = {
+		{ "/status/404", 404, "/status/404" },
+		{ "/status/500", 500, "/status/500" },
+		{ "/redirect/3", 200, "/hello" },
+	};
+	for( const Case &c : cases ) {
+		DoneLog log;
+		zvrcurl_req_t *req = Start( c.path, &log );
+		ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) ) << c.path;
+		EXPECT_EQ( log.results, std::vector<int>{ c.result } ) << c.path;
+		EXPECT_EQ( zvrcurl_status( req ), ZVRCURL_STATUS_FINISHED ) << c.path;
+		EXPECT_EQ( zvrcurl_get_effective_url( req ), Url( c.effective ) ) << c.path;
+		zvrcurl_delete( req );
+	}
+}
+
+TEST_F( HttpClient, RefusedConnectionFailsWithTheNegatedCurlCode ) {
+	DoneLog log;
+	zvrcurl_req_t *req = zvrcurl_create( "http://127.0.0.1:1/x" );
+	zvrcurl_stream_callbacks( req, nullptr, DoneLog::Done, &log );
+	zvrcurl_start( req );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	EXPECT_EQ( log.results, std::vector<int>{ -7 } ); // could not connect
+	EXPECT_EQ( zvrcurl_response_code( req ), -1 );
+	EXPECT_TRUE( zvrcurl_eof( req ) );
+	EXPECT_NE( std::string( zvrcurl_errorstr( -7 ) ), "" );
+	zvrcurl_delete( req );
+}
+
+TEST_F( HttpClient, TimeOutReportsOnceAndStopsTheTransfer ) {
+	DoneLog log;
+	zvrcurl_req_t *req = Start( "/stall/3", &log, 1 );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	EXPECT_EQ( log.results, std::vector<int>{ ZVRCURL_STATUS_TIMEDOUT } );
+	EXPECT_EQ( zvrcurl_response_code( req ), -1 );
+	char buf[16];
+	EXPECT_EQ( zvrcurl_read( req, buf, sizeof( buf ) ), 0u ) << "a failed request reads nothing";
+	RunFramesFor( 3500 ); // past the end of the stalled answer
+	EXPECT_EQ( log.results.size(), 1u ) << "the done callback runs once";
+	zvrcurl_delete( req );
+}
+
+TEST_F( HttpClient, WithoutTimeOutAStalledRequestWaits ) {
+	DoneLog log;
+	zvrcurl_req_t *req = Start( "/stall/2", &log, 0 );
+	RunFramesFor( 1500 );
+	EXPECT_TRUE( log.results.empty() );
+	EXPECT_EQ( zvrcurl_status( req ), ZVRCURL_STATUS_RUNNING );
+	zvrcurl_delete( req );
+}
+
+TEST_F( HttpClient, FifthRequestWaitsUntilOneOfFourIsDeleted ) {
+	DoneLog logs[5];
+	zvrcurl_req_t *reqs[5];
+	for( int i = 0; i < 5; i++ )
+		reqs[i] = Start( "/hello", &logs[i] );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( logs[0] ) && Ended( logs[1] ) && Ended( logs[2] ) && Ended( logs[3] ); } ) );
+	RunFramesFor( 200 );
+	EXPECT_EQ( zvrcurl_status( reqs[4] ), ZVRCURL_STATUS_QUEUED ) << "finished requests still hold their places";
+	zvrcurl_delete( reqs[0] );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( logs[4] ); } ) );
+	EXPECT_EQ( ReadAll( reqs[4] ), "hello world" );
+	for( int i = 1; i < 5; i++ )
+		zvrcurl_delete( reqs[i] );
+}
+
+TEST_F( HttpClient, LargeBufferedBodyPausesAndComesThroughWhole ) {
+	const size_t size = 2 * 1024 * 1024;
+	DoneLog log;
+	zvrcurl_req_t *req = Start( "/bytes/" + std::to_string( size ), &log );
+	RunFramesFor( 1000 );
+	EXPECT_TRUE( log.results.empty() ) << "the unread limit pauses the transfer";
+	size_t received = 0;
+	zvrcurl_getsize( req, &received );
+	EXPECT_LT( received, size );
+	const std::string body = ReadAll( req );
+	ASSERT_EQ( body.size(), size );
+	for( size_t i = 0; i < size; i += 4099 )
+		ASSERT_EQ( (unsigned char)body[i], i % 251 ) << "byte " << i;
+	EXPECT_EQ( log.results, std::vector<int>{ 200 } );
+	zvrcurl_delete( req );
+}
+
+struct ChunkLog : DoneLog {
+	std::string data;
+	float lastProgress = -1;
+	size_t acceptAtMost = SIZE_MAX;
+	static size_t Read( zvrcurl_req_t *, const void *buf, size_t n, float progress, void *custom ) {
+		ChunkLog *log = (ChunkLog *)custom;
+		log->data.append( (const char *)buf, n );
+		log->lastProgress = progress;
+		return n < log->acceptAtMost ? n : log->acceptAtMost;
+	}
+};
+
+TEST_F( HttpClient, ReadCallbackGetsChunksWithProgressAndCanRefuse ) {
+	for( size_t accept : { SIZE_MAX, (size_t)1 } ) {
+		ChunkLog chunks;
+		chunks.acceptAtMost = accept;
+		DoneLog &log = chunks; // one custom pointer serves both callbacks
+		zvrcurl_req_t *req = zvrcurl_create( "%s", Url( "/bytes/100000" ).c_str() );
+		zvrcurl_stream_callbacks( req, ChunkLog::Read, DoneLog::Done, &chunks );
+		zvrcurl_start( req );
+		ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+		if( accept == SIZE_MAX ) {
+			EXPECT_EQ( chunks.data.size(), 100000u );
+			EXPECT_FLOAT_EQ( chunks.lastProgress, 100.0f );
+			EXPECT_EQ( log.results, std::vector<int>{ 200 } );
+		} else {
+			EXPECT_EQ( log.results, std::vector<int>{ -23 } ) << "a refused chunk fails the transfer (write error)";
+		}
+		zvrcurl_delete( req );
+	}
+}
+
+TEST_F( HttpClient, FormPostSendsFieldsHeadersAndRawParts ) {
+	DoneLog log;
+	zvrcurl_req_t *req = zvrcurl_create( "%s", Url( "/echo" ).c_str() );
+	EXPECT_EQ( zvrcurl_formadd( req, "name", "%s-%d", "value", 7 ), 0 );
+	EXPECT_EQ( zvrcurl_formadd( req, "percent", "%s", "50% & more" ), 0 );
+	EXPECT_EQ( zvrcurl_formadd_raw( req, "raw", "abc", 3 ), 0 );
+	EXPECT_EQ( zvrcurl_formadd( req, nullptr, "x" ), -2 );
+	EXPECT_EQ( zvrcurl_formadd( req, "x", nullptr ), -3 );
+	EXPECT_EQ( zvrcurl_formadd_raw( req, "x", "abc", 0 ), -3 );
+	EXPECT_EQ( zvrcurl_header( req, "X-Test", "%d", 42 ), 0 );
+	zvrcurl_stream_callbacks( req, nullptr, DoneLog::Done, &log );
+	zvrcurl_start( req );
+	EXPECT_EQ( zvrcurl_header( req, "X-Late", "1" ), -1 ) << "headers only before the start";
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	const std::string body = ReadAll( req );
+	EXPECT_NE( body.find( "\"method\": \"POST\"" ), std::string::npos ) << body;
+	EXPECT_NE( body.find( "\"name\": \"value-7\"" ), std::string::npos ) << body;
+	EXPECT_NE( body.find( "\"percent\": \"50% & more\"" ), std::string::npos ) << body;
+	EXPECT_NE( body.find( "\"raw\": \"abc\"" ), std::string::npos ) << body;
+	EXPECT_NE( body.find( "\"X-Test\": \"42\"" ), std::string::npos ) << body;
+	EXPECT_NE( body.find( "\"User-Agent\": \"Ardvex 1.00 x86_64 " ), std::string::npos ) << body;
+	zvrcurl_delete( req );
+}
+
+TEST_F( HttpClient, PostFieldsAreCopiedAndSentWithTheirLength ) {
+	DoneLog log;
+	zvrcurl_req_t *req = zvrcurl_create( "%s", Url( "/echo" ).c_str() );
+	std::string data = "a=1&b=two";
+	EXPECT_EQ( zvrcurl_set_postfields( req, data.data(), data.size() ), 0 );
+	data.assign( data.size(), 'x' ); // the caller's buffer may change at once
+	EXPECT_EQ( zvrcurl_set_postfields( req, "x", 0 ), -3 );
+	zvrcurl_stream_callbacks( req, nullptr, DoneLog::Done, &log );
+	zvrcurl_start( req );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	const std::string body = ReadAll( req );
+	EXPECT_NE( body.find( "\"b\": \"two\"" ), std::string::npos ) << body;
+	zvrcurl_delete( req );
+}
+
+TEST_F( HttpClient, ProxyCarriesTheRequestAndItsCredentials ) {
+	Cvar_Set( "http_proxy", ( "127.0.0.1:" + std::to_string( server_->Port() ) ).c_str() );
+	Cvar_Set( "http_proxyuserpwd", "user:secret" );
+	DoneLog log;
+	zvrcurl_req_t *req = zvrcurl_create( "http://proxied.invalid/echo" );
+	zvrcurl_stream_callbacks( req, nullptr, DoneLog::Done, &log );
+	zvrcurl_start( req );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	const std::string body = ReadAll( req );
+	EXPECT_NE( body.find( "\"path\": \"/echo\"" ), std::string::npos ) << body;
+	EXPECT_NE( body.find( "Proxy-Authorization" ), std::string::npos ) << body;
+	EXPECT_NE( body.find( "proxied.invalid" ), std::string::npos ) << body;
+	zvrcurl_delete( req );
+	cvar_t *pwd = Cvar_Find( "http_proxyuserpwd" );
+	EXPECT_TRUE( pwd->flags & CVAR_CREDENTIAL );
+	EXPECT_FALSE( pwd->flags & CVAR_ARCHIVE );
+}
+
+TEST_F( HttpClient, DeletingTwiceOrAStrangerIsHarmless ) {
+	zvrcurl_req_t *req = zvrcurl_create( "%s", Url( "/hello" ).c_str() );
+	EXPECT_EQ( zvrcurl_isvalidhandle( req ), 1 );
+	zvrcurl_delete( req );
+	EXPECT_EQ( zvrcurl_isvalidhandle( req ), 0 );
+	zvrcurl_delete( req );
+	zvrcurl_delete( nullptr );
+	EXPECT_EQ( zvrcurl_perform(), 0 ) << "no multi handle without requests";
+}
+
+TEST_F( HttpClient, UnsafeCharactersAreEscapedWithinTheDestination ) {
+	struct Case { const char *src; size_t size; const char *out; };
+	const Case cases[] = {
+		{ "a b", 16, "a%20b" },
+		{ "#x", 16, "%23x" },
+		{ "a b", 4, "a" },          // the escape does not fit
+		{ "a b", 5, "a%20" },       // an escape needs output length + 3 < size; 4 characters fill it
+		{ "a b", 6, "a%20b" },
+		{ "x{}|\\^~[]<>%", 64, "x%7b%7d%7c%5c%5e%7e%5b%5d%3c%3e%25" },
+		{ "abcdef", 4, "abc" },
+		{ "safe/&?=", 16, "safe/&?=" },
+	};
+	for( const Case &c : cases ) {
+		char out[64] = "untouched";
+		zvrcurl_urlencode_unsafechars( c.src, out, c.size );
+		EXPECT_STREQ( out, c.out ) << c.src << " in " << c.size;
+	}
+	char out[64];
+	zvrcurl_urlencode( "a b&c/d", out, sizeof( out ) );
+	EXPECT_STREQ( out, "a%20b%26c%2Fd" );
+	EXPECT_EQ( zvrcurl_urldecode( "a%20b%26c", out, 4 ), 5u ) << "the decoded length is not cut";
+	EXPECT_STREQ( out, "a b" );
+}

@@ -1,0 +1,52 @@
+// A console fixture with the HTTP client started and the test HTTP server running on loopback
+// for the whole suite, and a bounded frame loop that drives the transfers.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "support/console_fixture.h"
+#include "qcommon/http.h"
+#include "support/http_test_server.h"
+
+class HttpFixture : public ConsoleFixture {
+protected:
+	static void SetUpTestSuite() {
+		server_ = new testsupport::HttpTestServer;
+		ASSERT_TRUE( server_->Start() ) << "the test HTTP server did not start";
+	}
+	static void TearDownTestSuite() {
+		delete server_;
+		server_ = nullptr;
+	}
+	void SetUp() override {
+		ConsoleFixture::SetUp();
+		zvrcurl_init();
+	}
+	void TearDown() override {
+		zvrcurl_cleanup();
+		ConsoleFixture::TearDown();
+	}
+
+	static std::string Url( const std::string &path ) { return server_->Url( path ); }
+
+	// Runs frames until done() holds or ten seconds pass; true when it held.
+	static bool RunFramesUntil( const std::function<bool()> &done, int limitMs = 10000 ) {
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( limitMs );
+		while( !done() ) {
+			if( std::chrono::steady_clock::now() > end )
+				return false;
+			zvrcurl_perform();
+			usleep( 1000 );
+		}
+		return true;
+	}
+	static void RunFramesFor( int ms ) {
+		RunFramesUntil( [] { return false; }, ms );
+	}
+
+	static inline testsupport::HttpTestServer *server_;
+};

@@ -1,0 +1,191 @@
+// The shared game code's view of its host: the global state `gs`, the match state block, the
+// eleven host hooks, and the records and constants of one player's movement. The game module
+// and the client game module compile the same definitions, so they must agree on every value.
+#pragma once
+
+#include "gameshared/gs_enums.h"
+
+//
+// Shared game state
+//
+
+enum gs_module_t {
+	GS_MODULE_GAME = 1,
+	GS_MODULE_CGAME = 2,
+};
+
+constexpr int GS_MAX_CLIENTS = 1024;   // highest maxclients a host accepts
+
+// Indices into game_state_t.
+enum {
+	GAMESTATE_STAT_FLAGS = 0,               // match_flags_t
+	GAMESTATE_STAT_MATCHSTATE = 1,          // matchstates_e
+	GAMESTATE_STAT_MAXPLAYERSPERTEAM = 2,
+};
+enum {
+	GAMESTATE_LONG_MATCHSTART = 0,          // ms
+	GAMESTATE_LONG_MATCHDURATION = 1,       // ms
+	GAMESTATE_LONG_CLOCKOVERRIDE = 2,       // ms, cleared after every snapshot
+};
+
+enum match_flags_t {
+	MATCHFLAG_PAUSED = 0x1,
+	MATCHFLAG_WAITING = 0x2,
+	MATCHFLAG_INSTAGIB = 0x4,
+	MATCHFLAG_EXTENDED = 0x8,
+	MATCHFLAG_FALL_DAMAGE = 0x10,
+	MATCHFLAG_CHALLENGERS_QUEUE = 0x20,
+	MATCHFLAG_NO_SHOOTING = 0x40,
+	MATCHFLAG_TEAM_BASED = 0x80,
+	MATCHFLAG_RACE = 0x100,
+	MATCHFLAG_COUNTDOWN = 0x200,
+	MATCHFLAG_SELF_DAMAGE = 0x400,
+	MATCHFLAG_INFINITE_AMMO = 0x800,
+	MATCHFLAG_FORCE_MODELS = 0x1000,
+	MATCHFLAG_MINIMAP = 0x2000,
+	MATCHFLAG_TEAM_MINIMAP = 0x4000,
+	MATCHFLAG_MM_COMPATIBLE = 0x8000,
+};
+
+constexpr int GS_GAMETYPE_NAME_SIZE = 64;
+
+// Filled once by the host at start-up, before any shared routine runs.
+struct gs_state_t {
+	int module;          // gs_module_t
+	int maxclients;      // 1..GS_MAX_CLIENTS; entities 1..maxclients are players
+	char gametypeName[GS_GAMETYPE_NAME_SIZE];
+	game_state_t gameState;
+};
+
+extern gs_state_t gs;
+
+//
+// Player movement records
+//
+
+enum usercmd_buttons_e {
+	BUTTON_ATTACK = 1,
+	BUTTON_WALK = 2,
+	BUTTON_SPECIAL = 4,
+	BUTTON_ZOOM = 16,
+};
+
+enum pmtype_t {
+	PM_NORMAL = 0,       // walking, jumping, crouching, special moves, swimming, ladders
+	PM_SPECTATOR = 1,    // free flight without clipping
+	PM_GIB = 2,
+	PM_FREEZE = 3,
+	PM_CHASECAM = 4,
+};
+
+enum pmflags_t {
+	PMF_WALLJUMPCOUNT = 0x1,
+	PMF_JUMP_HELD = 0x2,
+	PMF_ON_GROUND = 0x4,
+	PMF_TIME_WATERJUMP = 0x8,
+	PMF_TIME_LAND = 0x10,           // a timed flag that nothing sets
+	PMF_TIME_TELEPORT = 0x20,
+	PMF_NO_PREDICTION = 0x40,
+	PMF_DASHING = 0x80,
+	PMF_SPECIAL_HELD = 0x100,
+	PMF_WALLJUMPING = 0x200,
+	PMF_UNUSED_400 = 0x400,         // cleared by the non-normal movement types
+	PMF_JUMPPAD_TIME = 0x800,
+};
+// The timed flags, cleared together when pm_time runs out.
+constexpr int PMF_TIME_MASK = PMF_TIME_WATERJUMP | PMF_TIME_LAND | PMF_TIME_TELEPORT;
+
+// Indices into pmove_state_t::stats; timers are in ms.
+enum pmstats_e {
+	PM_STAT_FEATURES = 0,       // pmovefeats_e
+	PM_STAT_NOUSERCONTROL = 1,
+	PM_STAT_KNOCKBACK = 2,
+	PM_STAT_CROUCHTIME = 3,     // 0 standing .. 100 crouched
+	PM_STAT_ZOOMTIME = 4,       // 0 .. 60
+	PM_STAT_DASHTIME = 5,
+	PM_STAT_WJTIME = 6,
+	PM_STAT_NOAUTOATTACK = 7,
+	PM_STAT_STUN = 8,
+	PM_STAT_MAXSPEED = 9,       // negative: the default
+	PM_STAT_JUMPSPEED = 10,     // negative: the default
+	PM_STAT_DASHSPEED = 11,     // negative: the default
+	PM_STAT_FWDTIME = 12,
+};
+
+constexpr int MAXTOUCH = 32;
+
+// One call of Pmove: the caller clears it and sets playerState, cmd and snapInitial.
+struct pmove_t {
+	player_state_t *playerState;
+	usercmd_t cmd;
+	int snapInitial;            // the state changed outside the movement since the last move
+	int numTouchEnts;
+	int touchEnts[MAXTOUCH];
+	float step;
+	vec3_t mins, maxs;
+	int groundEntity;           // -1 in the air
+	int waterType;
+	int waterLevel;             // 0 dry .. 3 head under
+	int contentMask;
+};
+
+// Working values of the move in progress; private to the movement.
+struct pml_t {
+	vec3_t origin;
+	vec3_t velocity;
+	vec3_t forward, right, up;
+	vec3_t flatforward;
+	float frametime;            // seconds
+	int groundSurfFlags;
+	plane_t groundPlane;
+	int groundContents;
+	vec3_t previousOrigin;
+	bool ladder;
+	float forwardPush, sidePush, upPush;
+	float maxPlayerSpeed, maxWalkSpeed, maxCrouchedSpeed, jumpPlayerSpeed, dashPlayerSpeed;
+};
+
+// Movement constants, the same in both hosts.
+constexpr float pm_friction = 8;
+constexpr float pm_waterfriction = 1;
+constexpr float pm_wateraccelerate = 10;
+constexpr float pm_accelerate = 12;
+constexpr float pm_decelerate = 12;
+constexpr float pm_airaccelerate = 1;
+constexpr float pm_airdecelerate = 2;
+constexpr float pm_aircontrol = 150;
+constexpr float pm_strafebunnyaccel = 70;
+constexpr float pm_wishspeed = 30;
+constexpr float pm_dashupspeed = 184.875f;
+constexpr float pm_wjupspeed = 350.625f;
+constexpr float pm_failedwjupspeed = 53.125f;
+constexpr float pm_wjbouncefactor = 0.3f;
+constexpr float pm_failedwjbouncefactor = 0.1f;
+
+constexpr vec3_t playerbox_stand_mins = { -16, -16, -24 };
+constexpr vec3_t playerbox_stand_maxs = { 16, 16, 40 };
+constexpr int playerbox_stand_viewheight = 30;
+constexpr vec3_t playerbox_crouch_mins = { -16, -16, -24 };
+constexpr vec3_t playerbox_crouch_maxs = { 16, 16, 16 };
+constexpr int playerbox_crouch_viewheight = 12;
+constexpr vec3_t playerbox_gib_mins = { -16, -16, 0 };
+constexpr vec3_t playerbox_gib_maxs = { 16, 16, 16 };
+constexpr int playerbox_gib_viewheight = 8;
+
+//
+// Host hooks: the shared code reaches its host only through these, set before first use.
+//
+
+extern void ( *module_PredictedEvent )( int entNum, int ev, int parm );
+extern void ( *module_Error )( const char *format, ... ) Q_PRINTF_FMT( 1, 2 );   // does not return
+extern void ( *module_Printf )( const char *format, ... ) Q_PRINTF_FMT( 1, 2 );
+extern void *( *module_Malloc )( size_t size );   // zero-filled
+extern void ( *module_Free )( void *data );
+// ignore below 0 or at or above MAX_EDICTS skips no entity; timeDelta in ms, 0 now.
+extern void ( *module_Trace )( trace_t *tr, const vec3_t start, const vec3_t mins, const vec3_t maxs,
+	const vec3_t end, int ignore, int contentmask, int timeDelta );
+extern int ( *module_PointContents )( const vec3_t point, int timeDelta );
+extern entity_state_t *( *module_GetEntityState )( int entNum, int deltaTime );
+extern void ( *module_RoundUpToHullSize )( vec3_t mins, vec3_t maxs );
+extern void ( *module_PMoveTouchTriggers )( pmove_t *pm );
+extern const char *( *module_GetConfigString )( int index );

@@ -38,20 +38,25 @@ client_t *SV_FindPlayer( const char *s ) {
 }
 
 static void SV_Map_f( void ) {
+	// The map list's look-ups below may tokenize lines of their own.
+	char command[MAX_QPATH];
+	Q_strncpyz( command, Cmd_Argv( 0 ), sizeof( command ) );
 	if( Cmd_Argc() < 2 ) {
-		Com_Printf( "Usage: %s <map>\n", Cmd_Argv( 0 ) );
+		Com_Printf( "Usage: %s <map>\n", command );
 		return;
 	}
 
-	const char *arg = Cmd_Argc() == 2 ? Cmd_Argv( 1 ) : Cmd_Args();
+	char arg[MAX_STRING_CHARS];
+	Q_strncpyz( arg, Cmd_Argc() == 2 ? Cmd_Argv( 1 ) : Cmd_Args(), sizeof( arg ) );
 	Com_DPrintf( "SV_GameMap(%s)\n", arg );
 	if( strlen( arg ) >= MAX_CONFIGSTRING_CHARS ) {
 		Com_Printf( "Map name too long.\n" );
 		return;
 	}
 
+	// A leading "*" is not part of the map's name.
 	char mapname[MAX_CONFIGSTRING_CHARS];
-	Q_strncpyz( mapname, arg, sizeof( mapname ) );
+	Q_strncpyz( mapname, arg[0] == '*' ? arg + 1 : arg, sizeof( mapname ) );
 
 	bool found = false;
 	if( ML_ValidateFilename( mapname ) ) {
@@ -74,7 +79,7 @@ static void SV_Map_f( void ) {
 		return;
 	}
 
-	const bool gamemap = !strcasecmp( Cmd_Argv( 0 ), "gamemap" );
+	const bool gamemap = !strcasecmp( command, "gamemap" );
 	if( FS_GetNotifications() & FS_NOTIFY_NEWPAKS ) {
 		FS_RemoveNotifications( FS_NOTIFY_NEWPAKS );
 		sv.state = SERVERSTATE_OFF;
@@ -82,7 +87,7 @@ static void SV_Map_f( void ) {
 		sv.state = SERVERSTATE_OFF;
 	}
 
-	SV_Map( mapname, !strcasecmp( Cmd_Argv( 0 ), "devmap" ) );
+	SV_Map( mapname, !strcasecmp( command, "devmap" ) );
 	Q_strncpyz( svs.mapcmd, mapname, sizeof( svs.mapcmd ) );
 }
 

@@ -303,6 +303,8 @@ void SvTestClient::ParseMessage( void *m ) {
 				MSG_ReadLong( msg );
 			}
 			serverData_ = d;
+			// The server numbers its commands afresh for every handshake.
+			impl_->lastServerCommand = 0;
 			SendCommand( "configstrings " + std::to_string( d.spawncount ) + " 0" );
 		} else if( c == 4 ) {      // svc_spawnbaseline
 			unsigned bits;
@@ -310,6 +312,16 @@ void SvTestClient::ParseMessage( void *m ) {
 			entity_state_t nullstate = {}, base;
 			MSG_ReadDeltaEntity( msg, &nullstate, &base, number, bits );
 			baselines_++;
+		} else if( c == 5 ) {      // svc_download
+			SvTestDownloadChunk chunk;
+			chunk.name = MSG_ReadString( msg );
+			chunk.offset = MSG_ReadLong( msg );
+			const int length = MSG_ReadLong( msg );
+			if( length < 0 || msg->readcount > msg->cursize || (size_t)length > msg->cursize - msg->readcount )
+				return;
+			chunk.data.resize( (size_t)length );
+			MSG_ReadData( msg, chunk.data.data(), (size_t)length );
+			downloadChunks_.push_back( chunk );
 		} else {
 			return;   // frames and the rest are not this client's business
 		}

@@ -78,6 +78,19 @@ TEST_F( Startup, DedicatedServerStartsAndQuitsOnTheConsoleCommand ) {
 	ExpectExit( 0 );
 }
 
+TEST_F( Startup, FrameDiagnosticsPrintWhenAsked ) {
+	StartServer( {} );
+	ExpectStarted();
+	ASSERT_TRUE( proc.Write( "set host_speeds 1\n" ) );
+	EXPECT_TRUE( proc.WaitForOutput( " sv:", kStartMs ) ) << proc.Stdout();
+	ASSERT_TRUE( proc.Write( "set host_speeds 0\nset com_showtrace 1\n" ) );
+	EXPECT_TRUE( proc.WaitForOutput( " brush traces ", kStartMs ) ) << proc.Stdout();
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+	EXPECT_NE( proc.Stdout().find( " gm:" ), std::string::npos );
+	EXPECT_NE( proc.Stdout().find( " rf:" ), std::string::npos );
+}
+
 class StartupSignal : public Startup, public ::testing::WithParamInterface<int> {};
 
 TEST_P( StartupSignal, FirstSignalQuitsInOrder ) {

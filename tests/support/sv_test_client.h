@@ -56,6 +56,13 @@ struct SvTestServerData {
 	int numpure = -1;
 };
 
+// One chunk of a file the server sent with svc_download.
+struct SvTestDownloadChunk {
+	std::string name;
+	int offset = 0;
+	std::string data;
+};
+
 class SvTestClient {
 public:
 	SvTestClient();
@@ -88,6 +95,7 @@ public:
 	const std::vector<std::string> &ServerCommands() const { return serverCommands_; }
 	const std::map<int, std::string> &Configstrings() const { return configstrings_; }
 	int Baselines() const { return baselines_; }
+	const std::vector<SvTestDownloadChunk> &DownloadChunks() const { return downloadChunks_; }
 	bool Begun() const { return begun_; }
 	// True when a "disconnect" command arrived; its text.
 	bool Disconnected( std::string *text = nullptr ) const;
@@ -99,6 +107,7 @@ private:
 	std::vector<std::string> serverCommands_;
 	std::map<int, std::string> configstrings_;
 	int baselines_ = 0;
+	std::vector<SvTestDownloadChunk> downloadChunks_;
 	bool begun_ = false;
 	unsigned knownGameTime_ = 0;
 	std::chrono::steady_clock::time_point knownAt_;

@@ -2,6 +2,7 @@
 // paths, reading, writing, formatted writing, seeking, closing and loading whole files.
 #include "qcommon/fs_local.h"
 #include "qcommon/common.h"
+#include "qcommon/http_fsstream.h"
 
 #include <sys/stat.h>
 
@@ -80,11 +81,6 @@ bool FS_IsUrl( const char *url ) {
 	return url && !strncmp( url, "http://", 7 );
 }
 
-static int FS_RefuseUrl( const char *url ) {
-	Com_Printf( "FS_OpenFile: can't open %s: URL streams are not available in this build\n", url );
-	return -1;
-}
-
 static int FS_TakeSlot( FILE *f, uint32_t size, uint32_t restlength, int *filenum ) {
 	filehandle_t *fh;
 	const int num = FS_OpenFileHandle( f, &fh );
@@ -106,7 +102,7 @@ static bool FS_CheckOpenMode( int mode, bool haveHandle, const char *filename ) 
 
 int FS_FileExists( const char *filename, bool base ) {
 	if( FS_IsUrl( filename ) )
-		return FS_RefuseUrl( filename );
+		return FS_UrlStreamLength( filename );
 	searchpath_t *search = base ? FS_SearchPathForBaseFile( filename ) : FS_SearchPathForFile( filename );
 	if( !search )
 		return -1;
@@ -143,6 +139,7 @@ static int FS_OpenForWriting( const char *filename, int *filenum, int mode, bool
 static int _FS_FOpenFile( const char *filename, int *filenum, int mode, bool base ) {
 	if( filenum )
 		*filenum = 0;
+	const bool nosize = ( mode & FS_NOSIZE ) != 0;
 	mode &= ~FS_NOSIZE;
 	if( !filename || !FS_CheckOpenMode( mode, filenum != nullptr, filename ? filename : "(null)" ) )
 		return -1;
@@ -153,7 +150,7 @@ static int _FS_FOpenFile( const char *filename, int *filenum, int mode, bool bas
 			Com_DPrintf( "FS_OpenFile: Tried to open URL %s in write-mode!", filename );
 			return -1;
 		}
-		return FS_RefuseUrl( filename );
+		return FS_OpenUrlStream( filename, filenum, nosize );
 	}
 	if( mode != FS_READ )
 		return FS_OpenForWriting( filename, filenum, mode, base );
@@ -234,6 +231,10 @@ void FS_FCloseFile( int file ) {
 	FS_ReleaseZipEntry( fh );
 	if( fh->fstream )
 		fclose( fh->fstream );
+	if( fh->streamHandle ) {
+		FS_CloseUrlStream( fh );
+		return;
+	}
 	FS_CloseFileHandle( fh );
 }
 
@@ -257,7 +258,7 @@ static int FS_ReadPlain( uint8_t *buf, size_t len, filehandle_t *fh ) {
 int FS_Read( void *buffer, size_t len, int file ) {
 	filehandle_t *fh = FS_FileHandleForNum( file );
 	if( fh->streamHandle )
-		return 0;
+		return buffer && len ? FS_ReadUrlStream( fh, buffer, len ) : 0;
 	if( len > fh->restlength )
 		len = fh->restlength;
 	if( !len || !buffer )
@@ -318,7 +319,7 @@ int FS_Printf( int file, const char *format, ... ) {
 int FS_Tell( int file ) {
 	filehandle_t *fh = FS_FileHandleForNum( file );
 	if( fh->streamHandle )
-		return 0;
+		return FS_TellUrlStream( fh );
 	return (int)( fh->uncompressedSize - fh->restlength );
 }
 
@@ -349,7 +350,7 @@ int FS_Seek( int file, int offset, int whence ) {
 int FS_Eof( int file ) {
 	filehandle_t *fh = FS_FileHandleForNum( file );
 	if( fh->streamHandle )
-		return 1;
+		return FS_EofUrlStream( fh );
 	return fh->restlength == 0;
 }
 

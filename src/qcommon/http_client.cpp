@@ -176,6 +176,10 @@ zvrcurl_req_t *zvrcurl_create( const char *url, ... ) {
 	Q_vsnprintfz( address, sizeof( address ), url, argptr );
 	va_end( argptr );
 
+	if( !zvrcurl_mempool ) {
+		Com_Printf( "zvrcurl_create: the HTTP client is not started\n" );
+		return NULL;
+	}
 	const char *proxy = http_proxy ? http_proxy->string : "";
 	const char *proxyuserpwd = http_proxyuserpwd ? http_proxyuserpwd->string : "";
 

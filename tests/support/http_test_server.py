@@ -9,7 +9,7 @@ Paths:
   /files/<name>          the file <name> of --files (a folder), with ranges; 404 when missing
   /status/<code>         an empty answer with that status
   /stall/<seconds>       headers and a few bytes, then silence for that long
-  /redirect/<n>          n redirects, then /hello
+  /redirect/<n>          n redirects, then the text of /hello
   /echo                  JSON of the request: method, path, query, headers, form fields
   /log                   JSON list of every earlier request (method, path, fields, document)
   /mm<mode>/<query>      the matchmaking service; <mode> "" answers well, "-garbage" answers
@@ -167,8 +167,10 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
         elif head == "redirect" and len(parts) == 2:
             n = int(parts[1])
-            target = "/hello" if n <= 0 else "/redirect/%d" % (n - 1)
-            self.send(302, b"", "text/plain", {"Location": target})
+            if n <= 0:
+                self.send(200, b"hello world")
+            else:
+                self.send(302, b"", "text/plain", {"Location": "/redirect/%d" % (n - 1)})
         elif path == "/echo":
             self.send_json({"method": self.command, "path": url.path, "query": url.query,
                             "headers": dict(self.headers.items()), "fields": fields})

@@ -2,6 +2,7 @@
 // own origins, writing and appending, formatted writing, whole-file loads, misuse that ends the
 // program, and packs that change under an open handle.
 #include "fs_test_env.h"
+#include "qcommon/http.h"
 
 #include <unistd.h>
 
@@ -109,15 +110,17 @@ TEST_F( FsHandles, PrintfCutsLongTextsAndSaysSo ) {
 	EXPECT_EQ( FS_FOpenFile( "long.txt", nullptr, FS_READ ), 8195 );
 }
 
-TEST_F( FsHandles, UrlsAreRefusedUntilStreamsExist ) {
+TEST_F( FsHandles, UrlsOpenOnlyForReading ) {
 	int f = 3;
 	EXPECT_TRUE( FS_IsUrl( "http://example.invalid/x.pk3" ) );
 	EXPECT_FALSE( FS_IsUrl( "HTTP://example.invalid/x.pk3" ) );
 	EXPECT_EQ( FS_FOpenFile( "http://example.invalid/x.pk3", &f, FS_WRITE ), -1 );
-	PrintCapture capture;
-	EXPECT_EQ( FS_FOpenFile( "http://example.invalid/x.pk3", &f, FS_READ | FS_NOSIZE ), -1 );
-	EXPECT_EQ( f, 0 );
-	EXPECT_NE( capture.Text().find( "URL streams are not available" ), std::string::npos );
+	zvrcurl_init();
+	// Without a frame the request is only queued: nothing leaves the machine.
+	EXPECT_EQ( FS_FOpenFile( "http://127.0.0.1:1/x.pk3", &f, FS_READ | FS_NOSIZE ), 0 );
+	EXPECT_NE( f, 0 ) << "a URL stream opens at once with a handle";
+	FS_FCloseFile( f );
+	zvrcurl_cleanup();
 }
 
 TEST_F( FsHandles, WholeFileLoadsUseTheStackBufferWhenItFits ) {

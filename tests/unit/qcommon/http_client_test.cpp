@@ -72,7 +72,7 @@ TEST_F( HttpClient, HttpErrorsAndRedirectsFinishNormally ) {
 	const Case cases[] = {
 		{ "/status/404", 404, "/status/404" },
 		{ "/status/500", 500, "/status/500" },
-		{ "/redirect/3", 200, "/hello" },
+		{ "/redirect/3", 200, "/redirect/0" },
 	};
 	for( const Case &c : cases ) {
 		DoneLog log;

@@ -1,0 +1,113 @@
+// Asynchronous streams against the loopback test server: request addresses for GET and POST,
+// refused arguments, the owner's allocator, and the shutdown that ends pending requests.
+#include "http_test_env.h"
+#include "qcommon/asyncstream.h"
+
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+static int liveBlocks;
+static void *CountingAlloc( size_t size, const char *, int ) {
+	liveBlocks++;
+	return calloc( 1, size );
+}
+static void CountingFree( void *p, const char *, int ) {
+	liveBlocks--;
+	free( p );
+}
+
+struct StreamLog {
+	std::string body, contentType;
+	std::vector<int> done;
+	int order = 0;
+	static size_t Read( const void *buf, size_t n, float, const char *, void *p ) {
+		( (StreamLog *)p )->body.append( (const char *)buf, n );
+		return n;
+	}
+	static void Done( int status, const char *ctype, void *p ) {
+		static int counter;
+		StreamLog *log = (StreamLog *)p;
+		log->done.push_back( status );
+		log->contentType = ctype ? ctype : "";
+		log->order = ++counter;
+	}
+};
+
+class AsyncStream : public HttpFixture {
+protected:
+	void SetUp() override {
+		HttpFixture::SetUp();
+		liveBlocks = 0;
+		module_ = AsyncStream_InitModule( "UI", CountingAlloc, CountingFree );
+	}
+	void TearDown() override {
+		AsyncStream_ShutdownModule( module_ );
+		EXPECT_EQ( liveBlocks, 0 ) << "every handler and the module went back to the owner";
+		HttpFixture::TearDown();
+	}
+	StreamLog Run( const std::string &url, const char *method, const char *data ) {
+		StreamLog log;
+		EXPECT_EQ( AsyncStream_PerformRequest( module_, url.c_str(), method, data, nullptr, 10, 0, StreamLog::Read, StreamLog::Done, &log ), 0 );
+		EXPECT_TRUE( RunFramesUntil( [&] { return !log.done.empty(); } ) );
+		return log;
+	}
+	async_stream_module_t *module_;
+};
+
+TEST_F( AsyncStream, GetJoinsDataToTheAddressAndPostSendsItAsBody ) {
+	struct Case { const char *url; const char *method; const char *data; const char *expect; };
+	const Case cases[] = {
+		{ "/echo", "GET", "a=1", "\"query\": \"a=1\"" },
+		{ "/echo?x=1", "get", "a=1", "\"query\": \"x=1&a=1\"" },
+		{ "/echo", "GET", nullptr, "\"method\": \"GET\"" },
+		{ "/echo", "POST", "a=1&b=2", "\"b\": \"2\"" },
+		{ "/echo", "post", "", "\"method\": \"GET\"" }, // no body: it goes out as a GET
+	};
+	for( const Case &c : cases ) {
+		const StreamLog log = Run( Url( c.url ), c.method, c.data );
+		EXPECT_NE( log.body.find( c.expect ), std::string::npos ) << c.url << " " << c.method << ": " << log.body;
+		EXPECT_EQ( log.done, std::vector<int>{ 200 } );
+		EXPECT_EQ( log.contentType, "application/json" );
+	}
+	EXPECT_EQ( Run( Url( "/status/404" ), "GET", "" ).done, std::vector<int>{ 404 } );
+}
+
+TEST_F( AsyncStream, RefusesMissingOrUnsupportedArguments ) {
+	struct Case { const char *url; const char *method; int code; const char *message; };
+	const Case cases[] = {
+		{ nullptr, "GET", -1, "^3AsyncStream_PerformRequest(\"UI\"): missing URL parameter.\n" },
+		{ "http://127.0.0.1:1/", nullptr, -2, "^3AsyncStream_PerformRequest(\"UI\"): missing method parameter.\n" },
+		{ "http://127.0.0.1:1/", "PUT", -3, "^3AsyncStream_PerformRequest(\"UI\"): unsupported method \"PUT\".\n" },
+	};
+	for( const Case &c : cases ) {
+		PrintCapture capture;
+		StreamLog log;
+		EXPECT_EQ( AsyncStream_PerformRequest( module_, c.url, c.method, "", nullptr, 5, 0, nullptr, StreamLog::Done, &log ), c.code );
+		EXPECT_NE( capture.Text().find( c.message ), std::string::npos ) << capture.Text();
+		EXPECT_TRUE( log.done.empty() ) << "no callback for a request that did not start";
+	}
+}
+
+TEST_F( AsyncStream, ShutdownEndsPendingRequestsNewestFirst ) {
+	StreamLog older, newer;
+	ASSERT_EQ( AsyncStream_PerformRequest( module_, Url( "/stall/2" ).c_str(), "GET", "", nullptr, 0, 0, nullptr, StreamLog::Done, &older ), 0 );
+	ASSERT_EQ( AsyncStream_PerformRequest( module_, Url( "/stall/2" ).c_str(), "GET", "", "http://r.invalid/", 0, 0, nullptr, StreamLog::Done, &newer ), 0 );
+	RunFramesFor( 300 );
+	EXPECT_GT( liveBlocks, 1 );
+	AsyncStream_ShutdownModule( module_ );
+	module_ = nullptr;
+	EXPECT_EQ( older.done, std::vector<int>{ -2 } );
+	EXPECT_EQ( newer.done, std::vector<int>{ -2 } );
+	EXPECT_LT( newer.order, older.order );
+}
+
+TEST_F( AsyncStream, ResumeAsksForTheRestOfTheBody ) {
+	StreamLog log;
+	ASSERT_EQ( AsyncStream_PerformRequest( module_, Url( "/bytes/1000" ).c_str(), "GET", "", nullptr, 10, 990, StreamLog::Read, StreamLog::Done, &log ), 0 );
+	ASSERT_TRUE( RunFramesUntil( [&] { return !log.done.empty(); } ) );
+	EXPECT_EQ( log.done, std::vector<int>{ 206 } );
+	ASSERT_EQ( log.body.size(), 10u );
+	EXPECT_EQ( (unsigned char)log.body[0], 990 % 251 );
+}

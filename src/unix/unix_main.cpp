@@ -1,97 +1,12 @@
 // Program entry: SDL 1.2 does not rename main on this platform, so main hands over to the
 // engine's platform entry, which installs the signal handlers and runs the frame loop.
 #include "unix/unix_local.h"
-#include "client/client.h"
-#include "ref_gl/r_public.h"
 #include "mac/mac_shell.h"
 
 #include <SDL.h>
-#include <csignal>
-#include <unistd.h>
-
-// Set by the handler, acted on by the frame loop: only async-signal-safe work runs in the handler.
-static volatile sig_atomic_t signal_count;
-static volatile sig_atomic_t pending_quit_signal;
-static volatile sig_atomic_t pending_fatal_signal;
-
-static void Sys_SignalWrite( const char *text ) {
-	ssize_t unused = write( STDERR_FILENO, text, strlen( text ) );
-	(void)unused;
-}
-
-// Formats "<prefix><number><suffix>" without stdio, which a signal handler must not use.
-static void Sys_SignalMessage( const char *prefix, int sig, const char *suffix ) {
-	char num[16];
-	int i = (int)sizeof( num ) - 1;
-	num[i] = '\0';
-	unsigned int v = (unsigned int)sig;
-	do {
-		num[--i] = (char)( '0' + v % 10 );
-		v /= 10;
-	} while( v && i > 0 );
-	Sys_SignalWrite( prefix );
-	Sys_SignalWrite( num + i );
-	Sys_SignalWrite( suffix );
-}
-
-static void signal_handler( int sig ) {
-	int tries = signal_count;
-	signal_count = tries + 1;
-	if( tries == 0 ) {
-		if( sig == SIGINT || sig == SIGTERM ) {
-			pending_quit_signal = sig;
-			return;
-		}
-		if( sig == SIGHUP || sig == SIGQUIT ) {
-			pending_fatal_signal = sig;
-			return;
-		}
-		// a crash: the engine's state cannot be trusted, so no shutdown runs here; only the
-		// terminal gets its blocking input back (fcntl is safe in a handler)
-		Sys_SignalMessage( "Error: Received signal ", sig, "\n" );
-		Sys_SetStdinNonBlocking( false );
-		_exit( 1 );
-	}
-	if( tries < 3 )
-		Sys_SignalMessage( "Received signal ", sig, ", exiting...\n" );
-	if( tries == 1 ) {
-		IN_Shutdown();
-		GLimp_Shutdown();
-	}
-	_exit( 1 );
-}
-
-static void InitSig( void ) {
-	static const int signals[] = { SIGHUP, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGTERM, SIGINT };
-	for( int sig : signals ) {
-#if defined( __SANITIZE_ADDRESS__ )
-		// the sanitizer's own report of a crash says more than ours
-		if( sig == SIGILL || sig == SIGABRT || sig == SIGBUS || sig == SIGFPE || sig == SIGSEGV )
-			continue;
-#endif
-		signal( sig, signal_handler );
-	}
-	// a closed terminal or pipe must not end the server
-	signal( SIGPIPE, SIG_IGN );
-}
-
-// The first SIGINT/SIGTERM quits in order; SIGHUP/SIGQUIT are fatal errors.
-static void Sys_CheckSignals( void ) {
-	if( int sig = pending_quit_signal ) {
-		pending_quit_signal = 0;
-		try {
-			Com_Printf( "Received signal %d, exiting...\n", sig );
-			Com_Quit();
-		} catch( const ComDropError & ) {
-			// the quit was abandoned as a "quit" command's would be; a second signal still ends it
-		}
-	}
-	if( int sig = pending_fatal_signal )
-		Com_Error( ERR_FATAL, "Received signal %d\n", sig );
-}
 
 int SDL_main( int argc, char **argv ) {
-	InitSig();
+	Sys_InitSignals();
 	SDL_Init( 0 );
 	SDL_EnableUNICODE( 1 );
 

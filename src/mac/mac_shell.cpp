@@ -4,9 +4,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "qcommon/qcommon.h"
 
@@ -95,25 +95,21 @@ bool Sys_Shell_ConnectCommand( const char *link, char *out, size_t size ) {
 
 char **Sys_Shell_PrepareArguments( int argc, char **argv, int *newArgc ) {
 	// Each link may become two arguments; the vector lives as long as the program.
-	char **args = (char **)calloc( (size_t)argc * 2 + 1, sizeof( char * ) );
-	if( !args ) {
-		*newArgc = argc;
-		return argv;
-	}
-	int n = 0;
+	static std::vector<char *> args;
+	args.clear();
 	for( int i = 0; i < argc; i++ ) {
 		if( i > 0 && Sys_Shell_SkipScheme( argv[i] ) ) {
 			if( !Sys_Shell_IsServerLink( argv[i] ) ) {
 				fprintf( stderr, "Ignoring invalid server address: %s\n", argv[i] );
 				continue;
 			}
-			args[n++] = (char *)"+connect";
+			args.push_back( (char *)"+connect" );
 		}
-		args[n++] = argv[i];
+		args.push_back( argv[i] );
 	}
-	args[n] = nullptr;
-	*newArgc = n;
-	return args;
+	*newArgc = (int)args.size();
+	args.push_back( nullptr );
+	return args.data();
 }
 
 bool Sys_Shell_OpenServerLink( const char *link ) {

@@ -30,29 +30,6 @@ void SNAP_FreeClientFrames( client_t *client ) {
 }
 
 //
-// Automatic update and pack downloads: the update service has no address of its own.
-//
-
-void SV_CheckAutoUpdate( void ) {
-	if( !sv_pure->integer && sv_autoUpdate->integer ) {
-		Com_Printf( "WARNING: Autoupdate is not available for unpure servers.\n" );
-		Cvar_ForceSet( "sv_autoUpdate", "0" );
-	}
-}
-
-void SV_Download_f( void ) {
-	Com_Printf( "download: not built yet\n" );
-}
-
-void SV_AutoUpdate_f( void ) {
-	Com_Printf( "autoupdate: not built yet\n" );
-}
-
-void SV_AutoUpdateCheck_f( void ) {
-	Com_Printf( "autoupdatecheck: not built yet\n" );
-}
-
-//
 // Server demos: never recording.
 //
 

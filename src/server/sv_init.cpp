@@ -1,6 +1,7 @@
 // Setting a game up (client slots, sockets, game module, collision state), spawning a map
 // with its configstrings and baselines, and taking the game down again.
 #include "server/server.h"
+#include "server/sv_snap.h"
 #include "client/client.h"
 
 void SV_CreateBaseline( void ) {
@@ -130,6 +131,7 @@ void SV_SpawnServer( const char *server, bool devmap ) {
 	Q_snprintfz( sv.configstrings[CS_WORLDMODEL], sizeof( sv.configstrings[0] ), "maps/%s.bsp", server );
 	unsigned checksum = 0;
 	CM_LoadMap( svs.cms, sv.configstrings[CS_WORLDMODEL], false, &checksum );
+	SV_CheckSnapAreas( svs.cms, server );
 	Q_snprintfz( sv.configstrings[CS_MAPCHECKSUM], sizeof( sv.configstrings[0] ), "%i", (int)checksum );
 
 	// Inline model i is named by configstring CS_MODELS + i, so a map can not have more

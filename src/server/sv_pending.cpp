@@ -12,24 +12,6 @@ static void SV_NotBuiltOnce( bool *said, const char *what ) {
 }
 
 //
-// Snapshots: spawned clients get their reliable commands but no frames yet.
-//
-
-void SV_BuildClientFrameSnap( client_t *client ) {
-	static bool said;
-	SV_NotBuiltOnce( &said, "SV_BuildClientFrameSnap" );
-}
-
-void SV_WriteFrameSnapToClient( client_t *client, msg_t *msg ) {
-	static bool said;
-	SV_NotBuiltOnce( &said, "SV_WriteFrameSnapToClient" );
-}
-
-// No frame ever holds memory while snapshots are not built.
-void SNAP_FreeClientFrames( client_t *client ) {
-}
-
-//
 // Server demos: never recording.
 //
 

@@ -104,10 +104,18 @@ void SV_AddReliableCommandsToMessage( client_t *client, msg_t *msg ) {
 		Com_Printf( "sv_cl->reliableAcknowledge: %u sv_cl->reliableSequence:%u\n",
 			client->reliableAcknowledge, client->reliableSequence );
 
+	// A full ring is 64 KB of text: commands that do not fit in half of the message, which
+	// keeps room for a frame, wait for the next message instead of overflowing this one.
+	const size_t budget = msg->maxsize / 2;
+	unsigned last = client->reliableSequence;
 	for( unsigned i = client->reliableAcknowledge + 1; i <= client->reliableSequence; i++ ) {
 		const char *text = client->reliableCommands[i & ( MAX_RELIABLE_COMMANDS - 1 )];
 		if( !text[0] )
 			continue;
+		if( msg->cursize + 1 + 4 + strlen( text ) + 1 > budget ) {
+			last = i - 1;
+			break;
+		}
 		MSG_WriteByte( msg, svc_servercmd );
 		if( !client->reliable )
 			MSG_WriteLong( msg, (int)i );
@@ -115,7 +123,8 @@ void SV_AddReliableCommandsToMessage( client_t *client, msg_t *msg ) {
 		if( sv_debug_serverCmd->integer )
 			Com_Printf( "SV_AddServerCommandsToMessage(%u):%s\n", i, text );
 	}
-	client->reliableSent = client->reliableSequence;
+	if( last > client->reliableSent )
+		client->reliableSent = last;
 	if( client->reliable )
 		client->reliableAcknowledge = client->reliableSent;
 }

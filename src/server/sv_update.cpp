@@ -116,7 +116,12 @@ static bool SV_PlaceDownload( const char *tempname, const char *filename, bool o
 // Module files never come from the web: whatever lands in the write folder could be loaded.
 static bool SV_IsModuleFile( const char *filename ) {
 	const char *ext = COM_FileExtension( filename );
-	return !strcasecmp( ext, ".so" );
+	return ext && !strcasecmp( ext, ".so" );
+}
+
+static bool SV_HasExtension( const char *filename ) {
+	const char *ext = COM_FileExtension( filename );
+	return ext && ext[0];
 }
 
 // expectedChecksum 0: the answer stated none.
@@ -134,7 +139,7 @@ static bool SV_WebDownloadChecked( const char *baseUrl, const char *filename, bo
 		SV_UpdatePrint( silent, "SV_WebDownload: Invalid filename\n" );
 		return false;
 	}
-	if( !COM_FileExtension( filename )[0] ) {
+	if( !SV_HasExtension( filename ) ) {
 		SV_UpdatePrint( silent, "SV_WebDownload: no file extension\n" );
 		return false;
 	}
@@ -338,7 +343,11 @@ void SV_AutoUpdateFromWeb( bool checkOnly ) {
 
 	char version[MAX_LIST_VERSION_CHARS + 1] = "";
 	update_counts_t counts = {};
-	if( fetched ) {
+	if( !fetched ) {
+		// Not reaching the service is a failure, never an "up to date".
+		Com_Printf( "WARNING: Couldn't download %s from the update service\n", FILELIST_NAME );
+		counts.failed++;
+	} else {
 		char *list = SV_ReadFileList();
 		if( list ) {
 			SV_UpdateFromList( list, checkOnly, version, sizeof( version ), &counts );

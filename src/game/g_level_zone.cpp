@@ -16,22 +16,6 @@ constexpr size_t AlignUp( size_t n ) {
 
 }  // namespace
 
-struct alignas( 16 ) memblock_t {
-	int size;              // bytes including header and trailer; 0 for the sentinel
-	int tag;               // 0 free, 1 and above in use
-	memblock_t *next, *prev;
-	int id;                // ZONEID, 0 for the sentinel
-	int datasize;          // bytes asked for: the trailer follows them at once
-};
-
-struct alignas( 16 ) memzone_t {
-	int size;              // the whole block
-	int count;             // pieces in use
-	int used;              // bytes in use
-	memblock_t blocklist;  // sentinel of the circular list
-	memblock_t *rover;     // where the next search starts
-};
-
 memzone_t *levelzone;
 
 static uint8_t *G_Z_Data( memblock_t *block ) {

@@ -345,7 +345,24 @@ void G_RegisterGameCvars( void );
 //
 // g_level_zone.cpp and g_string_pool.cpp: memory that lives as long as one map
 //
-struct memzone_t;
+// A piece of the level zone: header, data, then a 4-byte trailer holding ZONEID.
+struct alignas( 16 ) memblock_t {
+	int size;              // bytes including header and trailer; 0 for the sentinel
+	int tag;               // 0 free, 1 and above in use
+	memblock_t *next, *prev;
+	int id;                // ZONEID, 0 for the sentinel
+	int datasize;          // bytes asked for: the trailer follows them at once
+};
+
+// The header at the start of the level block.
+struct alignas( 16 ) memzone_t {
+	int size;              // the whole block
+	int count;             // pieces in use
+	int used;              // bytes in use
+	memblock_t blocklist;  // sentinel of the circular list
+	memblock_t *rover;     // where the next search starts
+};
+
 extern memzone_t *levelzone;
 constexpr int ZONEID = 0x1D4A11;
 constexpr size_t G_STRINGPOOL_SIZE = 0x100000;

@@ -41,6 +41,8 @@ void G_LocateEntities( void ) {
 static int G_MaxEntities( void ) {
 	int maxentities = sv_maxentities->integer;
 	const int least = gs.maxclients + 1;
+	if( least > G_MAX_ENTITIES )
+		G_Error( "%i clients need more than the %i entities the engine holds\n", gs.maxclients, G_MAX_ENTITIES );
 	if( maxentities < least || maxentities > G_MAX_ENTITIES ) {
 		const int clamped = maxentities < least ? least : G_MAX_ENTITIES;
 		G_Printf( "WARNING: sv_maxentities %i is out of range, using %i\n", maxentities, clamped );

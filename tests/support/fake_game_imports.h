@@ -1,0 +1,67 @@
+// A fake engine import table for the game module's unit tests: cvars in a map, memory blocks
+// counted per allocation (16-byte aligned, zeroed), configstrings in an array, prints captured,
+// and the error slot thrown as FakeGameError so a test can catch the game's fatal errors.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/g_public.h"
+
+namespace testsupport {
+
+// What the game's error slot was given ("Game Error: " is the engine's, not added here).
+struct FakeGameError : std::runtime_error {
+	using std::runtime_error::runtime_error;
+};
+
+class FakeGameImports {
+public:
+	FakeGameImports();    // installs itself as the one the slots serve
+	~FakeGameImports();   // frees blocks the game left; the one it replaced serves again
+	FakeGameImports( const FakeGameImports & ) = delete;
+	FakeGameImports &operator=( const FakeGameImports & ) = delete;
+
+	game_imports_t *Table() { return &table_; }
+
+	// Cvars: null when never created.
+	cvar_t *Cvar( const std::string &name );
+	void SetCvar( const std::string &name, const std::string &value, cvar_flag_t flags = 0 );
+	size_t CvarCount() const { return cvars_.size(); }
+
+	static constexpr int kConfigStrings = 2080;   // the engine's store
+	std::string configstrings[kConfigStrings];
+	std::string printed;                     // everything the game printed
+	std::vector<std::string> commandText;    // what the game appended to the command buffer
+	std::vector<std::string> pureSounds;
+	std::vector<std::string> files;          // what FS_GetFileList lists, in order
+	std::vector<std::string> args;           // the words of the command being executed
+	int clientStates[256] = {};              // by player number; outside the range -1
+	unsigned int milliseconds = 0;
+	bool inPVS = true;
+
+	struct Located {
+		edict_t *edicts = nullptr;
+		int edictSize = 0, numEdicts = 0, maxEdicts = 0, calls = 0;
+	} located;
+
+	size_t LiveBlocks() const { return blocks_.size(); }
+	size_t LiveBytes() const;
+
+	static FakeGameImports *Current() { return current_; }
+
+	struct FakeCvar;
+
+private:
+	friend struct FakeSlots;
+	game_imports_t table_ = {};
+	std::map<std::string, std::unique_ptr<FakeCvar>> cvars_;
+	std::map<void *, size_t> blocks_;
+	FakeGameImports *previous_ = nullptr;
+	static FakeGameImports *current_;
+};
+
+}  // namespace testsupport

@@ -4,52 +4,11 @@
 #include "server/server.h"
 
 // Says once per service that it is missing, so a running server does not flood its console.
-static void SV_NotBuiltOnce( bool *said, const char *what ) {
+[[maybe_unused]] static void SV_NotBuiltOnce( bool *said, const char *what ) {
 	if( *said )
 		return;
 	*said = true;
 	Com_Printf( "%s: not built yet\n", what );
-}
-
-//
-// Server demos: never recording.
-//
-
-void SV_Demo_WriteSnap( void ) {
-}
-
-void SV_Demo_Stop( bool cancel, bool silent ) {
-}
-
-void SV_Demo_Start_f( void ) {
-	Com_Printf( "serverrecord: not built yet\n" );
-}
-
-void SV_Demo_Stop_f( void ) {
-	Com_Printf( "serverrecordstop: not built yet\n" );
-}
-
-void SV_Demo_Cancel_f( void ) {
-	Com_Printf( "serverrecordcancel: not built yet\n" );
-}
-
-void SV_Demo_Purge_f( void ) {
-	Com_Printf( "serverrecordpurge: not built yet\n" );
-}
-
-void SV_DemoList_f( client_t *client ) {
-	SV_AddGameCommand( client, "pr \"Server demos are not available\n\"" );
-}
-
-void SV_DemoGet_f( client_t *client ) {
-	SV_AddGameCommand( client, "pr \"Server demos are not available\n\"" );
-}
-
-// No demo can be offered while server demos are not built.
-bool SV_IsDemoDownloadRequest( const char *request ) {
-	static bool said;
-	SV_NotBuiltOnce( &said, "SV_IsDemoDownloadRequest" );
-	return false;
 }
 
 //

@@ -78,6 +78,28 @@ TEST_F( Startup, DedicatedServerStartsAndQuitsOnTheConsoleCommand ) {
 	ExpectExit( 0 );
 }
 
+TEST_F( Startup, MemoryListingsAnswerOnTheConsole ) {
+	StartServer( {} );
+	ExpectStarted();
+	struct { const char *line, *answer; } cases[] = {
+		{ "memlist", "memory pool list:" },
+		{ "memlist all", " bytes allocated at " },
+		{ "memlist temporary memory", " Temporary Memory" }, // words joined, any case
+		{ "memlist nosuch", "MemList_f: unknown pool name 'nosuch'. Usage: [all|pool]" },
+		{ "memstats", "memory pools, totalling " },
+	};
+	int n = 0;
+	for( auto &c : cases ) {
+		size_t before = proc.Stdout().size();
+		std::string done = "probe-done-" + std::to_string( n++ );
+		ASSERT_TRUE( proc.Write( std::string( c.line ) + "\necho " + done + "\n" ) );
+		ASSERT_TRUE( proc.WaitForOutput( done, kStartMs ) ) << proc.Stdout();
+		EXPECT_NE( proc.Stdout().find( c.answer, before ), std::string::npos ) << c.line << "\n" << proc.Stdout().substr( before );
+	}
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
 TEST_F( Startup, FrameDiagnosticsPrintWhenAsked ) {
 	StartServer( {} );
 	ExpectStarted();

@@ -52,9 +52,10 @@ char *Sys_ConsoleInput( void ) {
 		return nullptr;
 
 	struct pollfd pfd = { STDIN_FILENO, POLLIN, 0 };
-	if( poll( &pfd, 1, 0 ) <= 0 || !( pfd.revents & ( POLLIN | POLLHUP ) ) )
+	if( poll( &pfd, 1, 0 ) <= 0 || !( pfd.revents & ( POLLIN | POLLHUP | POLLNVAL ) ) )
 		return nullptr;
-	ssize_t len = read( STDIN_FILENO, text, sizeof( text ) );
+	// a closed descriptor (started with standard input closed) is the end of input as well
+	ssize_t len = pfd.revents & POLLNVAL ? 0 : read( STDIN_FILENO, text, sizeof( text ) );
 	if( len == 0 ) {
 		Com_Printf( "EOF from stdin, console input disabled...\n" );
 		stdin_active = false;

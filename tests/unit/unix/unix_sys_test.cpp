@@ -76,6 +76,19 @@ TEST_F( ConsoleInput, OnlyADedicatedServerReads ) {
 	EXPECT_EQ( Next(), "status" );
 }
 
+TEST_F( ConsoleInput, ClosedStandardInputCountsAsItsEnd ) {
+	GTEST_FLAG_SET( death_test_style, "threadsafe" );
+	// in a child: the end of input turns console input off for the rest of the process
+	EXPECT_EXIT(
+		{
+			dup2( STDERR_FILENO, STDOUT_FILENO );
+			close( STDIN_FILENO );
+			bool none = !Sys_ConsoleInput() && !Sys_ConsoleInput();
+			_exit( none ? 0 : 2 );
+		},
+		::testing::ExitedWithCode( 0 ), "EOF from stdin, console input disabled..." );
+}
+
 // Last, since end of input turns console input off for the rest of the process.
 TEST_F( ConsoleInput, ZEndOfInputDisablesReadingOnce ) {
 	close( fds[1] );

@@ -135,7 +135,9 @@ void Com_Printf( const char *format, ... ) {
 	Con_Print( msg );
 	Sys_ConsoleOutput( msg );
 
-	if( logconsole && logconsole->modified )
+	// the options are registered right after the name; waiting for the last of them keeps a
+	// print in between from opening the log without its append setting
+	if( logconsole && logconsole->modified && logconsole_timestamp )
 		Com_ReopenConsoleLog();
 	if( log_file )
 		Com_WriteConsoleLog( stamp, msg );

@@ -12,6 +12,22 @@
 #include "qcommon/http.h"
 #include "support/http_test_server.h"
 
+// Runs frames of the HTTP client until done() holds or the limit passes; true when it held.
+inline bool RunHttpFramesUntil( const std::function<bool()> &done, int limitMs = 10000 ) {
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( limitMs );
+	while( !done() ) {
+		if( std::chrono::steady_clock::now() > end )
+			return false;
+		zvrcurl_perform();
+		usleep( 1000 );
+	}
+	return true;
+}
+
+inline void RunHttpFramesFor( int ms ) {
+	RunHttpFramesUntil( [] { return false; }, ms );
+}
+
 class HttpFixture : public ConsoleFixture {
 protected:
 	static void SetUpTestSuite() {
@@ -33,20 +49,10 @@ protected:
 
 	static std::string Url( const std::string &path ) { return server_->Url( path ); }
 
-	// Runs frames until done() holds or ten seconds pass; true when it held.
 	static bool RunFramesUntil( const std::function<bool()> &done, int limitMs = 10000 ) {
-		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( limitMs );
-		while( !done() ) {
-			if( std::chrono::steady_clock::now() > end )
-				return false;
-			zvrcurl_perform();
-			usleep( 1000 );
-		}
-		return true;
+		return RunHttpFramesUntil( done, limitMs );
 	}
-	static void RunFramesFor( int ms ) {
-		RunFramesUntil( [] { return false; }, ms );
-	}
+	static void RunFramesFor( int ms ) { RunHttpFramesFor( ms ); }
 
 	static inline testsupport::HttpTestServer *server_;
 };

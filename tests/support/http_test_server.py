@@ -10,10 +10,14 @@ Paths:
   /status/<code>         an empty answer with that status
   /stall/<seconds>       headers and a few bytes, then silence for that long
   /redirect/<n>          n redirects, then the text of /hello
-  /echo                  JSON of the request: method, path, query, headers, form fields
-  /log                   JSON list of every earlier request (method, path, fields, document)
+  /echo                  JSON of the request: method, path, query, headers, form fields and
+                         the document of a "data" field
+  /say?t=<text>          the text as text/plain
+  /log                   JSON list of every earlier request (method, path, fields, document);
+                         /log?clear=1 empties the list after answering
   /mm<mode>/<query>      the matchmaking service; <mode> "" answers well, "-garbage" answers
                          broken JSON, "-empty" an empty object, "-text" text/plain,
+                         "-charset" JSON with a charset parameter,
                          "-error" status 500, "-stall" never answers within the client's time
 """
 
@@ -172,11 +176,19 @@ class Handler(BaseHTTPRequestHandler):
             else:
                 self.send(302, b"", "text/plain", {"Location": "/redirect/%d" % (n - 1)})
         elif path == "/echo":
-            self.send_json({"method": self.command, "path": url.path, "query": url.query,
-                            "headers": dict(self.headers.items()), "fields": fields})
+            answer = {"method": self.command, "path": url.path, "query": url.query,
+                      "headers": dict(self.headers.items()), "fields": fields}
+            if "data" in fields:
+                answer["document"] = decode_document(fields["data"])
+            self.send_json(answer)
+        elif path == "/say":
+            text = parse_qs(url.query, keep_blank_values=True, encoding="latin-1").get("t", [""])[0]
+            self.send(200, text.encode("latin-1"))
         elif path == "/log":
             with LOG_LOCK:
                 self.send_json(LOG)
+                if "clear" in url.query:
+                    LOG.clear()
         elif head.startswith("mm") and len(parts) == 2:
             self.matchmaking(head[2:], parts[1], fields)
         else:
@@ -189,6 +201,8 @@ class Handler(BaseHTTPRequestHandler):
             self.send_json({})
         elif mode == "-text":
             self.send(200, b'{"id": 12}', "text/plain")
+        elif mode == "-charset":
+            self.send(200, b'{"id": 12}', "application/json; charset=utf-8")
         elif mode == "-error":
             self.send(500, b"internal error")
         elif mode == "-stall":

@@ -1,6 +1,6 @@
 // The HTTP client against the loopback test server: buffered and callback bodies, sizes, HTTP
 // errors, time-outs, the transfer limit, pausing, form posts, headers, proxies and escaping.
-#include "http_test_env.h"
+#include "support/http_test_env.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // URL files through the file system: a stream opens at once, reads wait for the transfer and
 // drive it, and tell, end-of-file and closing follow the request.
-#include "http_test_env.h"
+#include "support/http_test_env.h"
 #include "qcommon/files.h"
 
 class HttpFsStream : public HttpFixture {

@@ -1,6 +1,6 @@
 // The blocking download against the loopback test server: whole files, resuming, HTTP errors,
 // the redirect limit and a progress callback that stops the transfer.
-#include "http_test_env.h"
+#include "support/http_test_env.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,8 @@
 // Standard output of the engine's prints, with colour codes turned into ANSI colours.
 #include "unix/unix_local.h"
 
+#include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 cvar_t *nostdout;
@@ -9,11 +11,19 @@ bool nostdout_backup_val;
 // SGR numbers by colour index; 8 (orange) and 9 (grey) have no ANSI colour of their own.
 static const int q3ToAnsi[MAX_S_COLORS] = { 30, 31, 32, 33, 34, 36, 35, 0, 33, 90 };
 
+// On a terminal, standard output shares standard input's non-blocking mode: a full terminal
+// is waited for a little, while a closed or stuck one loses the text, never the process.
 static void Sys_WriteOut( const char *text, size_t len ) {
 	while( len ) {
 		ssize_t n = write( STDOUT_FILENO, text, len );
+		if( n < 0 && ( errno == EAGAIN || errno == EINTR ) ) {
+			struct pollfd pfd = { STDOUT_FILENO, POLLOUT, 0 };
+			if( errno == EINTR || poll( &pfd, 1, 1000 ) > 0 )
+				continue;
+			return;
+		}
 		if( n <= 0 )
-			return; // a closed or full terminal loses the text, never the process
+			return;
 		text += n;
 		len -= (size_t)n;
 	}

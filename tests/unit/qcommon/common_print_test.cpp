@@ -2,7 +2,10 @@
 // into a caller's buffer, message cuts, developer prints, errors, and game milliseconds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <thread>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -50,6 +53,32 @@ TEST( ComPrint, ColourRunStopsAtItsBufferLength ) {
 	std::string longText( 3000, 'x' );
 	std::string out = CaptureStdout( [&] { Sys_AnsiColorPrint( longText.c_str() ); } );
 	EXPECT_EQ( out.size(), 2095u );
+}
+
+TEST( ComPrint, FullNonBlockingOutputIsWaitedForNotLost ) {
+	// a terminal shares the non-blocking mode the engine gives standard input
+	int fds[2];
+	ASSERT_EQ( pipe( fds ), 0 );
+	fcntl( fds[1], F_SETFL, O_NONBLOCK );
+	int saved = dup( STDOUT_FILENO );
+	dup2( fds[1], STDOUT_FILENO );
+	close( fds[1] );
+	size_t received = 0;
+	std::thread reader( [&] {
+		std::this_thread::sleep_for( std::chrono::milliseconds( 50 ) ); // let the pipe fill up
+		char buf[4096];
+		ssize_t n;
+		while( ( n = read( fds[0], buf, sizeof( buf ) ) ) > 0 )
+			received += (size_t)n;
+	} );
+	std::string chunk( 2000, 'z' );
+	for( int i = 0; i < 100; i++ )
+		Sys_AnsiColorPrint( chunk.c_str() );
+	dup2( saved, STDOUT_FILENO ); // closes the last write end: the reader sees the end
+	close( saved );
+	reader.join();
+	close( fds[0] );
+	EXPECT_EQ( received, 200000u );
 }
 
 TEST( ComPrint, PrintReachesStandardOutputWithoutControlBytes ) {

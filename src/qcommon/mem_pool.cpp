@@ -274,6 +274,8 @@ void _Mem_CheckSentinels( void *data, const char *filename, int fileline ) {
 }
 
 void _Mem_CheckSentinelsPool( mempool_t *pool, const char *filename, int fileline ) {
+	if( !pool || !Mem_LivePools().count( pool ) )
+		_Mem_Error( "_Mem_CheckSentinelsPool: pool already free (sentinel check at %s:%i)", filename, fileline );
 	for( mempool_t *child = pool->child; child; child = child->next )
 		_Mem_CheckSentinelsPool( child, filename, fileline );
 	Mem_CheckPoolSentinels( pool, "_Mem_CheckSentinelsPool", "sentinel check", filename, fileline );

@@ -246,6 +246,8 @@ extern cvar_t *sv_lastAutoUpdate, *sv_pure_forcemodulepk3, *sv_defaultmap, *sv_r
 extern cvar_t *sv_maxclients, *sv_maxmvclients, *sv_modmanifest, *sv_demodir, *sv_maxrate;
 extern cvar_t *sv_compresspackets, *sv_skilllevel, *sv_masterservers, *sv_debug_serverCmd;
 extern cvar_t *sv_MOTD, *sv_MOTDFile, *sv_MOTDString, *sv_pps, *sv_fps;
+// Base address of the update service, ending in "/autoupdate/1.0/"; empty: no automatic update.
+extern cvar_t *sv_autoUpdateUrl;
 extern cvar_t *sv_developer, *sv_dedicated, *sv_host_speeds;  // the engine core's own
 
 //

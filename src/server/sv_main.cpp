@@ -96,6 +96,8 @@ static void SV_RegisterCvars( void ) {
 	sv_public = Cvar_Get( "sv_public", isDedicated ? "1" : "0", isDedicated ? CVAR_ARCHIVE | CVAR_LATCH : CVAR_ARCHIVE );
 	sv_iplimit = Cvar_Get( "sv_iplimit", "3", CVAR_ARCHIVE );
 	sv_lastAutoUpdate = Cvar_Get( "sv_lastAutoUpdate", "0", CVAR_ARCHIVE | CVAR_READONLY );
+	// No update service exists for this system: an operator names one.
+	sv_autoUpdateUrl = Cvar_Get( "sv_autoUpdateUrl", "", CVAR_ARCHIVE );
 	sv_pure_forcemodulepk3 = Cvar_Get( "sv_pure_forcemodulepk3", "", CVAR_LATCH );
 	sv_defaultmap = Cvar_Get( "sv_defaultmap", "adm1", CVAR_ARCHIVE );
 	sv_reconnectlimit = Cvar_Get( "sv_reconnectlimit", "3", CVAR_ARCHIVE );

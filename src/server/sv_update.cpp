@@ -17,18 +17,10 @@ constexpr size_t MAX_LIST_CHECKSUM_CHARS = 31;
 constexpr size_t MAX_LIST_PATH_CHARS = 63;
 constexpr float PROGRAM_VERSION = 1.0f;
 
-// No update service exists for this system: the operator names one (its base ends in
-// "/autoupdate/1.0/").
-static cvar_t *sv_autoUpdateUrl;
+cvar_t *sv_autoUpdateUrl;
 
 static int webDownloadPercentPrint;
 static bool webDownloadPercentStarted;
-
-static cvar_t *SV_AutoUpdateUrl( void ) {
-	if( !sv_autoUpdateUrl )
-		sv_autoUpdateUrl = Cvar_Get( "sv_autoUpdateUrl", "", CVAR_ARCHIVE );
-	return sv_autoUpdateUrl;
-}
 
 static void SV_UpdatePrint( bool silent, const char *format, ... ) Q_PRINTF_FMT( 2, 3 );
 static void SV_UpdatePrint( bool silent, const char *format, ... ) {
@@ -262,7 +254,7 @@ static void SV_UpdateListedFile( const char *checksumText, const char *path, boo
 		Com_Printf( "Downloading update of %s (checksum %s local checksum %s)\n", path, checksumText, localText );
 	else
 		Com_Printf( "Updating %s\n", path );
-	if( !SV_WebDownloadChecked( SV_AutoUpdateUrl()->string, path, true, true, remote ) ) {
+	if( !SV_WebDownloadChecked( sv_autoUpdateUrl->string, path, true, true, remote ) ) {
 		Com_Printf( "Failed to update %s\n", path );
 		counts->failed++;
 	}
@@ -325,7 +317,7 @@ static void SV_ReportUpdate( bool checkOnly, const char *version, const update_c
 void SV_AutoUpdateFromWeb( bool checkOnly ) {
 	if( !sv_dedicated->integer )
 		return;
-	const char *baseUrl = SV_AutoUpdateUrl()->string;
+	const char *baseUrl = sv_autoUpdateUrl->string;
 	if( !baseUrl[0] ) {
 		Com_Printf( "Autoupdate: no update service set (sv_autoUpdateUrl is empty)\n" );
 		return;
@@ -377,7 +369,7 @@ void SV_CheckAutoUpdate( void ) {
 
 	// Without a service the update stays off; say so once.
 	static bool saidNoService;
-	if( !SV_AutoUpdateUrl()->string[0] ) {
+	if( !sv_autoUpdateUrl->string[0] ) {
 		if( !saidNoService )
 			Com_Printf( "Autoupdate: no update service set (sv_autoUpdateUrl is empty)\n" );
 		saidNoService = true;

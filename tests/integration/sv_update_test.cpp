@@ -262,3 +262,81 @@ TEST( SvUpdate, OperatorCommandsNeedAPureServerAndAService ) {
 		server.Stop();
 	}
 }
+
+namespace {
+
+std::string PackWith( const std::string &name, const std::string &data ) {
+	testsupport::ZipArchive zip;
+	zip.Add( name, data );
+	return zip.Build();
+}
+
+// The checksum the program gives a pack, asked of a program that has it in its base folder.
+std::string PackChecksum( const std::string &pack ) {
+	TempDir dir( "ardvex-pakcs" );
+	WriteFile( dir.Path() + "/install/basezvr/probe.pk3", pack );
+	testsupport::ProcessRunner proc;
+	const std::vector<std::string> args = { "+set", "dedicated", "1", "+set", "fs_basepath", dir.Path() + "/install",
+		"+set", "sv_defaultmap", "", "+fs_checksum", "basezvr/probe.pk3", "+quit" };
+	if( !proc.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( dir.Path() + "/home" ) ) )
+		return "";
+	proc.WaitOrKill( 20000 );
+	const std::string &out = proc.Stdout();
+	const size_t at = out.find( " basezvr/probe.pk3" );
+	if( at == std::string::npos )
+		return "";
+	const size_t start = out.rfind( '\n', at );
+	return out.substr( start == std::string::npos ? 0 : start + 1, at - ( start == std::string::npos ? 0 : start + 1 ) );
+}
+
+}  // namespace
+
+TEST( SvUpdate, NewPacksRestartTheMapAndTheOperatorFetchesPacks ) {
+	UpdateService service;
+	ASSERT_TRUE( service.Started() );
+	const std::string pack = PackWith( "textures/new.txt", "a new texture" );
+	const std::string checksum = PackChecksum( pack );
+	ASSERT_FALSE( checksum.empty() );
+	service.Put( "basezvr/newstuff.pk3", pack );
+	service.Put( "filelist.txt", "1.0\n" + checksum + " basezvr/newstuff.pk3\n" );
+	const std::string extra = PackWith( "maps/readme.txt", "extra" );
+	service.Put( "extra.pk3", extra );
+	service.Put( "notes.txt", "not a pack" );
+
+	// The game module lies in a pack, so the server stays pure with its map running.
+	SvTestServerOptions options;
+	options.withModule = false;
+	const std::string module = ReadFile( std::string( ARDVEX_TEST_MODULE_DIR ) + "/fakegame/game_x86_64.so" );
+	ASSERT_FALSE( module.empty() );
+	const std::string modulePack = PackWith( "game_x86_64.so", module );
+	options.files["basezvr/modules.pk3"] = std::vector<uint8_t>( modulePack.begin(), modulePack.end() );
+	options.args = { "+set", "sv_pure", "1", "+set", "sv_autoUpdateUrl", service.BaseUrl() };
+	SvTestServer server( options );
+	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+	const std::string writeDir = WriteDir( server );
+
+	std::string out = RunUpdate( server, "autoupdate" );
+	EXPECT_NE( out.find( "Updating basezvr/newstuff.pk3" ), std::string::npos ) << out;
+	EXPECT_EQ( ReadFile( writeDir + "/basezvr/newstuff.pk3" ), pack ) << out;
+	EXPECT_TRUE( server.Process().WaitForOutput( "The server will now restart...", 3000 ) ) << out;
+
+	// The operator's "download": a pack into the game folder, with or without a scheme; nothing else.
+	const std::string base = service.BaseUrl();
+	server.Console( "download " + base + "extra.pk3" );
+	EXPECT_TRUE( server.Process().WaitForOutput( "Download successful", 10000 ) ) << server.Process().Stdout();
+	EXPECT_EQ( ReadFile( writeDir + "/basezvr/extra.pk3" ), extra );
+	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/extra.pk3.tmp" ) );
+
+	fs::remove( writeDir + "/basezvr/extra.pk3" );
+	server.Console( "download " + base.substr( strlen( "http://" ) ) + "extra.pk3" );
+	EXPECT_TRUE( server.Process().WaitForOutput( "download url: " + base + "extra.pk3", 10000 ) );
+	for( int i = 0; i < 100 && !fs::exists( writeDir + "/basezvr/extra.pk3" ); i++ )
+		server.Process().WaitForOutput( "\x01never", 50 );
+	EXPECT_EQ( ReadFile( writeDir + "/basezvr/extra.pk3" ), extra );
+
+	server.Console( "download " + base + "notes.txt" );
+	EXPECT_TRUE( server.Process().WaitForOutput(
+		"Missing or invalid archive extension. Only download of pack files is supported", 5000 ) );
+	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/notes.txt" ) );
+	EXPECT_TRUE( server.Process().Running() );
+}

@@ -77,10 +77,11 @@ void SNAP_ParsePacketEntities( msg_t *msg, snapshot_t *oldframe, snapshot_t *new
 	while( 1 ) {
 		unsigned bits;
 		const int newnum = SNAP_ParseEntityBits( msg, &bits );
-		if( newnum < 0 || newnum >= MAX_EDICTS )
-			Com_Error( ERR_DROP, "CL_ParsePacketEntities: bad number:%i", newnum );
+		// Past the end every read gives -1, so the end is told first.
 		if( msg->readcount > msg->cursize )
 			Com_Error( ERR_DROP, "CL_ParsePacketEntities: end of message" );
+		if( newnum < 0 || newnum >= MAX_EDICTS )
+			Com_Error( ERR_DROP, "CL_ParsePacketEntities: bad number:%i", newnum );
 		if( !newnum )
 			break;
 

@@ -1,0 +1,420 @@
+// Snapshot frames from the server's side to the client's reader: what each viewer is sent
+// (areas, server flags, multi-view), the choice of the delta frame, game commands, frames cut
+// to fit, and refused maps.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "server/sv_snap.h"
+#include "support/sv_unit_env.h"
+#include "unit/qcommon/cm_test_state.h"
+
+using testsupport::SvTestEdict;
+using testsupport::SvUnitEnv;
+
+namespace {
+
+game_state_t &GameState() {
+	static game_state_t state;
+	return state;
+}
+
+// The room map: area 0 west of x = 0, area 1 east, a closed portal between them.
+constexpr float WEST = -256, EAST = 256;
+
+class SnapFixture {
+public:
+	SnapFixture( unsigned ringSlots = 4096 ) {
+		cms_.Load( mapwriter::WriteMap( mapwriter::RoomMap() ) );
+		svs.cms = cms_.get();
+		svs.client_entities.num_entities = ringSlots;
+		ring_.reset( new entity_state_t[ringSlots]() );
+		svs.client_entities.entities = ring_.get();
+		svs.client_entities.next_entities = 0;
+		GameState() = game_state_t();
+		ge->GetGameState = []() { return &GameState(); };
+		for( int i = 0; i < SvUnitEnv::kClients; i++ ) {
+			client_t *cl = env_.Client( i );
+			cl->lastframe = -1;
+			Place( i + 1, WEST, 0 );
+			reinterpret_cast<player_state_t *>( env_.Edict( i + 1 )->r.client )->POVnum = (uint32_t)( i + 1 );
+		}
+		// Free entities are hidden, as a game leaves them.
+		for( int n = 0; n < SvUnitEnv::kEdicts; n++ ) {
+			env_.Edict( n )->s.number = n;
+			if( !env_.Edict( n )->r.inuse )
+				env_.Edict( n )->r.svflags = SVF_NOCLIENT;
+		}
+		sv.framenum = 0;
+		for( int i = 0; i < SvUnitEnv::kClients; i++ )
+			clients_[i].reset( new Viewer() );
+	}
+	~SnapFixture() {
+		for( int i = 0; i < SvUnitEnv::kClients; i++ )
+			SNAP_FreeClientFrames( &svs.clients[i] );
+		svs.cms = nullptr;
+		memset( &svs.client_entities, 0, sizeof( svs.client_entities ) );
+	}
+
+	// An entity with a model at (x, y) in the area of its side, seen by cluster from the root.
+	SvTestEdict *Place( int num, float x, float y, uint32_t svflags = 0 ) {
+		SvTestEdict *e = env_.Edict( num );
+		e->r.inuse = 1;
+		e->s.number = num;
+		e->s.modelindex = e->s.modelindex ? e->s.modelindex : 1;
+		e->s.origin[0] = x;
+		e->s.origin[1] = y;
+		e->s.origin[2] = 40;
+		e->r.areanum = x < 0 ? 0 : 1;
+		e->r.areanum2 = -1;
+		e->r.num_clusters = -1;
+		e->r.headnode = 0;
+		e->r.svflags = svflags;
+		return e;
+	}
+	SvTestEdict *Edict( int n ) { return env_.Edict( n ); }
+	client_t *Client( int i ) { return &svs.clients[i]; }
+
+	// One snapshot frame for client i: built, written and read back by its own reader.
+	snapshot_t *Frame( int i, msg_t *into = nullptr ) {
+		client_t *cl = Client( i );
+		SV_BuildClientFrameSnap( cl );
+		uint8_t data[MAX_MSGLEN];
+		msg_t msg;
+		if( !into ) {
+			MSG_Init( &msg, data, sizeof( data ) );
+			into = &msg;
+		}
+		const size_t start = into->cursize;
+		SV_WriteFrameSnapToClient( cl, into );
+		last_ = std::string( (const char *)into->data + start, into->cursize - start );
+		if( const char *dir = getenv( "ARDVEX_SNAP_SEEDS" ) )
+			std::ofstream( std::string( dir ) + "/frame" + std::to_string( seeds_++ ), std::ios::binary )
+				.write( last_.data() + 1, (std::streamsize)last_.size() - 1 );
+		into->readcount = start;
+		EXPECT_EQ( MSG_ReadByte( into ), svc_frame );
+		Viewer &v = *clients_[i];
+		snapshot_t *frame = SNAP_ParseFrame( into, nullptr, nullptr, v.ring.get(), sv.baselines, 0 );
+		EXPECT_EQ( into->readcount, into->cursize ) << "the reader takes the whole frame";
+		return frame;
+	}
+	// Runs the next snapshot frame for everyone in the list.
+	void NextFrame() { sv.framenum++; }
+
+	static std::set<int> Numbers( const snapshot_t *f ) {
+		std::set<int> out;
+		for( int i = 0; i < f->numEntities; i++ )
+			out.insert( f->parsedEntities[i].number );
+		return out;
+	}
+	const std::string &LastBytes() const { return last_; }
+
+private:
+	struct Viewer {
+		std::unique_ptr<snapshot_t[]> ring{ new snapshot_t[SNAP_UPDATE_BACKUP]() };
+		uint8_t areas[SNAP_UPDATE_BACKUP][SNAP_MAX_AREABYTES] = {};
+		Viewer() {
+			for( int i = 0; i < SNAP_UPDATE_BACKUP; i++ ) {
+				ring[i].areabits = areas[i];
+				ring[i].areabytes = sizeof( areas[i] );
+			}
+		}
+	};
+	// Every test starts the memory pools afresh, so the collision pool is made anew each time.
+	struct CollisionPool {
+		CollisionPool() { cmap_mempool = Mem_AllocPool( nullptr, "Collision Map" ); }
+		~CollisionPool() { cmap_mempool = nullptr; }
+	};
+	SvUnitEnv env_;
+	CollisionPool pool_;
+	cmtest::State cms_;
+	std::unique_ptr<entity_state_t[]> ring_;
+	std::unique_ptr<Viewer> clients_[SvUnitEnv::kClients];
+	std::string last_;
+	int seeds_ = 0;
+};
+
+std::string DropErrorOf( const std::function<void()> &f ) {
+	try {
+		f();
+	} catch( const ComDropError &e ) {
+		return e.what();
+	}
+	return "";
+}
+
+}  // namespace
+
+TEST( SvSnapBuild, EachViewerGetsWhatItMaySeeAndHear ) {
+	SnapFixture fx;
+	fx.Place( 5, WEST + 50, 0 );                                  // same room
+	fx.Place( 6, EAST, 0 );                                       // behind the closed portal
+	fx.Place( 7, WEST, 50, SVF_NOCLIENT );
+	fx.Place( 8, EAST, 50, SVF_BROADCAST );
+	fx.Place( 9, WEST, 80, SVF_ONLYOWNER )->s.ownerNum = 2;       // client 1's
+	fx.Place( 10, WEST, 90, SVF_FORCEOWNER )->s.ownerNum = 6;     // drags 6 along
+	fx.Place( 11, WEST, 100, SVF_PROJECTILE )->s.solid = 1234;
+	fx.Place( 12, WEST, 110, SVF_ONLYTEAM )->s.team = 2;
+	SvTestEdict *nearSound = fx.Place( 13, WEST + 200, 0 );       // a sound and nothing else
+	nearSound->s.modelindex = 0;
+	nearSound->s.sound = 3;
+	SvTestEdict *farSound = fx.Place( 14, WEST - 250, 0 );
+	farSound->s.modelindex = 0;
+	farSound->s.sound = 3;
+	farSound->s.origin[2] = 8000;   // far above: out of hearing
+	fx.Edict( 2 )->s.team = 2;
+	fx.NextFrame();
+
+	snapshot_t *f0 = fx.Frame( 0 );
+	EXPECT_TRUE( f0->valid );
+	EXPECT_FALSE( f0->delta );
+	EXPECT_EQ( SnapFixture::Numbers( f0 ), ( std::set<int>{ 1, 2, 3, 4, 5, 6, 8, 10, 11, 13 } ) );
+	for( int i = 0; i < f0->numEntities; i++ ) {
+		if( f0->parsedEntities[i].number == 11 ) {
+			EXPECT_EQ( f0->parsedEntities[i].solid, 0 ) << "projectiles go out without a box";
+			EXPECT_EQ( f0->parsedEntities[i].svflags, (int)SVF_PROJECTILE );
+		}
+	}
+	ASSERT_EQ( f0->numplayers, 1 );
+	EXPECT_EQ( f0->playerState.playerNum, 0u );
+
+	// Client 1 owns 9 and shares team 2 with 12.
+	snapshot_t *f1 = fx.Frame( 1 );
+	EXPECT_EQ( SnapFixture::Numbers( f1 ), ( std::set<int>{ 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13 } ) );
+	EXPECT_EQ( f1->playerState.playerNum, 1u );
+
+	// An open portal joins the rooms.
+	CM_SetAreaPortalState( svs.cms, 0, 1, true );
+	fx.NextFrame();
+	fx.Edict( 10 )->r.svflags = 0;
+	EXPECT_TRUE( SnapFixture::Numbers( fx.Frame( 0 ) ).count( 6 ) );
+}
+
+TEST( SvSnapBuild, MultiviewSeesEverythingButHiddenEntitiesAndGetsEveryPlayer ) {
+	SnapFixture fx;
+	fx.Place( 5, EAST, 0 );
+	fx.Place( 6, EAST, 10, SVF_NOCLIENT );
+	fx.Place( 7, WEST, 10, SVF_ONLYOWNER )->s.ownerNum = 3;
+	fx.Edict( 3 )->r.svflags = SVF_NOCLIENT;   // a hidden player
+	client_t *mv = fx.Client( 0 );
+	mv->mv = true;
+	fx.NextFrame();
+	snapshot_t *f = fx.Frame( 0 );
+	EXPECT_TRUE( f->allentities );
+	EXPECT_TRUE( f->multipov );
+	EXPECT_EQ( SnapFixture::Numbers( f ), ( std::set<int>{ 1, 2, 4, 5, 7 } ) );
+	ASSERT_EQ( f->numplayers, 3 );
+	EXPECT_EQ( f->playerStates[0].playerNum, 0u );
+	EXPECT_EQ( f->playerStates[1].playerNum, 1u );
+	EXPECT_EQ( f->playerStates[2].playerNum, 3u );
+}
+
+TEST( SvSnapBuild, AViewerOutsideTheMapSeesOnlyItself ) {
+	SnapFixture fx;
+	fx.Place( 5, WEST, 0, SVF_BROADCAST );
+	fx.Place( 1, WEST, 0 )->s.origin[2] = -8;   // inside the floor
+	fx.Edict( 1 )->s.number = 9;   // repaired on the way
+	fx.NextFrame();
+	testing::internal::CaptureStdout();
+	snapshot_t *f = fx.Frame( 0 );
+	EXPECT_NE( testing::internal::GetCapturedStdout().find( "FIXING CLENT->S.NUMBER: 9 1!!!" ), std::string::npos );
+	EXPECT_EQ( SnapFixture::Numbers( f ), ( std::set<int>{ 1 } ) );
+}
+
+TEST( SvSnapWrite, DeltaFramesOnlyAgainstAcknowledgedFramesStillAtHand ) {
+	SnapFixture fx( 64 );   // room for a few frames' states only
+	for( int n = 5; n < 12; n++ )
+		fx.Place( n, WEST + (float)n, 0 );
+	client_t *cl = fx.Client( 0 );
+
+	fx.NextFrame();
+	snapshot_t *f1 = fx.Frame( 0 );
+	EXPECT_FALSE( f1->delta ) << "nothing acknowledged";
+
+	cl->lastframe = 1;
+	fx.Edict( 5 )->s.origin[1] = 32;
+	fx.NextFrame();
+	snapshot_t *f2 = fx.Frame( 0 );
+	EXPECT_TRUE( f2->delta );
+	EXPECT_TRUE( f2->valid );
+	EXPECT_EQ( f2->deltaFrameNum, 1 );
+	EXPECT_EQ( f2->parsedEntities[4].number, 5 );
+	EXPECT_EQ( f2->parsedEntities[4].origin[1], 32 );
+	EXPECT_EQ( f2->numEntities, 11 );
+
+	// Each frame adds 11 states to a ring of 64: frame 2's are gone by frame 8.
+	for( int i = 0; i < 5; i++ ) {
+		fx.NextFrame();
+		fx.Frame( 1 );
+	}
+	cl->lastframe = 2;
+	fx.NextFrame();
+	snapshot_t *late = fx.Frame( 0 );
+	EXPECT_FALSE( late->delta ) << "the acknowledged frame's states were overwritten";
+	EXPECT_EQ( late->numEntities, 11 );
+
+	// An acknowledgement 31 frames old is too old.
+	cl->lastframe = (int)sv.framenum;
+	sv.framenum += 31;
+	EXPECT_FALSE( fx.Frame( 0 )->delta );
+
+	// A request for whole frames holds until one of them is acknowledged.
+	cl->nodelta = true;
+	cl->nodelta_frame = 0;
+	cl->lastframe = (int)sv.framenum;
+	fx.NextFrame();
+	const unsigned requested = sv.framenum;
+	EXPECT_FALSE( fx.Frame( 0 )->delta );
+	cl->lastframe = (int)requested - 1;
+	fx.NextFrame();
+	EXPECT_FALSE( fx.Frame( 0 )->delta );
+	cl->lastframe = (int)requested;
+	fx.NextFrame();
+	EXPECT_TRUE( fx.Frame( 0 )->delta ) << "the acknowledgement of a whole frame clears the request";
+}
+
+TEST( SvSnapWrite, GameCommandsRepeatUntilAcknowledgedForAtMost256Frames ) {
+	SnapFixture fx;
+	client_t *cl = fx.Client( 0 );
+	auto commands = [&]() {
+		snapshot_t *f = fx.Frame( 0 );
+		EXPECT_TRUE( f->valid );
+		return f->numgamecommands;
+	};
+	sv.framenum = 99;
+	EXPECT_EQ( commands(), 0 );
+	sv.framenum = 100;
+	SV_AddGameCommand( cl, "pr hello" );
+	EXPECT_EQ( cl->gameCommands[1].framenum, 100u ) << "due with the next frame sent";
+	EXPECT_EQ( commands(), 1 );
+	sv.framenum = 101;
+	cl->lastframe = 99;
+	EXPECT_EQ( commands(), 1 ) << "frame 100 is not acknowledged yet";
+	sv.framenum = 102;
+	cl->lastframe = 100;
+	EXPECT_EQ( commands(), 0 ) << "acknowledged";
+	sv.framenum = 356;
+	cl->lastframe = -1;
+	EXPECT_EQ( commands(), 1 );
+	sv.framenum = 357;
+	EXPECT_EQ( commands(), 0 ) << "older than 256 frames";
+}
+
+TEST( SvSnapWrite, MultiviewCommandsGoOutOnceWithTheirReceivers ) {
+	SnapFixture fx;
+	client_t *mv = fx.Client( 0 );
+	mv->mv = true;
+	sv.framenum = 10;
+	for( int i = 0; i < SvUnitEnv::kClients; i++ ) {
+		fx.Client( i )->lastSentFrameNum = 9;
+		SV_AddGameCommand( fx.Client( i ), "pr all" );
+	}
+	SV_AddGameCommand( fx.Client( 0 ), "pr some" );
+	SV_AddGameCommand( fx.Client( 2 ), "pr some" );
+
+	snapshot_t *f = fx.Frame( 0 );
+	EXPECT_EQ( f->numgamecommands, 0 ) << "a multi-view client that acknowledged nothing gets none";
+	mv->lastframe = 5;
+	f = fx.Frame( 0 );
+	ASSERT_EQ( f->numgamecommands, 2 );
+	EXPECT_STREQ( f->gamecommandsData + f->gamecommands[0].commandOffset, "pr all" );
+	EXPECT_TRUE( f->gamecommands[0].all );
+	EXPECT_STREQ( f->gamecommandsData + f->gamecommands[1].commandOffset, "pr some" );
+	EXPECT_FALSE( f->gamecommands[1].all );
+	EXPECT_EQ( f->gamecommands[1].targets[0], 0x05 );
+}
+
+TEST( SvSnapWrite, FramesThatDoNotFitAreSentWholeAndCutNeverOverflowing ) {
+	SnapFixture fx;
+	for( int n = 5; n < SvUnitEnv::kEdicts; n++ ) {
+		SvTestEdict *e = fx.Place( n, WEST + (float)n, (float)n );
+		e->s.effects = 0x12345678;
+		e->s.light = 0x7f7f7f7f;
+	}
+	client_t *cl = fx.Client( 0 );
+	fx.NextFrame();
+	snapshot_t *whole = fx.Frame( 0 );
+	ASSERT_EQ( whole->numEntities, SvUnitEnv::kEdicts - 1 );
+	const size_t fullSize = fx.LastBytes().size();
+
+	// The next delta changes everything but the message has less room than the frame needs.
+	cl->lastframe = (int)sv.framenum;
+	for( int n = 5; n < SvUnitEnv::kEdicts; n++ ) {
+		SvTestEdict *e = fx.Edict( n );
+		e->s.origin[1] += 100;
+		e->s.effects = 0x23456789;
+		e->s.light = 0x6f6f6f6f;
+		e->s.angles[1] = 45;
+	}
+	fx.NextFrame();
+	std::vector<uint8_t> small( fullSize * 2 / 3 );
+	msg_t msg;
+	MSG_Init( &msg, small.data(), small.size() );
+	snapshot_t *cut = fx.Frame( 0, &msg );
+	EXPECT_FALSE( cut->delta ) << "a delta that does not fit goes out whole";
+	EXPECT_TRUE( cut->valid );
+	EXPECT_GT( cut->numEntities, 0 );
+	EXPECT_LT( cut->numEntities, SvUnitEnv::kEdicts - 1 );
+	EXPECT_EQ( cl->snapshots[sv.framenum & UPDATE_MASK].num_entities, cut->numEntities )
+		<< "the server keeps what the client got";
+
+	// The following delta against the cut frame rebuilds the full list.
+	cl->lastframe = (int)sv.framenum;
+	fx.NextFrame();
+	snapshot_t *next = fx.Frame( 0 );
+	EXPECT_TRUE( next->delta );
+	EXPECT_TRUE( next->valid );
+	EXPECT_EQ( next->numEntities, SvUnitEnv::kEdicts - 1 );
+	EXPECT_EQ( next->parsedEntities[10].number, 11 );
+	EXPECT_EQ( next->parsedEntities[10].origin[1], 111 );
+
+	// A message with no room for a frame at all gets none, and nothing overflows.
+	uint8_t tiny[40];
+	MSG_Init( &msg, tiny, sizeof( tiny ) );
+	SV_BuildClientFrameSnap( cl );
+	SV_WriteFrameSnapToClient( cl, &msg );
+	EXPECT_EQ( msg.cursize, 0u );
+}
+
+TEST( SvSnapWrite, ReliableCommandsLeaveRoomForTheFrame ) {
+	SnapFixture fx;
+	client_t *cl = fx.Client( 0 );
+	const std::string text( 1000, 'x' );
+	for( int i = 0; i < MAX_RELIABLE_COMMANDS; i++ )
+		SV_AddServerCommand( cl, ( "print " + std::to_string( i ) + text ).c_str() );
+	uint8_t data[MAX_MSGLEN];
+	msg_t msg;
+	SV_InitClientMessage( cl, &msg, data, sizeof( data ) );
+	SV_AddReliableCommandsToMessage( cl, &msg );
+	EXPECT_LE( msg.cursize, MAX_MSGLEN / 2 );
+	EXPECT_GT( cl->reliableSent, 0u );
+	EXPECT_LT( cl->reliableSent, (unsigned)MAX_RELIABLE_COMMANDS ) << "the rest waits for the next message";
+	fx.NextFrame();
+	SV_BuildClientFrameSnap( cl );
+	SV_WriteFrameSnapToClient( cl, &msg );
+	EXPECT_EQ( cl->lastSentFrameNum, sv.framenum );
+
+	// As the first ones are acknowledged, the rest follows.
+	for( int round = 0; round < 4 && cl->reliableSent < (unsigned)MAX_RELIABLE_COMMANDS; round++ ) {
+		cl->reliableAcknowledge = cl->reliableSent;
+		SV_InitClientMessage( cl, &msg, data, sizeof( data ) );
+		SV_AddReliableCommandsToMessage( cl, &msg );
+	}
+	EXPECT_EQ( cl->reliableSent, (unsigned)MAX_RELIABLE_COMMANDS );
+}
+
+TEST( SvSnapMaps, MapsWithMoreAreaRowsThanAFrameCarriesAreRefused ) {
+	SnapFixture fx;
+	cmodel_state_t *cms = svs.cms;
+	EXPECT_EQ( DropErrorOf( [&] { SV_CheckSnapAreas( cms, "room" ); } ), "" );
+	cms->numareas = 42;   // 42 rows of 6 bytes
+	EXPECT_EQ( DropErrorOf( [&] { SV_CheckSnapAreas( cms, "room" ); } ), "" );
+	cms->numareas = 43;
+	EXPECT_NE( DropErrorOf( [&] { SV_CheckSnapAreas( cms, "big" ); } ).find( "Map big has too many areas" ),
+		std::string::npos );
+	cms->numareas = 2;
+}

@@ -1,6 +1,7 @@
 // The staged game module in a real dedicated server: it loads, runs the shipped map's frames,
 // answers a connecting player and shuts down cleanly.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 
 #include <thread>
 
@@ -36,4 +37,15 @@ TEST( GameModule, LoadsRunsTheShippedMapAndQuitsCleanly ) {
 	EXPECT_NE( out.find( "==== G_Shutdown ====" ), std::string::npos ) << out;
 	EXPECT_EQ( out.find( "Game Error" ), std::string::npos ) << out;
 	EXPECT_EQ( out.find( "Failed to load game DLL" ), std::string::npos ) << out;
+}
+
+// The module hands the engine one symbol; its own code and the shared library stay inside.
+TEST( GameModule, ExportsOnlyItsEntry ) {
+	const std::string path = std::string( ARDVEX_STAGE_DIR ) + "/basezvr/game_x86_64.so";
+	void *handle = dlopen( path.c_str(), RTLD_NOW | RTLD_LOCAL );
+	ASSERT_NE( handle, nullptr ) << dlerror();
+	EXPECT_NE( dlsym( handle, "GetGameAPI" ), nullptr );
+	for( const char *hidden : { "_Z6G_Initjji", "_Z9Sys_ErrorPKcz", "_Z10Q_strncpyzPcPKcm", "gs" } )
+		EXPECT_EQ( dlsym( handle, hidden ), nullptr ) << hidden;
+	dlclose( handle );
 }

@@ -289,12 +289,17 @@ extern level_locals_t level;
 extern spawn_temp_t st;
 extern game_imports_t GAME_IMPORT;
 
-// Entity number of a pointer into the entity array (-1 for null).
+// Entity number of a record: its distance from the array start; -1 for null and for records
+// made outside the array (by the script factory).
 inline int ENTNUM( const edict_t *ent ) {
-	return ent ? (int)( ent - game.edicts ) : -1;
+	const uintptr_t at = reinterpret_cast<uintptr_t>( ent ), start = reinterpret_cast<uintptr_t>( game.edicts );
+	if( !ent || !game.edicts || at < start || at >= start + (size_t)game.maxentities * sizeof( edict_t ) )
+		return -1;
+	return (int)( ( at - start ) / sizeof( edict_t ) );
 }
 inline int PLAYERNUM( const edict_t *ent ) {
-	return (int)( ent - game.edicts ) - 1;
+	const int num = ENTNUM( ent );
+	return num < 0 ? -1 : num - 1;
 }
 inline edict_t *PLAYERENT( int playerNum ) {
 	return game.edicts + playerNum + 1;

@@ -145,3 +145,20 @@ TEST_F( GameModuleTest, LevelMemoryIsKeptPerMapAndEverythingIsGivenBackAtShutdow
 	EXPECT_EQ( fake.LiveBlocks(), 0u );
 	EXPECT_STREQ( fake.Cvar( "nextmap" )->string, "map \"dm2\"" );
 }
+
+TEST_F( GameModuleTest, EntityNumbersAreIndicesOfTheArray ) {
+	StartGame();
+	edict_t outside = {};
+	struct NumberCase { const char *what; const edict_t *ent; int entNum, playerNum; };
+	const NumberCase cases[] = {
+		{ "the world", &game.edicts[0], 0, -1 },
+		{ "the first client", &game.edicts[1], 1, 0 },
+		{ "the last record", &game.edicts[1023], 1023, 1022 },
+		{ "null", nullptr, -1, -1 },
+		{ "a record made outside the array", &outside, -1, -1 },
+	};
+	for( const NumberCase &c : cases ) {
+		EXPECT_EQ( ENTNUM( c.ent ), c.entNum ) << c.what;
+		EXPECT_EQ( PLAYERNUM( c.ent ), c.playerNum ) << c.what;
+	}
+}

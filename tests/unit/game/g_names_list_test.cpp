@@ -49,6 +49,19 @@ TEST_F( NamesListTest, BuildsAListOfAFoldersFilesWithoutTheirExtensions ) {
 	EXPECT_EQ( fake.LiveBlocks(), 0u );
 }
 
+TEST_F( NamesListTest, ReadsAFolderLargerThanOneBufferInPieces ) {
+	std::string expected;
+	for( int i = 0; i < 100; i++ ) {
+		const std::string name = "arena_number_" + std::to_string( 100 + i );
+		fake.files.push_back( name + ".bsp" );
+		expected += name + ";";
+	}
+	char *list = G_AllocCreateNamesList( "maps", ".bsp", ';' );
+	ASSERT_NE( list, nullptr );
+	EXPECT_EQ( std::string( list ), expected );
+	G_Free( list );
+}
+
 TEST_F( NamesListTest, RefusesBadRequestsAndEmptyFolders ) {
 	fake.files = { "halls.bsp" };
 	EXPECT_EQ( G_AllocCreateNamesList( nullptr, ".bsp", ';' ), nullptr );

@@ -106,6 +106,14 @@ void MM_PasswordWrite( const char *user, const char *password ) {
 // Plain-text answers
 //
 
+const char *MM_PrintableAnswer( const char *raw ) {
+	if( !raw )
+		return "";
+	if( strstr( raw, "authkey" ) || strstr( raw, "password" ) )
+		return "(withheld: the answer names a secret)";
+	return raw;
+}
+
 static bool MM_IsSeparator( char c ) {
 	return (signed char)c <= 32;
 }
@@ -121,7 +129,8 @@ char **MM_ParseResponse( zvrcurl_req_t *req, int *argc ) {
 	char *text = (char *)Mem_TempMalloc( size + 1 );
 	const size_t got = zvrcurl_read( req, text, size );
 	text[got] = 0;
-	Com_DPrintf( "MM_ParseResponse: Parsing string\n%s\n", text );
+	const bool secret = MM_PrintableAnswer( text ) != text;
+	Com_DPrintf( "MM_ParseResponse: Parsing string\n%s\n", MM_PrintableAnswer( text ) );
 
 	int count = 0;
 	char *first = NULL;
@@ -157,7 +166,8 @@ char **MM_ParseResponse( zvrcurl_req_t *req, int *argc ) {
 			p++;
 		while( *p && MM_IsSeparator( *p ) )
 			*p++ = 0;
-		Com_DPrintf( "MM_ParseResponse: parsed token %s\n", argv[n - 1] );
+		if( !secret )
+			Com_DPrintf( "MM_ParseResponse: parsed token %s\n", argv[n - 1] );
 	}
 	argv[n] = NULL;
 	return argv;

@@ -20,6 +20,9 @@ const char *mm_passwordFilename( const char *user );
 const char *MM_PasswordRead( const char *user );
 void MM_PasswordWrite( const char *user, const char *password );
 
+// The answer text for a developer print, or a note in its place when it names a secret.
+const char *MM_PrintableAnswer( const char *raw );
+
 char **MM_ParseResponse( zvrcurl_req_t *req, int *argc );
 void MM_FreeResponse( char **argv );
 

@@ -221,7 +221,9 @@ zvrcurl_req_t *zvrcurl_create( const char *url, ... ) {
 		return NULL;
 	}
 
-	Com_DPrintf( "   CURL CREATE %s\n", req->url );
+	// The fields of an address may carry what the console must not show.
+	const char *query = strchr( req->url, '?' );
+	Com_DPrintf( "   CURL CREATE %.*s\n", query ? (int)( query - req->url ) : (int)strlen( req->url ), req->url );
 	return req;
 }
 

@@ -42,14 +42,9 @@ static void SV_MM_SetSessionField( stat_query_t *query, const char *name, int se
 	sq_api->SetField( query, name, va( "%d", session ) );
 }
 
-// Answers go to the developer console only when they name no secret.
 static void SV_MM_PrintAnswer( const char *prefix, stat_query_t *query ) {
-	if( !Cvar_Integer( "developer" ) )
-		return;
-	const char *raw = sq_api->GetRawResponse( query );
-	if( raw && ( strstr( raw, "authkey" ) || strstr( raw, "password" ) ) )
-		raw = "(withheld: the answer names a secret)";
-	Com_DPrintf( "%s: %s\n", prefix, raw ? raw : "" );
+	if( Cvar_Integer( "developer" ) )
+		Com_DPrintf( "%s: %s\n", prefix, MM_PrintableAnswer( sq_api->GetRawResponse( query ) ) );
 }
 
 //

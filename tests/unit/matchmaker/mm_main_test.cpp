@@ -74,3 +74,15 @@ TEST_F( Matchmaker, ParseResponseSplitsWordsAndDropsLeadingBlanks ) {
 	}
 	MM_FreeResponse( nullptr );
 }
+
+TEST_F( Matchmaker, DeveloperPrintsOfAnswersLeaveSecretsOut ) {
+	struct Case { const char *raw, *printed; };
+	const Case cases[] = {
+		{ "{\"id\": 1}", "{\"id\": 1}" },
+		{ "{\"password\": \"hunter2\"}", "(withheld: the answer names a secret)" },
+		{ "authkey abc", "(withheld: the answer names a secret)" },
+		{ nullptr, "" },
+	};
+	for( const Case &c : cases )
+		EXPECT_STREQ( MM_PrintableAnswer( c.raw ), c.printed );
+}

@@ -241,6 +241,17 @@ TEST_F( HttpClient, ProxyCarriesTheRequestAndItsCredentials ) {
 	EXPECT_FALSE( pwd->flags & CVAR_ARCHIVE );
 }
 
+TEST_F( HttpClient, DeveloperLineShowsTheAddressWithoutItsFields ) {
+	developer = Cvar_Get( "developer", "1", 0 );
+	PrintCapture capture;
+	zvrcurl_req_t *req = zvrcurl_create( "%s", Url( "/echo?key=hidden" ).c_str() );
+	const std::string text = capture.Text();
+	developer = nullptr;
+	EXPECT_NE( text.find( "   CURL CREATE " + Url( "/echo" ) + "\n" ), std::string::npos ) << text;
+	EXPECT_EQ( text.find( "hidden" ), std::string::npos );
+	zvrcurl_delete( req );
+}
+
 TEST_F( HttpClient, DeletingTwiceOrAStrangerIsHarmless ) {
 	zvrcurl_req_t *req = zvrcurl_create( "%s", Url( "/hello" ).c_str() );
 	EXPECT_EQ( zvrcurl_isvalidhandle( req ), 1 );

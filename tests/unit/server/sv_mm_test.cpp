@@ -105,10 +105,11 @@ protected:
 };
 
 TEST_F( ServerMatchmaking, LogsInSendsHeartbeatsAndNeverShowsTheKey ) {
-	Cvar_ForceSet( "developer", "1" );
+	developer = Cvar_Get( "developer", "1", 0 );
 	Cvar_ForceSet( "sv_port", "45999" );
 	LiveCapture capture;
 	LogIn();
+	developer = nullptr;
 	ASSERT_TRUE( SV_MM_Initialized() );
 	SV_MM_Heartbeat();
 	RunUntil( [] { return FetchLog().find( "/mm/shb" ) != std::string::npos; } );

@@ -214,7 +214,7 @@ bool SvTestClient::SendMoves( int count ) {
 	MSG_WriteByte( &msg, 3 );
 	MSG_WriteLong( &msg, (int)impl_->lastServerCommand );
 	MSG_WriteByte( &msg, 2 );   // clc_move
-	MSG_WriteLong( &msg, 0 );   // no frame acknowledged
+	MSG_WriteLong( &msg, ackFrame_ );
 	MSG_WriteLong( &msg, (int)( ucmdHead_ + (unsigned)count ) );
 	MSG_WriteByte( &msg, count );
 	usercmd_t from = {}, to = {};
@@ -306,6 +306,11 @@ void SvTestClient::ParseMessage( void *m ) {
 			// The server numbers its commands afresh for every handshake.
 			impl_->lastServerCommand = 0;
 			SendCommand( "configstrings " + std::to_string( d.spawncount ) + " 0" );
+		} else if( ( c == 4 || c == 12 ) && opcodeHandler_ ) {
+			if( c == 4 )
+				baselines_++;
+			if( !opcodeHandler_( c, msg ) )
+				return;
 		} else if( c == 4 ) {      // svc_spawnbaseline
 			unsigned bits;
 			const int number = MSG_ReadEntityBits( msg, &bits );
@@ -361,8 +366,20 @@ void SvTestClient::Pump( int ms ) {
 			continue;
 		}
 		MSG_BeginReading( &msg );
-		if( MSG_ReadLong( &msg ) != -1 )
+		if( MSG_ReadLong( &msg ) == -1 )
+			continue;
+		if( !packetFilter_ ) {
 			HandleSequenced( &msg );
+			continue;
+		}
+		for( const std::string &packet : packetFilter_( std::string( (const char *)msg.data, msg.cursize ) ) ) {
+			msg_t passed;
+			uint8_t copy[MAX_MSGLEN];
+			memcpy( copy, packet.data(), packet.size() );
+			MSG_Init( &passed, copy, sizeof( copy ) );
+			passed.cursize = packet.size();
+			HandleSequenced( &passed );
+		}
 	} while( MsSince( start ) < ms );
 }
 

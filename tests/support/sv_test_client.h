@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -91,6 +92,17 @@ public:
 	// Reads and answers sequenced messages for ms milliseconds.
 	void Pump( int ms );
 
+	// Reads the bodies of baselines (opcode 4) and frames (opcode 12) instead of this client; the
+	// msg is a msg_t with the opcode read. False stops reading the message.
+	using OpcodeHandler = std::function<bool( int opcode, void *msg )>;
+	void SetOpcodeHandler( OpcodeHandler handler ) { opcodeHandler_ = std::move( handler ); }
+	// The frame every later move acknowledges (0: none).
+	void AcknowledgeFrame( int frame ) { ackFrame_ = frame; }
+	// Every sequenced datagram Pump receives passes through the filter, which returns the
+	// datagrams to read now: none drops or holds it, two let a held one follow it.
+	using PacketFilter = std::function<std::vector<std::string>( const std::string &packet )>;
+	void SetPacketFilter( PacketFilter filter ) { packetFilter_ = std::move( filter ); }
+
 	const SvTestServerData &ServerData() const { return serverData_; }
 	const std::vector<std::string> &ServerCommands() const { return serverCommands_; }
 	const std::map<int, std::string> &Configstrings() const { return configstrings_; }
@@ -113,6 +125,9 @@ private:
 	std::chrono::steady_clock::time_point knownAt_;
 	unsigned lastStamp_ = 0;
 	unsigned ucmdHead_ = 0;
+	int ackFrame_ = 0;
+	OpcodeHandler opcodeHandler_;
+	PacketFilter packetFilter_;
 
 	void ParseMessage( void *msg );
 	void HandleSequenced( void *msg );

@@ -1,6 +1,8 @@
 // A stand-in game module for the server's tests: records of its own size that begin with the
 // engine's prefixes, a ClientConnect that accepts (unless the name is "reject"), a frame and
-// think counter, and console commands "fakegame_report" and "kick".
+// think counter, and console commands "fakegame_report" and "kick". With "fakegame_movers" set
+// it moves that many entities every snapshot frame, by a rule the snapshot tests check, and
+// sends every client the game command "fg <snapshot frame>".
 #include "game/g_public.h"
 
 #include <cstdio>
@@ -26,7 +28,12 @@ struct fake_client_t {
 	char pad[64];
 };
 
-constexpr int FAKE_MAX_EDICTS = 64;
+constexpr int FAKE_MAX_EDICTS = 320;
+
+// Mover k (from 0) stands in the west room; every snapshot frame n it takes frame n & 0x7fff
+// and the height 40 + (n % 50). Two more entities must never reach a client: a hidden one and
+// one in the east room behind the closed portal.
+constexpr int MOVER_HEIGHT_PERIOD = 50;
 
 game_imports_t gi;
 game_exports_t ge;
@@ -34,6 +41,7 @@ fake_edict_t *edicts;
 fake_client_t *clients;
 int maxclients;
 int numEdicts;
+int firstMover, numMovers;
 unsigned frames, snapFrames, lastServerTime;
 game_state_t gameState;
 char lastDisconnect[256] = "none";
@@ -109,6 +117,31 @@ void InitLevel( char *mapname, char *entities, int entstrlen, unsigned int level
 	door->s.origin[0] = 32;
 	door->s.origin2[0] = 99;   // left alone by the server's baseline
 	numEdicts = maxclients + 2;
+
+	numMovers = gi.Cvar_Get( "fakegame_movers", "0", 0 )->integer;
+	if( numMovers < 0 || numEdicts + numMovers + 2 > FAKE_MAX_EDICTS )
+		numMovers = 0;
+	firstMover = numEdicts;
+	for( int k = 0; numMovers && k < numMovers + 2; k++ ) {
+		fake_edict_t *e = &edicts[firstMover + k];
+		memset( e, 0, sizeof( *e ) );
+		e->s.number = firstMover + k;
+		e->r.inuse = 1;
+		e->s.modelindex = 1;
+		e->s.origin[0] = -480.0f + (float)( k % 16 ) * 24.0f;
+		e->s.origin[1] = -224.0f + (float)( k / 16 ) * 24.0f;
+		e->s.origin[2] = 40;
+		e->r.num_clusters = -1;   // seen through the whole tree
+		e->r.areanum2 = -1;
+		if( k == numMovers )
+			e->r.svflags = SVF_NOCLIENT;
+		if( k == numMovers + 1 ) {
+			e->s.origin[0] = 256;
+			e->r.areanum = 1;
+		}
+	}
+	if( numMovers )
+		numEdicts += numMovers + 2;
 	Locate();
 
 	gi.ConfigString( 5, mapname );
@@ -169,8 +202,40 @@ void RunFrame( unsigned int msec, unsigned int serverTime ) {
 		gi.ExecuteClientThinks( i );
 }
 
+// The clients stand in the west room and report who they are; movers follow their rule.
+void MoveForSnapshot( void ) {
+	gameState.longstats[0] = (int32_t)snapFrames;
+	if( numMovers ) {
+		// One game command per snapshot frame, to every spawned client.
+		char text[32];
+		snprintf( text, sizeof( text ), "fg %u", snapFrames );
+		gi.GameCmd( NULL, text );
+	}
+	for( int k = 0; k < numMovers; k++ ) {
+		fake_edict_t *e = &edicts[firstMover + k];
+		e->s.frame = (int32_t)( snapFrames & 0x7fff );
+		e->s.origin[2] = 40.0f + (float)( snapFrames % MOVER_HEIGHT_PERIOD );
+	}
+	for( int i = 1; i <= maxclients; i++ ) {
+		fake_edict_t *e = &edicts[i];
+		if( !e->r.inuse || !e->r.client )
+			continue;
+		e->s.origin[0] = -256;
+		e->s.origin[2] = 40;
+		e->r.num_clusters = -1;
+		e->r.areanum2 = -1;
+		player_state_t *ps = &reinterpret_cast<fake_client_t *>( e->r.client )->ps;
+		ps->POVnum = (uint32_t)i;
+		ps->playerNum = (uint32_t)( i - 1 );
+		ps->stats[0] = (int16_t)( snapFrames & 0x7fff );
+		ps->pmove.origin[0] = e->s.origin[0];
+		ps->pmove.origin[2] = e->s.origin[2];
+	}
+}
+
 void SnapFrame( void ) {
 	snapFrames++;
+	MoveForSnapshot();
 	// The clients learn the game time from this configstring, once a second.
 	static unsigned lastAnnounced;
 	if( lastServerTime - lastAnnounced >= 1000 || !lastAnnounced ) {

@@ -1,0 +1,163 @@
+// Snapshots end to end on loopback: the fake game moves entities, scripted clients acknowledge
+// the frames they read, and every frame they can use holds exactly what the game set, also when
+// packets are lost and arrive out of order; the game commands arrive each once, in order.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "qcommon/snap.h"
+#include "support/sv_test_client.h"
+
+using testsupport::SvTestClient;
+using testsupport::SvTestServer;
+
+namespace {
+
+constexpr int kClients = 4;
+constexpr int kMovers = 200;
+constexpr int kFirstMover = kClients + 2;   // after the clients and the fake game's door
+constexpr int kHidden = kFirstMover + kMovers, kEast = kHidden + 1;
+
+// The client's side of snapshots, checking each usable frame against the fake game's rule.
+class SnapReader {
+public:
+	SnapReader( SvTestClient &client, unsigned entity ) : client_( client ), entity_( entity ) {
+		for( int i = 0; i < SNAP_UPDATE_BACKUP; i++ ) {
+			ring_[i].areabits = areas_[i];
+			ring_[i].areabytes = sizeof( areas_[i] );
+		}
+		client.SetOpcodeHandler( [this]( int opcode, void *msg ) { return Read( opcode, (msg_t *)msg ); } );
+	}
+
+	int frames = 0, usable = 0, deltas = 0;
+	std::vector<unsigned> gameCommands;     // the n of each "fg n", in arrival order
+	std::vector<std::string> faults;
+
+private:
+	bool Read( int opcode, msg_t *msg ) {
+		try {
+			if( opcode == svc_spawnbaseline ) {
+				SNAP_ParseBaseline( msg, baselines_.get() );
+				return true;
+			}
+			snapshot_t *frame = SNAP_ParseFrame( msg, last_, nullptr, ring_.get(), baselines_.get(), 0 );
+			frames++;
+			if( frame->valid ) {
+				Check( frame );
+				last_ = frame;
+				client_.AcknowledgeFrame( (int)frame->serverFrame );
+			}
+		} catch( const ComDropError &e ) {
+			faults.push_back( std::string( "drop error: " ) + e.what() );
+			return false;
+		}
+		return true;
+	}
+
+	void Fault( const snapshot_t *f, const std::string &what ) {
+		if( faults.size() < 20 )
+			faults.push_back( "frame " + std::to_string( f->serverFrame ) + ": " + what );
+	}
+
+	void Check( const snapshot_t *f ) {
+		usable++;
+		if( f->delta )
+			deltas++;
+		const unsigned n = (unsigned)f->gameState.longstats[0];
+		if( f->numplayers != 1 || f->playerState.stats[0] != (int16_t)( n & 0x7fff ) || f->playerState.POVnum != entity_ )
+			Fault( f, "player state does not match the game's" );
+
+		std::set<int> movers;
+		for( int i = 0; i < f->numEntities; i++ ) {
+			const entity_state_t &e = f->parsedEntities[i];
+			if( e.number == kHidden || e.number == kEast )
+				Fault( f, "entity " + std::to_string( e.number ) + " must not be sent" );
+			if( e.number < kFirstMover || e.number >= kHidden )
+				continue;
+			movers.insert( e.number );
+			const int k = e.number - kFirstMover;
+			if( e.frame != (int)( n & 0x7fff ) || e.origin[2] != 40.0f + (float)( n % 50 ) ||
+				e.origin[0] != -480.0f + (float)( k % 16 ) * 24.0f || e.origin[1] != -224.0f + (float)( k / 16 ) * 24.0f )
+				Fault( f, "mover " + std::to_string( e.number ) + " is not where the game put it" );
+		}
+		if( (int)movers.size() != kMovers )
+			Fault( f, std::to_string( movers.size() ) + " movers instead of " + std::to_string( kMovers ) );
+
+		for( int i = 0; i < f->numgamecommands; i++ ) {
+			const char *text = f->gamecommandsData + f->gamecommands[i].commandOffset;
+			if( !strncmp( text, "fg ", 3 ) )
+				gameCommands.push_back( (unsigned)strtoul( text + 3, nullptr, 10 ) );
+		}
+	}
+
+	SvTestClient &client_;
+	const unsigned entity_;   // the client's own entity, its point of view
+	std::unique_ptr<snapshot_t[]> ring_{ new snapshot_t[SNAP_UPDATE_BACKUP]() };
+	std::unique_ptr<entity_state_t[]> baselines_{ new entity_state_t[MAX_EDICTS]() };
+	uint8_t areas_[SNAP_UPDATE_BACKUP][SNAP_MAX_AREABYTES] = {};
+	snapshot_t *last_ = nullptr;
+};
+
+// Loses every fifth datagram and delivers every seventh after the one that follows it.
+SvTestClient::PacketFilter LossyLink() {
+	auto count = std::make_shared<int>( 0 );
+	auto held = std::make_shared<std::string>();
+	return [count, held]( const std::string &packet ) -> std::vector<std::string> {
+		const int n = ++*count;
+		if( n % 5 == 0 )
+			return {};
+		if( n % 7 == 0 && held->empty() ) {
+			*held = packet;
+			return {};
+		}
+		std::vector<std::string> out = { packet };
+		if( !held->empty() ) {
+			out.push_back( *held );
+			held->clear();
+		}
+		return out;
+	};
+}
+
+// Each n at most once and rising: the first ones may precede the client's spawn, gaps none.
+void ExpectEachOnceInOrder( const std::vector<unsigned> &commands ) {
+	ASSERT_FALSE( commands.empty() );
+	for( size_t i = 1; i < commands.size(); i++ )
+		ASSERT_EQ( commands[i], commands[i - 1] + 1 ) << "game command " << i;
+}
+
+}  // namespace
+
+TEST( SvSnapshot, ClientsReadWhatTheGameSetThroughLossAndReordering ) {
+	SvTestServer server( { "+set", "sv_maxclients", std::to_string( kClients ), "+set", "fakegame_movers",
+		std::to_string( kMovers ) } );
+	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+
+	SvTestClient clean, lossy;
+	SnapReader cleanReader( clean, 1 ), lossyReader( lossy, 2 );
+	ASSERT_EQ( clean.Connect( server.Port(), "\\name\\Clean", 4301 ), "client_connect" );
+	ASSERT_TRUE( clean.Handshake() ) << server.Process().Stdout();
+	ASSERT_EQ( lossy.Connect( server.Port(), "\\name\\Lossy", 4302 ), "client_connect" );
+	ASSERT_TRUE( lossy.Handshake() ) << server.Process().Stdout();
+	EXPECT_EQ( clean.Baselines(), kMovers + 3 ) << "the door, the movers, the hidden and the east entity";
+	lossy.SetPacketFilter( LossyLink() );
+
+	for( int i = 0; i < 60; i++ ) {
+		clean.Pump( 25 );
+		lossy.Pump( 25 );
+		clean.SendMoves( 1 );
+		lossy.SendMoves( 1 );
+	}
+
+	for( SnapReader *r : { &cleanReader, &lossyReader } ) {
+		for( const std::string &fault : r->faults )
+			ADD_FAILURE() << fault;
+		EXPECT_GT( r->usable, 15 );
+		EXPECT_GT( r->deltas, 5 ) << "acknowledged frames are the base of later ones";
+		ExpectEachOnceInOrder( r->gameCommands );
+	}
+	EXPECT_LT( lossyReader.frames, cleanReader.frames ) << "the lossy link lost frames";
+	EXPECT_FALSE( clean.Disconnected() );
+	EXPECT_FALSE( lossy.Disconnected() );
+}

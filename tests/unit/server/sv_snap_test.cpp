@@ -92,9 +92,10 @@ public:
 		const size_t start = into->cursize;
 		SV_WriteFrameSnapToClient( cl, into );
 		last_ = std::string( (const char *)into->data + start, into->cursize - start );
+		// With ARDVEX_SNAP_SEEDS set, each fixture's frames are kept as one fuzz seed.
 		if( const char *dir = getenv( "ARDVEX_SNAP_SEEDS" ) )
-			std::ofstream( std::string( dir ) + "/frame" + std::to_string( seeds_++ ), std::ios::binary )
-				.write( last_.data() + 1, (std::streamsize)last_.size() - 1 );
+			std::ofstream( std::string( dir ) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+				std::ios::binary | std::ios::app ).write( last_.data(), (std::streamsize)last_.size() );
 		into->readcount = start;
 		EXPECT_EQ( MSG_ReadByte( into ), svc_frame );
 		Viewer &v = *clients_[i];
@@ -135,7 +136,6 @@ private:
 	std::unique_ptr<entity_state_t[]> ring_;
 	std::unique_ptr<Viewer> clients_[SvUnitEnv::kClients];
 	std::string last_;
-	int seeds_ = 0;
 };
 
 std::string DropErrorOf( const std::function<void()> &f ) {

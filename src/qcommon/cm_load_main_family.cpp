@@ -1,5 +1,7 @@
 // Loader of the main map family ("IBSP" 46/47, "RBSP" 1, "FBSP" 1) for collision. Every count,
 // offset and index read from the file is checked before it is used: a map file is outside input.
+#include <vector>
+
 #include "qcommon/cm_local.h"
 
 namespace {
@@ -13,110 +15,28 @@ enum : int {
 	LUMP_VERTEXES = 10, LUMP_FACES = 13, LUMP_VISIBILITY = 16,
 };
 
-struct lump_t {
-	int32_t fileofs, filelen;
-};
-
-int32_t ReadInt( const uint8_t *p, size_t offset ) {
-	int32_t v;
-	memcpy( &v, p + offset, sizeof( v ) );
-	return v;
-}
-
-float ReadFloat( const uint8_t *p, size_t offset ) {
-	float v;
-	memcpy( &v, p + offset, sizeof( v ) );
-	return v;
-}
-
-// A lump's records, after checking that it lies inside the file and holds whole records.
-struct LumpRecords {
-	const uint8_t *data;
-	int count;
-};
-
-bool CM_LumpInFile( const cmodel_state_t *cms, const lump_t &l ) {
-	return l.fileofs >= 0 && l.filelen >= 0 && (size_t)l.fileofs <= cms->base_size &&
-		(size_t)l.filelen <= cms->base_size - (size_t)l.fileofs;
-}
-
-LumpRecords CM_GetLump( const cmodel_state_t *cms, const lump_t *lumps, int lump, size_t recordSize,
-	const char *sizeError, const char *emptyError ) {
-	const lump_t &l = lumps[lump];
-	if( !CM_LumpInFile( cms, l ) )
-		CM_LumpError( cms, lump, "%s: lump runs past the end of the file", sizeError );
-	if( (size_t)l.filelen % recordSize )
-		CM_LumpError( cms, lump, "%s: funny lump size", sizeError );
-	LumpRecords r{ cms->base + l.fileofs, (int)( (size_t)l.filelen / recordSize ) };
-	if( !r.count && emptyError )
-		CM_LumpError( cms, lump, "%s", emptyError );
-	return r;
-}
-
-template<typename T>
-T *CM_AllocArray( cmodel_state_t *cms, int count ) {
-	return static_cast<T *>( Mem_Alloc( cms->mempool, (size_t)count * sizeof( T ) ) );
-}
-
-// first and count name a run inside an array of size total.
-bool CM_RangeValid( int32_t first, int32_t count, int total ) {
-	return first >= 0 && count >= 0 && first <= total && count <= total - first;
-}
-
-void CMod_LoadSurfaces( cmodel_state_t *cms, const lump_t *lumps ) {
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_SHADERREFS, 72, "CMod_LoadSurfaces",
+void CMod_LoadSurfaces( cmodel_state_t *cms, const cm_lump_t *lumps ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_SHADERREFS, 72, "CMod_LoadSurfaces",
 		"CMod_LoadSurfaces: map with no shaders" );
-	size_t namebytes = 0;
+	std::vector<char> names( (size_t)r.count * CM_SHADERNAME_BYTES, '\0' );
 	for( int i = 0; i < r.count; i++ )
-		namebytes += strnlen( (const char *)r.data + i * 72, 64 ) + 1;
-
-	cms->shaderrefs = CM_AllocArray<cshaderref_t>( cms, r.count );
-	cms->numshaderrefs = r.count;
-	char *names = static_cast<char *>( Mem_Alloc( cms->mempool, namebytes ) );
+		memcpy( &names[(size_t)i * CM_SHADERNAME_BYTES], r.data + i * 72, 64 );
+	CM_AllocShaderrefs( cms, r.count, names.data() );
 	for( int i = 0; i < r.count; i++ ) {
-		const uint8_t *in = r.data + i * 72;
-		const size_t len = strnlen( (const char *)in, 64 );
-		memcpy( names, in, len );
-		names[len] = '\0';
-		cms->shaderrefs[i].name = names;
-		cms->shaderrefs[i].flags = ReadInt( in, 64 );
-		cms->shaderrefs[i].contents = ReadInt( in, 68 );
-		names += len + 1;
+		cms->shaderrefs[i].flags = CM_ReadInt( r.data + i * 72, 64 );
+		cms->shaderrefs[i].contents = CM_ReadInt( r.data + i * 72, 68 );
 	}
 }
 
-void CMod_LoadPlanes( cmodel_state_t *cms, const lump_t *lumps ) {
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_PLANES, 16, "CMod_LoadPlanes", "Map with no planes" );
-	cms->planes = CM_AllocArray<plane_t>( cms, r.count );
-	cms->numplanes = r.count;
-	for( int i = 0; i < r.count; i++ ) {
-		const uint8_t *in = r.data + i * 16;
-		plane_t *out = &cms->planes[i];
-		out->type = PLANE_NONAXIAL;
-		out->signbits = 0;
-		for( int j = 0; j < 3; j++ ) {
-			out->normal[j] = ReadFloat( in, 4 * j );
-			if( out->normal[j] < 0 )
-				out->signbits |= 1 << j;
-			if( out->normal[j] == 1.0f )
-				out->type = j;
-		}
-		out->dist = ReadFloat( in, 12 );
-		if( !std::isfinite( out->normal[0] ) || !std::isfinite( out->normal[1] ) ||
-			!std::isfinite( out->normal[2] ) || !std::isfinite( out->dist ) )
-			CM_LumpError( cms, LUMP_PLANES, "CMod_LoadPlanes: bad plane %i", i );
-	}
-}
-
-void CMod_LoadBrushSides( cmodel_state_t *cms, const lump_t *lumps, bool rbsp ) {
+void CMod_LoadBrushSides( cmodel_state_t *cms, const cm_lump_t *lumps, bool rbsp ) {
 	const size_t size = rbsp ? 12 : 8;
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_BRUSHSIDES, size,
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_BRUSHSIDES, size,
 		rbsp ? "CMod_LoadBrushSides_RBSP" : "CMod_LoadBrushSides", "Map with no brushsides" );
 	cms->brushsides = CM_AllocArray<cbrushside_t>( cms, r.count );
 	cms->numbrushsides = r.count;
 	for( int i = 0; i < r.count; i++ ) {
 		const uint8_t *in = r.data + i * size;
-		const int32_t planenum = ReadInt( in, 0 ), shadernum = ReadInt( in, 4 );
+		const int32_t planenum = CM_ReadInt( in, 0 ), shadernum = CM_ReadInt( in, 4 );
 		if( planenum < 0 || planenum >= cms->numplanes )
 			CM_LumpError( cms, LUMP_BRUSHSIDES, "CMod_LoadBrushSides: bad plane number %i", planenum );
 		if( shadernum < 0 || shadernum >= cms->numshaderrefs )
@@ -126,13 +46,13 @@ void CMod_LoadBrushSides( cmodel_state_t *cms, const lump_t *lumps, bool rbsp ) 
 	}
 }
 
-void CMod_LoadBrushes( cmodel_state_t *cms, const lump_t *lumps ) {
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_BRUSHES, 12, "CMod_LoadBrushes", "Map with no brushes" );
+void CMod_LoadBrushes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_BRUSHES, 12, "CMod_LoadBrushes", "Map with no brushes" );
 	cms->brushes = CM_AllocArray<cbrush_t>( cms, r.count );
 	cms->numbrushes = r.count;
 	for( int i = 0; i < r.count; i++ ) {
 		const uint8_t *in = r.data + i * 12;
-		const int32_t firstside = ReadInt( in, 0 ), numsides = ReadInt( in, 4 ), shadernum = ReadInt( in, 8 );
+		const int32_t firstside = CM_ReadInt( in, 0 ), numsides = CM_ReadInt( in, 4 ), shadernum = CM_ReadInt( in, 8 );
 		if( !CM_RangeValid( firstside, numsides, cms->numbrushsides ) )
 			CM_LumpError( cms, LUMP_BRUSHES, "CMod_LoadBrushes: bad side range in brush %i", i );
 		if( shadernum < 0 || shadernum >= cms->numshaderrefs )
@@ -145,53 +65,53 @@ void CMod_LoadBrushes( cmodel_state_t *cms, const lump_t *lumps ) {
 	}
 }
 
-void CMod_LoadMarkBrushes( cmodel_state_t *cms, const lump_t *lumps ) {
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_LEAFBRUSHES, 4, "CMod_LoadMarkBrushes",
+void CMod_LoadMarkBrushes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_LEAFBRUSHES, 4, "CMod_LoadMarkBrushes",
 		"Map with no leafbrushes" );
 	cms->markbrushes = CM_AllocArray<cbrush_t *>( cms, r.count );
 	cms->nummarkbrushes = r.count;
 	for( int i = 0; i < r.count; i++ ) {
-		const int32_t num = ReadInt( r.data, 4 * (size_t)i );
+		const int32_t num = CM_ReadInt( r.data, 4 * (size_t)i );
 		if( num < 0 || num >= cms->numbrushes )
 			CM_LumpError( cms, LUMP_LEAFBRUSHES, "CMod_LoadMarkBrushes: bad brush number %i", num );
 		cms->markbrushes[i] = &cms->brushes[num];
 	}
 }
 
-void CMod_LoadVertexes( cmodel_state_t *cms, const lump_t *lumps, bool rbsp ) {
+void CMod_LoadVertexes( cmodel_state_t *cms, const cm_lump_t *lumps, bool rbsp ) {
 	const size_t size = rbsp ? 80 : 44;
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_VERTEXES, size,
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_VERTEXES, size,
 		rbsp ? "CMod_LoadVertexes_RBSP" : "CMOD_LoadVertexes", "Map with no vertexes" );
 	cms->verts = CM_AllocArray<vec3_t>( cms, r.count );
 	cms->numvertexes = r.count;
 	for( int i = 0; i < r.count; i++ ) {
 		for( int j = 0; j < 3; j++ )
-			cms->verts[i][j] = ReadFloat( r.data + i * size, 4 * (size_t)j );
+			cms->verts[i][j] = CM_ReadFloat( r.data + i * size, 4 * (size_t)j );
 	}
 }
 
-void CMod_LoadFaces( cmodel_state_t *cms, const lump_t *lumps, bool rbsp ) {
+void CMod_LoadFaces( cmodel_state_t *cms, const cm_lump_t *lumps, bool rbsp ) {
 	const size_t size = rbsp ? 148 : 104;
 	const size_t cpOffset = rbsp ? 140 : 96;
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_FACES, size,
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_FACES, size,
 		rbsp ? "CMod_LoadFaces_RBSP" : "CMod_LoadFaces", "Map with no faces" );
 	cms->faces = CM_AllocArray<cface_t>( cms, r.count );
 	cms->numfaces = r.count;
 	for( int i = 0; i < r.count; i++ ) {
 		const uint8_t *in = r.data + i * size;
-		if( ReadInt( in, 8 ) != 2 )
+		if( CM_ReadInt( in, 8 ) != 2 )
 			continue;
-		const int patch_cp[2] = { ReadInt( in, cpOffset ), ReadInt( in, cpOffset + 4 ) };
-		CMod_LoadFace( cms, &cms->faces[i], ReadInt( in, 0 ), ReadInt( in, 12 ), ReadInt( in, 16 ), patch_cp );
+		const int patch_cp[2] = { CM_ReadInt( in, cpOffset ), CM_ReadInt( in, cpOffset + 4 ) };
+		CMod_LoadFace( cms, &cms->faces[i], CM_ReadInt( in, 0 ), CM_ReadInt( in, 12 ), CM_ReadInt( in, 16 ), patch_cp );
 	}
 }
 
-void CMod_LoadMarkFaces( cmodel_state_t *cms, const lump_t *lumps ) {
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_LEAFFACES, 4, "CMod_LoadMarkFaces", "Map with no leaffaces" );
+void CMod_LoadMarkFaces( cmodel_state_t *cms, const cm_lump_t *lumps ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_LEAFFACES, 4, "CMod_LoadMarkFaces", "Map with no leaffaces" );
 	cms->markfaces = CM_AllocArray<cface_t *>( cms, r.count );
 	cms->nummarkfaces = r.count;
 	for( int i = 0; i < r.count; i++ ) {
-		const int32_t num = ReadInt( r.data, 4 * (size_t)i );
+		const int32_t num = CM_ReadInt( r.data, 4 * (size_t)i );
 		if( num < 0 || num >= cms->numfaces )
 			CM_LumpError( cms, LUMP_LEAFFACES, "CMod_LoadMarkFaces: bad surface number" );
 		cms->markfaces[i] = &cms->faces[num];
@@ -211,18 +131,18 @@ void CM_KeepSolidFaces( cleaf_t *leaf ) {
 	leaf->nummarkfaces = kept;
 }
 
-void CMod_LoadLeafs( cmodel_state_t *cms, const lump_t *lumps ) {
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_LEAFS, 48, "CMod_LoadLeafs", "Map with no leafs" );
+void CMod_LoadLeafs( cmodel_state_t *cms, const cm_lump_t *lumps ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_LEAFS, 48, "CMod_LoadLeafs", "Map with no leafs" );
 	cms->leafs = CM_AllocArray<cleaf_t>( cms, r.count );
 	cms->numleafs = r.count;
 	cms->numareas = 0;
 	for( int i = 0; i < r.count; i++ ) {
 		const uint8_t *in = r.data + i * 48;
 		cleaf_t *out = &cms->leafs[i];
-		out->cluster = ReadInt( in, 0 );
-		out->area = ReadInt( in, 4 );
-		const int32_t firstface = ReadInt( in, 32 ), numfaces = ReadInt( in, 36 );
-		const int32_t firstbrush = ReadInt( in, 40 ), numbrushes = ReadInt( in, 44 );
+		out->cluster = CM_ReadInt( in, 0 );
+		out->area = CM_ReadInt( in, 4 );
+		const int32_t firstface = CM_ReadInt( in, 32 ), numfaces = CM_ReadInt( in, 36 );
+		const int32_t firstbrush = CM_ReadInt( in, 40 ), numbrushes = CM_ReadInt( in, 44 );
 		if( out->cluster < -1 || out->cluster >= CM_NULLROW_BYTES * 8 )
 			CM_LumpError( cms, LUMP_LEAFS, "CMod_LoadLeafs: bad cluster %i in leaf %i", out->cluster, i );
 		if( out->area < -1 || out->area >= CM_MAX_AREAS )
@@ -245,89 +165,45 @@ void CMod_LoadLeafs( cmodel_state_t *cms, const lump_t *lumps ) {
 	}
 }
 
-// Every node must be reached from node 0 exactly once and no deeper than the tree walks may
-// recurse: no cycles, no shared subtrees and no stray nodes, so that every walk ends and visits
-// a node at most once.
-void CM_CheckNodeTree( cmodel_state_t *cms ) {
-	uint8_t *seen = static_cast<uint8_t *>( Mem_Alloc( cms->mempool, (size_t)cms->numnodes ) );
-	int32_t *stack = CM_AllocArray<int32_t>( cms, cms->numnodes * 2 );  // node, depth
-	int top = 0, bad = -1;
-	stack[0] = 0;
-	stack[1] = 1;
-	top = 1;
-	seen[0] = 1;
-	while( top && bad < 0 ) {
-		top--;
-		const cnode_t *node = &cms->nodes[stack[top * 2]];
-		const int32_t depth = stack[top * 2 + 1];
-		for( int side = 0; side < 2; side++ ) {
-			const int32_t child = node->children[side];
-			if( child < 0 )
-				continue;
-			if( seen[child] || depth >= CM_MAX_TREE_DEPTH ) {
-				bad = child;
-				break;
-			}
-			seen[child] = 1;
-			stack[top * 2] = child;
-			stack[top * 2 + 1] = depth + 1;
-			top++;
-		}
-	}
-	int unreached = -1;
-	for( int i = 0; i < cms->numnodes && bad < 0 && unreached < 0; i++ ) {
-		if( !seen[i] )
-			unreached = i;
-	}
-	Mem_Free( stack );
-	Mem_Free( seen );
-	if( bad >= 0 )
-		CM_LumpError( cms, LUMP_NODES, "CMod_LoadNodes: node %i is reached twice or too deep", bad );
-	// Walks may start at any node (a box's top node): one outside the tree could hide a cycle.
-	if( unreached >= 0 )
-		CM_LumpError( cms, LUMP_NODES, "CMod_LoadNodes: node %i is not in the tree", unreached );
-}
-
-void CMod_LoadNodes( cmodel_state_t *cms, const lump_t *lumps ) {
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_NODES, 36, "CMod_LoadNodes", "Map has no nodes" );
+void CMod_LoadNodes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_NODES, 36, "CMod_LoadNodes", "Map has no nodes" );
 	cms->nodes = CM_AllocArray<cnode_t>( cms, r.count );
 	cms->numnodes = r.count;
 	for( int i = 0; i < r.count; i++ ) {
 		const uint8_t *in = r.data + i * 36;
-		const int32_t planenum = ReadInt( in, 0 );
+		const int32_t planenum = CM_ReadInt( in, 0 );
 		if( planenum < 0 || planenum >= cms->numplanes )
 			CM_LumpError( cms, LUMP_NODES, "CMod_LoadNodes: bad plane number %i", planenum );
 		cms->nodes[i].plane = &cms->planes[planenum];
-		for( int j = 0; j < 2; j++ ) {
-			const int32_t child = ReadInt( in, 4 + 4 * (size_t)j );
-			const bool valid = child >= 0 ? child < cms->numnodes : -1 - (int64_t)child < cms->numleafs;
-			if( !valid )
-				CM_LumpError( cms, LUMP_NODES, "CMod_LoadNodes: bad child %i in node %i", child, i );
-			cms->nodes[i].children[j] = child;
-		}
+		for( int j = 0; j < 2; j++ )
+			cms->nodes[i].children[j] = CM_ReadInt( in, 4 + 4 * (size_t)j );
 	}
 	for( int j = 0; j < 3; j++ ) {
-		cms->world_mins[j] = (float)ReadInt( r.data, 12 + 4 * (size_t)j );
-		cms->world_maxs[j] = (float)ReadInt( r.data, 24 + 4 * (size_t)j );
+		cms->world_mins[j] = (float)CM_ReadInt( r.data, 12 + 4 * (size_t)j );
+		cms->world_maxs[j] = (float)CM_ReadInt( r.data, 24 + 4 * (size_t)j );
 	}
-	CM_CheckNodeTree( cms );
+	// Every node below node 0 exactly once: no cycles, no shared subtrees, no stray nodes.
+	const cm_treecheck_t tree = { "CMod_LoadNodes", LUMP_NODES, (const uint8_t *)cms->nodes[0].children,
+		sizeof( cnode_t ), cms->numnodes, true, CM_LeafChildValid };
+	const int32_t root = 0;
+	CM_CheckTree( cms, tree, &root, 1 );
 }
 
-void CMod_LoadSubmodels( cmodel_state_t *cms, const lump_t *lumps ) {
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_MODELS, 40, "CMod_LoadSubmodels", "Map with no models" );
+void CMod_LoadSubmodels( cmodel_state_t *cms, const cm_lump_t *lumps ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_MODELS, 40, "CMod_LoadSubmodels", "Map with no models" );
 	cms->cmodels = CM_AllocArray<cmodel_t>( cms, r.count );
 	cms->numcmodels = r.count;
 	for( int i = 0; i < r.count; i++ ) {
 		const uint8_t *in = r.data + i * 40;
 		cmodel_t *out = &cms->cmodels[i];
-		const int32_t firstface = ReadInt( in, 24 ), numfaces = ReadInt( in, 28 );
-		const int32_t firstbrush = ReadInt( in, 32 ), numbrushes = ReadInt( in, 36 );
+		const int32_t firstface = CM_ReadInt( in, 24 ), numfaces = CM_ReadInt( in, 28 );
+		const int32_t firstbrush = CM_ReadInt( in, 32 ), numbrushes = CM_ReadInt( in, 36 );
 		if( !CM_RangeValid( firstface, numfaces, cms->numfaces ) ||
 			!CM_RangeValid( firstbrush, numbrushes, cms->numbrushes ) )
 			CM_LumpError( cms, LUMP_MODELS, "CMod_LoadSubmodels: bad face or brush range in model %i", i );
 		for( int j = 0; j < 3; j++ ) {
-			out->mins[j] = ReadFloat( in, 4 * (size_t)j ) - 1;
-			out->maxs[j] = ReadFloat( in, 12 + 4 * (size_t)j ) + 1;
+			out->mins[j] = CM_ReadFloat( in, 4 * (size_t)j ) - 1;
+			out->maxs[j] = CM_ReadFloat( in, 12 + 4 * (size_t)j ) + 1;
 		}
 		out->numfaces = numfaces;
 		if( numfaces ) {
@@ -345,13 +221,13 @@ void CMod_LoadSubmodels( cmodel_state_t *cms, const lump_t *lumps ) {
 	}
 }
 
-void CMod_LoadVisibility( cmodel_state_t *cms, const lump_t *lumps ) {
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_VISIBILITY, 1, "CMod_LoadVisibility", nullptr );
+void CMod_LoadVisibility( cmodel_state_t *cms, const cm_lump_t *lumps ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_VISIBILITY, 1, "CMod_LoadVisibility", nullptr );
 	if( !r.count )
 		return;
 	if( r.count < 8 )
 		CM_LumpError( cms, LUMP_VISIBILITY, "CMod_LoadVisibility: funny lump size" );
-	const int32_t numclusters = ReadInt( r.data, 0 ), rowsize = ReadInt( r.data, 4 );
+	const int32_t numclusters = CM_ReadInt( r.data, 0 ), rowsize = CM_ReadInt( r.data, 4 );
 	if( numclusters < 0 || rowsize < 0 || rowsize > CM_NULLROW_BYTES || (int64_t)rowsize * 8 < numclusters ||
 		8 + (int64_t)numclusters * rowsize > r.count )
 		CM_LumpError( cms, LUMP_VISIBILITY, "CMod_LoadVisibility: bad cluster count %i or row size %i",
@@ -366,38 +242,19 @@ void CMod_LoadVisibility( cmodel_state_t *cms, const lump_t *lumps ) {
 	cms->visdatasize = r.count;
 }
 
-void CMod_LoadEntityString( cmodel_state_t *cms, const lump_t *lumps ) {
-	const LumpRecords r = CM_GetLump( cms, lumps, LUMP_ENTITIES, 1, "CMod_LoadEntityString", nullptr );
-	if( !r.count )
-		return;
-	cms->entitystring = static_cast<char *>( Mem_Alloc( cms->mempool, (size_t)r.count + 1 ) );
-	memcpy( cms->entitystring, r.data, (size_t)r.count );
-	cms->entitystring[r.count] = '\0';
-	cms->numentitychars = r.count;
-}
-
 } // namespace
-
-void CM_LumpError( const cmodel_state_t *cms, int lump, const char *format, ... ) {
-	char msg[MAX_PRINTMSG];
-	va_list args;
-	va_start( args, format );
-	vsnprintf( msg, sizeof( msg ), format, args );
-	va_end( args );
-	Com_Error( ERR_DROP, "%s (map %s, lump %i)", msg, cms->name, lump );
-}
 
 void CM_LoadQ3BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format ) {
 	cms->bsp_format = format;
 	cms->base = static_cast<uint8_t *>( buffer );
 	if( cms->base_size < HEADER_SIZE )
 		Com_Error( ERR_DROP, "CM_LoadQ3BrushModel: %s is too short for its header", cms->name );
-	lump_t lumps[HEADER_LUMPS];
+	cm_lump_t lumps[HEADER_LUMPS];
 	memcpy( lumps, cms->base + 8, sizeof( lumps ) );
 
 	const bool rbsp = ( format->flags & BSPFLAG_RBSP ) != 0;
 	CMod_LoadSurfaces( cms, lumps );
-	CMod_LoadPlanes( cms, lumps );
+	CM_LoadPlanes( cms, lumps, LUMP_PLANES, 16 );
 	CMod_LoadBrushSides( cms, lumps, rbsp );
 	CMod_LoadBrushes( cms, lumps );
 	CMod_LoadMarkBrushes( cms, lumps );
@@ -408,7 +265,7 @@ void CM_LoadQ3BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const
 	CMod_LoadNodes( cms, lumps );
 	CMod_LoadSubmodels( cms, lumps );
 	CMod_LoadVisibility( cms, lumps );
-	CMod_LoadEntityString( cms, lumps );
+	CM_LoadEntityString( cms, lumps, LUMP_ENTITIES );
 
 	if( cms->verts )
 		Mem_Free( cms->verts );

@@ -9,6 +9,8 @@ extern cvar_t *cm_noAreas;
 extern cvar_t *cm_noCurves;
 extern const modelformat_t cm_supportedformats[];
 
+#include <cstring>
+
 // Caps on what a map file may ask for.
 constexpr int CM_MAX_AREAS = 1024;             // the portal matrix is areas squared ints
 constexpr int CM_MAX_PATCH_CONTROL = 129;      // control points per patch direction
@@ -31,3 +33,97 @@ int CM_CreateFacetFromPoints( cmodel_state_t *cms, cbrush_t *facet, vec3_t *vert
 
 // Sets every record of the state to "no map" (pointers at the embedded empty records).
 void CM_ResetEmptyRecords( cmodel_state_t *cms );
+
+// Moves to the next trace stamp; when the counter wraps every stamp starts again from zero.
+void CM_NextCheckCount( cmodel_state_t *cms );
+
+// Decompresses a run-length row reading at most `avail` bytes; false when the data ran out first.
+bool CM_DecompressVisBounded( const uint8_t *in, size_t avail, int rowsize, uint8_t *out );
+
+// Clip nodes and hulls of the version-29 family: trees whose leaves are contents values.
+struct cclipnode_t {
+	plane_t *plane;
+	int32_t children[2];   // >= 0 a clip node; < 0 a leaf contents value
+};
+
+struct chull_t {
+	cclipnode_t *clipnodes;
+	int firstclipnode;     // the root
+	int lastclipnode;      // highest valid node number
+	vec3_t clip_mins, clip_maxs;
+};
+
+// What the three family loaders share. A lump entry as the header stores it.
+struct cm_lump_t {
+	int32_t fileofs, filelen;
+};
+
+// A lump's records, after checking that it lies inside the file and holds whole records.
+struct cm_lumprecords_t {
+	const uint8_t *data;
+	int count;
+};
+
+inline int32_t CM_ReadInt( const uint8_t *p, size_t offset ) {
+	int32_t v;
+	memcpy( &v, p + offset, sizeof( v ) );
+	return v;
+}
+inline int16_t CM_ReadShort( const uint8_t *p, size_t offset ) {
+	int16_t v;
+	memcpy( &v, p + offset, sizeof( v ) );
+	return v;
+}
+inline uint16_t CM_ReadUShort( const uint8_t *p, size_t offset ) {
+	uint16_t v;
+	memcpy( &v, p + offset, sizeof( v ) );
+	return v;
+}
+inline float CM_ReadFloat( const uint8_t *p, size_t offset ) {
+	float v;
+	memcpy( &v, p + offset, sizeof( v ) );
+	return v;
+}
+
+template<typename T>
+T *CM_AllocArray( cmodel_state_t *cms, int count ) {
+	return static_cast<T *>( Mem_Alloc( cms->mempool, (size_t)count * sizeof( T ) ) );
+}
+
+// first and count name a run inside an array of size total.
+inline bool CM_RangeValid( int64_t first, int64_t count, int64_t total ) {
+	return first >= 0 && count >= 0 && first <= total && count <= total - first;
+}
+
+// Refuses a lump outside the file or of part records ("<sizeError>: funny lump size") and,
+// when emptyError is given, a lump without records.
+cm_lumprecords_t CM_GetLump( const cmodel_state_t *cms, const cm_lump_t *lumps, int lump, size_t recordSize,
+	const char *sizeError, const char *emptyError );
+// Planes of any family: the normal and distance lead each record of recordSize bytes.
+void CM_LoadPlanes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, size_t recordSize );
+void CM_LoadEntityString( cmodel_state_t *cms, const cm_lump_t *lumps, int lump );
+// Allocates count shader references and copies their names into one block: name i is read from
+// names + i * CM_SHADERNAME_BYTES up to its NUL (or the slot's last byte).
+constexpr size_t CM_SHADERNAME_BYTES = 72;
+void CM_AllocShaderrefs( cmodel_state_t *cms, int count, const char *names );
+// Checks that the nodes form trees below the roots that recursive walks can trust: a node is
+// reached once, no deeper than CM_MAX_TREE_DEPTH, and (when asked) every node is reached. A
+// negative child is a leaf; childOk tells whether a leaf value is valid. Roots already reached
+// from an earlier root (models sharing a subtree head) are not walked again.
+struct cm_treecheck_t {
+	const char *loader;       // names the message
+	int lump;
+	const uint8_t *children;  // the first node's two int32 children
+	size_t stride;            // bytes from one node's children to the next
+	int count;
+	bool everyNodeReached;
+	bool ( *leafOk )( const cmodel_state_t *cms, int32_t child );
+};
+void CM_CheckTree( cmodel_state_t *cms, const cm_treecheck_t &tree, const int32_t *roots, int numroots );
+// A leaf child -1-c names one of the state's leaves.
+bool CM_LeafChildValid( const cmodel_state_t *cms, int32_t child );
+// Allocates the visibility block of count clusters, then expands one run-length compressed row
+// from an offset into the lump; an offset outside the lump or a row running past it is refused.
+void CM_AllocCompressedVis( cmodel_state_t *cms, int count );
+void CM_DecompressVisRow( cmodel_state_t *cms, int lump, const cm_lumprecords_t &vis, int32_t offset, int row );
+constexpr int CM_MAX_VIS_CLUSTERS = 32768;     // compressed rows expand to clusters squared bits

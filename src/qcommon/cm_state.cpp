@@ -9,9 +9,6 @@ static cvar_t *cm_mapHeader;
 static cvar_t *cm_mapVersion;
 static bool cm_initialized;
 
-void CM_LoadQ2BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format );
-void CM_LoadQ1BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format );
-
 // The format table's loaders take the state as an untyped model slot.
 static void CM_LoadQ3Row( void *model, void *parent, void *buffer, const bspformat_t *format ) {
 	CM_LoadQ3BrushModel( static_cast<cmodel_state_t *>( model ), parent, buffer, format );

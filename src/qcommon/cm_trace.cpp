@@ -234,7 +234,7 @@ bool CM_AnglesSet( const vec3_t angles ) {
 
 // When the trace counter wraps, stamps left by earlier traces could equal the new count and
 // hide their brushes: every stamp starts again from zero.
-static void CM_NextCheckCount( cmodel_state_t *cms ) {
+void CM_NextCheckCount( cmodel_state_t *cms ) {
 	if( ++cms->checkcount )
 		return;
 	for( int i = 0; i < cms->numbrushes; i++ )

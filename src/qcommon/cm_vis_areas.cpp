@@ -5,20 +5,22 @@
 constexpr int MERGE_PVS_LEAFS = 128;
 constexpr float MERGE_PVS_RADIUS = 9;
 
-uint8_t *CM_DecompressVis( const uint8_t *in, int rowsize, uint8_t *out ) {
-	if( !in ) {
-		memset( out, 0xFF, (size_t)rowsize );
-		return out;
-	}
+bool CM_DecompressVisBounded( const uint8_t *in, size_t avail, int rowsize, uint8_t *out ) {
 	int written = 0;
 	while( written < rowsize ) {
+		if( !avail )
+			return false;
 		if( *in ) {
 			out[written++] = *in++;
+			avail--;
 			continue;
 		}
+		if( avail < 2 )
+			return false;
 		// A run of zero bytes never reaches past the row.
 		int run = in[1];
 		in += 2;
+		avail -= 2;
 		if( run > rowsize - written )
 			run = rowsize - written;
 		memset( out + written, 0, (size_t)run );
@@ -29,6 +31,15 @@ uint8_t *CM_DecompressVis( const uint8_t *in, int rowsize, uint8_t *out ) {
 			break;
 		}
 	}
+	return true;
+}
+
+uint8_t *CM_DecompressVis( const uint8_t *in, int rowsize, uint8_t *out ) {
+	if( !in ) {
+		memset( out, 0xFF, (size_t)rowsize );
+		return out;
+	}
+	CM_DecompressVisBounded( in, SIZE_MAX, rowsize, out );
 	return out;
 }
 

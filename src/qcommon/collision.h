@@ -74,7 +74,7 @@ struct cvis_t {
 	uint8_t rows[];  // bit c of a row (byte c>>3, bit c&7) marks cluster c visible
 };
 
-// Clip nodes and hulls of the oldest map family; their loader is not part of this library yet.
+// Clip nodes and hulls of the version-29 map family (cm_local.h).
 struct cclipnode_t;
 struct chull_t;
 
@@ -181,6 +181,19 @@ char *CM_LoadMapMessage( const char *name, char *message, int size );
 
 // The main-family loader (a modelformat_t loader: the state comes as its first argument).
 void CM_LoadQ3BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format );
+// The loaders of the "IBSP" 38 family and of the version-29 family with its clip hulls.
+void CM_LoadQ2BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format );
+void CM_LoadQ1BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format );
+int CMod_SubmodelBrushes( cmodel_state_t *cms, int headnode, cbrush_t **list );
+
+// Clip hulls of the version-29 family: the hooks its loader installs.
+chull_t *CM_HullForBSP( cmodel_state_t *cms, cmodel_t *cmodel, const vec3_t mins, const vec3_t maxs );
+void CM_HullSizeForBBox( cmodel_state_t *cms, vec3_t mins, vec3_t maxs, cmodel_t *cmodel );
+void CM_TransformedHullTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t start, const vec3_t end,
+	const vec3_t mins, const vec3_t maxs, cmodel_t *cmodel, int brushmask, const vec3_t origin, const vec3_t angles );
+int CM_TransformedHullContents( cmodel_state_t *cms, const vec3_t p, cmodel_t *cmodel,
+	const vec3_t origin, const vec3_t angles );
+int CM_HullPointContents( cmodel_state_t *cms, const chull_t *hull, int num, const vec3_t p );
 
 // Built-in models and leaf queries.
 void CM_InitBoxHull( cmodel_state_t *cms );

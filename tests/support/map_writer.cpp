@@ -369,20 +369,59 @@ void SetInt( std::vector<uint8_t> &map, size_t offset, int32_t value ) {
 	memcpy( map.data() + offset, &value, 4 );
 }
 
+void SetShort( std::vector<uint8_t> &map, size_t offset, int16_t value ) {
+	memcpy( map.data() + offset, &value, 2 );
+}
+
+// The version-29 header has no magic: its lump entries start right after the version.
+static bool IsQ1Map( const std::vector<uint8_t> &map ) {
+	return GetInt( map, 0 ) == 29;
+}
+
+static bool IsQ2Map( const std::vector<uint8_t> &map ) {
+	return !memcmp( map.data(), "IBSP", 4 ) && GetInt( map, 4 ) == 38;
+}
+
+static size_t LumpEntry( const std::vector<uint8_t> &map, int lump ) {
+	return ( IsQ1Map( map ) ? 4 : 8 ) + (size_t)lump * 8;
+}
+
 int32_t LumpOffset( const std::vector<uint8_t> &map, int lump ) {
-	return GetInt( map, 8 + (size_t)lump * 8 );
+	return GetInt( map, LumpEntry( map, lump ) );
 }
 
 int32_t LumpLength( const std::vector<uint8_t> &map, int lump ) {
-	return GetInt( map, 12 + (size_t)lump * 8 );
+	return GetInt( map, LumpEntry( map, lump ) + 4 );
 }
 
 void SetLump( std::vector<uint8_t> &map, int lump, int32_t offset, int32_t length ) {
-	SetInt( map, 8 + (size_t)lump * 8, offset );
-	SetInt( map, 12 + (size_t)lump * 8, length );
+	SetInt( map, LumpEntry( map, lump ), offset );
+	SetInt( map, LumpEntry( map, lump ) + 4, length );
 }
 
 int RecordSize( const std::vector<uint8_t> &map, int lump ) {
+	if( IsQ1Map( map ) ) {
+		switch( lump ) {
+			case q1::LUMP_PLANES: return 20;
+			case q1::LUMP_NODES: return 24;
+			case q1::LUMP_CLIPNODES: return 8;
+			case q1::LUMP_LEAFS: return 28;
+			case q1::LUMP_MODELS: return 64;
+			default: return 1;
+		}
+	}
+	if( IsQ2Map( map ) ) {
+		switch( lump ) {
+			case q2::LUMP_PLANES: return 20;
+			case q2::LUMP_NODES: case q2::LUMP_LEAFS: return 28;
+			case q2::LUMP_TEXINFO: return 76;
+			case q2::LUMP_LEAFBRUSHES: return 2;
+			case q2::LUMP_MODELS: return 48;
+			case q2::LUMP_BRUSHES: return 12;
+			case q2::LUMP_BRUSHSIDES: return 4;
+			default: return 1;
+		}
+	}
 	const bool rbsp = memcmp( map.data(), "IBSP", 4 ) != 0;
 	switch( lump ) {
 		case LUMP_SHADERS: return 72;
@@ -444,6 +483,13 @@ MapSpec PatchMap() {
 		p.controls.push_back( { -320, y, 64 } );
 	}
 	m.patches.push_back( p );
+	return m;
+}
+
+MapSpec StepRoomMap() {
+	MapSpec m = RoomMap();
+	m.shaders.push_back( { "textures/base/step", 0, CONTENTS_SOLID } );
+	m.brushes.push_back( { { 128, 160, 0 }, { 256, 256, 16 }, (int)m.shaders.size() - 1 } );
 	return m;
 }
 

@@ -1,7 +1,8 @@
-// Writes small maps of the main family ("IBSP" 46/47, "RBSP", "FBSP") from axis-aligned brushes and
-// optional patches: a BSP tree split on brush faces, leaves with clusters and areas, one
-// visibility row per cluster, inline models and the entity string. Used by collision, server,
-// game and renderer tests, and by the generator of the shipped map.
+// Writes small maps from axis-aligned brushes: of the main family ("IBSP" 46/47, "RBSP", "FBSP",
+// with optional patches), of the "IBSP" 38 family and of the version-29 family with its clip
+// hulls. Each has a BSP tree split on brush faces, leaves with clusters (and areas where the
+// family has them), visibility rows, inline models and the entity string. Used by collision,
+// server, game and renderer tests, and by the generator of the shipped map and the fuzz seeds.
 #pragma once
 
 #include <array>
@@ -17,6 +18,11 @@ struct Shader {
 	std::string name;
 	int surfFlags = 0;
 	int contents = 0;
+	// The "IBSP" 38 file's own contents bits and surface flags; -1 derives them from the above.
+	int fileContents = -1;
+	int fileFlags = -1;
+	// The version-29 leaf contents value (-2 solid, -3 water...); 0 derives it from contents.
+	int leafContents = 0;
 };
 
 struct Brush {
@@ -59,6 +65,24 @@ enum Lump : int {
 int RecordSize( const std::vector<uint8_t> &map, int lump );
 
 std::vector<uint8_t> WriteMap( const MapSpec &spec );
+// The same spec as an "IBSP" 38 map (no patches; inline models get their own subtrees) and as a
+// version-29 map (hull 0 from the tree, hulls 1 and 2 from the solid brushes grown by their box).
+std::vector<uint8_t> WriteQ2Map( const MapSpec &spec );
+std::vector<uint8_t> WriteQ1Map( const MapSpec &spec );
+
+// Lump numbers of the older families (the reading helpers below tell the families apart).
+namespace q2 {
+enum Lump : int {
+	LUMP_ENTITIES = 0, LUMP_PLANES = 1, LUMP_VISIBILITY = 3, LUMP_NODES = 4, LUMP_TEXINFO = 5, LUMP_LEAFS = 8,
+	LUMP_LEAFBRUSHES = 10, LUMP_MODELS = 13, LUMP_BRUSHES = 14, LUMP_BRUSHSIDES = 15, NUM_LUMPS = 19,
+};
+}
+namespace q1 {
+enum Lump : int {
+	LUMP_ENTITIES = 0, LUMP_PLANES = 1, LUMP_TEXTURES = 2, LUMP_VISIBILITY = 4, LUMP_NODES = 5,
+	LUMP_CLIPNODES = 9, LUMP_LEAFS = 10, LUMP_MODELS = 14, NUM_LUMPS = 15,
+};
+}
 
 // Reading and patching a written map, for tests that break one field on purpose.
 int32_t LumpOffset( const std::vector<uint8_t> &map, int lump );
@@ -66,6 +90,7 @@ int32_t LumpLength( const std::vector<uint8_t> &map, int lump );
 void SetLump( std::vector<uint8_t> &map, int lump, int32_t offset, int32_t length );
 int32_t GetInt( const std::vector<uint8_t> &map, size_t offset );
 void SetInt( std::vector<uint8_t> &map, size_t offset, int32_t value );
+void SetShort( std::vector<uint8_t> &map, size_t offset, int16_t value );
 // Byte offset of a field of record `index` of a lump.
 size_t FieldOffset( const std::vector<uint8_t> &map, int lump, int index, int field );
 
@@ -76,6 +101,8 @@ MapSpec RoomMap();
 // The room with a solid 3 x 3 patch in the west hall: a ramp over x -448..-320, y -64..64 whose
 // height is 64 t² along x (t from 0 to 1), so z is 16 at x -384 and 64 at x -320.
 MapSpec PatchMap();
+// The room with a step of 16 units in the east hall: x 128..256, y 160..256, z 0..16.
+MapSpec StepRoomMap();
 
 // Entities of the shipped map: a worldspawn with a message and four deathmatch spawn points.
 std::string ShippedMapEntities();

@@ -87,7 +87,8 @@ TEST_F( CmMapFiles, RefusesFilesThatAreNoMap ) {
 
 	EXPECT_THAT( LoadError( "maps/missing.bsp" ), HasSubstr( "Couldn't load maps/missing.bsp" ) );
 	EXPECT_THAT( LoadError( "maps/text.bsp" ), HasSubstr( "CM_LoadMap: unknown fileid for maps/text.bsp" ) );
-	EXPECT_THAT( LoadError( "maps/older.bsp" ), HasSubstr( "not built yet" ) );
+	// The older family's loader reads the file by its own layout and refuses it.
+	EXPECT_THAT( LoadError( "maps/older.bsp" ), HasSubstr( "(map maps/older.bsp, lump" ) );
 	EXPECT_THAT( LoadError( "maps/broken.bsp" ), HasSubstr( "(map maps/broken.bsp, lump 3)" ) );
 	// A failed name is not taken as loaded: asking again reads and refuses it again.
 	EXPECT_THAT( LoadError( "maps/broken.bsp" ), HasSubstr( "bad child" ) );

@@ -1,0 +1,615 @@
+// Small maps of the two older families for tests, from the same specs as the main family: the
+// "IBSP" 38 layout with its file bits, and the version-29 layout with clip hulls.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include "map_writer.h"
+
+namespace mapwriter {
+
+namespace {
+
+constexpr float WORLD_MARGIN = 64;
+
+// System contents bits and surface flags the writer turns into the older files' numbering.
+enum : int {
+	SYS_SOLID = 0x1, SYS_LAVA = 0x8, SYS_SLIME = 0x10, SYS_WATER = 0x20, SYS_AREAPORTAL = 0x8000,
+	SYS_PLAYERCLIP = 0x10000, SYS_MONSTERCLIP = 0x20000, SYS_ORIGIN = 0x1000000, SYS_TRANSLUCENT = 0x20000000,
+	SYS_SURF_SLICK = 0x2, SYS_SURF_SKY = 0x4, SYS_SURF_NODRAW = 0x80,
+};
+
+struct Bits {
+	int from, to;
+};
+constexpr Bits q2Contents[] = {
+	{ SYS_SOLID, 0x1 }, { SYS_LAVA, 0x8 }, { SYS_SLIME, 0x10 }, { SYS_WATER, 0x20 }, { SYS_AREAPORTAL, 0x8000 },
+	{ SYS_PLAYERCLIP, 0x10000 }, { SYS_MONSTERCLIP, 0x20000 }, { SYS_ORIGIN, 0x1000000 },
+	{ SYS_TRANSLUCENT, 0x10000000 },
+};
+constexpr Bits q2Flags[] = { { SYS_SURF_SLICK, 0x2 }, { SYS_SURF_SKY, 0x4 }, { SYS_SURF_NODRAW, 0x80 } };
+
+template<size_t N>
+int MapBits( int value, const Bits ( &table )[N] ) {
+	int out = 0;
+	for( const Bits &b : table ) {
+		if( value & b.from )
+			out |= b.to;
+	}
+	return out;
+}
+
+int Q2FileContents( const Shader &sh ) {
+	return sh.fileContents >= 0 ? sh.fileContents : MapBits( sh.contents, q2Contents );
+}
+
+int Q2FileFlags( const Shader &sh ) {
+	return sh.fileFlags >= 0 ? sh.fileFlags : MapBits( sh.surfFlags, q2Flags );
+}
+
+constexpr int Q1_EMPTY = -1, Q1_SOLID = -2;
+
+int Q1LeafContents( const Shader &sh ) {
+	if( sh.leafContents )
+		return sh.leafContents;
+	if( sh.contents & SYS_SOLID )
+		return Q1_SOLID;
+	if( sh.contents & SYS_LAVA )
+		return -5;
+	if( sh.contents & SYS_SLIME )
+		return -4;
+	if( sh.contents & SYS_WATER )
+		return -3;
+	return Q1_EMPTY;
+}
+
+void PutBytes( std::vector<uint8_t> &b, const void *p, size_t n ) {
+	const uint8_t *u = static_cast<const uint8_t *>( p );
+	b.insert( b.end(), u, u + n );
+}
+void PutInt( std::vector<uint8_t> &b, int32_t v ) { PutBytes( b, &v, 4 ); }
+void PutShort( std::vector<uint8_t> &b, int16_t v ) { PutBytes( b, &v, 2 ); }
+void PutFloat( std::vector<uint8_t> &b, float v ) { PutBytes( b, &v, 4 ); }
+void PutName( std::vector<uint8_t> &b, const std::string &name, size_t size ) {
+	std::vector<char> field( size, '\0' );
+	memcpy( field.data(), name.data(), std::min( name.size(), size - 1 ) );
+	PutBytes( b, field.data(), size );
+}
+
+struct Box {
+	Vec3 mins, maxs;
+	int brush;  // index into the spec's brushes
+};
+
+bool Overlaps( const Vec3 &amins, const Vec3 &amaxs, const Vec3 &bmins, const Vec3 &bmaxs ) {
+	for( int j = 0; j < 3; j++ ) {
+		if( amins[j] > bmaxs[j] || amaxs[j] < bmins[j] )
+			return false;
+	}
+	return true;
+}
+
+bool Inside( const Vec3 &mins, const Vec3 &maxs, const Box &b ) {
+	for( int j = 0; j < 3; j++ ) {
+		if( b.mins[j] > mins[j] || b.maxs[j] < maxs[j] )
+			return false;
+	}
+	return true;
+}
+
+// Splits a region on the faces of the boxes inside it until no face crosses a region. Nodes are
+// numbered before their children, so every subtree's nodes follow its head.
+struct TreeBuilder {
+	const std::vector<Box> &boxes;
+	std::function<int( const Vec3 &, const Vec3 & )> leaf;    // a region's child value (negative)
+	std::function<int()> reserveNode;
+	std::function<void( int node, int plane, int front, int back, const Vec3 &, const Vec3 & )> fillNode;
+	std::function<int( int axis, float dist )> addPlane;
+
+	bool FindSplit( const Vec3 &mins, const Vec3 &maxs, int *axis, float *dist ) const {
+		for( const Box &b : boxes ) {
+			if( !Overlaps( mins, maxs, b.mins, b.maxs ) )
+				continue;
+			for( int j = 0; j < 3; j++ ) {
+				for( float d : { b.mins[j], b.maxs[j] } ) {
+					if( d > mins[j] && d < maxs[j] ) {
+						*axis = j;
+						*dist = d;
+						return true;
+					}
+				}
+			}
+		}
+		return false;
+	}
+
+	int Build( const Vec3 &mins, const Vec3 &maxs ) {
+		int axis;
+		float dist;
+		if( !FindSplit( mins, maxs, &axis, &dist ) )
+			return leaf( mins, maxs );
+		const int node = reserveNode();
+		const int plane = addPlane( axis, dist );
+		Vec3 fmins = mins, bmaxs = maxs;
+		fmins[axis] = dist;
+		bmaxs[axis] = dist;
+		const int front = Build( fmins, maxs );
+		const int back = Build( mins, bmaxs );
+		fillNode( node, plane, front, back, mins, maxs );
+		return node;
+	}
+};
+
+// Run-length compression of a visibility row: zero bytes become 0 and a count.
+std::vector<uint8_t> CompressRow( const std::vector<uint8_t> &row ) {
+	std::vector<uint8_t> out;
+	for( size_t i = 0; i < row.size(); ) {
+		if( row[i] ) {
+			out.push_back( row[i++] );
+			continue;
+		}
+		size_t run = 0;
+		while( i < row.size() && !row[i] && run < 255 ) {
+			i++;
+			run++;
+		}
+		out.push_back( 0 );
+		out.push_back( (uint8_t)run );
+	}
+	return out;
+}
+
+int AreaOf( const MapSpec &spec, const Vec3 &mins, const Vec3 &maxs ) {
+	Vec3 c;
+	for( int j = 0; j < 3; j++ )
+		c[j] = ( mins[j] + maxs[j] ) * 0.5f;
+	for( size_t a = 0; a < spec.areas.size(); a++ ) {
+		const Area &ar = spec.areas[a];
+		if( c[0] >= ar.mins[0] && c[0] < ar.maxs[0] && c[1] >= ar.mins[1] && c[1] < ar.maxs[1] && c[2] >= ar.mins[2] &&
+			c[2] < ar.maxs[2] )
+			return (int)a;
+	}
+	return -1;
+}
+
+// What both older writers share: planes, brushes sorted by model, regions and the lump layout.
+struct FamilyWriter {
+	const MapSpec &spec;
+	std::vector<uint8_t> planes;
+	int numplanes = 0;
+	int maxmodel = 0;
+
+	explicit FamilyWriter( const MapSpec &s ) : spec( s ) {
+		if( !s.patches.empty() )
+			throw std::invalid_argument( "the older families have no patches" );
+		for( const Brush &b : spec.brushes )
+			maxmodel = std::max( maxmodel, b.model );
+	}
+
+	int AddPlane( int axis, float sign, float dist ) {
+		for( int j = 0; j < 3; j++ )
+			PutFloat( planes, j == axis ? sign : 0.0f );
+		PutFloat( planes, dist );
+		PutInt( planes, sign > 0 ? axis : 3 );
+		return numplanes++;
+	}
+
+	std::vector<Box> ModelBoxes( int model ) const {
+		std::vector<Box> boxes;
+		for( size_t i = 0; i < spec.brushes.size(); i++ ) {
+			if( spec.brushes[i].model == model )
+				boxes.push_back( { spec.brushes[i].mins, spec.brushes[i].maxs, (int)i } );
+		}
+		return boxes;
+	}
+
+	static void Region( const std::vector<Box> &boxes, Vec3 &mins, Vec3 &maxs ) {
+		mins = { -WORLD_MARGIN, -WORLD_MARGIN, -WORLD_MARGIN };
+		maxs = { WORLD_MARGIN, WORLD_MARGIN, WORLD_MARGIN };
+		for( const Box &b : boxes ) {
+			for( int j = 0; j < 3; j++ ) {
+				mins[j] = std::min( mins[j], b.mins[j] - WORLD_MARGIN );
+				maxs[j] = std::max( maxs[j], b.maxs[j] + WORLD_MARGIN );
+			}
+		}
+	}
+
+	static void Bounds( const std::vector<Box> &boxes, Vec3 &mins, Vec3 &maxs ) {
+		mins = maxs = { 0, 0, 0 };
+		for( size_t i = 0; i < boxes.size(); i++ ) {
+			for( int j = 0; j < 3; j++ ) {
+				mins[j] = i ? std::min( mins[j], boxes[i].mins[j] ) : boxes[i].mins[j];
+				maxs[j] = i ? std::max( maxs[j], boxes[i].maxs[j] ) : boxes[i].maxs[j];
+			}
+		}
+	}
+
+	std::vector<uint8_t> Entities() const {
+		std::vector<uint8_t> ents( spec.entities.begin(), spec.entities.end() );
+		if( !ents.empty() )
+			ents.push_back( 0 );
+		return ents;
+	}
+
+	static std::vector<uint8_t> Layout( const std::vector<uint8_t> &head, const std::vector<const std::vector<uint8_t> *> &lumps ) {
+		std::vector<uint8_t> out( head );
+		const size_t entries = out.size();
+		out.resize( entries + lumps.size() * 8, 0 );
+		for( size_t l = 0; l < lumps.size(); l++ ) {
+			while( out.size() % 4 )
+				out.push_back( 0 );
+			const int32_t ofs = (int32_t)out.size();
+			const int32_t len = lumps[l] ? (int32_t)lumps[l]->size() : 0;
+			if( lumps[l] )
+				out.insert( out.end(), lumps[l]->begin(), lumps[l]->end() );
+			memcpy( out.data() + entries + l * 8, &ofs, 4 );
+			memcpy( out.data() + entries + l * 8 + 4, &len, 4 );
+		}
+		return out;
+	}
+
+	// One row per cluster: all clusters, or those of the same area.
+	std::vector<uint8_t> Row( const std::vector<int> &clusterAreas, int cluster ) const {
+		std::vector<uint8_t> row( ( clusterAreas.size() + 7 ) / 8, 0 );
+		for( size_t b = 0; b < clusterAreas.size(); b++ ) {
+			if( !spec.visSameAreaOnly || clusterAreas[cluster] == clusterAreas[b] )
+				row[b >> 3] |= (uint8_t)( 1 << ( b & 7 ) );
+		}
+		return row;
+	}
+};
+
+struct Q2Writer : FamilyWriter {
+	std::vector<uint8_t> texinfo, nodes, leafs, leafbrushes, models, brushes, brushsides, visibility;
+	std::vector<int> brushIndex;      // spec brush -> written brush
+	std::vector<int> clusterAreas;    // per cluster, its area (for the rows)
+
+	using FamilyWriter::FamilyWriter;
+
+	void WriteTexinfo() {
+		for( const Shader &sh : spec.shaders ) {
+			for( int i = 0; i < 8; i++ )
+				PutFloat( texinfo, 0 );
+			PutInt( texinfo, Q2FileFlags( sh ) );
+			PutInt( texinfo, 0 );
+			PutName( texinfo, sh.name, 32 );
+			PutInt( texinfo, -1 );
+		}
+	}
+
+	void WriteBrushes() {
+		brushIndex.assign( spec.brushes.size(), -1 );
+		int written = 0;
+		for( int m = 0; m <= maxmodel; m++ ) {
+			for( const Box &box : ModelBoxes( m ) ) {
+				const Brush &b = spec.brushes[box.brush];
+				PutInt( brushes, written * 6 );
+				PutInt( brushes, 6 );
+				PutInt( brushes, Q2FileContents( spec.shaders[b.shader] ) );
+				for( int axis = 0; axis < 3; axis++ ) {
+					for( int p : { AddPlane( axis, 1.0f, b.maxs[axis] ), AddPlane( axis, -1.0f, -b.mins[axis] ) } ) {
+						PutShort( brushsides, (int16_t)p );
+						PutShort( brushsides, (int16_t)b.shader );
+					}
+				}
+				brushIndex[box.brush] = written++;
+			}
+		}
+	}
+
+	int AddLeaf( const std::vector<Box> &boxes, const Vec3 &mins, const Vec3 &maxs, bool world ) {
+		const int first = (int)leafbrushes.size() / 2;
+		int contents = 0;
+		bool solid = false;
+		for( const Box &b : boxes ) {
+			if( !Overlaps( mins, maxs, b.mins, b.maxs ) )
+				continue;
+			PutShort( leafbrushes, (int16_t)brushIndex[b.brush] );
+			const Shader &sh = spec.shaders[spec.brushes[b.brush].shader];
+			contents |= Q2FileContents( sh );
+			if( Inside( mins, maxs, b ) && ( sh.contents & SYS_SOLID ) )
+				solid = true;
+		}
+		int cluster = -1, area = 0;
+		if( world && !solid ) {
+			cluster = (int)clusterAreas.size();
+			const int a = AreaOf( spec, mins, maxs );
+			clusterAreas.push_back( a );
+			area = a + 1;
+		}
+		PutInt( leafs, contents );
+		PutShort( leafs, (int16_t)cluster );
+		PutShort( leafs, (int16_t)area );
+		for( float f : mins )
+			PutShort( leafs, (int16_t)std::max( -32768.0f, f ) );
+		for( float f : maxs )
+			PutShort( leafs, (int16_t)std::min( 32767.0f, f ) );
+		PutShort( leafs, 0 );
+		PutShort( leafs, 0 );
+		PutShort( leafs, (int16_t)first );
+		PutShort( leafs, (int16_t)( leafbrushes.size() / 2 - first ) );
+		return -1 - ( (int)leafs.size() / 28 - 1 );
+	}
+
+	int BuildModelTree( int model ) {
+		const std::vector<Box> boxes = ModelBoxes( model );
+		TreeBuilder tree{ boxes, nullptr, nullptr, nullptr, nullptr };
+		tree.leaf = [&]( const Vec3 &mins, const Vec3 &maxs ) { return AddLeaf( boxes, mins, maxs, model == 0 ); };
+		tree.reserveNode = [&] {
+			nodes.resize( nodes.size() + 28, 0 );
+			return (int)nodes.size() / 28 - 1;
+		};
+		tree.addPlane = [&]( int axis, float dist ) { return AddPlane( axis, 1.0f, dist ); };
+		tree.fillNode = [&]( int node, int plane, int front, int back, const Vec3 &mins, const Vec3 &maxs ) {
+			std::vector<uint8_t> rec;
+			PutInt( rec, plane );
+			PutInt( rec, front );
+			PutInt( rec, back );
+			for( float f : mins )
+				PutShort( rec, (int16_t)f );
+			for( float f : maxs )
+				PutShort( rec, (int16_t)f );
+			PutShort( rec, 0 );
+			PutShort( rec, 0 );
+			memcpy( nodes.data() + (size_t)node * 28, rec.data(), 28 );
+		};
+		Vec3 mins, maxs;
+		Region( boxes, mins, maxs );
+		const int head = tree.Build( mins, maxs );
+		if( head < 0 )
+			throw std::invalid_argument( "a model needs a brush to split on" );
+		Vec3 bmins, bmaxs;
+		if( model == 0 )
+			bmins = mins, bmaxs = maxs;
+		else
+			Bounds( boxes, bmins, bmaxs );
+		for( float f : bmins )
+			PutFloat( models, f );
+		for( float f : bmaxs )
+			PutFloat( models, f );
+		for( int j = 0; j < 3; j++ )
+			PutFloat( models, 0 );
+		PutInt( models, head );
+		PutInt( models, 0 );
+		PutInt( models, 0 );
+		return head;
+	}
+
+	void WriteVisibility() {
+		if( !spec.withVisibility )
+			return;
+		const int n = (int)clusterAreas.size();
+		PutInt( visibility, n );
+		std::vector<uint8_t> rows;
+		const size_t rowsStart = 4 + (size_t)n * 8;
+		for( int c = 0; c < n; c++ ) {
+			const int32_t ofs = (int32_t)( rowsStart + rows.size() );
+			PutInt( visibility, ofs );
+			PutInt( visibility, ofs );
+			const std::vector<uint8_t> packed = CompressRow( Row( clusterAreas, c ) );
+			rows.insert( rows.end(), packed.begin(), packed.end() );
+		}
+		visibility.insert( visibility.end(), rows.begin(), rows.end() );
+	}
+
+	std::vector<uint8_t> Write() {
+		WriteTexinfo();
+		WriteBrushes();
+		for( int m = 0; m <= maxmodel; m++ )
+			BuildModelTree( m );
+		WriteVisibility();
+		const std::vector<uint8_t> ents = Entities();
+		std::vector<const std::vector<uint8_t> *> lumps( q2::NUM_LUMPS, nullptr );
+		lumps[q2::LUMP_ENTITIES] = &ents;
+		lumps[q2::LUMP_PLANES] = &planes;
+		lumps[q2::LUMP_VISIBILITY] = &visibility;
+		lumps[q2::LUMP_NODES] = &nodes;
+		lumps[q2::LUMP_TEXINFO] = &texinfo;
+		lumps[q2::LUMP_LEAFS] = &leafs;
+		lumps[q2::LUMP_LEAFBRUSHES] = &leafbrushes;
+		lumps[q2::LUMP_MODELS] = &models;
+		lumps[q2::LUMP_BRUSHES] = &brushes;
+		lumps[q2::LUMP_BRUSHSIDES] = &brushsides;
+		std::vector<uint8_t> head;
+		PutBytes( head, "IBSP", 4 );
+		PutInt( head, 38 );
+		return Layout( head, lumps );
+	}
+};
+
+// Box sizes of clip hulls 1 and 2.
+const Vec3 hullMins[3] = { { 0, 0, 0 }, { -16, -16, -24 }, { -32, -32, -24 } };
+const Vec3 hullMaxs[3] = { { 0, 0, 0 }, { 16, 16, 32 }, { 32, 32, 64 } };
+
+struct Q1Writer : FamilyWriter {
+	std::vector<uint8_t> textures, nodes, clipnodes, leafs, models, visibility;
+	std::vector<int> clusterAreas;
+
+	using FamilyWriter::FamilyWriter;
+
+	void WriteTextures() {
+		PutInt( textures, (int)spec.shaders.size() );
+		const int32_t first = 4 + 4 * (int32_t)spec.shaders.size();
+		for( size_t i = 0; i < spec.shaders.size(); i++ )
+			PutInt( textures, first + 40 * (int32_t)i );
+		for( const Shader &sh : spec.shaders ) {
+			const size_t slash = sh.name.rfind( '/' );
+			PutName( textures, slash == std::string::npos ? sh.name : sh.name.substr( slash + 1 ), 16 );
+			for( int i = 0; i < 6; i++ )
+				PutInt( textures, 0 );
+		}
+	}
+
+	void PutLeaf( int contents, int visofs, const Vec3 &mins, const Vec3 &maxs ) {
+		PutInt( leafs, contents );
+		PutInt( leafs, visofs );
+		for( float f : mins )
+			PutShort( leafs, (int16_t)std::max( -32768.0f, f ) );
+		for( float f : maxs )
+			PutShort( leafs, (int16_t)std::min( 32767.0f, f ) );
+		PutShort( leafs, 0 );
+		PutShort( leafs, 0 );
+		PutInt( leafs, 0 );
+	}
+
+	// The strongest contents of the boxes holding the region: solid over liquids over empty.
+	int RegionContents( const std::vector<Box> &boxes, const Vec3 &mins, const Vec3 &maxs ) const {
+		int contents = Q1_EMPTY;
+		for( const Box &b : boxes ) {
+			if( !Inside( mins, maxs, b ) )
+				continue;
+			const int c = Q1LeafContents( spec.shaders[spec.brushes[b.brush].shader] );
+			if( c < contents )
+				contents = c;
+		}
+		return contents;
+	}
+
+	// Solid regions share leaf 0, the outside; the world's other leaves are its vis leaves.
+	int AddLeaf( const std::vector<Box> &boxes, const Vec3 &mins, const Vec3 &maxs, bool world ) {
+		const int contents = RegionContents( boxes, mins, maxs );
+		if( contents == Q1_SOLID )
+			return -1;
+		int visofs = -1;
+		if( world ) {
+			visofs = (int)clusterAreas.size();  // the vis leaf number for now; made an offset later
+			clusterAreas.push_back( AreaOf( spec, mins, maxs ) );
+		}
+		PutLeaf( contents, visofs, mins, maxs );
+		return -1 - ( (int)leafs.size() / 28 - 1 );
+	}
+
+	static void PutNode( std::vector<uint8_t> &out, size_t size, int node, int plane, int front, int back,
+		const Vec3 &mins, const Vec3 &maxs ) {
+		std::vector<uint8_t> rec;
+		PutInt( rec, plane );
+		PutShort( rec, (int16_t)front );
+		PutShort( rec, (int16_t)back );
+		if( size > 8 ) {
+			for( float f : mins )
+				PutShort( rec, (int16_t)f );
+			for( float f : maxs )
+				PutShort( rec, (int16_t)f );
+			PutShort( rec, 0 );
+			PutShort( rec, 0 );
+		}
+		memcpy( out.data() + (size_t)node * size, rec.data(), size );
+	}
+
+	int BuildTree( std::vector<uint8_t> &out, size_t size, const std::vector<Box> &boxes,
+		std::function<int( const Vec3 &, const Vec3 & )> leaf ) {
+		TreeBuilder tree{ boxes, std::move( leaf ), nullptr, nullptr, nullptr };
+		tree.reserveNode = [&] {
+			out.resize( out.size() + size, 0 );
+			return (int)( out.size() / size ) - 1;
+		};
+		tree.addPlane = [&]( int axis, float dist ) { return AddPlane( axis, 1.0f, dist ); };
+		tree.fillNode = [&]( int node, int plane, int front, int back, const Vec3 &mins, const Vec3 &maxs ) {
+			PutNode( out, size, node, plane, front, back, mins, maxs );
+		};
+		Vec3 mins, maxs;
+		Region( boxes, mins, maxs );
+		return tree.Build( mins, maxs );
+	}
+
+	// The solid brushes of a model grown by a hull's box: a point outside them keeps the box clear.
+	std::vector<Box> GrownBoxes( int model, int hull ) const {
+		std::vector<Box> grown;
+		for( const Box &b : ModelBoxes( model ) ) {
+			if( Q1LeafContents( spec.shaders[spec.brushes[b.brush].shader] ) != Q1_SOLID )
+				continue;
+			Box g = b;
+			for( int j = 0; j < 3; j++ ) {
+				g.mins[j] -= hullMaxs[hull][j];
+				g.maxs[j] -= hullMins[hull][j];
+			}
+			grown.push_back( g );
+		}
+		return grown;
+	}
+
+	void WriteModel( int model ) {
+		const std::vector<Box> boxes = ModelBoxes( model );
+		int heads[4] = {};
+		heads[0] = BuildTree( nodes, 24, boxes, [&]( const Vec3 &mins, const Vec3 &maxs ) {
+			return AddLeaf( boxes, mins, maxs, model == 0 );
+		} );
+		for( int hull = 1; hull < 3; hull++ ) {
+			const std::vector<Box> grown = GrownBoxes( model, hull );
+			heads[hull] = BuildTree( clipnodes, 8, grown, [&]( const Vec3 &mins, const Vec3 &maxs ) {
+				return RegionContents( grown, mins, maxs ) == Q1_SOLID ? Q1_SOLID : Q1_EMPTY;
+			} );
+		}
+		if( heads[0] < 0 )
+			throw std::invalid_argument( "a model needs a brush to split on" );
+		Vec3 mins, maxs;
+		if( model == 0 )
+			Region( boxes, mins, maxs );
+		else
+			Bounds( boxes, mins, maxs );
+		for( float f : mins )
+			PutFloat( models, f );
+		for( float f : maxs )
+			PutFloat( models, f );
+		for( int j = 0; j < 3; j++ )
+			PutFloat( models, 0 );
+		for( int h : heads )
+			PutInt( models, h );
+		PutInt( models, model == 0 ? (int)clusterAreas.size() : 0 );
+		PutInt( models, 0 );
+		PutInt( models, 0 );
+	}
+
+	// Turns the vis leaf numbers kept in the leaves into row offsets.
+	void WriteVisibility() {
+		for( size_t i = 0; i < leafs.size() / 28; i++ ) {
+			int32_t visleaf;
+			memcpy( &visleaf, leafs.data() + i * 28 + 4, 4 );
+			int32_t ofs = -1;
+			if( visleaf >= 0 && spec.withVisibility ) {
+				ofs = (int32_t)visibility.size();
+				const std::vector<uint8_t> packed = CompressRow( Row( clusterAreas, visleaf ) );
+				visibility.insert( visibility.end(), packed.begin(), packed.end() );
+			} else if( visleaf >= 0 ) {
+				ofs = 0;
+			}
+			memcpy( leafs.data() + i * 28 + 4, &ofs, 4 );
+		}
+	}
+
+	std::vector<uint8_t> Write() {
+		WriteTextures();
+		PutLeaf( Q1_SOLID, -1, { 0, 0, 0 }, { 0, 0, 0 } );
+		for( int m = 0; m <= maxmodel; m++ )
+			WriteModel( m );
+		WriteVisibility();
+		const std::vector<uint8_t> ents = Entities();
+		std::vector<const std::vector<uint8_t> *> lumps( q1::NUM_LUMPS, nullptr );
+		lumps[q1::LUMP_ENTITIES] = &ents;
+		lumps[q1::LUMP_PLANES] = &planes;
+		lumps[q1::LUMP_TEXTURES] = &textures;
+		lumps[q1::LUMP_VISIBILITY] = &visibility;
+		lumps[q1::LUMP_NODES] = &nodes;
+		lumps[q1::LUMP_CLIPNODES] = &clipnodes;
+		lumps[q1::LUMP_LEAFS] = &leafs;
+		lumps[q1::LUMP_MODELS] = &models;
+		std::vector<uint8_t> head;
+		PutInt( head, 29 );
+		return Layout( head, lumps );
+	}
+};
+
+} // namespace
+
+std::vector<uint8_t> WriteQ2Map( const MapSpec &spec ) {
+	Q2Writer w( spec );
+	return w.Write();
+}
+
+std::vector<uint8_t> WriteQ1Map( const MapSpec &spec ) {
+	Q1Writer w( spec );
+	return w.Write();
+}
+
+} // namespace mapwriter

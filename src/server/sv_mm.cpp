@@ -42,6 +42,14 @@ static void SV_MM_SetSessionField( stat_query_t *query, const char *name, int se
 	sq_api->SetField( query, name, va( "%d", session ) );
 }
 
+// A query that speaks for the server's session: "ssession" is its first field.
+static stat_query_t *SV_MM_SessionQuery( const char *name ) {
+	stat_query_t *query = SV_MM_CreateQuery( name );
+	if( query )
+		SV_MM_SetSessionField( query, "ssession", sv_mm_session );
+	return query;
+}
+
 static void SV_MM_PrintAnswer( const char *prefix, stat_query_t *query ) {
 	if( Cvar_Integer( "developer" ) )
 		Com_DPrintf( "%s: %s\n", prefix, MM_PrintableAnswer( sq_api->GetRawResponse( query ) ) );
@@ -81,10 +89,9 @@ static void sv_mm_heartbeat_done( stat_query_t *, bool, void * ) {
 void SV_MM_Heartbeat( void ) {
 	if( !sv_mm_initialized || !sv_mm_session )
 		return;
-	stat_query_t *query = SV_MM_CreateQuery( "shb" );
+	stat_query_t *query = SV_MM_SessionQuery( "shb" );
 	if( !query )
 		return;
-	SV_MM_SetSessionField( query, "ssession", sv_mm_session );
 	sq_api->SetCallback( query, sv_mm_heartbeat_done, NULL );
 	sq_api->Send( query );
 }
@@ -143,10 +150,9 @@ void SV_MM_Logout( bool wait ) {
 	if( !sv_mm_initialized )
 		return;
 	sv_mm_logout_semaphore = false;
-	stat_query_t *query = SV_MM_CreateQuery( "slogout" );
+	stat_query_t *query = SV_MM_SessionQuery( "slogout" );
 	if( !query )
 		return;
-	SV_MM_SetSessionField( query, "ssession", sv_mm_session );
 	sq_api->SetCallback( query, sv_mm_logout_done, NULL );
 	sq_api->Send( query );
 	if( !wait )
@@ -360,10 +366,9 @@ int SV_MM_ClientConnect( const netadr_t *address, char *userinfo, unsigned int t
 	}
 
 	sv_mm_confirm_t *confirm = SV_MM_FreeConfirm();
-	stat_query_t *query = confirm ? SV_MM_CreateQuery( "scc" ) : NULL;
+	stat_query_t *query = confirm ? SV_MM_SessionQuery( "scc" ) : NULL;
 	if( !query )
 		return 0;
-	SV_MM_SetSessionField( query, "ssession", sv_mm_session );
 	sq_api->SetField( query, "cticket", va( "%u", ticket ) );
 	SV_MM_SetSessionField( query, "csession", session );
 	sq_api->SetField( query, "cip", NET_AddressToString( address ) );
@@ -385,10 +390,9 @@ static void sv_mm_clientdisconnect_done( stat_query_t *, bool success, void *cus
 void SV_MM_ClientDisconnect( client_t *client ) {
 	if( !sv_mm_initialized || client->mm_session <= 0 )
 		return;
-	stat_query_t *query = SV_MM_CreateQuery( "scd" );
+	stat_query_t *query = SV_MM_SessionQuery( "scd" );
 	if( !query )
 		return;
-	SV_MM_SetSessionField( query, "ssession", sv_mm_session );
 	SV_MM_SetSessionField( query, "csession", client->mm_session );
 	sq_api->SetField( query, "gameon", sv_mm_gameon ? "1" : "0" );
 	sq_api->SetCallback( query, sv_mm_clientdisconnect_done, (void *)(intptr_t)client->mm_session );
@@ -447,10 +451,9 @@ void SV_MM_GetMatchUUIDThink( void ) {
 	if( Sys_Milliseconds() < sv_mm_next_match_uuid_fetch )
 		return;
 	Com_DPrintf( "SV_MM_GetMatchUUIDThink: Creating query\n" );
-	stat_query_t *query = SV_MM_CreateQuery( "smuuid" );
+	stat_query_t *query = SV_MM_SessionQuery( "smuuid" );
 	if( !query )
 		return;
-	SV_MM_SetSessionField( query, "ssession", sv_mm_session );
 	sq_api->SetCallback( query, sv_mm_match_uuid_done, NULL );
 	sv_mm_match_uuid_fetch_query = query;
 	sq_api->Send( query );

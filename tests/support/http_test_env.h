@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "support/console_fixture.h"
 #include "qcommon/http.h"
@@ -22,6 +23,16 @@ inline bool RunHttpFramesUntil( const std::function<bool()> &done, int limitMs =
 		usleep( 1000 );
 	}
 	return true;
+}
+
+// Reads a request's buffered body to its end.
+inline std::string ReadHttpBody( zvrcurl_req_t *req ) {
+	std::string out;
+	char buf[4096];
+	size_t got;
+	while( ( got = zvrcurl_read( req, buf, sizeof( buf ) ) ) > 0 )
+		out.append( buf, got );
+	return out;
 }
 
 inline void RunHttpFramesFor( int ms ) {

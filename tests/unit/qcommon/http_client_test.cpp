@@ -11,12 +11,7 @@ struct DoneLog {
 };
 
 static std::string ReadAll( zvrcurl_req_t *req ) {
-	std::string out;
-	char buf[4096];
-	size_t got;
-	while( ( got = zvrcurl_read( req, buf, sizeof( buf ) ) ) > 0 )
-		out.append( buf, got );
-	return out;
+	return ReadHttpBody( req );
 }
 
 class HttpClient : public HttpFixture {

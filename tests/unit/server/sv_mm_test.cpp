@@ -76,11 +76,7 @@ protected:
 		zvrcurl_stream_callbacks( req, nullptr, []( zvrcurl_req_t *, int, void *p ) { *(bool *)p = true; }, &done );
 		zvrcurl_start( req );
 		RunUntil( [&] { return done; } );
-		std::string text;
-		char buf[4096];
-		size_t got;
-		while( ( got = zvrcurl_read( req, buf, sizeof( buf ) ) ) > 0 )
-			text.append( buf, got );
+		const std::string text = ReadHttpBody( req );
 		zvrcurl_delete( req );
 		return text;
 	}

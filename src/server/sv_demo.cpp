@@ -45,8 +45,9 @@ static const char *SV_Demo_Folder( void ) {
 	return folder;
 }
 
+// Only a plain relative name can stay below the demo folder.
 bool SV_IsDemoDownloadRequest( const char *request ) {
-	if( !request )
+	if( !request || !COM_ValidateRelativeFilename( request ) )
 		return false;
 	const char *folder = SV_Demo_Folder();
 	const size_t folderlen = strlen( folder );

@@ -134,6 +134,12 @@ TEST( SvDownload, RefusesWhatTheServerMayNotOffer ) {
 	const std::string reply = Ask( client, "download 1 textures/x.jpg" );
 	EXPECT_EQ( reply.compare( 0, 15 + strlen( kPack ), std::string( "initdownload \"" ) + kPack + "\"" ), 0 ) << reply;
 
+	// With a mirror set, the offer of a pack names it; the client joins it with the file name.
+	server.Console( "set sv_uploads_baseurl http://mirror.example/files" );
+	const std::string mirrored = Ask( client, std::string( "download 1 " ) + kPack );
+	EXPECT_NE( mirrored.find( std::string( "initdownload \"" ) + kPack + "\"" ), std::string::npos ) << mirrored;
+	EXPECT_NE( mirrored.find( " 1 \"http://mirror.example/files\"" ), std::string::npos ) << mirrored;
+
 	// Once in the game, even a pure pack needs the game module's consent, which this one refuses.
 	ASSERT_TRUE( client.Handshake() );
 	EXPECT_EQ( Ask( client, std::string( "download 1 " ) + kPack ),

@@ -17,8 +17,14 @@ struct entity_state_t {
 	int32_t number;                 // index in the game's entity array; must stay first
 	int32_t svflags;
 	int32_t type;                   // only the low 7 bits travel
-	int32_t linearMove;             // boolean: the client extrapolates along linearMoveVelocity
-	vec3_t linearMoveVelocity;
+	union {                         // boolean: the client extrapolates along linearMoveVelocity
+		int32_t linearMove;
+		int32_t linearProjectile;   // the game's name
+	};
+	union {
+		vec3_t linearMoveVelocity;
+		vec3_t linearProjectileVelocity;
+	};
 	vec3_t origin;
 	vec3_t angles;
 	vec3_t origin2;                 // sent only when the sender allows it
@@ -40,7 +46,10 @@ struct entity_state_t {
 	int32_t sound;
 	int32_t events[MAX_ENTITY_EVENTS];
 	int32_t eventParms[MAX_ENTITY_EVENTS];
-	int32_t light;
+	union {
+		int32_t light;
+		int32_t linearProjectileTimeStamp;   // ms when a linear projectile left origin2
+	};
 	int32_t team;
 };
 static_assert( offsetof( entity_state_t, number ) == 0, "the number leads the entity state" );
@@ -56,7 +65,10 @@ struct usercmd_t {
 	int16_t angles[3];
 	float forwardfrac, sidefrac, upfrac;   // -1..1
 	int16_t forwardmove, sidemove, upmove;
-	uint32_t serverTimeStamp;
+	union {
+		uint32_t serverTimeStamp;
+		uint32_t serverTime;        // the game's name
+	};
 };
 static_assert( offsetof( usercmd_t, angles ) == 2, "usercmd_t layout is shared with the game module" );
 static_assert( offsetof( usercmd_t, forwardfrac ) == 8, "usercmd_t layout is shared with the game module" );

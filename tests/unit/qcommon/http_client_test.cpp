@@ -133,16 +133,17 @@ TEST_F( HttpClient, FifthRequestWaitsUntilOneOfFourIsDeleted ) {
 TEST_F( HttpClient, LargeBufferedBodyPausesAndComesThroughWhole ) {
 	const size_t size = 2 * 1024 * 1024;
 	DoneLog log;
-	zvrcurl_req_t *req = Start( "/bytes/" + std::to_string( size ), &log );
-	RunFramesFor( 1000 );
-	EXPECT_TRUE( log.results.empty() ) << "the unread limit pauses the transfer";
+	zvrcurl_req_t *req = Start( "/bytes/" + std::to_string( size ), &log, 1 );
+	RunFramesFor( 2500 );
+	EXPECT_TRUE( log.results.empty() ) << "the unread limit pauses the transfer, and a paused one never times out";
 	size_t received = 0;
 	zvrcurl_getsize( req, &received );
 	EXPECT_LT( received, size );
-	const std::string body = ReadAll( req );
-	ASSERT_EQ( body.size(), size );
+	std::string body( size, '\0' );
+	ASSERT_EQ( zvrcurl_read( req, &body[0], size ), size ) << "one read larger than the unread limit";
 	for( size_t i = 0; i < size; i += 4099 )
 		ASSERT_EQ( (unsigned char)body[i], i % 251 ) << "byte " << i;
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
 	EXPECT_EQ( log.results, std::vector<int>{ 200 } );
 	zvrcurl_delete( req );
 }

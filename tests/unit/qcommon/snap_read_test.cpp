@@ -3,11 +3,15 @@
 // drop errors of malformed frames.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "qcommon/snap.h"
 #include "support/modules/module_test_env.h"
+#include "unit/qcommon/cm_test_state.h"
+
+using cmtest::DropErrorOf;
 
 namespace {
 
@@ -15,15 +19,6 @@ struct Env {
 	Env() { env.Start(); }
 	testsupport::ModuleTestEnv env;
 };
-
-std::string DropErrorOf( const std::function<void()> &f ) {
-	try {
-		f();
-	} catch( const ComDropError &e ) {
-		return e.what();
-	}
-	return "";
-}
 
 struct Buffer {
 	uint8_t data[MAX_MSGLEN];

@@ -15,6 +15,7 @@
 
 using testsupport::SvTestEdict;
 using testsupport::SvUnitEnv;
+using cmtest::DropErrorOf;
 
 namespace {
 
@@ -137,15 +138,6 @@ private:
 	std::unique_ptr<Viewer> clients_[SvUnitEnv::kClients];
 	std::string last_;
 };
-
-std::string DropErrorOf( const std::function<void()> &f ) {
-	try {
-		f();
-	} catch( const ComDropError &e ) {
-		return e.what();
-	}
-	return "";
-}
 
 }  // namespace
 

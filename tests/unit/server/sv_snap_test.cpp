@@ -186,6 +186,38 @@ TEST( SvSnapBuild, EachViewerGetsWhatItMaySeeAndHear ) {
 	EXPECT_TRUE( SnapFixture::Numbers( fx.Frame( 0 ) ).count( 6 ) );
 }
 
+TEST( SvSnapBuild, SkyAndPortalCamerasAddTheirViews ) {
+	SnapFixture fx;
+	fx.Place( 6, EAST, 0 );
+	const struct {
+		const char *what;
+		const char *sky;
+		bool seen;
+	} skies[] = {
+		{ "no sky portal", "", false },
+		{ "a sky portal in the east room", "256 0 40 0 0", true },
+		{ "one with its sixth number set", "256 0 40 0 0 1", false },
+		{ "fewer than three numbers", "256 0", false },
+	};
+	for( const auto &c : skies ) {
+		SCOPED_TRACE( c.what );
+		Q_strncpyz( sv.configstrings[CS_SKYBOX], c.sky, sizeof( sv.configstrings[0] ) );
+		fx.NextFrame();
+		EXPECT_EQ( SnapFixture::Numbers( fx.Frame( 0 ) ).count( 6 ), c.seen ? 1u : 0u );
+		EXPECT_EQ( svs.fatvis.skyorg, nullptr ) << "the sky's origin lasts one build";
+	}
+	sv.configstrings[CS_SKYBOX][0] = 0;
+
+	// A portal camera in the west room that looks into the east one.
+	SvTestEdict *portal = fx.Place( 5, WEST + 40, 0, SVF_PORTAL );
+	VectorSet( portal->s.origin2, EAST, 0, 40 );
+	fx.NextFrame();
+	EXPECT_TRUE( SnapFixture::Numbers( fx.Frame( 0 ) ).count( 6 ) );
+	VectorCopy( portal->s.origin, portal->s.origin2 );
+	fx.NextFrame();
+	EXPECT_FALSE( SnapFixture::Numbers( fx.Frame( 0 ) ).count( 6 ) ) << "a camera at its own place adds nothing";
+}
+
 TEST( SvSnapBuild, MultiviewSeesEverythingButHiddenEntitiesAndGetsEveryPlayer ) {
 	SnapFixture fx;
 	fx.Place( 5, EAST, 0 );

@@ -453,13 +453,15 @@ struct Q1Writer : FamilyWriter {
 		PutInt( leafs, 0 );
 	}
 
-	// The strongest contents of the boxes holding the region: solid over liquids over empty.
+	// The contents of the boxes holding the region: solid over everything, then the lowest value.
 	int RegionContents( const std::vector<Box> &boxes, const Vec3 &mins, const Vec3 &maxs ) const {
 		int contents = Q1_EMPTY;
 		for( const Box &b : boxes ) {
 			if( !Inside( mins, maxs, b ) )
 				continue;
 			const int c = Q1LeafContents( spec.shaders[spec.brushes[b.brush].shader] );
+			if( c == Q1_SOLID )
+				return Q1_SOLID;
 			if( c < contents )
 				contents = c;
 		}

@@ -16,7 +16,7 @@ TEST( CmShippedMap, CommittedFileEqualsTheWriterOutput ) {
 	const std::string committed = testsupport::ReadFileBytes( std::string( ARDVEX_SOURCE_DIR "/basezvr/" ) + SHIPPED_MAP_PATH );
 	const std::vector<uint8_t> written = WriteMap( ShippedMap() );
 	EXPECT_TRUE( committed == std::string( written.begin(), written.end() ) )
-		<< "run make_fixture_maps " ARDVEX_SOURCE_DIR "/basezvr " ARDVEX_SOURCE_DIR "/tests/fuzz/seeds/cm_load_fuzz";
+		<< "run make_fixture_maps " ARDVEX_SOURCE_DIR "/basezvr " ARDVEX_SOURCE_DIR "/tests/fuzz/seeds";
 }
 
 TEST( CmShippedMap, SpawnPointsStandInOpenSpace ) {

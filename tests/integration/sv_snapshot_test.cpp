@@ -7,6 +7,7 @@
 #include <set>
 
 #include "qcommon/snap.h"
+#include "support/modules/fakegame/fakegame_movers.h"
 #include "support/sv_test_client.h"
 
 using testsupport::SvTestClient;
@@ -77,8 +78,9 @@ private:
 				continue;
 			movers.insert( e.number );
 			const int k = e.number - kFirstMover;
-			if( e.frame != (int)( n & 0x7fff ) || e.origin[2] != 40.0f + (float)( n % 50 ) ||
-				e.origin[0] != -480.0f + (float)( k % 16 ) * 24.0f || e.origin[1] != -224.0f + (float)( k / 16 ) * 24.0f )
+			if( e.frame != fakegame::MoverFrame( n ) || e.origin[2] != fakegame::MoverZ( n ) ||
+				e.origin[0] != fakegame::MoverX( k ) || e.origin[1] != fakegame::MoverY( k ) ||
+				e.light != fakegame::MoverNoise( k, n, 1 ) || e.counterNum != fakegame::MoverNoise( k, n, 2 ) )
 				Fault( f, "mover " + std::to_string( e.number ) + " is not where the game put it" );
 		}
 		if( (int)movers.size() != kMovers )
@@ -120,6 +122,15 @@ SvTestClient::PacketFilter LossyLink() {
 	};
 }
 
+// Passes every datagram, counting the fragments of messages larger than one packet.
+SvTestClient::PacketFilter CountFragments( int *fragments ) {
+	return [fragments]( const std::string &packet ) -> std::vector<std::string> {
+		if( packet.size() >= 4 && ( (uint8_t)packet[3] & 0x80 ) )   // the sequence's fragment bit
+			++*fragments;
+		return { packet };
+	};
+}
+
 // Each n at most once and rising: the first ones may precede the client's spawn, gaps none.
 void ExpectEachOnceInOrder( const std::vector<unsigned> &commands ) {
 	ASSERT_FALSE( commands.empty() );
@@ -142,6 +153,8 @@ TEST( SvSnapshot, ClientsReadWhatTheGameSetThroughLossAndReordering ) {
 	ASSERT_TRUE( lossy.Handshake() ) << server.Process().Stdout();
 	EXPECT_EQ( clean.Baselines(), kMovers + 3 ) << "the door, the movers, the hidden and the east entity";
 	lossy.SetPacketFilter( LossyLink() );
+	int fragments = 0;
+	clean.SetPacketFilter( CountFragments( &fragments ) );
 
 	for( int i = 0; i < 60; i++ ) {
 		clean.Pump( 25 );
@@ -158,6 +171,7 @@ TEST( SvSnapshot, ClientsReadWhatTheGameSetThroughLossAndReordering ) {
 		ExpectEachOnceInOrder( r->gameCommands );
 	}
 	EXPECT_LT( lossyReader.frames, cleanReader.frames ) << "the lossy link lost frames";
+	EXPECT_GT( fragments, 0 ) << "frames larger than a packet travel in fragments";
 	EXPECT_FALSE( clean.Disconnected() );
 	EXPECT_FALSE( lossy.Disconnected() );
 }

@@ -4,6 +4,7 @@
 // it moves that many entities every snapshot frame, by a rule the snapshot tests check, and
 // sends every client the game command "fg <snapshot frame>".
 #include "game/g_public.h"
+#include "fakegame_movers.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,11 +30,6 @@ struct fake_client_t {
 };
 
 constexpr int FAKE_MAX_EDICTS = 320;
-
-// Mover k (from 0) stands in the west room; every snapshot frame n it takes frame n & 0x7fff
-// and the height 40 + (n % 50). Two more entities must never reach a client: a hidden one and
-// one in the east room behind the closed portal.
-constexpr int MOVER_HEIGHT_PERIOD = 50;
 
 game_imports_t gi;
 game_exports_t ge;
@@ -128,10 +124,12 @@ void InitLevel( char *mapname, char *entities, int entstrlen, unsigned int level
 		e->s.number = firstMover + k;
 		e->r.inuse = 1;
 		e->s.modelindex = 1;
-		e->s.origin[0] = -480.0f + (float)( k % 16 ) * 24.0f;
-		e->s.origin[1] = -224.0f + (float)( k / 16 ) * 24.0f;
+		e->s.origin[0] = fakegame::MoverX( k );
+		e->s.origin[1] = fakegame::MoverY( k );
 		e->s.origin[2] = 40;
 		e->r.num_clusters = -1;   // seen through the whole tree
+		// Two more entities must never reach a client: a hidden one and one in the east room
+		// behind the closed portal.
 		e->r.areanum2 = -1;
 		if( k == numMovers )
 			e->r.svflags = SVF_NOCLIENT;
@@ -213,8 +211,10 @@ void MoveForSnapshot( void ) {
 	}
 	for( int k = 0; k < numMovers; k++ ) {
 		fake_edict_t *e = &edicts[firstMover + k];
-		e->s.frame = (int32_t)( snapFrames & 0x7fff );
-		e->s.origin[2] = 40.0f + (float)( snapFrames % MOVER_HEIGHT_PERIOD );
+		e->s.frame = fakegame::MoverFrame( snapFrames );
+		e->s.origin[2] = fakegame::MoverZ( snapFrames );
+		e->s.light = fakegame::MoverNoise( k, snapFrames, 1 );
+		e->s.counterNum = fakegame::MoverNoise( k, snapFrames, 2 );
 	}
 	for( int i = 1; i <= maxclients; i++ ) {
 		fake_edict_t *e = &edicts[i];

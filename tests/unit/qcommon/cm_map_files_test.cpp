@@ -95,6 +95,30 @@ TEST_F( CmMapFiles, RefusesFilesThatAreNoMap ) {
 	EXPECT_EQ( cms->numcmodels, 0 );
 }
 
+TEST_F( CmMapFiles, OlderFamiliesLoadByNameWithTheirHeaders ) {
+	const struct {
+		const char *name;
+		std::vector<uint8_t> bytes;
+		const char *header, *version;
+	} cases[] = {
+		{ "maps/halls38.bsp", WriteQ2Map( ShippedMap() ), "IBSP", "38" },
+		{ "maps/halls29.bsp", WriteQ1Map( ShippedMap() ), "", "29" },
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( c.name );
+		PutMap( c.name, c.bytes );
+		unsigned checksum = 0;
+		cmodel_t *world = CM_LoadMap( cms, c.name, false, &checksum );
+		EXPECT_EQ( world, CM_InlineModel( cms, 0 ) );
+		EXPECT_EQ( CM_NumInlineModels( cms ), 2 );
+		EXPECT_STREQ( Cvar_String( "cm_mapHeader" ), c.header );
+		EXPECT_STREQ( Cvar_String( "cm_mapVersion" ), c.version );
+		EXPECT_STREQ( CM_EntityString( cms ), ShippedMapEntities().c_str() );
+		char message[64];
+		EXPECT_STREQ( CM_LoadMapMessage( c.name, message, sizeof( message ) ), "Twin Halls" );
+	}
+}
+
 TEST_F( CmMapFiles, WorldspawnMessageWithoutLoading ) {
 	PutMap( "maps/halls.bsp", WriteMap( ShippedMap() ) );
 	MapSpec plain = RoomMap();

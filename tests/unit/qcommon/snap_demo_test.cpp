@@ -9,7 +9,7 @@
 
 #include "qcommon/demo.h"
 #include "qcommon/snap.h"
-#include "support/console_fixture.h"
+#include "fs_test_env.h"
 
 namespace {
 
@@ -36,18 +36,18 @@ int32_t LongAt( const std::string &bytes, size_t at ) {
 	return (int32_t)v;
 }
 
-class SnapDemo : public ConsoleFixture {
+class SnapDemo : public FsTree {
 protected:
 	void SetUp() override {
-		ConsoleFixture::SetUp();
-		StartFileSystem();
+		FsTree::SetUp();
+		Start();
 		memset( configstrings, 0, sizeof( configstrings ) );
 		memset( baselines, 0, sizeof( baselines ) );
 		MSG_Init( &msg, data, sizeof( data ) );
 	}
 	void TearDown() override {
 		Com_FreePureList( &purelist );
-		ConsoleFixture::TearDown();
+		FsTree::TearDown();
 	}
 
 	// Records an opening and stops at once with the given metadata.
@@ -57,15 +57,6 @@ protected:
 		SNAP_BeginDemoRecording( f, 77, 50, "fixture", 2, purelist, configstrings, baselines, 123456 );
 		SNAP_StopDemoRecording( f, meta, metasize );
 		FS_FCloseFile( f );
-	}
-	static std::string Bytes( const char *name ) {
-		void *buffer = nullptr;
-		const int len = FS_LoadFile( name, &buffer, nullptr, 0 );
-		if( len < 0 )
-			return "<missing>";
-		std::string s( (const char *)buffer, (size_t)len );
-		FS_FreeFile( buffer );
-		return s;
 	}
 	static void Write( const char *name, const std::string &bytes ) {
 		int f = 0;
@@ -118,7 +109,7 @@ TEST_F( SnapDemo, OpeningReadsBackAsAConnectingClientWouldReceiveIt ) {
 	Com_AddPakToPureList( &purelist, "pak0.pk3", 0xdeadbeef, zoneMemPool );
 
 	Record( "demos/opening.ad15", nullptr, 0 );
-	const std::string file = Bytes( "demos/opening.ad15" );
+	const std::string file = Load( "demos/opening.ad15" );
 	ASSERT_GT( file.size(), 16409u );
 	EXPECT_EQ( LongAt( file, 0 ), 16405 );
 	EXPECT_EQ( (uint8_t)file[4], svc_demoinfo );
@@ -236,7 +227,7 @@ TEST_F( SnapDemo, MetadataWrittenAtTheStopReadsBack ) {
 
 	std::vector<char> huge( 20000, 'h' );
 	Record( "demos/huge.ad15", huge.data(), huge.size() );
-	EXPECT_EQ( LongAt( Bytes( "demos/huge.ad15" ), 17 ), 16384 );
+	EXPECT_EQ( LongAt( Load( "demos/huge.ad15" ), 17 ), 16384 );
 	EXPECT_EQ( MetaOf( "demos/huge.ad15", back, sizeof( back ) ), 16384u );
 	EXPECT_EQ( back[16383], '\0' );
 }

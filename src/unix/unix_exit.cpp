@@ -39,8 +39,12 @@ void Sys_Error( const char *format, ... ) {
 	fprintf( stderr, "Error: %s\n", msg );
 	fflush( stderr );
 	Sys_ForgetNoStdout();
-	CL_Shutdown();
-	Qcommon_Shutdown();
+	try {
+		CL_Shutdown();
+		Qcommon_Shutdown();
+	} catch( const ComDropError & ) {
+		// a drop error inside the shutdown must not carry the process on past a fatal error
+	}
 	fflush( stdout );
 	_exit( 1 );
 }
@@ -48,6 +52,13 @@ void Sys_Error( const char *format, ... ) {
 void Sys_Quit( void ) {
 	Sys_ForgetNoStdout();
 	Sys_SetStdinNonBlocking( false );
-	Qcommon_Shutdown();
+	try {
+		Qcommon_Shutdown();
+	} catch( const ComDropError & ) {
+		// the quit goes on: a half shut-down engine must not return to its frames
+		fprintf( stderr, "Error during shutdown: %s\n", com_errormsg );
+		fflush( stdout );
+		_exit( 1 );
+	}
 	exit( 0 );
 }

@@ -350,7 +350,7 @@ int SV_MM_ClientConnect( const netadr_t *address, char *userinfo, unsigned int t
 	if( !sv_mm_initialized || !sv_mm_session )
 		return -1;
 
-	bool hasSession = session > 0;
+	bool hasSession = session > 0 && address;
 	if( sv_mm_loginonly->integer && ( !hasSession || !ticket ) ) {
 		Com_Printf( "SV_MM_ClientConnect: Login-only\n" );
 		return 0;

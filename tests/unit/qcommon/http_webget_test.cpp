@@ -77,3 +77,8 @@ TEST_F( WebGet, ProgressCallbackSeesFractionsAndCanStop ) {
 	EXPECT_FALSE( Web_Get( Url( "/bytes/3000000" ).c_str(), nullptr, path_.c_str(), 0, 10, 5, StopAtOnce, false ) );
 	EXPECT_LT( Slurp( path_ ).size(), 3000000u );
 }
+
+TEST_F( WebGet, BrokenTransferKeepsWhatArrived ) {
+	EXPECT_FALSE( Web_Get( Url( "/stall/3" ).c_str(), nullptr, path_.c_str(), 0, 1, 5, nullptr, false ) );
+	EXPECT_EQ( Slurp( path_ ), "stall" ) << "every chunk is on disk as it arrives";
+}

@@ -299,6 +299,18 @@ TEST( SvSnapWrite, DeltaFramesOnlyAgainstAcknowledgedFramesStillAtHand ) {
 	cl->lastframe = (int)requested;
 	fx.NextFrame();
 	EXPECT_TRUE( fx.Frame( 0 )->delta ) << "the acknowledgement of a whole frame clears the request";
+
+	// The demo's client acknowledges nothing: a request gives it exactly one whole frame.
+	cl->reliable = true;
+	cl->nodelta = true;
+	cl->nodelta_frame = 0;
+	cl->lastframe = (int)sv.framenum;
+	fx.NextFrame();
+	EXPECT_FALSE( fx.Frame( 0 )->delta );
+	EXPECT_FALSE( cl->nodelta );
+	cl->lastframe = (int)sv.framenum;
+	fx.NextFrame();
+	EXPECT_TRUE( fx.Frame( 0 )->delta );
 }
 
 TEST( SvSnapWrite, GameCommandsRepeatUntilAcknowledgedForAtMost256Frames ) {

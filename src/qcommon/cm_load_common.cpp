@@ -52,6 +52,49 @@ void CM_LoadPlanes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, size_
 	}
 }
 
+plane_t *CM_PlaneOf( cmodel_state_t *cms, int lump, const char *loader, int64_t planenum ) {
+	if( planenum < 0 || planenum >= cms->numplanes )
+		CM_LumpError( cms, lump, "%s: bad plane number %lli", loader, (long long)planenum );
+	return &cms->planes[planenum];
+}
+
+void CM_LoadBrushes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, cm_brushcontents_t contents ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, lump, 12, "CMod_LoadBrushes", "Map with no brushes" );
+	cms->brushes = CM_AllocArray<cbrush_t>( cms, r.count );
+	cms->numbrushes = r.count;
+	for( int i = 0; i < r.count; i++ ) {
+		const uint8_t *in = r.data + i * 12;
+		const int32_t firstside = CM_ReadInt( in, 0 ), numsides = CM_ReadInt( in, 4 );
+		if( !CM_RangeValid( firstside, numsides, cms->numbrushsides ) )
+			CM_LumpError( cms, lump, "CMod_LoadBrushes: bad side range in brush %i", i );
+		cbrush_t *out = &cms->brushes[i];
+		out->numsides = numsides;
+		out->brushsides = cms->brushsides + firstside;
+		out->checkcount = 0;
+		contents( cms, lump, CM_ReadInt( in, 8 ), out );
+	}
+}
+
+static int32_t CM_ReadSigned( const uint8_t *p, size_t offset, size_t bytes ) {
+	return bytes == 2 ? CM_ReadShort( p, offset ) : CM_ReadInt( p, offset );
+}
+
+void CM_LoadNodes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, const cm_nodelayout_t &layout ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, lump, layout.recordSize, "CMod_LoadNodes", "Map has no nodes" );
+	cms->nodes = CM_AllocArray<cnode_t>( cms, r.count );
+	cms->numnodes = r.count;
+	for( int i = 0; i < r.count; i++ ) {
+		const uint8_t *in = r.data + i * layout.recordSize;
+		cms->nodes[i].plane = CM_PlaneOf( cms, lump, "CMod_LoadNodes", CM_ReadInt( in, 0 ) );
+		for( int j = 0; j < 2; j++ )
+			cms->nodes[i].children[j] = CM_ReadSigned( in, 4 + layout.childBytes * (size_t)j, layout.childBytes );
+	}
+	for( int j = 0; j < 3; j++ ) {
+		cms->world_mins[j] = (float)CM_ReadSigned( r.data, layout.minsOffset + layout.boundBytes * (size_t)j, layout.boundBytes );
+		cms->world_maxs[j] = (float)CM_ReadSigned( r.data, layout.maxsOffset + layout.boundBytes * (size_t)j, layout.boundBytes );
+	}
+}
+
 void CM_LoadEntityString( cmodel_state_t *cms, const cm_lump_t *lumps, int lump ) {
 	const cm_lumprecords_t r = CM_GetLump( cms, lumps, lump, 1, "CMod_LoadEntityString", nullptr );
 	if( !r.count )

@@ -36,33 +36,18 @@ void CMod_LoadBrushSides( cmodel_state_t *cms, const cm_lump_t *lumps, bool rbsp
 	cms->numbrushsides = r.count;
 	for( int i = 0; i < r.count; i++ ) {
 		const uint8_t *in = r.data + i * size;
-		const int32_t planenum = CM_ReadInt( in, 0 ), shadernum = CM_ReadInt( in, 4 );
-		if( planenum < 0 || planenum >= cms->numplanes )
-			CM_LumpError( cms, LUMP_BRUSHSIDES, "CMod_LoadBrushSides: bad plane number %i", planenum );
+		const int32_t shadernum = CM_ReadInt( in, 4 );
+		cms->brushsides[i].plane = CM_PlaneOf( cms, LUMP_BRUSHSIDES, "CMod_LoadBrushSides", CM_ReadInt( in, 0 ) );
 		if( shadernum < 0 || shadernum >= cms->numshaderrefs )
 			CM_LumpError( cms, LUMP_BRUSHSIDES, "Bad brushside texinfo" );
-		cms->brushsides[i].plane = &cms->planes[planenum];
 		cms->brushsides[i].surfFlags = cms->shaderrefs[shadernum].flags;
 	}
 }
 
-void CMod_LoadBrushes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
-	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_BRUSHES, 12, "CMod_LoadBrushes", "Map with no brushes" );
-	cms->brushes = CM_AllocArray<cbrush_t>( cms, r.count );
-	cms->numbrushes = r.count;
-	for( int i = 0; i < r.count; i++ ) {
-		const uint8_t *in = r.data + i * 12;
-		const int32_t firstside = CM_ReadInt( in, 0 ), numsides = CM_ReadInt( in, 4 ), shadernum = CM_ReadInt( in, 8 );
-		if( !CM_RangeValid( firstside, numsides, cms->numbrushsides ) )
-			CM_LumpError( cms, LUMP_BRUSHES, "CMod_LoadBrushes: bad side range in brush %i", i );
-		if( shadernum < 0 || shadernum >= cms->numshaderrefs )
-			CM_LumpError( cms, LUMP_BRUSHES, "CMod_LoadBrushes: bad shader number %i", shadernum );
-		cbrush_t *out = &cms->brushes[i];
-		out->contents = cms->shaderrefs[shadernum].contents;
-		out->numsides = numsides;
-		out->brushsides = cms->brushsides + firstside;
-		out->checkcount = 0;
-	}
+void CM_BrushShaderContents( cmodel_state_t *cms, int lump, int32_t shadernum, cbrush_t *brush ) {
+	if( shadernum < 0 || shadernum >= cms->numshaderrefs )
+		CM_LumpError( cms, lump, "CMod_LoadBrushes: bad shader number %i", shadernum );
+	brush->contents = cms->shaderrefs[shadernum].contents;
 }
 
 void CMod_LoadMarkBrushes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
@@ -166,22 +151,7 @@ void CMod_LoadLeafs( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 }
 
 void CMod_LoadNodes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
-	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_NODES, 36, "CMod_LoadNodes", "Map has no nodes" );
-	cms->nodes = CM_AllocArray<cnode_t>( cms, r.count );
-	cms->numnodes = r.count;
-	for( int i = 0; i < r.count; i++ ) {
-		const uint8_t *in = r.data + i * 36;
-		const int32_t planenum = CM_ReadInt( in, 0 );
-		if( planenum < 0 || planenum >= cms->numplanes )
-			CM_LumpError( cms, LUMP_NODES, "CMod_LoadNodes: bad plane number %i", planenum );
-		cms->nodes[i].plane = &cms->planes[planenum];
-		for( int j = 0; j < 2; j++ )
-			cms->nodes[i].children[j] = CM_ReadInt( in, 4 + 4 * (size_t)j );
-	}
-	for( int j = 0; j < 3; j++ ) {
-		cms->world_mins[j] = (float)CM_ReadInt( r.data, 12 + 4 * (size_t)j );
-		cms->world_maxs[j] = (float)CM_ReadInt( r.data, 24 + 4 * (size_t)j );
-	}
+	CM_LoadNodes( cms, lumps, LUMP_NODES, { 36, 4, 12, 24, 4 } );
 	// Every node below node 0 exactly once: no cycles, no shared subtrees, no stray nodes.
 	const cm_treecheck_t tree = { "CMod_LoadNodes", LUMP_NODES, (const uint8_t *)cms->nodes[0].children,
 		sizeof( cnode_t ), cms->numnodes, true, CM_LeafChildValid };
@@ -256,7 +226,7 @@ void CM_LoadQ3BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const
 	CMod_LoadSurfaces( cms, lumps );
 	CM_LoadPlanes( cms, lumps, LUMP_PLANES, 16 );
 	CMod_LoadBrushSides( cms, lumps, rbsp );
-	CMod_LoadBrushes( cms, lumps );
+	CM_LoadBrushes( cms, lumps, LUMP_BRUSHES, CM_BrushShaderContents );
 	CMod_LoadMarkBrushes( cms, lumps );
 	CMod_LoadVertexes( cms, lumps, rbsp );
 	CMod_LoadFaces( cms, lumps, rbsp );

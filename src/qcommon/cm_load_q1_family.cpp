@@ -85,24 +85,6 @@ void CMod_LoadLeafs( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 	cms->numareas = 1;
 }
 
-void CMod_LoadNodes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
-	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_NODES, 24, "CMod_LoadNodes", "Map has no nodes" );
-	cms->nodes = CM_AllocArray<cnode_t>( cms, r.count );
-	cms->numnodes = r.count;
-	for( int i = 0; i < r.count; i++ ) {
-		const uint8_t *in = r.data + i * 24;
-		const int32_t planenum = CM_ReadInt( in, 0 );
-		if( planenum < 0 || planenum >= cms->numplanes )
-			CM_LumpError( cms, LUMP_NODES, "CMod_LoadNodes: bad plane number %i", planenum );
-		cms->nodes[i].plane = &cms->planes[planenum];
-		for( int j = 0; j < 2; j++ )
-			cms->nodes[i].children[j] = CM_ReadShort( in, 4 + 2 * (size_t)j );
-	}
-	for( int j = 0; j < 3; j++ ) {
-		cms->world_mins[j] = CM_ReadShort( r.data, 8 + 2 * (size_t)j );
-		cms->world_maxs[j] = CM_ReadShort( r.data, 14 + 2 * (size_t)j );
-	}
-}
 
 // The clip node lump comes first in the state's clip node array; hull 0's nodes, made from the
 // tree's nodes, follow it.
@@ -112,10 +94,7 @@ void CMod_LoadClipnodes( cmodel_state_t *cms, const cm_lump_t *lumps, int *lumpc
 	cms->numclipnodes = r.count + cms->numnodes;
 	for( int i = 0; i < r.count; i++ ) {
 		const uint8_t *in = r.data + i * 8;
-		const int32_t planenum = CM_ReadInt( in, 0 );
-		if( planenum < 0 || planenum >= cms->numplanes )
-			CM_LumpError( cms, LUMP_CLIPNODES, "CM_LoadClipnodes: bad plane number %i", planenum );
-		cms->clipnodes[i].plane = &cms->planes[planenum];
+		cms->clipnodes[i].plane = CM_PlaneOf( cms, LUMP_CLIPNODES, "CM_LoadClipnodes", CM_ReadInt( in, 0 ) );
 		for( int j = 0; j < 2; j++ )
 			cms->clipnodes[i].children[j] = CM_ReadShort( in, 4 + 2 * (size_t)j );
 	}
@@ -240,7 +219,7 @@ void CM_LoadQ1BrushModel( cmodel_state_t *cms, void *, void *buffer, const bspfo
 	CM_LoadPlanes( cms, lumps, LUMP_PLANES, 20 );
 	CMod_LoadMiptex( cms, lumps );
 	CMod_LoadLeafs( cms, lumps );
-	CMod_LoadNodes( cms, lumps );
+	CM_LoadNodes( cms, lumps, LUMP_NODES, { 24, 2, 8, 14, 2 } );
 	int numclipnodes = 0;
 	CMod_LoadClipnodes( cms, lumps, &numclipnodes );
 	const int visleafs = CMod_LoadSubmodels( cms, lumps, numclipnodes );

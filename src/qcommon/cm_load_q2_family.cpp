@@ -83,32 +83,18 @@ void CMod_LoadBrushSides( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 	for( int i = 0; i < r.count; i++ ) {
 		const uint16_t planenum = CM_ReadUShort( r.data + i * 4, 0 );
 		const int16_t texinfo = CM_ReadShort( r.data + i * 4, 2 );
-		if( planenum >= cms->numplanes )
-			CM_LumpError( cms, LUMP_BRUSHSIDES, "CMod_LoadBrushSides: bad plane number %i", planenum );
+		cms->brushsides[i].plane = CM_PlaneOf( cms, LUMP_BRUSHSIDES, "CMod_LoadBrushSides", planenum );
 		if( texinfo >= cms->numshaderrefs )
 			CM_LumpError( cms, LUMP_BRUSHSIDES, "Bad brushside texinfo" );
-		cms->brushsides[i].plane = &cms->planes[planenum];
 		cms->brushsides[i].surfFlags = texinfo < 0 ? 0 : cms->shaderrefs[texinfo].flags;
 	}
 }
 
-void CMod_LoadBrushes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
-	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_BRUSHES, 12, "CMod_LoadBrushes", "Map with no brushes" );
-	cms->brushes = CM_AllocArray<cbrush_t>( cms, r.count );
-	cms->numbrushes = r.count;
-	for( int i = 0; i < r.count; i++ ) {
-		const uint8_t *in = r.data + i * 12;
-		const int32_t firstside = CM_ReadInt( in, 0 ), numsides = CM_ReadInt( in, 4 ), contents = CM_ReadInt( in, 8 );
-		if( !CM_RangeValid( firstside, numsides, cms->numbrushsides ) )
-			CM_LumpError( cms, LUMP_BRUSHES, "CMod_LoadBrushes: bad side range in brush %i", i );
-		cbrush_t *out = &cms->brushes[i];
-		out->contents = CMod_SurfaceContents( contents );
-		out->numsides = numsides;
-		out->brushsides = cms->brushsides + firstside;
-		out->checkcount = 0;
-		for( int j = 0; j < numsides; j++ )
-			out->brushsides[j].surfFlags |= CMod_SurfaceFlags( 0, contents );
-	}
+// The file's contents bits, and the ladder flag they may carry for every side.
+void CM_BrushFileContents( cmodel_state_t *, int, int32_t contents, cbrush_t *brush ) {
+	brush->contents = CMod_SurfaceContents( contents );
+	for( int j = 0; j < brush->numsides; j++ )
+		brush->brushsides[j].surfFlags |= CMod_SurfaceFlags( 0, contents );
 }
 
 void CMod_LoadMarkBrushes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
@@ -151,24 +137,6 @@ void CMod_LoadLeafs( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 	}
 }
 
-void CMod_LoadNodes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
-	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_NODES, 28, "CMod_LoadNodes", "Map has no nodes" );
-	cms->nodes = CM_AllocArray<cnode_t>( cms, r.count );
-	cms->numnodes = r.count;
-	for( int i = 0; i < r.count; i++ ) {
-		const uint8_t *in = r.data + i * 28;
-		const int32_t planenum = CM_ReadInt( in, 0 );
-		if( planenum < 0 || planenum >= cms->numplanes )
-			CM_LumpError( cms, LUMP_NODES, "CMod_LoadNodes: bad plane number %i", planenum );
-		cms->nodes[i].plane = &cms->planes[planenum];
-		for( int j = 0; j < 2; j++ )
-			cms->nodes[i].children[j] = CM_ReadInt( in, 4 + 4 * (size_t)j );
-	}
-	for( int j = 0; j < 3; j++ ) {
-		cms->world_mins[j] = CM_ReadShort( r.data, 12 + 2 * (size_t)j );
-		cms->world_maxs[j] = CM_ReadShort( r.data, 18 + 2 * (size_t)j );
-	}
-}
 
 // The walk of CMod_SubmodelBrushes stamps brushes with its own counter.
 unsigned cmap_checkcount;
@@ -263,10 +231,10 @@ void CM_LoadQ2BrushModel( cmodel_state_t *cms, void *, void *buffer, const bspfo
 	CMod_LoadTexinfo( cms, lumps );
 	CM_LoadPlanes( cms, lumps, LUMP_PLANES, 20 );
 	CMod_LoadBrushSides( cms, lumps );
-	CMod_LoadBrushes( cms, lumps );
+	CM_LoadBrushes( cms, lumps, LUMP_BRUSHES, CM_BrushFileContents );
 	CMod_LoadMarkBrushes( cms, lumps );
 	CMod_LoadLeafs( cms, lumps );
-	CMod_LoadNodes( cms, lumps );
+	CM_LoadNodes( cms, lumps, LUMP_NODES, { 28, 4, 12, 18, 2 } );
 	CMod_LoadSubmodels( cms, lumps );
 	CMod_LoadVisibility( cms, lumps );
 	CM_LoadEntityString( cms, lumps, LUMP_ENTITIES );

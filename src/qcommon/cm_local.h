@@ -64,26 +64,17 @@ struct cm_lumprecords_t {
 	int count;
 };
 
-inline int32_t CM_ReadInt( const uint8_t *p, size_t offset ) {
-	int32_t v;
+// Little-endian fields of unaligned records.
+template<typename T>
+T CM_ReadValue( const uint8_t *p, size_t offset ) {
+	T v;
 	memcpy( &v, p + offset, sizeof( v ) );
 	return v;
 }
-inline int16_t CM_ReadShort( const uint8_t *p, size_t offset ) {
-	int16_t v;
-	memcpy( &v, p + offset, sizeof( v ) );
-	return v;
-}
-inline uint16_t CM_ReadUShort( const uint8_t *p, size_t offset ) {
-	uint16_t v;
-	memcpy( &v, p + offset, sizeof( v ) );
-	return v;
-}
-inline float CM_ReadFloat( const uint8_t *p, size_t offset ) {
-	float v;
-	memcpy( &v, p + offset, sizeof( v ) );
-	return v;
-}
+inline int32_t CM_ReadInt( const uint8_t *p, size_t offset ) { return CM_ReadValue<int32_t>( p, offset ); }
+inline int16_t CM_ReadShort( const uint8_t *p, size_t offset ) { return CM_ReadValue<int16_t>( p, offset ); }
+inline uint16_t CM_ReadUShort( const uint8_t *p, size_t offset ) { return CM_ReadValue<uint16_t>( p, offset ); }
+inline float CM_ReadFloat( const uint8_t *p, size_t offset ) { return CM_ReadValue<float>( p, offset ); }
 
 template<typename T>
 T *CM_AllocArray( cmodel_state_t *cms, int count ) {
@@ -102,6 +93,18 @@ cm_lumprecords_t CM_GetLump( const cmodel_state_t *cms, const cm_lump_t *lumps, 
 // Planes of any family: the normal and distance lead each record of recordSize bytes.
 void CM_LoadPlanes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, size_t recordSize );
 void CM_LoadEntityString( cmodel_state_t *cms, const cm_lump_t *lumps, int lump );
+// The plane of a plane number read from the file; "<loader>: bad plane number" when there is none.
+plane_t *CM_PlaneOf( cmodel_state_t *cms, int lump, const char *loader, int64_t planenum );
+// Tree nodes of any family: a plane number int leads each record, the two children (of
+// childBytes, signed) follow it, and the first node's bounds (of boundBytes) are the world's.
+// Brushes of the families that have them (12-byte records: first side, side count, a third
+// field); the family's own step turns the third field into the brush's contents.
+typedef void ( *cm_brushcontents_t )( cmodel_state_t *cms, int lump, int32_t field, cbrush_t *brush );
+void CM_LoadBrushes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, cm_brushcontents_t contents );
+struct cm_nodelayout_t {
+	size_t recordSize, childBytes, minsOffset, maxsOffset, boundBytes;
+};
+void CM_LoadNodes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, const cm_nodelayout_t &layout );
 // Allocates count shader references and copies their names into one block: name i is read from
 // names + i * CM_SHADERNAME_BYTES up to its NUL (or the slot's last byte).
 constexpr size_t CM_SHADERNAME_BYTES = 72;

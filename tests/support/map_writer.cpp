@@ -1,6 +1,7 @@
 // Small main-family maps for tests: brushes, a BSP tree split on brush faces, leaves, clusters,
 // areas, visibility rows, inline models, patches and the entity string, laid out as the file stores them.
 #include "map_writer.h"
+#include "map_writer_tree.h"
 
 #include <algorithm>
 #include <cstring>
@@ -128,14 +129,6 @@ struct Writer {
 		}
 	}
 
-	static bool Overlaps( const Vec3 &amins, const Vec3 &amaxs, const Vec3 &bmins, const Vec3 &bmaxs ) {
-		for( int j = 0; j < 3; j++ ) {
-			if( amins[j] > bmaxs[j] || amaxs[j] < bmins[j] )
-				return false;
-		}
-		return true;
-	}
-
 	const Brush &SortedBrush( int k ) const { return spec.brushes[order[k]]; }
 
 	int AreaOf( const Vec3 &centre ) const {
@@ -192,46 +185,27 @@ struct Writer {
 		return (int)leafInfo.size() - 1;
 	}
 
-	// A face of a world brush that lies strictly inside the region splits it.
-	bool FindSplit( const Vec3 &mins, const Vec3 &maxs, int *axis, float *dist ) const {
-		for( int k : worldBrushes ) {
-			const Brush &b = SortedBrush( k );
-			if( !Overlaps( mins, maxs, b.mins, b.maxs ) )
-				continue;
-			for( int j = 0; j < 3; j++ ) {
-				for( float d : { b.mins[j], b.maxs[j] } ) {
-					if( d > mins[j] && d < maxs[j] ) {
-						*axis = j;
-						*dist = d;
-						return true;
-					}
-				}
-			}
-		}
-		return false;
-	}
-
-	// Returns the child value of the region: a node index, or -1-leaf.
+	// Splits on the faces of the world brushes; returns the region's child value.
 	int BuildTree( const Vec3 &mins, const Vec3 &maxs ) {
-		int axis;
-		float dist;
-		if( !FindSplit( mins, maxs, &axis, &dist ) )
-			return -1 - AddLeaf( mins, maxs );
-		const int nodenum = (int)nodes.size() / 36;
-		PutZeros( nodes, 36 );
-		const int plane = AddPlane( axis, 1.0f, dist );
-		Vec3 fmins = mins, bmaxs = maxs;
-		fmins[axis] = dist;
-		bmaxs[axis] = dist;
-		const int front = BuildTree( fmins, maxs );
-		const int back = BuildTree( mins, bmaxs );
-		int32_t rec[9] = { plane, front, back };
-		for( int j = 0; j < 3; j++ ) {
-			rec[3 + j] = (int32_t)mins[j];
-			rec[6 + j] = (int32_t)maxs[j];
-		}
-		memcpy( nodes.data() + (size_t)nodenum * 36, rec, sizeof( rec ) );
-		return nodenum;
+		std::vector<Box> boxes;
+		for( int k : worldBrushes )
+			boxes.push_back( { SortedBrush( k ).mins, SortedBrush( k ).maxs, k } );
+		TreeBuilder tree{ boxes, nullptr, nullptr, nullptr, nullptr };
+		tree.leaf = [this]( const Vec3 &lmins, const Vec3 &lmaxs ) { return -1 - AddLeaf( lmins, lmaxs ); };
+		tree.reserveNode = [this] {
+			PutZeros( nodes, 36 );
+			return (int)nodes.size() / 36 - 1;
+		};
+		tree.addPlane = [this]( int axis, float dist ) { return AddPlane( axis, 1.0f, dist ); };
+		tree.fillNode = [this]( int node, int plane, int front, int back, const Vec3 &nmins, const Vec3 &nmaxs ) {
+			int32_t rec[9] = { plane, front, back };
+			for( int j = 0; j < 3; j++ ) {
+				rec[3 + j] = (int32_t)nmins[j];
+				rec[6 + j] = (int32_t)nmaxs[j];
+			}
+			memcpy( nodes.data() + (size_t)node * 36, rec, sizeof( rec ) );
+		};
+		return tree.Build( mins, maxs );
 	}
 
 	void WorldBounds( Vec3 &mins, Vec3 &maxs ) const {

@@ -2,10 +2,10 @@
 // "IBSP" 38 layout with its file bits, and the version-29 layout with clip hulls.
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 
 #include "map_writer.h"
+#include "map_writer_tree.h"
 
 namespace mapwriter {
 
@@ -76,70 +76,6 @@ void PutName( std::vector<uint8_t> &b, const std::string &name, size_t size ) {
 	memcpy( field.data(), name.data(), std::min( name.size(), size - 1 ) );
 	PutBytes( b, field.data(), size );
 }
-
-struct Box {
-	Vec3 mins, maxs;
-	int brush;  // index into the spec's brushes
-};
-
-bool Overlaps( const Vec3 &amins, const Vec3 &amaxs, const Vec3 &bmins, const Vec3 &bmaxs ) {
-	for( int j = 0; j < 3; j++ ) {
-		if( amins[j] > bmaxs[j] || amaxs[j] < bmins[j] )
-			return false;
-	}
-	return true;
-}
-
-bool Inside( const Vec3 &mins, const Vec3 &maxs, const Box &b ) {
-	for( int j = 0; j < 3; j++ ) {
-		if( b.mins[j] > mins[j] || b.maxs[j] < maxs[j] )
-			return false;
-	}
-	return true;
-}
-
-// Splits a region on the faces of the boxes inside it until no face crosses a region. Nodes are
-// numbered before their children, so every subtree's nodes follow its head.
-struct TreeBuilder {
-	const std::vector<Box> &boxes;
-	std::function<int( const Vec3 &, const Vec3 & )> leaf;    // a region's child value (negative)
-	std::function<int()> reserveNode;
-	std::function<void( int node, int plane, int front, int back, const Vec3 &, const Vec3 & )> fillNode;
-	std::function<int( int axis, float dist )> addPlane;
-
-	bool FindSplit( const Vec3 &mins, const Vec3 &maxs, int *axis, float *dist ) const {
-		for( const Box &b : boxes ) {
-			if( !Overlaps( mins, maxs, b.mins, b.maxs ) )
-				continue;
-			for( int j = 0; j < 3; j++ ) {
-				for( float d : { b.mins[j], b.maxs[j] } ) {
-					if( d > mins[j] && d < maxs[j] ) {
-						*axis = j;
-						*dist = d;
-						return true;
-					}
-				}
-			}
-		}
-		return false;
-	}
-
-	int Build( const Vec3 &mins, const Vec3 &maxs ) {
-		int axis;
-		float dist;
-		if( !FindSplit( mins, maxs, &axis, &dist ) )
-			return leaf( mins, maxs );
-		const int node = reserveNode();
-		const int plane = addPlane( axis, dist );
-		Vec3 fmins = mins, bmaxs = maxs;
-		fmins[axis] = dist;
-		bmaxs[axis] = dist;
-		const int front = Build( fmins, maxs );
-		const int back = Build( mins, bmaxs );
-		fillNode( node, plane, front, back, mins, maxs );
-		return node;
-	}
-};
 
 // Run-length compression of a visibility row: zero bytes become 0 and a count.
 std::vector<uint8_t> CompressRow( const std::vector<uint8_t> &row ) {

@@ -1,7 +1,5 @@
 // The version-29 loader: texture names, leaf clusters with and without visibility, one area,
 // four hulls per model, and every malformed field refused with the map and lump named.
-#include <functional>
-
 #include <gmock/gmock.h>
 
 #include "cm_test_state.h"
@@ -71,26 +69,15 @@ TEST( CmLoadQ1, LeavesGetClustersFromTheirVisibilityRows ) {
 	EXPECT_EQ( cms->leafs[cms->numleafs - 1].cluster, -1 );
 }
 
-struct BadMap {
-	const char *what;
-	std::function<void( std::vector<uint8_t> & )> breakIt;
-	const char *error;
-	int lump;  // -1 when the error concerns the whole file
-};
-
-void SetField( std::vector<uint8_t> &m, int lump, int index, int field, int32_t v ) {
-	SetInt( m, FieldOffset( m, lump, index, field ), v );
-}
-
-void SetShortField( std::vector<uint8_t> &m, int lump, int index, int field, int16_t v ) {
-	SetShort( m, FieldOffset( m, lump, index, field ), v );
-}
+using cmtest::BrokenMap;
+using cmtest::SetField;
+using cmtest::SetShortField;
 
 int32_t DoorHead( const std::vector<uint8_t> &m, int hull ) {
 	return GetInt( m, FieldOffset( m, q1::LUMP_MODELS, 1, 36 + 4 * hull ) );
 }
 
-const BadMap badMaps[] = {
+const BrokenMap badMaps[] = {
 	{ "cut inside the lump directory", []( auto &m ) { m.resize( 100 ); }, "too short for its header", -1 },
 	{ "planes of odd size", []( auto &m ) { SetLump( m, q1::LUMP_PLANES, LumpOffset( m, q1::LUMP_PLANES ), 30 ); },
 		"CMod_LoadPlanes: funny lump size", q1::LUMP_PLANES },
@@ -147,19 +134,11 @@ const BadMap badMaps[] = {
 };
 
 TEST( CmLoadQ1, RefusesMalformedMaps ) {
-	for( const BadMap &bad : badMaps ) {
+	for( const BrokenMap &bad : badMaps ) {
 		SCOPED_TRACE( bad.what );
 		std::vector<uint8_t> bytes = WriteQ1Map( RoomMap() );
 		bad.breakIt( bytes );
-		State cms;
-		const std::string error = cms.LoadError( bytes, "maps/bad.bsp" );
-		EXPECT_THAT( error, HasSubstr( bad.error ) );
-		EXPECT_THAT( error, HasSubstr( "maps/bad.bsp" ) );
-		if( bad.lump >= 0 ) {
-			EXPECT_THAT( error, HasSubstr( "lump " + std::to_string( bad.lump ) + ")" ) );
-		}
-		cms.Load( WriteQ1Map( RoomMap() ) );
-		EXPECT_EQ( cms->numcmodels, 2 );
+		cmtest::ExpectLoadRefused( bytes, bad.error, bad.lump, WriteQ1Map( RoomMap() ) );
 	}
 }
 

@@ -1,8 +1,6 @@
 // The "IBSP" 38 loader: file contents and surface flags turned into the system's bits, areas
 // counted from 1, brushes of inline models gathered from their subtrees, compressed visibility
 // rows, and every malformed field refused with the map and lump named.
-#include <functional>
-
 #include <gmock/gmock.h>
 
 #include "cm_test_state.h"
@@ -112,22 +110,11 @@ TEST( CmLoadQ2, VisibilityRowsExpandToTheMainFamilysRows ) {
 	EXPECT_EQ( none->visdatasize, 0 );
 }
 
-struct BadMap {
-	const char *what;
-	std::function<void( std::vector<uint8_t> & )> breakIt;
-	const char *error;
-	int lump;  // -1 when the error concerns the whole file
-};
+using cmtest::BrokenMap;
+using cmtest::SetField;
+using cmtest::SetShortField;
 
-void SetField( std::vector<uint8_t> &m, int lump, int index, int field, int32_t v ) {
-	SetInt( m, FieldOffset( m, lump, index, field ), v );
-}
-
-void SetShortField( std::vector<uint8_t> &m, int lump, int index, int field, int16_t v ) {
-	SetShort( m, FieldOffset( m, lump, index, field ), v );
-}
-
-const BadMap badMaps[] = {
+const BrokenMap badMaps[] = {
 	{ "cut inside the lump directory", []( auto &m ) { m.resize( 100 ); }, "too short for its header", -1 },
 	{ "texinfo lump of odd size", []( auto &m ) { SetLump( m, q2::LUMP_TEXINFO, LumpOffset( m, q2::LUMP_TEXINFO ), 100 ); },
 		"CMod_LoadTexinfo: funny lump size", q2::LUMP_TEXINFO },
@@ -179,19 +166,11 @@ const BadMap badMaps[] = {
 };
 
 TEST( CmLoadQ2, RefusesMalformedMaps ) {
-	for( const BadMap &bad : badMaps ) {
+	for( const BrokenMap &bad : badMaps ) {
 		SCOPED_TRACE( bad.what );
 		std::vector<uint8_t> bytes = WriteQ2Map( RoomMap() );
 		bad.breakIt( bytes );
-		State cms;
-		const std::string error = cms.LoadError( bytes, "maps/bad.bsp" );
-		EXPECT_THAT( error, HasSubstr( bad.error ) );
-		EXPECT_THAT( error, HasSubstr( "maps/bad.bsp" ) );
-		if( bad.lump >= 0 ) {
-			EXPECT_THAT( error, HasSubstr( "lump " + std::to_string( bad.lump ) + ")" ) );
-		}
-		cms.Load( WriteQ2Map( RoomMap() ) );
-		EXPECT_EQ( cms->numcmodels, 2 );
+		cmtest::ExpectLoadRefused( bytes, bad.error, bad.lump, WriteQ2Map( RoomMap() ) );
 	}
 }
 

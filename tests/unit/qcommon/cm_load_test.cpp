@@ -153,9 +153,7 @@ struct BadMap {
 	int lump;  // -1 when the error concerns the whole file
 };
 
-static void SetField( std::vector<uint8_t> &m, int lump, int index, int field, int32_t v ) {
-	SetInt( m, FieldOffset( m, lump, index, field ), v );
-}
+using cmtest::SetField;
 
 static MapSpec RbspRoom() {
 	MapSpec s = RoomMap();
@@ -246,16 +244,7 @@ TEST( CmLoad, RefusesMalformedMaps ) {
 		SCOPED_TRACE( bad.what );
 		std::vector<uint8_t> bytes = WriteMap( bad.spec() );
 		bad.breakIt( bytes );
-		State cms;
-		const std::string error = cms.LoadError( bytes, "maps/bad.bsp" );
-		EXPECT_THAT( error, HasSubstr( bad.error ) );
-		EXPECT_THAT( error, HasSubstr( "maps/bad.bsp" ) );
-		if( bad.lump >= 0 ) {
-			EXPECT_THAT( error, HasSubstr( "lump " + std::to_string( bad.lump ) + ")" ) );
-		}
-
 		// The state is left clearable and takes a good map afterwards.
-		cms.Load( WriteMap( RoomMap() ) );
-		EXPECT_EQ( cms->numcmodels, 2 );
+		cmtest::ExpectLoadRefused( bytes, bad.error, bad.lump, WriteMap( RoomMap() ) );
 	}
 }

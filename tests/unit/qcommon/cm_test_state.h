@@ -2,6 +2,7 @@
 // once, maps loaded straight from the bytes the map writer makes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,5 +84,36 @@ private:
 	cmodel_state_t *cms_;
 	std::vector<uint8_t> bytes_;
 };
+
+// One field of a good map broken on purpose, and what the loader must say about it.
+struct BrokenMap {
+	const char *what;
+	std::function<void( std::vector<uint8_t> & )> breakIt;
+	const char *error;
+	int lump;  // -1 when the error concerns the whole file
+};
+
+inline void SetField( std::vector<uint8_t> &m, int lump, int index, int field, int32_t v ) {
+	mapwriter::SetInt( m, mapwriter::FieldOffset( m, lump, index, field ), v );
+}
+
+inline void SetShortField( std::vector<uint8_t> &m, int lump, int index, int field, int16_t v ) {
+	mapwriter::SetShort( m, mapwriter::FieldOffset( m, lump, index, field ), v );
+}
+
+// Checks that the bytes are refused naming the map and, when lump is not -1, the lump, and that
+// the state then takes the good map.
+inline void ExpectLoadRefused( const std::vector<uint8_t> &bytes, const char *error, int lump,
+	const std::vector<uint8_t> &good ) {
+	State cms;
+	const std::string text = cms.LoadError( bytes, "maps/bad.bsp" );
+	EXPECT_NE( text.find( error ), std::string::npos ) << text << " lacks " << error;
+	EXPECT_NE( text.find( "maps/bad.bsp" ), std::string::npos ) << text;
+	if( lump >= 0 ) {
+		EXPECT_NE( text.find( "lump " + std::to_string( lump ) + ")" ), std::string::npos ) << text;
+	}
+	cms.Load( good );
+	EXPECT_EQ( cms->numcmodels, 2 );
+}
 
 } // namespace cmtest

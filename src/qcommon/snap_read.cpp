@@ -183,7 +183,7 @@ snapshot_t *SNAP_SkipFrame( msg_t *msg, snapshot_t *header ) {
 }
 
 // Game commands: only those after the previous processed frame are new.
-static void SNAP_ParseGameCommands( msg_t *msg, snapshot_t *lastFrame, snapshot_t *newframe ) {
+static void SNAP_ParseGameCommands( msg_t *msg, bool lastValid, unsigned lastServerFrame, snapshot_t *newframe ) {
 	if( MSG_ReadByte( msg ) != svc_gamecommands )
 		Com_Error( ERR_DROP, "SNAP_ParseFrame: not gamecommands" );
 
@@ -194,7 +194,7 @@ static void SNAP_ParseGameCommands( msg_t *msg, snapshot_t *lastFrame, snapshot_
 		const char *text = MSG_ReadString( msg );
 
 		const bool old = !newframe->valid ||
-			( lastFrame && lastFrame->valid && (unsigned)offset + lastFrame->serverFrame >= newframe->serverFrame );
+			( lastValid && (unsigned)offset + lastServerFrame >= newframe->serverFrame );
 		if( old ) {
 			if( newframe->multipov ) {
 				const int numtargets = MSG_ReadByte( msg );
@@ -260,6 +260,9 @@ static void SNAP_ParsePlayerStates( msg_t *msg, snapshot_t *oldframe, snapshot_t
 snapshot_t *SNAP_ParseFrame( msg_t *msg, snapshot_t *lastFrame, int *suppressCount, snapshot_t *backup,
 	entity_state_t *baselines, int showNet ) {
 	assert( backup );
+	// The previous frame may share the ring entry that the header is about to clear.
+	const bool lastValid = lastFrame && lastFrame->valid;
+	const unsigned lastServerFrame = lastFrame ? lastFrame->serverFrame : 0;
 	snapshot_t *newframe = SNAP_ParseFrameHeader( msg, nullptr, suppressCount, backup, false );
 	if( showNet == 3 )
 		Com_Printf( "   frame:%i  old:%i%s\n", (int)newframe->serverFrame, newframe->deltaFrameNum,
@@ -272,7 +275,7 @@ snapshot_t *SNAP_ParseFrame( msg_t *msg, snapshot_t *lastFrame, int *suppressCou
 	if( oldframe == newframe )
 		Com_Error( ERR_DROP, "SNAP_ParseFrame: frame %i is delta-coded against itself", (int)newframe->serverFrame );
 
-	SNAP_ParseGameCommands( msg, lastFrame, newframe );
+	SNAP_ParseGameCommands( msg, lastValid, lastServerFrame, newframe );
 	SNAP_ParseAreabits( msg, newframe );
 
 	int cmd = MSG_ReadByte( msg );

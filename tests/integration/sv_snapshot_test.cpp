@@ -138,6 +138,16 @@ void ExpectEachOnceInOrder( const std::vector<unsigned> &commands ) {
 		ASSERT_EQ( commands[i], commands[i - 1] + 1 ) << "game command " << i;
 }
 
+// The game times the fake game announced in configstring 1824, in the order they arrived.
+std::vector<unsigned> AnnouncedTimes( const SvTestClient &client ) {
+	std::vector<unsigned> times;
+	for( const std::string &command : client.ServerCommands() ) {
+		for( size_t p = command.find( "1824 \"time " ); p != std::string::npos; p = command.find( "1824 \"time ", p + 1 ) )
+			times.push_back( (unsigned)strtoul( command.c_str() + p + 11, nullptr, 10 ) );
+	}
+	return times;
+}
+
 }  // namespace
 
 TEST( SvSnapshot, ClientsReadWhatTheGameSetThroughLossAndReordering ) {
@@ -172,6 +182,12 @@ TEST( SvSnapshot, ClientsReadWhatTheGameSetThroughLossAndReordering ) {
 	}
 	EXPECT_LT( lossyReader.frames, cleanReader.frames ) << "the lossy link lost frames";
 	EXPECT_GT( fragments, 0 ) << "frames larger than a packet travel in fragments";
+	for( SvTestClient *c : { &clean, &lossy } ) {
+		const std::vector<unsigned> times = AnnouncedTimes( *c );
+		EXPECT_GE( times.size(), 3u ) << "reliable commands reach the client";
+		for( size_t i = 1; i < times.size(); i++ )
+			EXPECT_GT( times[i], times[i - 1] ) << "in the order they were sent";
+	}
 	EXPECT_FALSE( clean.Disconnected() );
 	EXPECT_FALSE( lossy.Disconnected() );
 }

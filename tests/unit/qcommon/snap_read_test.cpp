@@ -364,6 +364,15 @@ TEST( SnapRead, OnlyGameCommandsAfterThePreviousFrameAreNew ) {
 	EXPECT_FALSE( f103->gamecommands[0].all );
 	EXPECT_EQ( f103->gamecommands[0].targets[0], 0x80 );
 	EXPECT_EQ( f103->gamecommands[0].targets[1], 0x40 );
+
+	// 32 frames on, the new frame takes the previous one's ring entry: still only the new count.
+	FrameSpec wrap;
+	wrap.framenum = 135;
+	wrap.commands = { { 33, "first" }, { 0, "fifth" } };
+	snapshot_t *f135 = cl.Parse( wrap, f103 );
+	ASSERT_EQ( f135, f103 );
+	ASSERT_EQ( f135->numgamecommands, 1 );
+	EXPECT_STREQ( f135->gamecommandsData + f135->gamecommands[0].commandOffset, "fifth" );
 }
 
 TEST( SnapRead, MalformedFramesAreDropErrors ) {

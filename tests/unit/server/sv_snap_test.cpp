@@ -82,8 +82,11 @@ public:
 
 	// One snapshot frame for client i: built, written and read back by its own reader.
 	snapshot_t *Frame( int i, msg_t *into = nullptr ) {
-		client_t *cl = Client( i );
-		SV_BuildClientFrameSnap( cl );
+		SV_BuildClientFrameSnap( Client( i ) );
+		return Written( i, [&]( msg_t *msg ) { SV_WriteFrameSnapToClient( Client( i ), msg ); }, into );
+	}
+	// Client i's reading of what write puts into the message.
+	snapshot_t *Written( int i, const std::function<void( msg_t * )> &write, msg_t *into = nullptr ) {
 		uint8_t data[MAX_MSGLEN];
 		msg_t msg;
 		if( !into ) {
@@ -91,7 +94,7 @@ public:
 			into = &msg;
 		}
 		const size_t start = into->cursize;
-		SV_WriteFrameSnapToClient( cl, into );
+		write( into );
 		last_ = std::string( (const char *)into->data + start, into->cursize - start );
 		// With ARDVEX_SNAP_SEEDS set, each fixture's frames are kept as one fuzz seed.
 		if( const char *dir = getenv( "ARDVEX_SNAP_SEEDS" ) )
@@ -362,6 +365,35 @@ TEST( SvSnapWrite, MultiviewCommandsGoOutOnceWithTheirReceivers ) {
 	EXPECT_STREQ( f->gamecommandsData + f->gamecommands[1].commandOffset, "pr some" );
 	EXPECT_FALSE( f->gamecommands[1].all );
 	EXPECT_EQ( f->gamecommands[1].targets[0], 0x05 );
+}
+
+TEST( SvSnapWrite, RelayedCommandsKeepTheLast64WithTheirReceivers ) {
+	SnapFixture fx;
+	client_t *mv = fx.Client( 0 );
+	mv->mv = true;
+	fx.NextFrame();
+	SNAP_BuildClientFrameSnap( svs.cms, &sv.gi, sv.framenum, svs.gametime, &svs.fatvis, mv, &GameState(),
+		&svs.client_entities, true, sv_mempool );
+
+	std::vector<snap_gamecommand_t> commands( 70 );
+	std::string texts;
+	for( size_t i = 0; i < commands.size(); i++ ) {
+		commands[i].all = i % 2 == 0;
+		commands[i].targets[1] = 0x02;   // slot 9
+		commands[i].commandOffset = (int)texts.size();
+		texts += "relay " + std::to_string( i );
+		texts.push_back( 0 );
+	}
+	snapshot_t *f = fx.Written( 0, [&]( msg_t *msg ) {
+		SNAP_WriteFrameSnapToClient( &sv.gi, mv, msg, sv.framenum, svs.gametime, sv.baselines, &svs.client_entities,
+			(int)commands.size(), commands.data(), texts.data() );
+	} );
+	ASSERT_EQ( f->numgamecommands, 64 );
+	EXPECT_STREQ( f->gamecommandsData + f->gamecommands[0].commandOffset, "relay 6" );
+	EXPECT_TRUE( f->gamecommands[0].all );
+	EXPECT_FALSE( f->gamecommands[1].all );
+	EXPECT_EQ( f->gamecommands[1].targets[0], 0 );
+	EXPECT_EQ( f->gamecommands[1].targets[1], 0x02 );
 }
 
 TEST( SvSnapWrite, FramesThatDoNotFitAreSentWholeAndCutNeverOverflowing ) {

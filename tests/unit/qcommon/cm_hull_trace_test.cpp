@@ -108,4 +108,24 @@ TEST( CmHullTrace, RotatedModelsEndInWorldSpace ) {
 		EXPECT_NEAR( tr.endpos[i], expected[i], 1e-2 ) << "axis " << i;
 }
 
+TEST( CmHullTrace, WalksRefuseNodesOutsideTheirHull ) {
+	// The world's first clip subtree is cut off and the door's hull 1 pointed into it: the file
+	// loads (no walk reaches those nodes twice), but the door's walk leaves its own nodes.
+	std::vector<uint8_t> map = WriteQ1Map( RoomMap() );
+	const int32_t doorHull1 = GetInt( map, FieldOffset( map, q1::LUMP_MODELS, 1, 36 + 4 ) );
+	ASSERT_GT( doorHull1, 1 );
+	SetShortField( map, q1::LUMP_CLIPNODES, 0, 4, -1 );
+	SetShortField( map, q1::LUMP_CLIPNODES, doorHull1, 4, 1 );
+	State cms;
+	cms.Load( map );
+	cmodel_t *door = CM_InlineModel( cms.get(), 1 );
+	trace_t tr;
+	EXPECT_THAT( DropErrorOf( [&] {
+		Trace( cms.get(), &tr, { 32, -100, 48 }, { 32, 100, 48 }, { -16, -16, -24 }, { 16, 16, 32 }, MASK_SOLID, door );
+	} ), HasSubstr( "SV_RecursiveHullCheck: bad node number" ) );
+	const vec3_t p = { 32, 0, 48 };
+	EXPECT_THAT( DropErrorOf( [&] { CM_HullPointContents( cms.get(), cms->hulls + 4 + 1, 0, p ); } ),
+		HasSubstr( "CM_HullPointContents: bad node number" ) );
+}
+
 } // namespace

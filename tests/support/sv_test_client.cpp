@@ -1,6 +1,8 @@
 // The server test fixture and scripted client; see sv_test_client.h.
 #include "support/sv_test_client.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -98,6 +100,13 @@ void SvTestServer::Stop() {
 		Console( "quit" );
 		proc_.WaitOrKill( 10000 );
 	}
+	// Under the sanitizers, a fault of the server process fails the test that ran it.
+	if( faultChecked_ )
+		return;
+	faultChecked_ = true;
+	const std::string &err = proc_.Stderr();
+	if( err.find( "ERROR: AddressSanitizer" ) != std::string::npos || err.find( "runtime error:" ) != std::string::npos )
+		ADD_FAILURE() << "the server reported a fault:\n" << err;
 }
 
 struct SvTestClient::Impl {

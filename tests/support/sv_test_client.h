@@ -44,6 +44,7 @@ private:
 	std::string install_;
 	ProcessRunner proc_;
 	int port_;
+	bool faultChecked_ = false;
 };
 
 // What the client learnt from the server.

@@ -54,9 +54,11 @@ static void FuzzColours( const std::string &text ) {
 	while( Q_GrabCharFromColorString( &p, &c, &color ) != GRABCHAR_END )
 		Check( p <= text.c_str() + text.size() );
 	p = text.c_str();
-	wchar_q wc;
-	while( Q_GrabWCharFromColorString( &p, &wc, &color ) != GRABCHAR_END )
-		Check( p <= text.c_str() + text.size() && wc <= 0xFFFF );
+	wchar_q wc = 0;
+	int kind;
+	// Only a character result fills the code point; a colour result leaves it as it was.
+	while( ( kind = Q_GrabWCharFromColorString( &p, &wc, &color ) ) != GRABCHAR_END )
+		Check( p <= text.c_str() + text.size() && ( kind != GRABCHAR_CHAR || wc <= 0xFFFF ) );
 
 	char buf[64];
 	COM_SanitizeColorString( text.c_str(), buf, sizeof( buf ), -1, 7 );

@@ -93,8 +93,9 @@ TEST( SvMaster, ServerAnnouncesNothingWhenNotPublicOrWithoutMasters ) {
 		EXPECT_EQ( master.Receive( 800 ), "" ) << c.what;
 		const std::string &out = server.Process().Stdout();
 		EXPECT_EQ( out.find( "Added new master server" ), std::string::npos ) << c.what;
-		if( c.said )
+		if( c.said ) {
 			EXPECT_NE( out.find( c.said ), std::string::npos ) << c.what << out;
+		}
 		server.Stop();
 	}
 }

@@ -65,7 +65,7 @@ enum Lump : int {
 int RecordSize( const std::vector<uint8_t> &map, int lump );
 
 std::vector<uint8_t> WriteMap( const MapSpec &spec );
-// The same spec as an "IBSP" 38 map (no patches; inline models get their own subtrees) and as a
+// The same MapSpec as an "IBSP" 38 map (no patches; inline models get their own subtrees) and as a
 // version-29 map (hull 0 from the tree, hulls 1 and 2 from the solid brushes grown by their box).
 std::vector<uint8_t> WriteQ2Map( const MapSpec &spec );
 std::vector<uint8_t> WriteQ1Map( const MapSpec &spec );

@@ -316,6 +316,36 @@ TEST( SvSnapWrite, DeltaFramesOnlyAgainstAcknowledgedFramesStillAtHand ) {
 	EXPECT_TRUE( fx.Frame( 0 )->delta );
 }
 
+TEST( SvSnapWrite, EntitiesThatLeaveAreRemovedWhateverTheirNumber ) {
+	SvUnitEnv env;
+	entity_state_t ring[4] = {};
+	ring[0].number = 5;
+	ring[1].number = 300;
+	ring[2].number = 5;
+	client_snapshot_t before = {}, after = {};
+	before.first_entity = 0;
+	before.num_entities = 2;
+	after.first_entity = 2;
+	after.num_entities = 1;
+	uint8_t data[256];
+	msg_t msg;
+	MSG_Init( &msg, data, sizeof( data ) );
+	EXPECT_TRUE( SNAP_EmitPacketEntities( &sv.gi, &before, &after, &msg, sv.baselines, ring, 4 ) );
+	const uint8_t expected[] = { svc_packetentities, 0xC0, 0x01, 0x2C, 0x01, 0, 0 };
+	ASSERT_EQ( msg.cursize, sizeof( expected ) ) << "5 is unchanged, 300 is removed";
+	EXPECT_EQ( memcmp( data, expected, sizeof( expected ) ), 0 );
+
+	// The client's old frame holds both; the new one keeps 5 only.
+	std::unique_ptr<snapshot_t> old( new snapshot_t() ), now( new snapshot_t() );
+	old->numEntities = 2;
+	old->parsedEntities[0] = ring[0];
+	old->parsedEntities[1] = ring[1];
+	MSG_ReadByte( &msg );
+	SNAP_ParsePacketEntities( &msg, old.get(), now.get(), sv.baselines, 0 );
+	ASSERT_EQ( now->numEntities, 1 );
+	EXPECT_EQ( now->parsedEntities[0].number, 5 );
+}
+
 TEST( SvSnapWrite, GameCommandsRepeatUntilAcknowledgedForAtMost256Frames ) {
 	SnapFixture fx;
 	client_t *cl = fx.Client( 0 );

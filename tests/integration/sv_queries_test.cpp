@@ -69,3 +69,19 @@ TEST( SvQueries, ConnectRefusals ) {
 	// The game's own refusal travels back with its type, flags and reason.
 	EXPECT_EQ( client.Connect( port, "\\name\\reject" ), "reject\n1\n0\nGo away\n" );
 }
+
+TEST( SvQueries, MaxClientsBelowOneIsOneSlot ) {
+	for( const char *value : { "0", "-5" } ) {
+		SvTestServer server( { "+set", "sv_maxclients", value, "+set", "rcon_password", "pw" } );
+		ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+		SvTestClient first, second, query;
+		EXPECT_EQ( first.Connect( server.Port(), "\\name\\One", 11 ), "client_connect" ) << value;
+		EXPECT_EQ( second.Connect( server.Port(), "\\name\\Two", 12 ), "reject\n0\n1\nServer is full\n" ) << value;
+		// A one-slot server does not answer server browsers.
+		EXPECT_EQ( query.RequestOne( server.Port(), "getinfo", 500 ), "" ) << value;
+		std::string info;
+		for( const std::string &r : query.Request( server.Port(), "rcon pw serverinfo" ) )
+			info += r;
+		EXPECT_NE( info.find( "\nsv_maxclients       1\n" ), std::string::npos ) << info;
+	}
+}

@@ -105,19 +105,23 @@ static bool SV_PureNameAllowed( const char *name ) {
 	return sv.state == SERVERSTATE_LOADING && name && name[0] && strlen( name ) < MAX_QPATH;
 }
 
-static void SV_AddPureShader( const char *name ) {
-	if( !name || !name[0] || strlen( name ) >= MAX_QPATH || !strncasecmp( name, "textures/common/", 16 ) )
-		return;
-
+// A name without extension stands for the first file that exists with one of the extensions.
+static void SV_AddPureFileWithExtension( const char *name, const char *const *extensions, int count ) {
 	const char *filename = name;
 	if( !COM_FileExtension( name )[0] ) {
-		const char *extension = FS_FirstExtension( name, const_cast<const char **>( IMAGE_EXTENSIONS ),
-			NUM_IMAGE_EXTENSIONS );
+		const char *extension = FS_FirstExtension( name, const_cast<const char **>( extensions ), count );
 		if( !extension )
 			return;
 		filename = va( "%s%s", name, extension );
 	}
 	SV_AddPureFile( filename );
+}
+
+static void SV_AddPureShader( const char *name ) {
+	if( !name || !name[0] || strlen( name ) >= MAX_QPATH || !strncasecmp( name, "textures/common/", 16 ) )
+		return;
+
+	SV_AddPureFileWithExtension( name, IMAGE_EXTENSIONS, NUM_IMAGE_EXTENSIONS );
 }
 
 static void SV_AddPureBSP( void ) {
@@ -133,15 +137,7 @@ static void SV_AddPureBSP( void ) {
 static void PF_PureSound( const char *name ) {
 	if( !SV_PureNameAllowed( name ) )
 		return;
-	const char *filename = name;
-	if( !COM_FileExtension( name )[0] ) {
-		const char *extension = FS_FirstExtension( name, const_cast<const char **>( SOUND_EXTENSIONS ),
-			NUM_SOUND_EXTENSIONS );
-		if( !extension )
-			return;
-		filename = va( "%s%s", name, extension );
-	}
-	SV_AddPureFile( filename );
+	SV_AddPureFileWithExtension( name, SOUND_EXTENSIONS, NUM_SOUND_EXTENSIONS );
 }
 
 static void PF_PureModel( const char *name ) {

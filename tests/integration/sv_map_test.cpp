@@ -24,6 +24,12 @@ namespace {
 		<< server.Process().Stdout();
 }
 
+::testing::AssertionResult Initialized( SvTestServer &server ) {
+	if( server.Process().WaitForOutput( "Ardvex Initialized", 20000 ) )
+		return ::testing::AssertionSuccess();
+	return ::testing::AssertionFailure() << server.Process().Stdout();
+}
+
 }  // namespace
 
 // A map typed once the server runs: its errors drop the game, they do not end the program.
@@ -36,7 +42,7 @@ SvTestServerOptions WithoutMap( const std::vector<std::string> &args = {} ) {
 
 TEST( SvMap, RefusesAGameModuleOfAnotherVersion ) {
 	SvTestServer server( WithoutMap( { "+set", "fakegame_api", "45" } ) );
-	ASSERT_TRUE( server.Process().WaitForOutput( "Ardvex Initialized", 20000 ) ) << server.Process().Stdout();
+	ASSERT_TRUE( Initialized( server ) );
 	EXPECT_TRUE( Prints( server, "map test", "Game is version 45, not 46" ) );
 	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
 	EXPECT_TRUE( server.Process().Running() );
@@ -46,7 +52,7 @@ TEST( SvMap, EndsWithAClearErrorWithoutTheGameModule ) {
 	SvTestServerOptions options = WithoutMap();
 	options.withModule = false;
 	SvTestServer server( options );
-	ASSERT_TRUE( server.Process().WaitForOutput( "Ardvex Initialized", 20000 ) ) << server.Process().Stdout();
+	ASSERT_TRUE( Initialized( server ) );
 	EXPECT_TRUE( Prints( server, "map test", "Failed to load game DLL" ) );
 	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
 }
@@ -68,7 +74,7 @@ TEST( SvMap, RefusesAMapWithMoreInlineModelsThanModelSlots ) {
 	SvTestServerOptions options = WithoutMap();
 	options.files["basezvr/maps/many.bsp"] = mapwriter::WriteMap( spec );
 	SvTestServer server( options );
-	ASSERT_TRUE( server.Process().WaitForOutput( "Ardvex Initialized", 20000 ) ) << server.Process().Stdout();
+	ASSERT_TRUE( Initialized( server ) );
 	EXPECT_TRUE( Prints( server, "map many", "too many inline models (257, at most 256)" ) );
 	EXPECT_TRUE( Prints( server, "map test", "-------------------------------------" ) );
 }

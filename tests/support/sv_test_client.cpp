@@ -50,6 +50,18 @@ netadr_t ServerAddress( int port ) {
 	return address;
 }
 
+// One datagram into msg, ready to read; false (after a short sleep) when none waits.
+bool ReceivePacket( const socket_t *socket, msg_t *msg, uint8_t *data, size_t size ) {
+	MSG_Init( msg, data, size );
+	netadr_t from;
+	if( NET_GetPacket( socket, &from, msg ) != 1 ) {
+		std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+		return false;
+	}
+	MSG_BeginReading( msg );
+	return true;
+}
+
 }  // namespace
 
 static SvTestServerOptions WithArgs( const std::vector<std::string> &args ) {
@@ -147,13 +159,8 @@ std::vector<std::string> SvTestClient::Request( int port, const std::string &lin
 	Clock::time_point last = start;
 	msg_t msg;
 	while( MsSince( start ) < timeoutMs && ( replies.empty() || MsSince( last ) < quietMs ) ) {
-		MSG_Init( &msg, impl_->data, sizeof( impl_->data ) );
-		netadr_t from;
-		if( NET_GetPacket( &impl_->socket, &from, &msg ) != 1 ) {
-			std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+		if( !ReceivePacket( &impl_->socket, &msg, impl_->data, sizeof( impl_->data ) ) )
 			continue;
-		}
-		MSG_BeginReading( &msg );
 		if( MSG_ReadLong( &msg ) != -1 ) {
 			HandleSequenced( &msg );
 			continue;
@@ -368,13 +375,8 @@ void SvTestClient::Pump( int ms ) {
 	const Clock::time_point start = Clock::now();
 	msg_t msg;
 	do {
-		MSG_Init( &msg, impl_->data, sizeof( impl_->data ) );
-		netadr_t from;
-		if( NET_GetPacket( &impl_->socket, &from, &msg ) != 1 ) {
-			std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+		if( !ReceivePacket( &impl_->socket, &msg, impl_->data, sizeof( impl_->data ) ) )
 			continue;
-		}
-		MSG_BeginReading( &msg );
 		if( MSG_ReadLong( &msg ) == -1 )
 			continue;
 		if( !packetFilter_ ) {

@@ -108,7 +108,8 @@ static bool SV_PureNameAllowed( const char *name ) {
 // A name without extension stands for the first file that exists with one of the extensions.
 static void SV_AddPureFileWithExtension( const char *name, const char *const *extensions, int count ) {
 	const char *filename = name;
-	if( !COM_FileExtension( name )[0] ) {
+	const char *present = COM_FileExtension( name );   // null without one
+	if( !present || !present[0] ) {
 		const char *extension = FS_FirstExtension( name, const_cast<const char **>( extensions ), count );
 		if( !extension )
 			return;

@@ -3,6 +3,7 @@
 // recorded, so that server functions run without a module, sockets or a map.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,10 @@ public:
 	static constexpr int kClients = 4;
 	static constexpr int kEdicts = 16;
 
-	SvUnitEnv() {
+	// prepare, when given, writes files into the install folder before the file system starts.
+	explicit SvUnitEnv( const std::function<void( const std::string &install )> &prepare = nullptr ) {
+		if( prepare )
+			prepare( env_.Install() );
 		env_.Start();
 		SV_Init();
 		SvCalls() = SvGameCalls();

@@ -95,6 +95,23 @@ void MSG_WriteDir( msg_t *msg, const vec3_t dir ) {
 //
 
 // Whether `width` bytes remain at the read position; advances the position either way.
+void MSG_WriteContinuedBits( msg_t *msg, uint32_t bits ) {
+	constexpr uint32_t more1 = 1u << 7, more2 = 1u << 15, more3 = 1u << 23;
+	if( bits & 0xFF000000u )
+		bits |= more3 | more2 | more1;
+	else if( bits & 0x00FF0000u )
+		bits |= more2 | more1;
+	else if( bits & 0x0000FF00u )
+		bits |= more1;
+	MSG_WriteByte( msg, (int)( bits & 0xFF ) );
+	if( bits & more1 )
+		MSG_WriteByte( msg, (int)( ( bits >> 8 ) & 0xFF ) );
+	if( bits & more2 )
+		MSG_WriteByte( msg, (int)( ( bits >> 16 ) & 0xFF ) );
+	if( bits & more3 )
+		MSG_WriteByte( msg, (int)( ( bits >> 24 ) & 0xFF ) );
+}
+
 static bool MSG_TakeBytes( msg_t *msg, size_t width, const uint8_t **bytes ) {
 	bool fits = msg->readcount <= msg->cursize && msg->cursize - msg->readcount >= width;
 	*bytes = fits ? msg->data + msg->readcount : nullptr;
@@ -157,6 +174,17 @@ void MSG_ReadDir( msg_t *msg, vec3_t dir ) {
 		return;
 	}
 	ByteToDir( b, dir );
+}
+
+uint32_t MSG_ReadContinuedBits( msg_t *msg ) {
+	uint32_t bits = (uint32_t)MSG_ReadByte( msg ) & 0xFF;
+	if( bits & ( 1u << 7 ) )
+		bits |= ( (uint32_t)MSG_ReadByte( msg ) & 0xFF ) << 8;
+	if( bits & ( 1u << 15 ) )
+		bits |= ( (uint32_t)MSG_ReadByte( msg ) & 0xFF ) << 16;
+	if( bits & ( 1u << 23 ) )
+		bits |= ( (uint32_t)MSG_ReadByte( msg ) & 0xFF ) << 24;
+	return bits;
 }
 
 void MSG_ReadData( msg_t *msg, void *buffer, size_t length ) {

@@ -171,20 +171,7 @@ void MSG_WriteDeltaEntity( const entity_state_t *from, const entity_state_t *to,
 	if( !bits && !force )
 		return;
 
-	if( bits & 0xFF000000u )
-		bits |= U_MOREBITS3 | U_MOREBITS2 | U_MOREBITS1;
-	else if( bits & 0x00FF0000u )
-		bits |= U_MOREBITS2 | U_MOREBITS1;
-	else if( bits & 0x0000FF00u )
-		bits |= U_MOREBITS1;
-
-	MSG_WriteByte( msg, (int)( bits & 0xFF ) );
-	if( bits & U_MOREBITS1 )
-		MSG_WriteByte( msg, (int)( ( bits >> 8 ) & 0xFF ) );
-	if( bits & U_MOREBITS2 )
-		MSG_WriteByte( msg, (int)( ( bits >> 16 ) & 0xFF ) );
-	if( bits & U_MOREBITS3 )
-		MSG_WriteByte( msg, (int)( ( bits >> 24 ) & 0xFF ) );
+	MSG_WriteContinuedBits( msg, bits );
 
 	if( bits & U_NUMBER16 )
 		MSG_WriteShort( msg, to->number );
@@ -195,13 +182,7 @@ void MSG_WriteDeltaEntity( const entity_state_t *from, const entity_state_t *to,
 }
 
 int MSG_ReadEntityBits( msg_t *msg, unsigned *bits ) {
-	unsigned total = (unsigned)MSG_ReadByte( msg ) & 0xFF;
-	if( total & U_MOREBITS1 )
-		total |= ( (unsigned)MSG_ReadByte( msg ) & 0xFF ) << 8;
-	if( total & U_MOREBITS2 )
-		total |= ( (unsigned)MSG_ReadByte( msg ) & 0xFF ) << 16;
-	if( total & U_MOREBITS3 )
-		total |= ( (unsigned)MSG_ReadByte( msg ) & 0xFF ) << 24;
+	const unsigned total = MSG_ReadContinuedBits( msg );
 	*bits = total;
 	return ( total & U_NUMBER16 ) ? MSG_ReadShort( msg ) : MSG_ReadByte( msg );
 }

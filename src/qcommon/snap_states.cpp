@@ -46,34 +46,6 @@ static void SNAP_ReadEvent( msg_t *msg, int32_t *event, int32_t *parm ) {
 	*parm = ( byte & 0x80 ) ? MSG_ReadByte( msg ) : 0;
 }
 
-// The continuation bits tell how many bit bytes follow the first.
-static void SNAP_WriteBitBytes( msg_t *msg, uint32_t bits ) {
-	if( bits & 0xFF000000u )
-		bits |= PS_MOREBITS3 | PS_MOREBITS2 | PS_MOREBITS1;
-	else if( bits & 0x00FF0000u )
-		bits |= PS_MOREBITS2 | PS_MOREBITS1;
-	else if( bits & 0x0000FF00u )
-		bits |= PS_MOREBITS1;
-	MSG_WriteByte( msg, (int)( bits & 0xFF ) );
-	if( bits & PS_MOREBITS1 )
-		MSG_WriteByte( msg, (int)( ( bits >> 8 ) & 0xFF ) );
-	if( bits & PS_MOREBITS2 )
-		MSG_WriteByte( msg, (int)( ( bits >> 16 ) & 0xFF ) );
-	if( bits & PS_MOREBITS3 )
-		MSG_WriteByte( msg, (int)( ( bits >> 24 ) & 0xFF ) );
-}
-
-static uint32_t SNAP_ReadBitBytes( msg_t *msg ) {
-	uint32_t bits = (uint32_t)MSG_ReadByte( msg ) & 0xFF;
-	if( bits & PS_MOREBITS1 )
-		bits |= ( (uint32_t)MSG_ReadByte( msg ) & 0xFF ) << 8;
-	if( bits & PS_MOREBITS2 )
-		bits |= ( (uint32_t)MSG_ReadByte( msg ) & 0xFF ) << 16;
-	if( bits & PS_MOREBITS3 )
-		bits |= ( (uint32_t)MSG_ReadByte( msg ) & 0xFF ) << 24;
-	return bits;
-}
-
 static uint32_t SNAP_PlayerstateBits( const player_state_t *ops, const player_state_t *ps ) {
 	const pmove_state_t *opm = &ops->pmove, *pm = &ps->pmove;
 	uint32_t bits = 0;
@@ -126,7 +98,7 @@ void SNAP_WritePlayerstate( msg_t *msg, const player_state_t *ops, const player_
 	const uint32_t bits = SNAP_PlayerstateBits( ops, ps );
 
 	MSG_WriteByte( msg, svc_playerinfo );
-	SNAP_WriteBitBytes( msg, bits );
+	MSG_WriteContinuedBits( msg, bits );
 
 	if( bits & PS_M_TYPE )
 		MSG_WriteByte( msg, pm->pm_type );
@@ -202,7 +174,7 @@ void SNAP_WritePlayerstate( msg_t *msg, const player_state_t *ops, const player_
 void SNAP_ParsePlayerstate( msg_t *msg, const player_state_t *ops, player_state_t *state ) {
 	*state = ops ? *ops : nullPlayerState;
 	pmove_state_t *pm = &state->pmove;
-	const uint32_t bits = SNAP_ReadBitBytes( msg );
+	const uint32_t bits = MSG_ReadContinuedBits( msg );
 
 	if( bits & PS_M_TYPE )
 		pm->pm_type = MSG_ReadByte( msg );

@@ -161,6 +161,9 @@ struct client_respawnreset_t {
 	bool takeStun;
 	float armor;
 	int64_t gunbladeChargeTimeStamp;
+	// player-state events waiting for the next snapshots; entry = event + parm * 256
+	int psEvents[16];
+	unsigned int psEventsHead, psEventsRead;
 };
 
 // Per-level statistics of one client.
@@ -175,6 +178,7 @@ struct client_levelreset_t {
 	int64_t enterTime;
 	int64_t lastActivity;
 	client_levelstats_t stats;
+	int matchMessage;           // the last match help message sent
 };
 
 // Kept for the whole connection.
@@ -457,3 +461,6 @@ void G_asShutdownGametypeScript( void );
 // bots
 void BOT_RemoveBot( const char *name );
 void G_FreeAI( edict_t *ent );
+
+// The world's own interface: entities, events, messages, collision, frames and spawning.
+#include "game/g_world.h"

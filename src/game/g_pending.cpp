@@ -6,51 +6,6 @@ static void G_NotBuilt( const char *what ) {
 	G_Printf( "%s is not built yet\n", what );
 }
 
-// The least level start: level memory, the level record, the world entity and the locations.
-// Spawning the map's entities, the game type, teams and bots are still to come.
-void G_InitLevel( char *mapname, char *entities, int entstrlen, unsigned int levelTime, unsigned int serverTime,
-	unsigned int realTime ) {
-	const size_t mapnameLen = mapname ? strlen( mapname ) : 0;
-	const size_t entLen = entities && entstrlen > 0 ? (size_t)entstrlen : 0;
-	G_LevelInitPool( mapnameLen + 2 * entLen + 0x500003 );
-	G_StringPoolInit();
-
-	memset( &level, 0, sizeof( level ) );
-	memset( &gs.gameState, 0, sizeof( gs.gameState ) );
-	level.time = levelTime;
-	game.serverTime = serverTime;
-	game.realtime = realTime;
-	level.spawnedTimeStamp = game.realtime;
-	game.levelSpawnCount++;
-	Q_strncpyz( level.mapname, mapname ? mapname : "", sizeof( level.mapname ) );
-	Q_strncpyz( level.level_name, level.mapname, sizeof( level.level_name ) );
-
-	level.mapString = static_cast<char *>( G_LevelMalloc( entLen + 1 ) );
-	if( entLen )
-		memcpy( level.mapString, entities, entLen );
-	level.mapStrlen = entLen;
-
-	for( int i = 0; i < gs.maxclients; i++ )
-		memset( &game.clients[i].levelState, 0, sizeof( game.clients[i].levelState ) );
-
-	memset( game.edicts, 0, (size_t)game.maxentities * sizeof( edict_t ) );
-	for( int i = 0; i < game.maxentities; i++ )
-		game.edicts[i].s.number = i;
-	for( int i = 0; i < gs.maxclients; i++ )
-		game.edicts[i + 1].r.client = &game.clients[i];
-	edict_t *world = &game.edicts[0];
-	world->r.inuse = 1;
-	world->r.solid = SOLID_YES;
-	world->classname = G_RegisterLevelString( "worldspawn" );
-	game.numentities = gs.maxclients + 1;
-	G_LocateEntities();
-
-	G_MapLocations_Init();
-	G_RegisterMapLocationName( "someplace" );
-
-	G_NotBuilt( "G_InitLevel: spawning the map's entities" );
-}
-
 bool ClientConnect( edict_t *ent, char *userinfo, bool fakeClient, bool tvClient ) {
 	// The engine sends these keys back to the refused client.
 	Info_SetValueForKey( userinfo, "rejtype", "0" );
@@ -85,24 +40,6 @@ void ClientCommand( edict_t *ent ) {
 
 void ClientThink( edict_t *ent, usercmd_t *cmd, int timeDelta ) {
 	G_NotBuilt( "ClientThink" );
-}
-
-// The least frame: the clocks advance; no entity runs yet.
-void G_RunFrame( unsigned int msec, unsigned int serverTime ) {
-	game.frametime = msec;
-	game.serverTime = serverTime;
-	game.realtime = trap_Milliseconds();
-	level.framenum++;
-	level.time += msec;
-	G_LevelGarbageCollect();
-}
-
-void G_SnapFrame( void ) {
-	game.realtime = trap_Milliseconds();
-}
-
-void G_ClearSnap( void ) {
-	gs.gameState.longstats[GAMESTATE_LONG_CLOCKOVERRIDE] = 0;
 }
 
 game_state_t *G_GetGameState( void ) {
@@ -140,33 +77,6 @@ void G_PredictedEvent( int entNum, int ev, int parm ) {
 	G_Error( "G_PredictedEvent is not built yet" );
 }
 
-void G_Trace4D( trace_t *tr, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
-	const edict_t *passedict, int contentmask, int timeDelta ) {
-	G_Error( "G_Trace4D is not built yet" );
-}
-
-int G_PointContents4D( const vec3_t p, int timeDelta ) {
-	G_Error( "G_PointContents4D is not built yet" );
-}
-
-entity_state_t *G_GetEntityStateForDeltaTime( int entNum, int deltaTime ) {
-	G_Error( "G_GetEntityStateForDeltaTime is not built yet" );
-}
-
-void G_PMoveTouchTriggers( pmove_t *pm ) {
-	G_Error( "G_PMoveTouchTriggers is not built yet" );
-}
-
-// Releasing what an entity holds (scripts, bots, links) comes with entity allocation.
-void G_FreeEdict( edict_t *ed ) {
-	ed->r.inuse = 0;
-	ed->freetime = game.realtime;
-}
-
-void G_AddPlayerStateEvent( game_client_t *client, int event, int parm ) {
-	G_NotBuilt( "G_AddPlayerStateEvent" );
-}
-
 // Without a map rotation the next map is the current one.
 const char *G_SelectNextMapName( void ) {
 	return level.mapname;
@@ -194,4 +104,103 @@ void G_asCallShutdownScript( void ) {
 }
 
 void G_asShutdownGametypeScript( void ) {
+}
+
+// Services of the rules, scripts, bots, items, movers and players that the world's frame, level
+// start and snapshots call at fixed points. Each says once that it is missing and does nothing.
+static void G_NotBuiltOnce( bool &said, const char *what ) {
+	if( said )
+		return;
+	said = true;
+	G_NotBuilt( what );
+}
+#define G_PENDING( what ) do { static bool said; G_NotBuiltOnce( said, what ); } while( 0 )
+
+void G_CallVotes_Think( void ) { G_PENDING( "G_CallVotes_Think: call votes" ); }
+void G_CallVotes_Init( void ) { G_PENDING( "G_CallVotes_Init: call votes" ); }
+void G_SpawnQueue_Think( void ) { G_PENDING( "G_SpawnQueue_Think: respawn queues" ); }
+void G_SpawnQueue_Init( void ) { G_PENDING( "G_SpawnQueue_Init: respawn queues" ); }
+void G_ClientThink( edict_t *ent ) { G_PENDING( "G_ClientThink: client think" ); }
+void G_RunEntity( edict_t *ent ) { G_PENDING( "G_RunEntity: entity physics" ); }
+void G_RunGametype( void ) { G_PENDING( "G_RunGametype: the game type's frame" ); }
+void G_ExitLevel( void ) {
+	level.exitNow = false;
+	G_NotBuilt( "G_ExitLevel: level exit" );
+}
+void AITools_Frame( void ) { G_PENDING( "AITools_Frame: bot editing tools" ); }
+void G_Client_InactivityRemove( edict_t *ent ) { G_PENDING( "G_Client_InactivityRemove" ); }
+void G_ClientEndSnapFrame( edict_t *ent ) { G_PENDING( "G_ClientEndSnapFrame: the player's view" ); }
+void G_EndServerFrames_UpdateChaseCam( void ) { G_PENDING( "G_EndServerFrames_UpdateChaseCam: chase cameras" ); }
+void G_CheckClientRespawnClick( edict_t *ent ) { G_PENDING( "G_CheckClientRespawnClick: respawn" ); }
+bool G_Gametype_IsVotable( const char *name ) {
+	G_PENDING( "G_Gametype_IsVotable: game types" );
+	return false;
+}
+int G_Teams_TeamScore( int team ) {
+	G_PENDING( "G_Teams_TeamScore: team scores" );
+	return 0;
+}
+void G_asGarbageCollect( bool force ) { G_PENDING( "G_asGarbageCollect: game-type scripts" ); }
+void G_InitGameCommands( void ) { G_PENDING( "G_InitGameCommands: the game's client commands" ); }
+void G_Teams_Init( void ) { G_PENDING( "G_Teams_Init: teams" ); }
+void G_Gametype_Init( void ) { G_PENDING( "G_Gametype_Init: game types" ); }
+void G_PrecacheItems( void ) { G_PENDING( "G_PrecacheItems: items" ); }
+void G_PrecacheGameCommands( void ) { G_PENDING( "G_PrecacheGameCommands: the game's client commands" ); }
+void AI_InitLevel( void ) { G_PENDING( "AI_InitLevel: bots" ); }
+void G_InitBodyQueue( void ) { G_PENDING( "G_InitBodyQueue: dead bodies" ); }
+void PrecacheItem( const itemdef_t *it ) { G_PENDING( "PrecacheItem: items" ); }
+void G_Items_FinishSpawningItems( void ) { G_PENDING( "G_Items_FinishSpawningItems: items" ); }
+void G_asCallLevelSpawnScript( void ) { G_PENDING( "G_asCallLevelSpawnScript: game-type scripts" ); }
+void AI_InitEntitiesData( void ) { G_PENDING( "AI_InitEntitiesData: bots" ); }
+void G_Match_LaunchState( int matchState ) { G_PENDING( "G_Match_LaunchState: match states" ); }
+bool G_Gametype_CanSpawnItem( const itemdef_t *item ) {
+	G_PENDING( "G_Gametype_CanSpawnItem: game types" );
+	return false;
+}
+bool G_ItemIsPickable( const itemdef_t *item ) {
+	G_PENDING( "G_ItemIsPickable: items" );
+	return false;
+}
+const char *G_ItemClassname( const itemdef_t *item ) {
+	G_PENDING( "G_ItemClassname: items" );
+	return nullptr;
+}
+void SpawnItem( edict_t *ent, const itemdef_t *item ) { G_Error( "SpawnItem: items are not built yet" ); }
+bool G_asCallMapEntitySpawnScript( const char *classname, edict_t *ent ) {
+	G_PENDING( "G_asCallMapEntitySpawnScript: game-type scripts" );
+	return false;
+}
+bool G_EntIsADoor( const edict_t *ent ) {
+	G_PENDING( "G_EntIsADoor: doors" );
+	return false;
+}
+void G_asResetEntityBehavoirs( edict_t *ent ) {
+	ent->scriptThink = ent->scriptTouch = ent->scriptUse = ent->scriptPain = ent->scriptDie = ent->scriptStop = nullptr;
+	G_PENDING( "G_asResetEntityBehavoirs: game-type scripts" );
+}
+void G_asReleaseEntityBehavoirs( edict_t *ent ) { G_PENDING( "G_asReleaseEntityBehavoirs: game-type scripts" ); }
+void G_asCallMapEntityThink( edict_t *ent ) { G_PENDING( "G_asCallMapEntityThink: game-type scripts" ); }
+void G_asCallMapEntityTouch( edict_t *ent, edict_t *other, plane_t *plane, int surfFlags ) {
+	G_PENDING( "G_asCallMapEntityTouch: game-type scripts" );
+}
+void G_asCallMapEntityUse( edict_t *ent, edict_t *other, edict_t *activator ) {
+	G_PENDING( "G_asCallMapEntityUse: game-type scripts" );
+}
+void G_asCallMapEntityPain( edict_t *ent, edict_t *other, float kick, float damage ) {
+	G_PENDING( "G_asCallMapEntityPain: game-type scripts" );
+}
+void G_asCallMapEntityDie( edict_t *ent, edict_t *inflicter, edict_t *attacker, int damage, const vec3_t point ) {
+	G_PENDING( "G_asCallMapEntityDie: game-type scripts" );
+}
+void G_asCallMapEntityStop( edict_t *ent ) { G_PENDING( "G_asCallMapEntityStop: game-type scripts" ); }
+void AI_RemoveGoalEntity( edict_t *ent ) { G_PENDING( "AI_RemoveGoalEntity: bots" ); }
+void AI_TouchedEntity( edict_t *self, edict_t *ent ) { G_PENDING( "AI_TouchedEntity: bots" ); }
+void G_Damage( edict_t *targ, edict_t *inflictor, edict_t *attacker, const vec3_t pushdir, const vec3_t dmgdir,
+	const vec3_t point, float damage, float knockback, float stun, int dflags, int mod ) {
+	G_PENDING( "G_Damage: damage" );
+}
+void G_SplashFrac( const vec3_t origin, const vec3_t mins, const vec3_t maxs, const vec3_t point, float maxradius,
+	vec3_t pushdir, float *kickFrac, float *dmgFrac ) {
+	G_PENDING( "G_SplashFrac: splash damage" );
+	*kickFrac = *dmgFrac = 0;
 }

@@ -40,3 +40,35 @@ inline void trap_ExecuteClientThinks( int clientNum ) { GAME_IMPORT.ExecuteClien
 inline void trap_LocateEntities( edict_t *edicts, int edict_size, int num_edicts, int max_edicts ) {
 	GAME_IMPORT.LocateEntities( edicts, edict_size, num_edicts, max_edicts );
 }
+inline void trap_PureModel( const char *name ) { GAME_IMPORT.PureModel( name ); }
+inline int trap_ModelIndex( const char *name ) { return GAME_IMPORT.ModelIndex( name ); }
+inline int trap_SoundIndex( const char *name ) { return GAME_IMPORT.SoundIndex( name ); }
+inline int trap_ImageIndex( const char *name ) { return GAME_IMPORT.ImageIndex( name ); }
+inline int trap_SkinIndex( const char *name ) { return GAME_IMPORT.SkinIndex( name ); }
+inline int trap_CM_NumInlineModels( void ) { return GAME_IMPORT.CM_NumInlineModels(); }
+inline cmodel_t *trap_CM_InlineModel( int num ) { return GAME_IMPORT.CM_InlineModel( num ); }
+inline int trap_CM_TransformedPointContents( const vec3_t p, cmodel_t *cmodel, const vec3_t origin,
+	const vec3_t angles ) {
+	return GAME_IMPORT.CM_TransformedPointContents( p, cmodel, origin, angles );
+}
+inline void trap_CM_TransformedBoxTrace( trace_t *tr, const vec3_t start, const vec3_t end, const vec3_t mins,
+	const vec3_t maxs, cmodel_t *cmodel, int brushmask, const vec3_t origin, const vec3_t angles ) {
+	GAME_IMPORT.CM_TransformedBoxTrace( tr, start, end, mins, maxs, cmodel, brushmask, origin, angles );
+}
+inline void trap_CM_InlineModelBounds( cmodel_t *cmodel, vec3_t mins, vec3_t maxs ) {
+	GAME_IMPORT.CM_InlineModelBounds( cmodel, mins, maxs );
+}
+inline cmodel_t *trap_CM_ModelForBBox( const vec3_t mins, const vec3_t maxs ) {
+	return GAME_IMPORT.CM_ModelForBBox( mins, maxs );
+}
+inline cmodel_t *trap_CM_OctagonModelForBBox( const vec3_t mins, const vec3_t maxs ) {
+	return GAME_IMPORT.CM_OctagonModelForBBox( mins, maxs );
+}
+inline void trap_CM_SetAreaPortalState( int area, int otherarea, bool open ) {
+	GAME_IMPORT.CM_SetAreaPortalState( area, otherarea, open );
+}
+inline int trap_CM_BoxLeafnums( const vec3_t mins, const vec3_t maxs, int *list, int listsize, int *topnode ) {
+	return GAME_IMPORT.CM_BoxLeafnums( mins, maxs, list, listsize, topnode );
+}
+inline int trap_CM_LeafCluster( int leafnum ) { return GAME_IMPORT.CM_LeafCluster( leafnum ); }
+inline int trap_CM_LeafArea( int leafnum ) { return GAME_IMPORT.CM_LeafArea( leafnum ); }

@@ -189,3 +189,22 @@ extern entity_state_t *( *module_GetEntityState )( int entNum, int deltaTime );
 extern void ( *module_RoundUpToHullSize )( vec3_t mins, vec3_t maxs );
 extern void ( *module_PMoveTouchTriggers )( pmove_t *pm );
 extern const char *( *module_GetConfigString )( int index );
+
+//
+// Teams (gs_teams.cpp)
+//
+// Current team names live in configstrings CS_TEAM_NAMES_BASE + team.
+constexpr int CS_TEAM_NAMES_BASE = 18;
+extern const char *gs_teamNames[GS_MAX_TEAMS];
+extern const char *gs_teamSkinsNames[GS_MAX_TEAMS];
+const char *GS_TeamName( int team );
+const char *GS_DefaultTeamName( int team );
+const char *GS_TeamSkinName( int team );
+int GS_Teams_TeamFromName( const char *teamname );
+bool GS_IsTeamDamage( const entity_state_t *targ, const entity_state_t *attacker );
+
+//
+// Items (gs_items.cpp)
+//
+struct itemdef_t;
+const itemdef_t *GS_FindItemByClassname( const char *classname );

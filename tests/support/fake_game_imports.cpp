@@ -1,6 +1,9 @@
 // The fake engine import table for the game module's tests; see fake_game_imports.h.
 #include "support/fake_game_imports.h"
 
+#include "gameshared/gs_enums.h"
+#include "qcommon/collision.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -166,6 +169,94 @@ struct FakeSlots {
 		return stored;
 	}
 
+	static void GameCmd( edict_t *ent, const char *cmd ) {
+		const FakeGameImports &f = F();
+		int num = -1;
+		if( ent ) {
+			num = f.located.edicts && f.located.edictSize
+				? (int)( ( (const char *)ent - (const char *)f.located.edicts ) / f.located.edictSize ) : 0;
+		}
+		F().gameCommands.emplace_back( num, cmd ? cmd : "" );
+	}
+	static void PureModel( const char *name ) { F().pureModels.push_back( name ); }
+	// As the engine's: the first free slot of the range, the same index for a known name.
+	static int Index( int base, int max, const char *name ) {
+		if( !name || !name[0] )
+			return 0;
+		auto &cs = F().configstrings;
+		for( int i = 1; i < max; i++ ) {
+			if( cs[base + i] == name )
+				return i;
+		}
+		for( int i = 1; i < max; i++ ) {
+			if( cs[base + i].empty() ) {
+				cs[base + i] = name;
+				return i;
+			}
+		}
+		throw FakeGameError( "*Index: overflow" );
+	}
+	static int ModelIndex( const char *name ) {
+		if( name && name[0] == '*' )
+			return atoi( name + 1 );
+		return Index( CS_MODELS, MAX_MODELS, name );
+	}
+	static int SoundIndex( const char *name ) { return Index( CS_SOUNDS, MAX_SOUNDS, name ); }
+	static int ImageIndex( const char *name ) { return Index( CS_IMAGES, MAX_IMAGES, name ); }
+	static int SkinIndex( const char *name ) { return Index( CS_SKINFILES, MAX_SKINFILES, name ); }
+
+	// Collision: the loaded map's, or an empty world with the world model only.
+	static int NumInlineModels( void ) {
+		return F().cms ? CM_NumInlineModels( F().cms ) : 1;
+	}
+	static cmodel_t *InlineModel( int num ) {
+		return F().cms ? CM_InlineModel( F().cms, num ) : nullptr;
+	}
+	static int TransformedPointContents( const vec3_t p, cmodel_t *cmodel, const vec3_t origin, const vec3_t angles ) {
+		return F().cms ? CM_TransformedPointContents( F().cms, p, cmodel, origin, angles ) : 0;
+	}
+	static void TransformedBoxTrace( trace_t *tr, const vec3_t start, const vec3_t end, const vec3_t mins,
+		const vec3_t maxs, cmodel_t *cmodel, int brushmask, const vec3_t origin, const vec3_t angles ) {
+		if( F().cms ) {
+			CM_TransformedBoxTrace( F().cms, tr, start, end, mins, maxs, cmodel, brushmask, origin, angles );
+			return;
+		}
+		memset( tr, 0, sizeof( *tr ) );
+		tr->fraction = 1;
+		VectorCopy( end, tr->endpos );
+	}
+	static void InlineModelBounds( cmodel_t *cmodel, vec3_t mins, vec3_t maxs ) {
+		if( F().cms ) {
+			CM_InlineModelBounds( F().cms, cmodel, mins, maxs );
+			return;
+		}
+		VectorSet( mins, -4096, -4096, -4096 );
+		VectorSet( maxs, 4096, 4096, 4096 );
+	}
+	static cmodel_t *ModelForBBox( const vec3_t mins, const vec3_t maxs ) {
+		return F().cms ? CM_ModelForBBox( F().cms, mins, maxs ) : nullptr;
+	}
+	static cmodel_t *OctagonModelForBBox( const vec3_t mins, const vec3_t maxs ) {
+		return F().cms ? CM_OctagonModelForBBox( F().cms, mins, maxs ) : nullptr;
+	}
+	static void SetAreaPortalState( int area1, int area2, bool open ) {
+		F().portalStates.push_back( { area1, area2, open } );
+		if( F().cms )
+			CM_SetAreaPortalState( F().cms, area1, area2, open );
+	}
+	static bool AreasConnected( int area1, int area2 ) {
+		return F().cms ? CM_AreasConnected( F().cms, area1, area2 ) : true;
+	}
+	static int BoxLeafnums( const vec3_t mins, const vec3_t maxs, int *list, int listsize, int *topnode ) {
+		if( F().cms )
+			return CM_BoxLeafnums( F().cms, mins, maxs, list, listsize, topnode );
+		if( topnode )
+			*topnode = 0;
+		return 0;
+	}
+	static int LeafCluster( int leafnum ) { return F().cms ? CM_LeafCluster( F().cms, leafnum ) : -1; }
+	static int LeafArea( int leafnum ) { return F().cms ? CM_LeafArea( F().cms, leafnum ) : -1; }
+
 	static void Cmd_ExecuteText( int, const char *text ) { F().commandText.push_back( text ); }
 	static int GetClientState( int num ) {
 		return num >= 0 && num < 256 ? F().clientStates[num] : -1;
@@ -205,6 +296,24 @@ FakeGameImports::FakeGameImports() {
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
 	table_.LocateEntities = FakeSlots::LocateEntities;
+	table_.GameCmd = FakeSlots::GameCmd;
+	table_.PureModel = FakeSlots::PureModel;
+	table_.ModelIndex = FakeSlots::ModelIndex;
+	table_.SoundIndex = FakeSlots::SoundIndex;
+	table_.ImageIndex = FakeSlots::ImageIndex;
+	table_.SkinIndex = FakeSlots::SkinIndex;
+	table_.CM_NumInlineModels = FakeSlots::NumInlineModels;
+	table_.CM_InlineModel = FakeSlots::InlineModel;
+	table_.CM_TransformedPointContents = FakeSlots::TransformedPointContents;
+	table_.CM_TransformedBoxTrace = FakeSlots::TransformedBoxTrace;
+	table_.CM_InlineModelBounds = FakeSlots::InlineModelBounds;
+	table_.CM_ModelForBBox = FakeSlots::ModelForBBox;
+	table_.CM_OctagonModelForBBox = FakeSlots::OctagonModelForBBox;
+	table_.CM_SetAreaPortalState = FakeSlots::SetAreaPortalState;
+	table_.CM_AreasConnected = FakeSlots::AreasConnected;
+	table_.CM_BoxLeafnums = FakeSlots::BoxLeafnums;
+	table_.CM_LeafCluster = FakeSlots::LeafCluster;
+	table_.CM_LeafArea = FakeSlots::LeafArea;
 	configstrings[2] = "8";   // the server's maxclients
 	previous_ = current_;
 	current_ = this;
@@ -228,6 +337,16 @@ void FakeGameImports::SetCvar( const std::string &name, const std::string &value
 		cvar = FakeSlots::Create( name.c_str(), value.c_str(), flags );
 	cvar->Assign( value );
 	cvar->var.flags |= flags;
+}
+
+int FakeGameImports::IndexOf( int base, const std::string &name ) const {
+	if( base == CS_MODELS && !name.empty() && name[0] == '*' )
+		return atoi( name.c_str() + 1 );
+	for( int i = 1; i < 256; i++ ) {
+		if( configstrings[base + i] == name )
+			return i;
+	}
+	return 0;
 }
 
 size_t FakeGameImports::LiveBytes() const {

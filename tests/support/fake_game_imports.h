@@ -11,6 +11,9 @@
 
 #include "game/g_public.h"
 
+struct cmodel_state_s;
+typedef struct cmodel_state_s cmodel_state_t;
+
 namespace testsupport {
 
 // What the game's error slot was given ("Game Error: " is the engine's, not added here).
@@ -42,6 +45,19 @@ public:
 	int clientStates[256] = {};              // by player number; outside the range -1
 	unsigned int milliseconds = 0;
 	bool inPVS = true;
+
+	// Game commands by receiving entity number (-1 for every client).
+	std::vector<std::pair<int, std::string>> gameCommands;
+	std::vector<std::string> pureModels;
+	// The map the collision slots answer for; without one the world is empty open space.
+	cmodel_state_t *cms = nullptr;
+	struct PortalState {
+		int area1, area2;
+		bool open;
+	};
+	std::vector<PortalState> portalStates;
+	// The configstring of a registered name ("*N" models have index N), 0 when not registered.
+	int IndexOf( int base, const std::string &name ) const;
 
 	struct Located {
 		edict_t *edicts = nullptr;

@@ -1,0 +1,448 @@
+// The map's entity string: blocks of keys parsed into entities and the spawn-only record, the
+// game-type filters, the spawn functions by class name, team linking and the worldspawn.
+#include <strings.h>
+
+#include "game/g_traps.h"
+
+enum fieldtype_t { F_INT, F_FLOAT, F_LSTRING, F_VECTOR, F_ANGLEHACK };
+constexpr int FFL_SPAWNTEMP = 1;
+
+struct field_t {
+	const char *name;
+	size_t ofs;
+	fieldtype_t type;
+	int flags;
+};
+
+#define FOFS( x ) offsetof( edict_t, x )
+#define STOFS( x ) offsetof( spawn_temp_t, x )
+
+static const field_t fields[] = {
+	{ "classname", FOFS( classname ), F_LSTRING, 0 },
+	{ "origin", FOFS( s.origin ), F_VECTOR, 0 },
+	{ "model", FOFS( model ), F_LSTRING, 0 },
+	{ "model2", FOFS( model2 ), F_LSTRING, 0 },
+	{ "spawnflags", FOFS( spawnflags ), F_INT, 0 },
+	{ "speed", FOFS( speed ), F_FLOAT, 0 },
+	{ "target", FOFS( target ), F_LSTRING, 0 },
+	{ "targetname", FOFS( targetname ), F_LSTRING, 0 },
+	{ "pathtarget", FOFS( pathtarget ), F_LSTRING, 0 },
+	{ "killtarget", FOFS( killtarget ), F_LSTRING, 0 },
+	{ "message", FOFS( message ), F_LSTRING, 0 },
+	{ "team", FOFS( team ), F_LSTRING, 0 },
+	{ "wait", FOFS( wait ), F_FLOAT, 0 },
+	{ "delay", FOFS( delay ), F_FLOAT, 0 },
+	{ "style", FOFS( style ), F_INT, 0 },
+	{ "count", FOFS( count ), F_INT, 0 },
+	{ "health", FOFS( health ), F_FLOAT, 0 },
+	{ "sounds", FOFS( sounds ), F_LSTRING, 0 },
+	{ "light", FOFS( light ), F_FLOAT, 0 },
+	{ "color", FOFS( color ), F_VECTOR, 0 },
+	{ "dmg", FOFS( dmg ), F_INT, 0 },
+	{ "angles", FOFS( s.angles ), F_VECTOR, 0 },
+	{ "mangle", FOFS( s.angles ), F_VECTOR, 0 },
+	{ "angle", FOFS( s.angles ), F_ANGLEHACK, 0 },
+	{ "mass", FOFS( mass ), F_INT, 0 },
+	{ "attenuation", FOFS( attenuation ), F_FLOAT, 0 },
+	{ "map", FOFS( map ), F_LSTRING, 0 },
+
+	{ "lip", STOFS( lip ), F_INT, FFL_SPAWNTEMP },
+	{ "distance", STOFS( distance ), F_INT, FFL_SPAWNTEMP },
+	{ "radius", STOFS( radius ), F_FLOAT, FFL_SPAWNTEMP },
+	{ "roll", STOFS( roll ), F_FLOAT, FFL_SPAWNTEMP },
+	{ "height", STOFS( height ), F_INT, FFL_SPAWNTEMP },
+	{ "phase", STOFS( phase ), F_FLOAT, FFL_SPAWNTEMP },
+	{ "noise", STOFS( noise ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "noise_start", STOFS( noise_start ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "noise_stop", STOFS( noise_stop ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "pausetime", STOFS( pausetime ), F_FLOAT, FFL_SPAWNTEMP },
+	{ "item", STOFS( item ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "gravity", STOFS( gravity ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "music", STOFS( music ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "fov", STOFS( fov ), F_FLOAT, FFL_SPAWNTEMP },
+	{ "nextmap", STOFS( nextmap ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "notsingle", STOFS( notsingle ), F_INT, FFL_SPAWNTEMP },
+	{ "notteam", STOFS( notteam ), F_INT, FFL_SPAWNTEMP },
+	{ "notfree", STOFS( notfree ), F_INT, FFL_SPAWNTEMP },
+	{ "notduel", STOFS( notduel ), F_INT, FFL_SPAWNTEMP },
+	{ "notctf", STOFS( notctf ), F_INT, FFL_SPAWNTEMP },
+	{ "notffa", STOFS( notffa ), F_INT, FFL_SPAWNTEMP },
+	{ "noents", STOFS( noents ), F_INT, FFL_SPAWNTEMP },
+	{ "gameteam", STOFS( gameteam ), F_INT, FFL_SPAWNTEMP },
+	{ "weight", STOFS( weight ), F_INT, FFL_SPAWNTEMP },
+	{ "scale", STOFS( scale ), F_FLOAT, FFL_SPAWNTEMP },
+	{ "gametype", STOFS( gametype ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "debris1", STOFS( debris1 ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "debris2", STOFS( debris2 ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "shaderName", STOFS( shaderName ), F_LSTRING, FFL_SPAWNTEMP },
+	{ "size", STOFS( size ), F_INT, FFL_SPAWNTEMP },
+};
+static_assert( sizeof( fields ) / sizeof( fields[0] ) == 57, "57 keys" );
+
+struct spawn_t {
+	const char *name;
+	void ( *spawn )( edict_t *ent );   // null: the class is known, its code comes with its kind
+};
+
+// Matched in this order; movers, triggers, targets, props, portals and spawn points are
+// recognised here and get their functions with their own code.
+static const spawn_t spawns[] = {
+	{ "info_player_start", nullptr },
+	{ "info_player_deathmatch", nullptr },
+	{ "info_player_intermission", nullptr },
+	{ "func_plat", nullptr },
+	{ "func_button", nullptr },
+	{ "func_door", nullptr },
+	{ "func_door_rotating", nullptr },
+	{ "func_door_secret", nullptr },
+	{ "func_water", nullptr },
+	{ "func_rotating", nullptr },
+	{ "func_train", nullptr },
+	{ "func_conveyor", nullptr },
+	{ "func_wall", nullptr },
+	{ "func_object", nullptr },
+	{ "func_explosive", nullptr },
+	{ "func_killbox", nullptr },
+	{ "func_static", nullptr },
+	{ "func_bobbing", nullptr },
+	{ "func_pendulum", nullptr },
+	{ "trigger_always", nullptr },
+	{ "trigger_once", nullptr },
+	{ "trigger_multiple", nullptr },
+	{ "trigger_relay", nullptr },
+	{ "trigger_push", nullptr },
+	{ "trigger_hurt", nullptr },
+	{ "trigger_counter", nullptr },
+	{ "trigger_elevator", nullptr },
+	{ "trigger_gravity", nullptr },
+	{ "target_temp_entity", nullptr },
+	{ "target_speaker", nullptr },
+	{ "target_explosion", nullptr },
+	{ "target_spawner", nullptr },
+	{ "target_crosslevel_trigger", nullptr },
+	{ "target_crosslevel_target", nullptr },
+	{ "target_laser", nullptr },
+	{ "target_lightramp", nullptr },
+	{ "target_string", nullptr },
+	{ "target_location", nullptr },
+	{ "target_position", nullptr },
+	{ "target_print", nullptr },
+	{ "target_give", nullptr },
+	{ "target_push", nullptr },
+	{ "target_changelevel", nullptr },
+	{ "worldspawn", SP_worldspawn },
+	{ "light", nullptr },
+	{ "light_mine1", nullptr },
+	{ "info_null", nullptr },
+	{ "func_group", nullptr },
+	{ "info_notnull", nullptr },
+	{ "info_camp", nullptr },
+	{ "path_corner", nullptr },
+	{ "misc_teleporter_dest", nullptr },
+	{ "trigger_teleport", nullptr },
+	{ "info_teleport_destination", nullptr },
+	{ "misc_model", nullptr },
+	{ "misc_portal_surface", nullptr },
+	{ "misc_portal_camera", nullptr },
+	{ "misc_skyportal", nullptr },
+	{ "props_skyportal", nullptr },
+	{ "misc_particles", nullptr },
+};
+static_assert( sizeof( spawns ) / sizeof( spawns[0] ) == 60, "60 classes" );
+
+char *ED_NewString( const char *string ) {
+	char *newb = level.map_parsed_ents + level.map_parsed_len;
+	char *out = newb;
+	const size_t len = strlen( string );
+	level.map_parsed_len += len + 1;
+
+	for( size_t i = 0; i < len; i++ ) {
+		if( string[i] == '\\' ) {
+			if( i + 1 < len && string[i + 1] == 'n' ) {
+				*out++ = '\n';
+				i++;
+			} else {
+				*out++ = '/';
+				if( i + 1 < len )
+					*out++ = string[++i];   // taken as it is
+			}
+		} else {
+			*out++ = string[i];
+		}
+	}
+	*out = 0;
+	return newb;
+}
+
+void ED_ParseField( const char *key, const char *value, edict_t *ent ) {
+	for( const field_t &f : fields ) {
+		if( strcasecmp( f.name, key ) )
+			continue;
+		uint8_t *b = f.flags & FFL_SPAWNTEMP ? reinterpret_cast<uint8_t *>( &st ) : reinterpret_cast<uint8_t *>( ent );
+		vec3_t vec = { 0, 0, 0 };
+		switch( f.type ) {
+			case F_LSTRING:
+				*reinterpret_cast<const char **>( b + f.ofs ) = ED_NewString( value );
+				break;
+			case F_VECTOR:
+				sscanf( value, "%f %f %f", &vec[0], &vec[1], &vec[2] );
+				memcpy( b + f.ofs, vec, sizeof( vec ) );
+				break;
+			case F_INT:
+				*reinterpret_cast<int *>( b + f.ofs ) = atoi( value );
+				break;
+			case F_FLOAT:
+				*reinterpret_cast<float *>( b + f.ofs ) = (float)atof( value );
+				break;
+			case F_ANGLEHACK:
+				vec[1] = (float)atof( value );
+				memcpy( b + f.ofs, vec, sizeof( vec ) );
+				break;
+		}
+		return;
+	}
+	if( developer->integer )
+		G_Printf( "%s is not a field\n", key );
+}
+
+const char *ED_ParseEdict( const char *data, edict_t *ent ) {
+	bool init = false;
+	char keyname[256];
+
+	memset( &st, 0, sizeof( st ) );
+	level.spawning_entity = ent;
+
+	for( ;; ) {
+		const char *token = COM_Parse( &data );
+		if( !strcmp( token, "}" ) )
+			break;
+		if( !data )
+			G_Error( "ED_ParseEntity: EOF without closing brace" );
+		Q_strncpyz( keyname, token, sizeof( keyname ) );
+
+		token = COM_Parse( &data );
+		if( !data )
+			G_Error( "ED_ParseEntity: EOF without closing brace" );
+		if( !strcmp( token, "}" ) )
+			G_Error( "ED_ParseEntity: closing brace without data" );
+
+		init = true;
+		// keys of the map editor's own
+		if( keyname[0] == '_' )
+			continue;
+		ED_ParseField( keyname, token, ent );
+	}
+
+	if( !init )
+		ent->classname = nullptr;
+	return data;
+}
+
+static bool G_WordInList( const char *word, const char *list ) {
+	const size_t len = strlen( word );
+	if( !len )
+		return false;
+	for( const char *p = list; *p; ) {
+		while( *p == ' ' )
+			p++;
+		const char *end = p;
+		while( *end && *end != ' ' )
+			end++;
+		if( (size_t)( end - p ) == len && !strncmp( p, word, len ) )
+			return true;
+		p = end;
+	}
+	return false;
+}
+
+bool G_CanSpawnEntity( edict_t *ent ) {
+	if( ent == game.edicts )
+		return true;
+
+	const char *gametype = gs.gametypeName;
+	if( ( !strcasecmp( gametype, "dm" ) && st.notfree ) || ( !strcasecmp( gametype, "duel" ) && st.notduel ) ||
+		( !strcasecmp( gametype, "tdm" ) && st.notteam ) || ( !strcasecmp( gametype, "ctf" ) && st.notctf ) )
+		return false;
+
+	if( !cm_mapHeader->string[0] && ( ent->spawnflags & 0x800 ) )
+		st.gametype = "sp coop";
+
+	// the current game type must be one of the words of the filter
+	if( st.gametype && !G_WordInList( gametype, st.gametype ) )
+		return false;
+
+	const itemdef_t *item = G_ItemForEntity( ent );
+	if( item )
+		return G_ItemIsPickable( item ) && G_Gametype_CanSpawnItem( item );
+	return true;
+}
+
+const itemdef_t *G_ItemForEntity( const edict_t *ent ) {
+	if( !ent->classname )
+		return nullptr;
+	return GS_FindItemByClassname( ent->classname );
+}
+
+bool G_CallSpawn( edict_t *ent ) {
+	if( !ent->classname ) {
+		if( developer->integer )
+			G_Printf( "G_CallSpawn: NULL classname\n" );
+		return false;
+	}
+
+	const itemdef_t *item = G_ItemForEntity( ent );
+	if( item ) {
+		SpawnItem( ent, item );
+		return true;
+	}
+
+	for( const spawn_t &s : spawns ) {
+		if( strcasecmp( s.name, ent->classname ) )
+			continue;
+		if( s.spawn ) {
+			s.spawn( ent );
+			return true;
+		}
+		break;   // known class whose code is not here yet: as any class without a function
+	}
+
+	ent->scriptSpawned = G_asCallMapEntitySpawnScript( ent->classname, ent );
+	if( ent->scriptSpawned )
+		return true;
+
+	if( sv_cheats->integer || developer->integer )
+		G_Printf( "%s doesn't have a spawn function\n", ent->classname );
+	return false;
+}
+
+const char *G_GetEntitySpawnKey( const char *key, const edict_t *self ) {
+	static char value[1024];
+	value[0] = 0;
+	if( !self || !self->spawnString || !key || !key[0] )
+		return value;
+
+	char keyname[1024];
+	const char *data = self->spawnString;
+	for( ;; ) {
+		const char *token = COM_Parse( &data );
+		if( !strcmp( token, "}" ) )
+			break;
+		if( !data )
+			G_Error( "G_GetEntitySpawnKey: EOF without closing brace" );
+		Q_strncpyz( keyname, token, sizeof( keyname ) );
+
+		token = COM_Parse( &data );
+		if( !data )
+			G_Error( "G_GetEntitySpawnKey: EOF without closing brace" );
+		if( !strcmp( token, "}" ) )
+			G_Error( "G_GetEntitySpawnKey: closing brace without data" );
+
+		if( keyname[0] != '_' && !strcasecmp( keyname, key ) ) {
+			Q_strncpyz( value, token, sizeof( value ) );
+			break;
+		}
+	}
+	return value;
+}
+
+static bool G_BoxesMeet( const edict_t *a, const edict_t *b ) {
+	for( int i = 0; i < 3; i++ ) {
+		if( a->r.mins[i] > b->r.maxs[i] || a->r.maxs[i] < b->r.mins[i] )
+			return false;
+	}
+	return true;
+}
+
+// Older maps leave touching doors without a team: they open together all the same.
+static void G_FindDoorTeams( void ) {
+	for( int i = 1; i < game.numentities; i++ ) {
+		edict_t *e = &game.edicts[i];
+		if( !e->r.inuse || !G_EntIsADoor( e ) || e->team )
+			continue;
+		for( int j = i + 1; j < game.numentities; j++ ) {
+			edict_t *e2 = &game.edicts[j];
+			if( !e2->r.inuse || !G_EntIsADoor( e2 ) || e2->team || !e->classname || !e2->classname )
+				continue;
+			if( strcmp( e->classname, e2->classname ) || !G_BoxesMeet( e, e2 ) )
+				continue;
+			if( !e->team )
+				e->team = e->model;
+			e2->team = e->team;
+		}
+	}
+}
+
+void G_FindTeams( void ) {
+	if( !cm_mapHeader->string[0] )
+		G_FindDoorTeams();
+
+	int c = 0, c2 = 0;
+	for( int i = 1; i < game.numentities; i++ ) {
+		edict_t *e = &game.edicts[i];
+		if( !e->r.inuse || !e->team || ( e->flags & FL_TEAMSLAVE ) )
+			continue;
+		edict_t *chain = e;
+		e->teammaster = e;
+		c++;
+		c2++;
+		for( int j = i + 1; j < game.numentities; j++ ) {
+			edict_t *e2 = &game.edicts[j];
+			if( !e2->r.inuse || !e2->team || ( e2->flags & FL_TEAMSLAVE ) )
+				continue;
+			if( !strcmp( e->team, e2->team ) ) {
+				c2++;
+				chain->teamchain = e2;
+				e2->teammaster = e;
+				chain = e2;
+				e2->flags |= FL_TEAMSLAVE;
+			}
+		}
+	}
+	if( developer->integer )
+		G_Printf( "%i teams with %i entities\n", c, c2 );
+}
+
+bool G_ValidMapName( const char *name ) {
+	if( !name || !name[0] || strlen( name ) >= MAX_CONFIGSTRING_CHARS )
+		return false;
+	for( const char *p = name; *p; p++ ) {
+		const unsigned char c = (unsigned char)*p;
+		if( c <= ' ' || c == '"' || c == ';' || c == '\\' || c == '$' || c >= 127 )
+			return false;
+	}
+	return COM_ValidateRelativeFilename( name );
+}
+
+void SP_worldspawn( edict_t *ent ) {
+	ent->moveType = MOVETYPE_PUSH;
+	ent->r.solid = SOLID_YES;
+	ent->r.inuse = 1;
+	VectorClear( ent->s.origin );
+	VectorClear( ent->s.angles );
+	GClip_SetBrushModel( ent, "*0" );
+	G_PureModel( "*0" );
+
+	if( st.nextmap ) {
+		// the next map's name ends up in a console command
+		if( G_ValidMapName( st.nextmap ) )
+			Q_strncpyz( level.nextmap, st.nextmap, sizeof( level.nextmap ) );
+		else if( developer->integer )
+			G_Printf( "worldspawn: ignoring invalid nextmap \"%s\"\n", st.nextmap );
+	}
+
+	if( ent->message && ent->message[0] ) {
+		trap_ConfigString( CS_MESSAGE, ent->message );
+		Q_strncpyz( level.level_name, ent->message, sizeof( level.level_name ) );
+	} else {
+		trap_ConfigString( CS_MESSAGE, level.mapname );
+		Q_strncpyz( level.level_name, level.mapname, sizeof( level.level_name ) );
+	}
+
+	if( st.music ) {
+		trap_ConfigString( CS_AUDIOTRACK, st.music );
+		G_PureSound( st.music );
+	}
+
+	if( st.gravity )
+		trap_Cvar_Set( "g_gravity", st.gravity );
+}

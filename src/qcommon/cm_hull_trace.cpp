@@ -5,7 +5,6 @@
 namespace {
 
 constexpr float DIST_EPSILON = 1.0f / 32.0f;
-constexpr float NONAXIAL_PUSH = 0.1f;  // how far a hit on a sloped plane moves off it
 
 enum : int {
 	HULL_EMPTY = -1, HULL_SOLID = -2, HULL_WATER = -3, HULL_SLIME = -4, HULL_LAVA = -5, HULL_SKY = -6, HULL_CLIP = -8,
@@ -126,16 +125,6 @@ int CM_RecursiveHullCheck( cmodel_state_t *cms, const chull_t *hull, int num, fl
 	}
 }
 
-bool CM_HullAnglesSet( const vec3_t angles ) {
-	return angles && ( angles[0] || angles[1] || angles[2] );
-}
-
-void CM_RotatePoint( const mat3_t axis, vec3_t p ) {
-	vec3_t t;
-	Matrix_TransformVector( axis, p, t );
-	VectorCopy( t, p );
-}
-
 } // namespace
 
 chull_t *CM_HullForBSP( cmodel_state_t *cms, cmodel_t *cmodel, const vec3_t mins, const vec3_t maxs ) {
@@ -169,13 +158,7 @@ int CM_HullPointContents( cmodel_state_t *cms, const chull_t *hull, int num, con
 
 void CM_TransformedHullTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t start, const vec3_t end,
 	const vec3_t mins, const vec3_t maxs, cmodel_t *cmodel, int brushmask, const vec3_t origin, const vec3_t angles ) {
-	if( !tr )
-		return;
-	CM_NextCheckCount( cms );
-	c_traces++;
-	memset( tr, 0, sizeof( *tr ) );
-	tr->fraction = 1;
-	if( !cms->numnodes )
+	if( !tr || !CM_BeginTrace( cms, tr ) )
 		return;
 	if( !cmodel )
 		cmodel = cms->cmodels;
@@ -199,7 +182,7 @@ void CM_TransformedHullTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t sta
 	VectorCopy( start, trace_work.start );
 	VectorCopy( end, trace_work.end );
 
-	const bool rotated = CM_HullAnglesSet( angles );
+	const bool rotated = CM_AnglesSet( angles );
 	mat3_t axis;
 	if( rotated ) {
 		AnglesToAxis( angles, axis );
@@ -231,8 +214,7 @@ void CM_TransformedHullTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t sta
 		CM_RotatePoint( back, tr->endpos );
 	}
 	VectorAdd( tr->endpos, offset, tr->endpos );
-	if( PlaneTypeForNormal( tr->plane.normal ) == PLANE_NONAXIAL )
-		VectorMA( tr->endpos, NONAXIAL_PUSH, tr->plane.normal, tr->endpos );
+	CM_PushOffSlope( tr );
 }
 
 int CM_TransformedHullContents( cmodel_state_t *cms, const vec3_t p, cmodel_t *cmodel,
@@ -247,7 +229,7 @@ int CM_TransformedHullContents( cmodel_state_t *cms, const vec3_t p, cmodel_t *c
 	vec3_t local;
 	for( int i = 0; i < 3; i++ )
 		local[i] = p[i] - ( hull->clip_mins[i] + origin[i] );
-	if( CM_HullAnglesSet( angles ) ) {
+	if( CM_AnglesSet( angles ) ) {
 		mat3_t axis;
 		AnglesToAxis( angles, axis );
 		CM_RotatePoint( axis, local );

@@ -37,6 +37,14 @@ void CM_ResetEmptyRecords( cmodel_state_t *cms );
 // Moves to the next trace stamp; when the counter wraps every stamp starts again from zero.
 void CM_NextCheckCount( cmodel_state_t *cms );
 
+// What the brush and the hull traces share: the start of every trace (clears it to fraction 1
+// and moves the stamp; false when no map is loaded), the rotation of models, and the small
+// step that moves a hit on a sloped plane off it.
+bool CM_BeginTrace( cmodel_state_t *cms, trace_t *tr );
+bool CM_AnglesSet( const vec3_t angles );
+void CM_RotatePoint( const mat3_t axis, vec3_t p );
+void CM_PushOffSlope( trace_t *tr );
+
 // Decompresses a run-length row reading at most `avail` bytes; false when the data ran out first.
 bool CM_DecompressVisBounded( const uint8_t *in, size_t avail, int rowsize, uint8_t *out );
 

@@ -205,8 +205,7 @@ void CM_SetEndpos( trace_t *tr, const vec3_t start, const vec3_t end ) {
 		return;
 	}
 	VectorLerp( start, tr->fraction, end, tr->endpos );
-	if( PlaneTypeForNormal( tr->plane.normal ) == PLANE_NONAXIAL )
-		VectorMA( tr->endpos, NONAXIAL_PUSH, tr->plane.normal, tr->endpos );
+	CM_PushOffSlope( tr );
 }
 
 bool CM_IsWorld( const cmodel_state_t *cms, const cmodel_t *cmodel ) {
@@ -226,11 +225,30 @@ void CM_ResolvePlacement( cmodel_state_t *cms, cmodel_t **cmodel, const float **
 		*angles = vec3_origin;
 }
 
+} // namespace
+
 bool CM_AnglesSet( const vec3_t angles ) {
 	return angles && ( angles[0] || angles[1] || angles[2] );
 }
 
-} // namespace
+void CM_RotatePoint( const mat3_t axis, vec3_t p ) {
+	vec3_t t;
+	Matrix_TransformVector( axis, p, t );
+	VectorCopy( t, p );
+}
+
+void CM_PushOffSlope( trace_t *tr ) {
+	if( PlaneTypeForNormal( tr->plane.normal ) == PLANE_NONAXIAL )
+		VectorMA( tr->endpos, NONAXIAL_PUSH, tr->plane.normal, tr->endpos );
+}
+
+bool CM_BeginTrace( cmodel_state_t *cms, trace_t *tr ) {
+	CM_NextCheckCount( cms );
+	c_traces++;
+	memset( tr, 0, sizeof( *tr ) );
+	tr->fraction = 1;
+	return cms->numnodes != 0;
+}
 
 // When the trace counter wraps, stamps left by earlier traces could equal the new count and
 // hide their brushes: every stamp starts again from zero.
@@ -248,11 +266,7 @@ void CM_NextCheckCount( cmodel_state_t *cms ) {
 
 void CM_BoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t start, const vec3_t end,
 	const vec3_t mins, const vec3_t maxs, cmodel_t *cmodel, const vec3_t origin, int brushmask ) {
-	CM_NextCheckCount( cms );
-	c_traces++;
-	memset( tr, 0, sizeof( *tr ) );
-	tr->fraction = 1;
-	if( !cms->numnodes )
+	if( !CM_BeginTrace( cms, tr ) )
 		return;
 
 	tw.trace = tr;
@@ -329,11 +343,8 @@ void CM_TransformedBoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t star
 	mat3_t axis;
 	if( rotated ) {
 		AnglesToAxis( angles, axis );
-		vec3_t t;
-		Matrix_TransformVector( axis, start_l, t );
-		VectorCopy( t, start_l );
-		Matrix_TransformVector( axis, end_l, t );
-		VectorCopy( t, end_l );
+		CM_RotatePoint( axis, start_l );
+		CM_RotatePoint( axis, end_l );
 	}
 
 	CM_BoxTrace( cms, tr, start_l, end_l, mins, maxs, cmodel, origin, brushmask );
@@ -342,9 +353,7 @@ void CM_TransformedBoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t star
 		// Back to world space with the inverse rotation, the transpose of the axis.
 		mat3_t back;
 		Matrix_Transpose( axis, back );
-		vec3_t n;
-		Matrix_TransformVector( back, tr->plane.normal, n );
-		VectorCopy( n, tr->plane.normal );
+		CM_RotatePoint( back, tr->plane.normal );
 	}
 	CM_SetEndpos( tr, start, end );
 }
@@ -432,10 +441,8 @@ int CM_TransformedPointContents( cmodel_state_t *cms, const vec3_t p, cmodel_t *
 	VectorSubtract( p, origin, p_l );
 	if( !cmodel->builtin && CM_AnglesSet( angles ) ) {
 		mat3_t axis;
-		vec3_t t;
 		AnglesToAxis( angles, axis );
-		Matrix_TransformVector( axis, p_l, t );
-		VectorCopy( t, p_l );
+		CM_RotatePoint( axis, p_l );
 	}
 	return CM_PointContents( cms, p_l, cmodel );
 }

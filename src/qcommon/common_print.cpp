@@ -106,6 +106,14 @@ static void Com_ReopenConsoleLog( void ) {
 }
 
 static void Com_WriteConsoleLog( const char *stamp, const char *msg ) {
+	// a message the file system prints about the log itself is not logged again
+	static bool writing;
+	if( writing )
+		return;
+	struct Guard {
+		Guard() { writing = true; }
+		~Guard() { writing = false; } // also when a drop error unwinds through the write
+	} guard;
 	if( logconsole_timestamp && logconsole_timestamp->integer )
 		FS_Write( stamp, strlen( stamp ), log_file );
 	FS_Write( msg, strlen( msg ), log_file );

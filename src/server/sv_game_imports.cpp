@@ -2,6 +2,7 @@
 // and errors, game commands, configstrings, pure-list registration, visibility, collision,
 // memory and client control.
 #include "server/server.h"
+#include "matchmaker/mm_public.h"
 
 #include <strings.h>
 
@@ -249,9 +250,8 @@ static int PF_GetClientState( int numClient ) {
 	return svs.clients[numClient].state;
 }
 
-// The matchmaking query service is not part of this build yet.
 static stat_query_api_t *PF_GetStatQueryAPI( void ) {
-	return NULL;
+	return StatQuery_GetAPI();
 }
 
 void SV_FillGameImports( game_imports_t *gi ) {

@@ -295,3 +295,11 @@ TEST_F( ServerMatchmaking, MatchIdentifierAndGameQueriesCarryTheSession ) {
 }
 
 } // namespace
+
+// The game sends its match reports through the table its import slot hands out.
+TEST( ServerGameImports, HandTheGameTheQueryTable ) {
+	game_imports_t gi;
+	SV_FillGameImports( &gi );
+	ASSERT_NE( gi.GetStatQueryAPI, nullptr );
+	EXPECT_EQ( gi.GetStatQueryAPI(), StatQuery_GetAPI() );
+}

@@ -199,3 +199,33 @@ void CM_DecompressVisRow( cmodel_state_t *cms, int lump, const cm_lumprecords_t 
 	if( !CM_DecompressVisBounded( vis.data + offset, (size_t)( vis.count - offset ), cms->pvs->rowsize, out ) )
 		CM_LumpError( cms, lump, "CMod_LoadVisibility: row at %i runs past the lump", offset );
 }
+
+void CM_ReadLumpTable( cmodel_state_t *cms, void *buffer, const bspformat_t *format, const char *loader,
+	size_t lumpsOffset, cm_lump_t *lumps, int numlumps ) {
+	cms->bsp_format = format;
+	cms->base = static_cast<uint8_t *>( buffer );
+	const size_t tableBytes = (size_t)numlumps * sizeof( cm_lump_t );
+	if( cms->base_size < lumpsOffset + tableBytes )
+		Com_Error( ERR_DROP, "%s: %s is too short for its header", loader, cms->name );
+	memcpy( lumps, cms->base + lumpsOffset, tableBytes );
+}
+
+void CM_CheckNodeTrees( cmodel_state_t *cms, int lump, const int32_t *roots, int numroots ) {
+	const cm_treecheck_t tree = { "CMod_LoadNodes", lump, (const uint8_t *)cms->nodes[0].children,
+		sizeof( cnode_t ), cms->numnodes, true, CM_LeafChildValid };
+	CM_CheckTree( cms, tree, roots, numroots );
+}
+
+void CM_ReadModelBounds( const uint8_t *in, cmodel_t *out ) {
+	for( int j = 0; j < 3; j++ ) {
+		out->mins[j] = CM_ReadFloat( in, 4 * (size_t)j ) - 1;
+		out->maxs[j] = CM_ReadFloat( in, 12 + 4 * (size_t)j ) + 1;
+	}
+}
+
+void CM_CheckLeafClusters( cmodel_state_t *cms, int leafLump, int numclusters ) {
+	for( int i = 0; i < cms->numleafs; i++ ) {
+		if( cms->leafs[i].cluster >= numclusters )
+			CM_LumpError( cms, leafLump, "CMod_LoadLeafs: bad cluster %i in leaf %i", cms->leafs[i].cluster, i );
+	}
+}

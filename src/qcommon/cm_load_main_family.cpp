@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int HEADER_LUMPS = 18;
-constexpr size_t HEADER_SIZE = 8 + HEADER_LUMPS * 8;
 
 enum : int {
 	LUMP_ENTITIES = 0, LUMP_SHADERREFS = 1, LUMP_PLANES = 2, LUMP_NODES = 3, LUMP_LEAFS = 4,
@@ -153,10 +152,8 @@ void CMod_LoadLeafs( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 void CMod_LoadNodes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 	CM_LoadNodes( cms, lumps, LUMP_NODES, { 36, 4, 12, 24, 4 } );
 	// Every node below node 0 exactly once: no cycles, no shared subtrees, no stray nodes.
-	const cm_treecheck_t tree = { "CMod_LoadNodes", LUMP_NODES, (const uint8_t *)cms->nodes[0].children,
-		sizeof( cnode_t ), cms->numnodes, true, CM_LeafChildValid };
 	const int32_t root = 0;
-	CM_CheckTree( cms, tree, &root, 1 );
+	CM_CheckNodeTrees( cms, LUMP_NODES, &root, 1 );
 }
 
 void CMod_LoadSubmodels( cmodel_state_t *cms, const cm_lump_t *lumps ) {
@@ -171,10 +168,7 @@ void CMod_LoadSubmodels( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 		if( !CM_RangeValid( firstface, numfaces, cms->numfaces ) ||
 			!CM_RangeValid( firstbrush, numbrushes, cms->numbrushes ) )
 			CM_LumpError( cms, LUMP_MODELS, "CMod_LoadSubmodels: bad face or brush range in model %i", i );
-		for( int j = 0; j < 3; j++ ) {
-			out->mins[j] = CM_ReadFloat( in, 4 * (size_t)j ) - 1;
-			out->maxs[j] = CM_ReadFloat( in, 12 + 4 * (size_t)j ) + 1;
-		}
+		CM_ReadModelBounds( in, out );
 		out->numfaces = numfaces;
 		if( numfaces ) {
 			out->faces = CM_AllocArray<cface_t *>( cms, numfaces );
@@ -202,10 +196,7 @@ void CMod_LoadVisibility( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 		8 + (int64_t)numclusters * rowsize > r.count )
 		CM_LumpError( cms, LUMP_VISIBILITY, "CMod_LoadVisibility: bad cluster count %i or row size %i",
 			numclusters, rowsize );
-	for( int i = 0; i < cms->numleafs; i++ ) {
-		if( cms->leafs[i].cluster >= numclusters )
-			CM_LumpError( cms, LUMP_LEAFS, "CMod_LoadLeafs: bad cluster %i in leaf %i", cms->leafs[i].cluster, i );
-	}
+	CM_CheckLeafClusters( cms, LUMP_LEAFS, numclusters );
 	// Rows are merged a 32-bit word at a time: the padding keeps the last row's word inside.
 	cms->pvs = static_cast<cvis_t *>( Mem_Alloc( cms->mempool, (size_t)r.count + 4 ) );
 	memcpy( cms->pvs, r.data, (size_t)r.count );
@@ -215,12 +206,8 @@ void CMod_LoadVisibility( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 } // namespace
 
 void CM_LoadQ3BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format ) {
-	cms->bsp_format = format;
-	cms->base = static_cast<uint8_t *>( buffer );
-	if( cms->base_size < HEADER_SIZE )
-		Com_Error( ERR_DROP, "CM_LoadQ3BrushModel: %s is too short for its header", cms->name );
 	cm_lump_t lumps[HEADER_LUMPS];
-	memcpy( lumps, cms->base + 8, sizeof( lumps ) );
+	CM_ReadLumpTable( cms, buffer, format, "CM_LoadQ3BrushModel", 8, lumps, HEADER_LUMPS );
 
 	const bool rbsp = ( format->flags & BSPFLAG_RBSP ) != 0;
 	CMod_LoadSurfaces( cms, lumps );

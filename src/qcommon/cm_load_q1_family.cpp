@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int HEADER_LUMPS = 15;
-constexpr size_t HEADER_SIZE = 4 + HEADER_LUMPS * 8;
 constexpr int HULLS_PER_MODEL = 4;
 constexpr int TEXTURE_NAME_BYTES = 16;
 constexpr int LIQUID_TEXTURE_FLAGS = 8;  // flags of "*" textures; the names serve only lookups
@@ -130,9 +129,7 @@ void CM_CheckHullTrees( cmodel_state_t *cms, const std::vector<int32_t> &heads, 
 		clipRoots.push_back( h[2] );
 	}
 	// Leaf queries may start anywhere in the tree: every node must be below some model's head.
-	const cm_treecheck_t nodes = { "CMod_LoadNodes", LUMP_NODES, (const uint8_t *)cms->nodes[0].children,
-		sizeof( cnode_t ), cms->numnodes, true, CM_LeafChildValid };
-	CM_CheckTree( cms, nodes, nodeRoots.data(), (int)nodeRoots.size() );
+	CM_CheckNodeTrees( cms, LUMP_NODES, nodeRoots.data(), (int)nodeRoots.size() );
 	// Hull walks start only at the heads: clip nodes below none are never walked.
 	const cm_treecheck_t clips = { "CM_LoadClipnodes", LUMP_CLIPNODES, (const uint8_t *)cms->clipnodes[0].children,
 		sizeof( cclipnode_t ), numclipnodes, false, CM_ContentsChildValid };
@@ -174,10 +171,7 @@ int CMod_LoadSubmodels( cmodel_state_t *cms, const cm_lump_t *lumps, int numclip
 			hulls[k].firstclipnode = heads[(size_t)i * HULLS_PER_MODEL + k];
 		}
 		cmodel_t *out = &cms->cmodels[i];
-		for( int j = 0; j < 3; j++ ) {
-			out->mins[j] = CM_ReadFloat( r.data + i * 64, 4 * (size_t)j ) - 1;
-			out->maxs[j] = CM_ReadFloat( r.data + i * 64, 12 + 4 * (size_t)j ) + 1;
-		}
+		CM_ReadModelBounds( r.data + i * 64, out );
 		out->builtin = 0;
 	}
 	return visleafs;
@@ -209,12 +203,8 @@ void CMod_LoadVisibility( cmodel_state_t *cms, const cm_lump_t *lumps, int visle
 } // namespace
 
 void CM_LoadQ1BrushModel( cmodel_state_t *cms, void *, void *buffer, const bspformat_t *format ) {
-	cms->bsp_format = format;
-	cms->base = static_cast<uint8_t *>( buffer );
-	if( cms->base_size < HEADER_SIZE )
-		Com_Error( ERR_DROP, "CM_LoadQ1BrushModel: %s is too short for its header", cms->name );
 	cm_lump_t lumps[HEADER_LUMPS];
-	memcpy( lumps, cms->base + 4, sizeof( lumps ) );
+	CM_ReadLumpTable( cms, buffer, format, "CM_LoadQ1BrushModel", 4, lumps, HEADER_LUMPS );
 
 	CM_LoadPlanes( cms, lumps, LUMP_PLANES, 20 );
 	CMod_LoadMiptex( cms, lumps );

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int HEADER_LUMPS = 19;
-constexpr size_t HEADER_SIZE = 8 + HEADER_LUMPS * 8;
 
 enum : int {
 	LUMP_ENTITIES = 0, LUMP_PLANES = 1, LUMP_VISIBILITY = 3, LUMP_NODES = 4, LUMP_TEXINFO = 5, LUMP_LEAFS = 8,
@@ -168,19 +167,14 @@ void CMod_LoadSubmodels( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 			CM_LumpError( cms, LUMP_MODELS, "CMod_LoadSubmodels: bad head node %i in model %i", heads[i], i );
 	}
 	// Every node below one model's head exactly once, so that the walks below end.
-	const cm_treecheck_t tree = { "CMod_LoadNodes", LUMP_NODES, (const uint8_t *)cms->nodes[0].children,
-		sizeof( cnode_t ), cms->numnodes, true, CM_LeafChildValid };
-	CM_CheckTree( cms, tree, heads.data(), r.count );
+	CM_CheckNodeTrees( cms, LUMP_NODES, heads.data(), r.count );
 
 	cms->cmodels = CM_AllocArray<cmodel_t>( cms, r.count );
 	cms->numcmodels = r.count;
 	for( int i = 0; i < r.count; i++ ) {
 		const uint8_t *in = r.data + i * 48;
 		cmodel_t *out = &cms->cmodels[i];
-		for( int j = 0; j < 3; j++ ) {
-			out->mins[j] = CM_ReadFloat( in, 4 * (size_t)j ) - 1;
-			out->maxs[j] = CM_ReadFloat( in, 12 + 4 * (size_t)j ) + 1;
-		}
+		CM_ReadModelBounds( in, out );
 		out->numbrushes = CMod_SubmodelBrushes( cms, heads[i], nullptr );
 		if( out->numbrushes ) {
 			out->brushes = CM_AllocArray<cbrush_t *>( cms, out->numbrushes );
@@ -197,10 +191,7 @@ void CMod_LoadVisibility( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 	const int32_t numclusters = r.count >= 4 ? CM_ReadInt( r.data, 0 ) : -1;
 	if( numclusters < 0 || numclusters > CM_MAX_VIS_CLUSTERS || 4 + 8 * (int64_t)numclusters > r.count )
 		CM_LumpError( cms, LUMP_VISIBILITY, "CMod_LoadVisibility: bad cluster count %i", numclusters );
-	for( int i = 0; i < cms->numleafs; i++ ) {
-		if( cms->leafs[i].cluster >= numclusters )
-			CM_LumpError( cms, LUMP_LEAFS, "CMod_LoadLeafs: bad cluster %i in leaf %i", cms->leafs[i].cluster, i );
-	}
+	CM_CheckLeafClusters( cms, LUMP_LEAFS, numclusters );
 	CM_AllocCompressedVis( cms, numclusters );
 	for( int i = 0; i < numclusters; i++ )
 		CM_DecompressVisRow( cms, LUMP_VISIBILITY, r, CM_ReadInt( r.data, 4 + 8 * (size_t)i ), i );
@@ -221,12 +212,8 @@ int CMod_SubmodelBrushes( cmodel_state_t *cms, int headnode, cbrush_t **list ) {
 }
 
 void CM_LoadQ2BrushModel( cmodel_state_t *cms, void *, void *buffer, const bspformat_t *format ) {
-	cms->bsp_format = format;
-	cms->base = static_cast<uint8_t *>( buffer );
-	if( cms->base_size < HEADER_SIZE )
-		Com_Error( ERR_DROP, "CM_LoadQ2BrushModel: %s is too short for its header", cms->name );
 	cm_lump_t lumps[HEADER_LUMPS];
-	memcpy( lumps, cms->base + 8, sizeof( lumps ) );
+	CM_ReadLumpTable( cms, buffer, format, "CM_LoadQ2BrushModel", 8, lumps, HEADER_LUMPS );
 
 	CMod_LoadTexinfo( cms, lumps );
 	CM_LoadPlanes( cms, lumps, LUMP_PLANES, 20 );

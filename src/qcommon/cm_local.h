@@ -66,6 +66,11 @@ struct cm_lump_t {
 	int32_t fileofs, filelen;
 };
 
+// Takes the file as the state's map and copies its lump table of numlumps entries, which
+// starts at lumpsOffset; a file too short for it is refused ("<loader>: ... header").
+void CM_ReadLumpTable( cmodel_state_t *cms, void *buffer, const bspformat_t *format, const char *loader,
+	size_t lumpsOffset, cm_lump_t *lumps, int numlumps );
+
 // A lump's records, after checking that it lies inside the file and holds whole records.
 struct cm_lumprecords_t {
 	const uint8_t *data;
@@ -131,6 +136,12 @@ struct cm_treecheck_t {
 	bool ( *leafOk )( const cmodel_state_t *cms, int32_t child );
 };
 void CM_CheckTree( cmodel_state_t *cms, const cm_treecheck_t &tree, const int32_t *roots, int numroots );
+// The tree check of the state's nodes (as CMod_LoadNodes): every node below one of the roots.
+void CM_CheckNodeTrees( cmodel_state_t *cms, int lump, const int32_t *roots, int numroots );
+// A model record's bounds (mins then maxs, floats at its start), grown by a unit each way.
+void CM_ReadModelBounds( const uint8_t *in, cmodel_t *out );
+// Refuses leaves whose cluster the visibility lump does not have.
+void CM_CheckLeafClusters( cmodel_state_t *cms, int leafLump, int numclusters );
 // A leaf child -1-c names one of the state's leaves.
 bool CM_LeafChildValid( const cmodel_state_t *cms, int32_t child );
 // Allocates the visibility block of count clusters, then expands one run-length compressed row

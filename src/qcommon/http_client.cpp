@@ -260,13 +260,21 @@ static int zvrcurl_addpart( zvrcurl_req_t *req, const char *name, const void *da
 	return 0;
 }
 
-int zvrcurl_formadd( zvrcurl_req_t *req, const char *name, const char *value, ... ) {
+// The form and body setters answer -1 for a missing request, -2 and -3 for a missing first and
+// second argument, 0 when all are there.
+static int zvrcurl_checkargs( const zvrcurl_req_t *req, bool first, bool second ) {
 	if( !req || !req->curl )
 		return -1;
-	if( !name )
+	if( !first )
 		return -2;
-	if( !value )
+	if( !second )
 		return -3;
+	return 0;
+}
+
+int zvrcurl_formadd( zvrcurl_req_t *req, const char *name, const char *value, ... ) {
+	if( const int bad = zvrcurl_checkargs( req, name != nullptr, value != nullptr ) )
+		return bad;
 	char contents[1024];
 	va_list argptr;
 	va_start( argptr, value );
@@ -276,22 +284,14 @@ int zvrcurl_formadd( zvrcurl_req_t *req, const char *name, const char *value, ..
 }
 
 int zvrcurl_formadd_raw( zvrcurl_req_t *req, const char *name, const void *data, size_t size ) {
-	if( !req || !req->curl )
-		return -1;
-	if( !data )
-		return -2;
-	if( !size )
-		return -3;
+	if( const int bad = zvrcurl_checkargs( req, data != nullptr, size != 0 ) )
+		return bad;
 	return zvrcurl_addpart( req, name, data, size );
 }
 
 int zvrcurl_set_postfields( zvrcurl_req_t *req, const void *data, size_t size ) {
-	if( !req || !req->curl )
-		return -1;
-	if( !data )
-		return -2;
-	if( !size )
-		return -3;
+	if( const int bad = zvrcurl_checkargs( req, data != nullptr, size != 0 ) )
+		return bad;
 	if( ZVRCURL_SETOPT( req->curl, CURLOPT_POSTFIELDSIZE, (long)size ) ||
 		ZVRCURL_SETOPT( req->curl, CURLOPT_COPYPOSTFIELDS, (const char *)data ) )
 		return -1;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "qcommon/qcommon.h"
+#include "support/console_core.h"
 #include "support/print_capture.h"
 #include "support/process_runner.h"
 #include "support/zip_writer.h"
@@ -17,14 +18,7 @@
 class ConsoleFixture : public ::testing::Test {
 protected:
 	void SetUp() override {
-		Memory_Init();
-		Cbuf_Init();
-		Cmd_PreInit();
-		Cvar_PreInit();
-		Dynvar_PreInit();
-		Cmd_Init();
-		Cvar_Init();
-		Dynvar_Init();
+		testsupport::StartConsoleCore();
 	}
 	void TearDown() override {
 		if( fsStarted_ )
@@ -32,11 +26,7 @@ protected:
 		Com_SetServerState( 0 );
 		Com_SetClientState( 0 );
 		Com_SetDemoPlaying( false );
-		Dynvar_Shutdown();
-		Cvar_Shutdown();
-		Cmd_Shutdown();
-		Cbuf_Shutdown();
-		Memory_Shutdown();
+		testsupport::StopConsoleCore();
 	}
 
 	// Starts the file system with an empty base game folder in a temporary tree.

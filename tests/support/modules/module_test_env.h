@@ -8,6 +8,7 @@
 #include <string>
 
 #include "qcommon/qcommon.h"
+#include "support/console_core.h"
 #include "support/zip_writer.h"
 
 namespace testsupport {
@@ -28,14 +29,7 @@ public:
 	// Starts the engine core; files put into the install folder before it are found by the
 	// file system's first scan.
 	void Start() {
-		Memory_Init();
-		Cbuf_Init();
-		Cmd_PreInit();
-		Cvar_PreInit();
-		Dynvar_PreInit();
-		Cmd_Init();
-		Cvar_Init();
-		Dynvar_Init();
+		StartConsoleCore();
 		Dynvar_Create( "frametick", false, DYNVAR_WRITEONLY, DYNVAR_READONLY );
 		Dynvar_Create( "quit", false, DYNVAR_WRITEONLY, DYNVAR_READONLY );
 		Dynvar_Create( "irc_connected", false, Irc_GetConnected_f, Irc_SetConnected_f );
@@ -52,11 +46,7 @@ public:
 	~ModuleTestEnv() {
 		if( started_ ) {
 			FS_Shutdown();
-			Dynvar_Shutdown();
-			Cvar_Shutdown();
-			Cmd_Shutdown();
-			Cbuf_Shutdown();
-			Memory_Shutdown();
+			StopConsoleCore();
 		}
 		std::error_code ignored;
 		std::filesystem::remove_all( root_, ignored );

@@ -11,9 +11,7 @@ namespace mapwriter {
 
 namespace {
 
-constexpr size_t HEADER_SIZE = 8 + NUM_LUMPS * 8;
 constexpr int CONTENTS_SOLID = 1;
-constexpr float WORLD_MARGIN = 64;  // the tree's region reaches this far beyond the brushes
 
 struct Writer {
 	const MapSpec &spec;
@@ -30,16 +28,6 @@ struct Writer {
 
 	explicit Writer( const MapSpec &s ) : spec( s ), rbsp( s.magic != "IBSP" ) {}
 
-	static void PutInt( std::vector<uint8_t> &b, int32_t v ) {
-		uint8_t tmp[4];
-		memcpy( tmp, &v, 4 );
-		b.insert( b.end(), tmp, tmp + 4 );
-	}
-	static void PutFloat( std::vector<uint8_t> &b, float v ) {
-		uint8_t tmp[4];
-		memcpy( tmp, &v, 4 );
-		b.insert( b.end(), tmp, tmp + 4 );
-	}
 	static void PutZeros( std::vector<uint8_t> &b, size_t n ) { b.insert( b.end(), n, 0 ); }
 
 	int AddPlane( int axis, float sign, float dist ) {
@@ -131,16 +119,6 @@ struct Writer {
 
 	const Brush &SortedBrush( int k ) const { return spec.brushes[order[k]]; }
 
-	int AreaOf( const Vec3 &centre ) const {
-		for( size_t a = 0; a < spec.areas.size(); a++ ) {
-			const Area &ar = spec.areas[a];
-			if( centre[0] >= ar.mins[0] && centre[0] < ar.maxs[0] && centre[1] >= ar.mins[1] &&
-				centre[1] < ar.maxs[1] && centre[2] >= ar.mins[2] && centre[2] < ar.maxs[2] )
-				return (int)a;
-		}
-		return -1;
-	}
-
 	int AddLeaf( const Vec3 &mins, const Vec3 &maxs ) {
 		const int firstbrush = (int)leafbrushes.size() / 4, firstface = (int)leaffaces.size() / 4;
 		bool solid = false;
@@ -149,10 +127,7 @@ struct Writer {
 			if( !Overlaps( mins, maxs, b.mins, b.maxs ) )
 				continue;
 			PutInt( leafbrushes, k );
-			bool inside = true;
-			for( int j = 0; j < 3; j++ )
-				inside = inside && b.mins[j] <= mins[j] && b.maxs[j] >= maxs[j];
-			if( inside && ( spec.shaders[b.shader].contents & CONTENTS_SOLID ) )
+			if( Inside( mins, maxs, b.mins, b.maxs ) && ( spec.shaders[b.shader].contents & CONTENTS_SOLID ) )
 				solid = true;
 		}
 		for( int f = 0; f < numfaces; f++ ) {
@@ -164,12 +139,9 @@ struct Writer {
 			if( Overlaps( mins, maxs, fmins, fmaxs ) )
 				PutInt( leaffaces, f );
 		}
-		Vec3 centre;
-		for( int j = 0; j < 3; j++ )
-			centre[j] = ( mins[j] + maxs[j] ) * 0.5f;
 		const int cluster = solid ? -1 : (int)std::count_if( leafInfo.begin(), leafInfo.end(),
 			[]( const LeafInfo &l ) { return l.cluster >= 0; } );
-		const int area = solid ? -1 : AreaOf( centre );
+		const int area = solid ? -1 : AreaOf( spec, mins, maxs );
 		leafInfo.push_back( { mins, maxs, cluster, area } );
 
 		PutInt( leafs, cluster );
@@ -185,17 +157,18 @@ struct Writer {
 		return (int)leafInfo.size() - 1;
 	}
 
-	// Splits on the faces of the world brushes; returns the region's child value.
-	int BuildTree( const Vec3 &mins, const Vec3 &maxs ) {
+	std::vector<Box> WorldBoxes() const {
 		std::vector<Box> boxes;
 		for( int k : worldBrushes )
 			boxes.push_back( { SortedBrush( k ).mins, SortedBrush( k ).maxs, k } );
+		return boxes;
+	}
+
+	// Splits the world's region on the faces of its brushes.
+	void BuildTree() {
+		const std::vector<Box> boxes = WorldBoxes();
 		TreeBuilder tree{ boxes, nullptr, nullptr, nullptr, nullptr };
 		tree.leaf = [this]( const Vec3 &lmins, const Vec3 &lmaxs ) { return -1 - AddLeaf( lmins, lmaxs ); };
-		tree.reserveNode = [this] {
-			PutZeros( nodes, 36 );
-			return (int)nodes.size() / 36 - 1;
-		};
 		tree.addPlane = [this]( int axis, float dist ) { return AddPlane( axis, 1.0f, dist ); };
 		tree.fillNode = [this]( int node, int plane, int front, int back, const Vec3 &nmins, const Vec3 &nmaxs ) {
 			int32_t rec[9] = { plane, front, back };
@@ -205,25 +178,11 @@ struct Writer {
 			}
 			memcpy( nodes.data() + (size_t)node * 36, rec, sizeof( rec ) );
 		};
-		return tree.Build( mins, maxs );
-	}
-
-	void WorldBounds( Vec3 &mins, Vec3 &maxs ) const {
-		mins = { -WORLD_MARGIN, -WORLD_MARGIN, -WORLD_MARGIN };
-		maxs = { WORLD_MARGIN, WORLD_MARGIN, WORLD_MARGIN };
-		for( int k : worldBrushes ) {
-			for( int j = 0; j < 3; j++ ) {
-				mins[j] = std::min( mins[j], SortedBrush( k ).mins[j] - WORLD_MARGIN );
-				maxs[j] = std::max( maxs[j], SortedBrush( k ).maxs[j] + WORLD_MARGIN );
-			}
-		}
+		tree.BuildRecords( nodes, 36 );
 	}
 
 	void PutModel( const Vec3 &mins, const Vec3 &maxs, int firstface, int numfaces_, int firstbrush, int numbrushes ) {
-		for( float f : mins )
-			PutFloat( models, f );
-		for( float f : maxs )
-			PutFloat( models, f );
+		PutFloatBox( models, mins, maxs );
 		PutInt( models, firstface );
 		PutInt( models, numfaces_ );
 		PutInt( models, firstbrush );
@@ -260,20 +219,16 @@ struct Writer {
 	void WriteVisibility() {
 		if( !spec.withVisibility )
 			return;
-		std::vector<const LeafInfo *> clusters;
+		std::vector<int> clusterAreas;
 		for( const LeafInfo &l : leafInfo ) {
 			if( l.cluster >= 0 )
-				clusters.push_back( &l );
+				clusterAreas.push_back( l.area );
 		}
-		const int n = (int)clusters.size(), rowsize = ( n + 7 ) / 8;
+		const int n = (int)clusterAreas.size();
 		PutInt( visibility, n );
-		PutInt( visibility, rowsize );
-		for( int a = 0; a < n; a++ ) {
-			std::vector<uint8_t> row( (size_t)rowsize, 0 );
-			for( int b = 0; b < n; b++ ) {
-				if( !spec.visSameAreaOnly || clusters[a]->area == clusters[b]->area )
-					row[b >> 3] |= (uint8_t)( 1 << ( b & 7 ) );
-			}
+		PutInt( visibility, ( n + 7 ) / 8 );
+		for( int c = 0; c < n; c++ ) {
+			const std::vector<uint8_t> row = VisRow( spec, clusterAreas, c );
 			visibility.insert( visibility.end(), row.begin(), row.end() );
 		}
 	}
@@ -285,16 +240,13 @@ struct Writer {
 		WriteBrushes();
 		WriteFaces();
 		Vec3 mins, maxs;
-		WorldBounds( mins, maxs );
-		BuildTree( mins, maxs );
+		Region( WorldBoxes(), mins, maxs );
+		BuildTree();
 		WriteModels( mins, maxs );
 		WriteVisibility();
 
-		std::vector<uint8_t> ents( spec.entities.begin(), spec.entities.end() );
-		if( !ents.empty() )
-			ents.push_back( 0 );
-
-		const std::vector<uint8_t> *lumps[NUM_LUMPS] = {};
+		const std::vector<uint8_t> ents = EntityLump( spec );
+		std::vector<const std::vector<uint8_t> *> lumps( NUM_LUMPS, nullptr );
 		lumps[LUMP_ENTITIES] = &ents;
 		lumps[LUMP_SHADERS] = &shaders;
 		lumps[LUMP_PLANES] = &planes;
@@ -309,20 +261,10 @@ struct Writer {
 		lumps[LUMP_FACES] = &faces;
 		lumps[LUMP_VISIBILITY] = &visibility;
 
-		std::vector<uint8_t> out( HEADER_SIZE, 0 );
-		memcpy( out.data(), spec.magic.data(), 4 );
-		memcpy( out.data() + 4, &spec.version, 4 );
-		for( int l = 0; l < NUM_LUMPS; l++ ) {
-			while( out.size() % 4 )
-				out.push_back( 0 );
-			const int32_t ofs = (int32_t)out.size();
-			const int32_t len = lumps[l] ? (int32_t)lumps[l]->size() : 0;
-			if( lumps[l] )
-				out.insert( out.end(), lumps[l]->begin(), lumps[l]->end() );
-			memcpy( out.data() + 8 + l * 8, &ofs, 4 );
-			memcpy( out.data() + 12 + l * 8, &len, 4 );
-		}
-		return out;
+		std::vector<uint8_t> head;
+		PutBytes( head, spec.magic.data(), 4 );
+		PutInt( head, spec.version );
+		return LayOutLumps( head, lumps );
 	}
 };
 

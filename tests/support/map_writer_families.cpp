@@ -1,7 +1,5 @@
 // Small maps of the two older families for tests, from the same specs as the main family: the
 // "IBSP" 38 layout with its file bits, and the version-29 layout with clip hulls.
-#include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "map_writer.h"
@@ -10,8 +8,6 @@
 namespace mapwriter {
 
 namespace {
-
-constexpr float WORLD_MARGIN = 64;
 
 // System contents bits and surface flags the writer turns into the older files' numbering.
 enum : int {
@@ -64,19 +60,6 @@ int Q1LeafContents( const Shader &sh ) {
 	return Q1_EMPTY;
 }
 
-void PutBytes( std::vector<uint8_t> &b, const void *p, size_t n ) {
-	const uint8_t *u = static_cast<const uint8_t *>( p );
-	b.insert( b.end(), u, u + n );
-}
-void PutInt( std::vector<uint8_t> &b, int32_t v ) { PutBytes( b, &v, 4 ); }
-void PutShort( std::vector<uint8_t> &b, int16_t v ) { PutBytes( b, &v, 2 ); }
-void PutFloat( std::vector<uint8_t> &b, float v ) { PutBytes( b, &v, 4 ); }
-void PutName( std::vector<uint8_t> &b, const std::string &name, size_t size ) {
-	std::vector<char> field( size, '\0' );
-	memcpy( field.data(), name.data(), std::min( name.size(), size - 1 ) );
-	PutBytes( b, field.data(), size );
-}
-
 // Run-length compression of a visibility row: zero bytes become 0 and a count.
 std::vector<uint8_t> CompressRow( const std::vector<uint8_t> &row ) {
 	std::vector<uint8_t> out;
@@ -96,23 +79,10 @@ std::vector<uint8_t> CompressRow( const std::vector<uint8_t> &row ) {
 	return out;
 }
 
-int AreaOf( const MapSpec &spec, const Vec3 &mins, const Vec3 &maxs ) {
-	Vec3 c;
-	for( int j = 0; j < 3; j++ )
-		c[j] = ( mins[j] + maxs[j] ) * 0.5f;
-	for( size_t a = 0; a < spec.areas.size(); a++ ) {
-		const Area &ar = spec.areas[a];
-		if( c[0] >= ar.mins[0] && c[0] < ar.maxs[0] && c[1] >= ar.mins[1] && c[1] < ar.maxs[1] && c[2] >= ar.mins[2] &&
-			c[2] < ar.maxs[2] )
-			return (int)a;
-	}
-	return -1;
-}
-
-// What both older writers share: planes, brushes sorted by model, regions and the lump layout.
+// What both older writers share: planes, brushes sorted by model, trees and model bounds.
 struct FamilyWriter {
 	const MapSpec &spec;
-	std::vector<uint8_t> planes;
+	std::vector<uint8_t> planes, models;
 	int numplanes = 0;
 	int maxmodel = 0;
 
@@ -140,17 +110,6 @@ struct FamilyWriter {
 		return boxes;
 	}
 
-	static void Region( const std::vector<Box> &boxes, Vec3 &mins, Vec3 &maxs ) {
-		mins = { -WORLD_MARGIN, -WORLD_MARGIN, -WORLD_MARGIN };
-		maxs = { WORLD_MARGIN, WORLD_MARGIN, WORLD_MARGIN };
-		for( const Box &b : boxes ) {
-			for( int j = 0; j < 3; j++ ) {
-				mins[j] = std::min( mins[j], b.mins[j] - WORLD_MARGIN );
-				maxs[j] = std::max( maxs[j], b.maxs[j] + WORLD_MARGIN );
-			}
-		}
-	}
-
 	static void Bounds( const std::vector<Box> &boxes, Vec3 &mins, Vec3 &maxs ) {
 		mins = maxs = { 0, 0, 0 };
 		for( size_t i = 0; i < boxes.size(); i++ ) {
@@ -161,43 +120,52 @@ struct FamilyWriter {
 		}
 	}
 
-	std::vector<uint8_t> Entities() const {
-		std::vector<uint8_t> ents( spec.entities.begin(), spec.entities.end() );
-		if( !ents.empty() )
-			ents.push_back( 0 );
-		return ents;
+	// Node records of size bytes into out: the plane, the children (of childBytes), the bounds
+	// as shorts and an empty face run.
+	static void PutNode( std::vector<uint8_t> &out, size_t size, size_t childBytes, int node, int plane, int front,
+		int back, const Vec3 &mins, const Vec3 &maxs ) {
+		std::vector<uint8_t> rec;
+		PutInt( rec, plane );
+		for( int child : { front, back } ) {
+			if( childBytes == 4 )
+				PutInt( rec, child );
+			else
+				PutShort( rec, (int16_t)child );
+		}
+		if( rec.size() < size ) {
+			PutShortBox( rec, mins, maxs );
+			PutShort( rec, 0 );
+			PutShort( rec, 0 );
+		}
+		memcpy( out.data() + (size_t)node * size, rec.data(), size );
 	}
 
-	static std::vector<uint8_t> Layout( const std::vector<uint8_t> &head, const std::vector<const std::vector<uint8_t> *> &lumps ) {
-		std::vector<uint8_t> out( head );
-		const size_t entries = out.size();
-		out.resize( entries + lumps.size() * 8, 0 );
-		for( size_t l = 0; l < lumps.size(); l++ ) {
-			while( out.size() % 4 )
-				out.push_back( 0 );
-			const int32_t ofs = (int32_t)out.size();
-			const int32_t len = lumps[l] ? (int32_t)lumps[l]->size() : 0;
-			if( lumps[l] )
-				out.insert( out.end(), lumps[l]->begin(), lumps[l]->end() );
-			memcpy( out.data() + entries + l * 8, &ofs, 4 );
-			memcpy( out.data() + entries + l * 8 + 4, &len, 4 );
-		}
-		return out;
+	// A tree of the boxes over their region into out; returns the head's child value.
+	int BuildTree( std::vector<uint8_t> &out, size_t size, size_t childBytes, const std::vector<Box> &boxes,
+		std::function<int( const Vec3 &, const Vec3 & )> leaf ) {
+		TreeBuilder tree{ boxes, std::move( leaf ), nullptr, nullptr, nullptr };
+		tree.addPlane = [&]( int axis, float dist ) { return AddPlane( axis, 1.0f, dist ); };
+		tree.fillNode = [&]( int node, int plane, int front, int back, const Vec3 &mins, const Vec3 &maxs ) {
+			PutNode( out, size, childBytes, node, plane, front, back, mins, maxs );
+		};
+		return tree.BuildRecords( out, size );
 	}
 
-	// One row per cluster: all clusters, or those of the same area.
-	std::vector<uint8_t> Row( const std::vector<int> &clusterAreas, int cluster ) const {
-		std::vector<uint8_t> row( ( clusterAreas.size() + 7 ) / 8, 0 );
-		for( size_t b = 0; b < clusterAreas.size(); b++ ) {
-			if( !spec.visSameAreaOnly || clusterAreas[cluster] == clusterAreas[b] )
-				row[b >> 3] |= (uint8_t)( 1 << ( b & 7 ) );
-		}
-		return row;
+	// A model record's bounds and origin: the world's region, or its brushes' bounds.
+	void PutModelBounds( int model, const std::vector<Box> &boxes ) {
+		Vec3 mins, maxs;
+		if( model == 0 )
+			Region( boxes, mins, maxs );
+		else
+			Bounds( boxes, mins, maxs );
+		PutFloatBox( models, mins, maxs );
+		for( int j = 0; j < 3; j++ )
+			PutFloat( models, 0 );
 	}
 };
 
 struct Q2Writer : FamilyWriter {
-	std::vector<uint8_t> texinfo, nodes, leafs, leafbrushes, models, brushes, brushsides, visibility;
+	std::vector<uint8_t> texinfo, nodes, leafs, leafbrushes, brushes, brushsides, visibility;
 	std::vector<int> brushIndex;      // spec brush -> written brush
 	std::vector<int> clusterAreas;    // per cluster, its area (for the rows)
 
@@ -257,10 +225,7 @@ struct Q2Writer : FamilyWriter {
 		PutInt( leafs, contents );
 		PutShort( leafs, (int16_t)cluster );
 		PutShort( leafs, (int16_t)area );
-		for( float f : mins )
-			PutShort( leafs, (int16_t)std::max( -32768.0f, f ) );
-		for( float f : maxs )
-			PutShort( leafs, (int16_t)std::min( 32767.0f, f ) );
+		PutShortBox( leafs, mins, maxs );
 		PutShort( leafs, 0 );
 		PutShort( leafs, 0 );
 		PutShort( leafs, (int16_t)first );
@@ -270,42 +235,11 @@ struct Q2Writer : FamilyWriter {
 
 	int BuildModelTree( int model ) {
 		const std::vector<Box> boxes = ModelBoxes( model );
-		TreeBuilder tree{ boxes, nullptr, nullptr, nullptr, nullptr };
-		tree.leaf = [&]( const Vec3 &mins, const Vec3 &maxs ) { return AddLeaf( boxes, mins, maxs, model == 0 ); };
-		tree.reserveNode = [&] {
-			nodes.resize( nodes.size() + 28, 0 );
-			return (int)nodes.size() / 28 - 1;
-		};
-		tree.addPlane = [&]( int axis, float dist ) { return AddPlane( axis, 1.0f, dist ); };
-		tree.fillNode = [&]( int node, int plane, int front, int back, const Vec3 &mins, const Vec3 &maxs ) {
-			std::vector<uint8_t> rec;
-			PutInt( rec, plane );
-			PutInt( rec, front );
-			PutInt( rec, back );
-			for( float f : mins )
-				PutShort( rec, (int16_t)f );
-			for( float f : maxs )
-				PutShort( rec, (int16_t)f );
-			PutShort( rec, 0 );
-			PutShort( rec, 0 );
-			memcpy( nodes.data() + (size_t)node * 28, rec.data(), 28 );
-		};
-		Vec3 mins, maxs;
-		Region( boxes, mins, maxs );
-		const int head = tree.Build( mins, maxs );
+		const int head = BuildTree( nodes, 28, 4, boxes,
+			[&]( const Vec3 &mins, const Vec3 &maxs ) { return AddLeaf( boxes, mins, maxs, model == 0 ); } );
 		if( head < 0 )
 			throw std::invalid_argument( "a model needs a brush to split on" );
-		Vec3 bmins, bmaxs;
-		if( model == 0 )
-			bmins = mins, bmaxs = maxs;
-		else
-			Bounds( boxes, bmins, bmaxs );
-		for( float f : bmins )
-			PutFloat( models, f );
-		for( float f : bmaxs )
-			PutFloat( models, f );
-		for( int j = 0; j < 3; j++ )
-			PutFloat( models, 0 );
+		PutModelBounds( model, boxes );
 		PutInt( models, head );
 		PutInt( models, 0 );
 		PutInt( models, 0 );
@@ -323,7 +257,7 @@ struct Q2Writer : FamilyWriter {
 			const int32_t ofs = (int32_t)( rowsStart + rows.size() );
 			PutInt( visibility, ofs );
 			PutInt( visibility, ofs );
-			const std::vector<uint8_t> packed = CompressRow( Row( clusterAreas, c ) );
+			const std::vector<uint8_t> packed = CompressRow( VisRow( spec, clusterAreas, c ) );
 			rows.insert( rows.end(), packed.begin(), packed.end() );
 		}
 		visibility.insert( visibility.end(), rows.begin(), rows.end() );
@@ -335,7 +269,7 @@ struct Q2Writer : FamilyWriter {
 		for( int m = 0; m <= maxmodel; m++ )
 			BuildModelTree( m );
 		WriteVisibility();
-		const std::vector<uint8_t> ents = Entities();
+		const std::vector<uint8_t> ents = EntityLump( spec );
 		std::vector<const std::vector<uint8_t> *> lumps( q2::NUM_LUMPS, nullptr );
 		lumps[q2::LUMP_ENTITIES] = &ents;
 		lumps[q2::LUMP_PLANES] = &planes;
@@ -350,7 +284,7 @@ struct Q2Writer : FamilyWriter {
 		std::vector<uint8_t> head;
 		PutBytes( head, "IBSP", 4 );
 		PutInt( head, 38 );
-		return Layout( head, lumps );
+		return LayOutLumps( head, lumps );
 	}
 };
 
@@ -359,7 +293,7 @@ const Vec3 hullMins[3] = { { 0, 0, 0 }, { -16, -16, -24 }, { -32, -32, -24 } };
 const Vec3 hullMaxs[3] = { { 0, 0, 0 }, { 16, 16, 32 }, { 32, 32, 64 } };
 
 struct Q1Writer : FamilyWriter {
-	std::vector<uint8_t> textures, nodes, clipnodes, leafs, models, visibility;
+	std::vector<uint8_t> textures, nodes, clipnodes, leafs, visibility;
 	std::vector<int> clusterAreas;
 
 	using FamilyWriter::FamilyWriter;
@@ -380,10 +314,7 @@ struct Q1Writer : FamilyWriter {
 	void PutLeaf( int contents, int visofs, const Vec3 &mins, const Vec3 &maxs ) {
 		PutInt( leafs, contents );
 		PutInt( leafs, visofs );
-		for( float f : mins )
-			PutShort( leafs, (int16_t)std::max( -32768.0f, f ) );
-		for( float f : maxs )
-			PutShort( leafs, (int16_t)std::min( 32767.0f, f ) );
+		PutShortBox( leafs, mins, maxs );
 		PutShort( leafs, 0 );
 		PutShort( leafs, 0 );
 		PutInt( leafs, 0 );
@@ -418,39 +349,6 @@ struct Q1Writer : FamilyWriter {
 		return -1 - ( (int)leafs.size() / 28 - 1 );
 	}
 
-	static void PutNode( std::vector<uint8_t> &out, size_t size, int node, int plane, int front, int back,
-		const Vec3 &mins, const Vec3 &maxs ) {
-		std::vector<uint8_t> rec;
-		PutInt( rec, plane );
-		PutShort( rec, (int16_t)front );
-		PutShort( rec, (int16_t)back );
-		if( size > 8 ) {
-			for( float f : mins )
-				PutShort( rec, (int16_t)f );
-			for( float f : maxs )
-				PutShort( rec, (int16_t)f );
-			PutShort( rec, 0 );
-			PutShort( rec, 0 );
-		}
-		memcpy( out.data() + (size_t)node * size, rec.data(), size );
-	}
-
-	int BuildTree( std::vector<uint8_t> &out, size_t size, const std::vector<Box> &boxes,
-		std::function<int( const Vec3 &, const Vec3 & )> leaf ) {
-		TreeBuilder tree{ boxes, std::move( leaf ), nullptr, nullptr, nullptr };
-		tree.reserveNode = [&] {
-			out.resize( out.size() + size, 0 );
-			return (int)( out.size() / size ) - 1;
-		};
-		tree.addPlane = [&]( int axis, float dist ) { return AddPlane( axis, 1.0f, dist ); };
-		tree.fillNode = [&]( int node, int plane, int front, int back, const Vec3 &mins, const Vec3 &maxs ) {
-			PutNode( out, size, node, plane, front, back, mins, maxs );
-		};
-		Vec3 mins, maxs;
-		Region( boxes, mins, maxs );
-		return tree.Build( mins, maxs );
-	}
-
 	// The solid brushes of a model grown by a hull's box: a point outside them keeps the box clear.
 	std::vector<Box> GrownBoxes( int model, int hull ) const {
 		std::vector<Box> grown;
@@ -470,28 +368,18 @@ struct Q1Writer : FamilyWriter {
 	void WriteModel( int model ) {
 		const std::vector<Box> boxes = ModelBoxes( model );
 		int heads[4] = {};
-		heads[0] = BuildTree( nodes, 24, boxes, [&]( const Vec3 &mins, const Vec3 &maxs ) {
+		heads[0] = BuildTree( nodes, 24, 2, boxes, [&]( const Vec3 &mins, const Vec3 &maxs ) {
 			return AddLeaf( boxes, mins, maxs, model == 0 );
 		} );
 		for( int hull = 1; hull < 3; hull++ ) {
 			const std::vector<Box> grown = GrownBoxes( model, hull );
-			heads[hull] = BuildTree( clipnodes, 8, grown, [&]( const Vec3 &mins, const Vec3 &maxs ) {
+			heads[hull] = BuildTree( clipnodes, 8, 2, grown, [&]( const Vec3 &mins, const Vec3 &maxs ) {
 				return RegionContents( grown, mins, maxs ) == Q1_SOLID ? Q1_SOLID : Q1_EMPTY;
 			} );
 		}
 		if( heads[0] < 0 )
 			throw std::invalid_argument( "a model needs a brush to split on" );
-		Vec3 mins, maxs;
-		if( model == 0 )
-			Region( boxes, mins, maxs );
-		else
-			Bounds( boxes, mins, maxs );
-		for( float f : mins )
-			PutFloat( models, f );
-		for( float f : maxs )
-			PutFloat( models, f );
-		for( int j = 0; j < 3; j++ )
-			PutFloat( models, 0 );
+		PutModelBounds( model, boxes );
 		for( int h : heads )
 			PutInt( models, h );
 		PutInt( models, model == 0 ? (int)clusterAreas.size() : 0 );
@@ -507,7 +395,7 @@ struct Q1Writer : FamilyWriter {
 			int32_t ofs = -1;
 			if( visleaf >= 0 && spec.withVisibility ) {
 				ofs = (int32_t)visibility.size();
-				const std::vector<uint8_t> packed = CompressRow( Row( clusterAreas, visleaf ) );
+				const std::vector<uint8_t> packed = CompressRow( VisRow( spec, clusterAreas, visleaf ) );
 				visibility.insert( visibility.end(), packed.begin(), packed.end() );
 			} else if( visleaf >= 0 ) {
 				ofs = 0;
@@ -522,7 +410,7 @@ struct Q1Writer : FamilyWriter {
 		for( int m = 0; m <= maxmodel; m++ )
 			WriteModel( m );
 		WriteVisibility();
-		const std::vector<uint8_t> ents = Entities();
+		const std::vector<uint8_t> ents = EntityLump( spec );
 		std::vector<const std::vector<uint8_t> *> lumps( q1::NUM_LUMPS, nullptr );
 		lumps[q1::LUMP_ENTITIES] = &ents;
 		lumps[q1::LUMP_PLANES] = &planes;
@@ -534,7 +422,7 @@ struct Q1Writer : FamilyWriter {
 		lumps[q1::LUMP_MODELS] = &models;
 		std::vector<uint8_t> head;
 		PutInt( head, 29 );
-		return Layout( head, lumps );
+		return LayOutLumps( head, lumps );
 	}
 };
 

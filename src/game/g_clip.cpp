@@ -54,6 +54,12 @@ static area_node_t *GClip_CreateAreaNode( int depth, const vec3_t mins, const ve
 }
 
 void GClip_ClearWorld( void ) {
+	// links into the old tree would corrupt the new one (players stay across a restart)
+	for( int i = 0; game.edicts && i < game.maxentities; i++ ) {
+		area_link_t &l = game.edicts[i].r.area;
+		l.prev = l.next = nullptr;
+		l.entNum = 0;
+	}
 	memset( sv_areanodes, 0, sizeof( sv_areanodes ) );
 	sv_numareanodes = 0;
 	vec3_t world_mins = { 0, 0, 0 }, world_maxs = { 0, 0, 0 };

@@ -151,9 +151,12 @@ static const spawn_t spawns[] = {
 static_assert( sizeof( spawns ) / sizeof( spawns[0] ) == 60, "60 classes" );
 
 char *ED_NewString( const char *string ) {
+	const size_t len = strlen( string );
+	// every value is shorter than its place in the text; a caller outside the parse is refused
+	if( !level.map_parsed_ents || level.map_parsed_len + len + 1 > level.mapStrlen + 1 )
+		G_Error( "ED_NewString: no room for \"%s\"", string );
 	char *newb = level.map_parsed_ents + level.map_parsed_len;
 	char *out = newb;
-	const size_t len = strlen( string );
 	level.map_parsed_len += len + 1;
 
 	for( size_t i = 0; i < len; i++ ) {

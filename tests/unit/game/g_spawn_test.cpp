@@ -11,7 +11,8 @@ protected:
 	void SetUp() override {
 		GameWorldTest::SetUp();
 		LoadMap( mapwriter::RoomMap() );
-		StartLevelWith( "{\n\"classname\" \"worldspawn\"\n}\n" );
+		// an editor key leaves room in the level's parsed strings for the blocks the tests parse
+		StartLevelWith( "{\n\"classname\" \"worldspawn\"\n\"_pad\" \"" + std::string( 4000, 'x' ) + "\"\n}\n" );
 	}
 
 	// Parses one block (text after its brace) into a fresh entity.
@@ -47,6 +48,12 @@ TEST_F( SpawnTest, KeysFillFieldsIgnoringCaseAndEditorKeysAreSkipped ) {
 	ent->spawnString = "\"_hidden\" \"1\" \"Custom\" \"x y\" }";
 	EXPECT_STREQ( G_GetEntitySpawnKey( "custom", ent ), "x y" );
 	EXPECT_STREQ( G_GetEntitySpawnKey( "_hidden", ent ), "" );
+}
+
+TEST_F( SpawnTest, ParsedStringsNeverRunPastTheirBuffer ) {
+	StartLevelWith( "{ \"classname\" \"worldspawn\" }" );
+	EXPECT_NE( GameError( [] { ED_NewString( "a value longer than the whole entity string" ); } ).find( "ED_NewString" ),
+		std::string::npos );
 }
 
 TEST_F( SpawnTest, MalformedBlocksStopTheGame ) {
@@ -167,12 +174,16 @@ TEST_F( SpawnTest, EntitiesOfOneTeamNameAreChainedBehindTheFirst ) {
 }
 
 TEST_F( SpawnTest, RestartInPlaceKeepsPlayersAndSpawnsTheMapAnew ) {
-	fake.clientStates[0] = CS_SPAWNED;
+	fake.clientStates[0] = fake.clientStates[1] = CS_SPAWNED;
 	StartLevelWith( "{ \"classname\" \"worldspawn\" }" );
-	edict_t *player = &game.edicts[1];
+	edict_t *player = &game.edicts[1], *other = &game.edicts[2];
+	other->r.solid = SOLID_YES;
+	GClip_LinkEntity( other );
 	EXPECT_EQ( player->r.inuse, 1 );
 	EXPECT_EQ( player->r.client, &game.clients[0] );
 	player->health = 77;
+	player->r.solid = SOLID_YES;
+	GClip_LinkEntity( player );
 	edict_t *thing = G_Spawn();
 	const int thingNum = ENTNUM( thing );
 
@@ -184,6 +195,11 @@ TEST_F( SpawnTest, RestartInPlaceKeepsPlayersAndSpawnsTheMapAnew ) {
 	EXPECT_EQ( game.edicts[thingNum].r.inuse, 0 );
 	EXPECT_EQ( game.edicts[0].r.inuse, 1 );
 	EXPECT_GE( game.edicts[0].r.maxs[0], 528 );
+
+	// the players' links into the old tree are gone: linking one again lists only it
+	GClip_LinkEntity( player );
+	int list[8];
+	EXPECT_EQ( GClip_AreaEdicts( player->r.absmin, player->r.absmax, list, 8, AREA_SOLID, 0 ), 1 );
 }
 
 }  // namespace

@@ -225,4 +225,50 @@ TEST_F( ClipTest, TriggersAreTouchedByTheLivingAndItemsWithoutAShapeTest ) {
 	EXPECT_EQ( g_touches, 1 );
 }
 
+TEST_F( ClipTest, PlayerMovesAreCopiedLinkedAndTouchTriggers ) {
+	const vec3_t at = { -250, 0, 40 }, tmins = { -8, -8, -8 }, tmaxs = { 8, 8, 8 };
+	edict_t *trigger = SpawnBox( at, tmins, tmaxs );
+	trigger->r.solid = SOLID_TRIGGER;
+	trigger->touch = CountTouch;
+	GClip_LinkEntity( trigger );
+
+	edict_t *player = &game.edicts[1];
+	G_InitEdict( player );
+	player->r.client = &game.clients[0];
+	player->r.solid = SOLID_YES;
+	player->s.team = TEAM_PLAYERS;
+	player->health = 100;
+
+	pmove_t pm = {};
+	player_state_t ps = {};
+	pm.playerState = &ps;
+	ps.POVnum = 1;
+	VectorCopy( at, ps.pmove.origin );
+	ps.pmove.velocity[0] = 320;
+	ps.viewheight = 30.7f;
+	VectorCopy( kPlayerMins, pm.mins );
+	VectorCopy( kPlayerMaxs, pm.maxs );
+	pm.groundEntity = 0;
+	pm.waterLevel = 1;
+	g_touches = 0;
+	G_PMoveTouchTriggers( &pm );
+	EXPECT_EQ( g_touches, 1 );
+	EXPECT_EQ( player->s.origin[0], -250 );
+	EXPECT_EQ( player->velocity[0], 320 );
+	EXPECT_EQ( player->viewHeight, 30 );
+	EXPECT_EQ( player->groundEntity, game.edicts );
+	EXPECT_EQ( player->waterLevel, 1 );
+	EXPECT_EQ( player->r.linkcount, 1 );
+
+	player->health = 0;   // the dead move nothing and touch nothing
+	ps.pmove.origin[0] = -200;
+	G_PMoveTouchTriggers( &pm );
+	EXPECT_EQ( g_touches, 1 );
+	EXPECT_EQ( player->s.origin[0], -250 );
+	ps.POVnum = 0;   // not a player's entity
+	player->health = 100;
+	G_PMoveTouchTriggers( &pm );
+	EXPECT_EQ( player->s.origin[0], -250 );
+}
+
 }  // namespace

@@ -13,6 +13,16 @@ static void G_FormatMessage( char *msg, const char *format, va_list argptr ) {
 	}
 }
 
+// Formats the caller's arguments into the local buffer `msg`.
+#define G_FORMAT_ARGS( msg, format ) \
+	char msg[G_MSG_SIZE]; \
+	do { \
+		va_list argptr; \
+		va_start( argptr, format ); \
+		G_FormatMessage( msg, format, argptr ); \
+		va_end( argptr ); \
+	} while( 0 )
+
 static void G_SendPrint( edict_t *ent, const char *msg ) {
 	if( !ent ) {
 		if( dedicated && dedicated->integer )
@@ -25,31 +35,19 @@ static void G_SendPrint( edict_t *ent, const char *msg ) {
 }
 
 void G_PrintMsg( edict_t *ent, const char *format, ... ) {
-	char msg[G_MSG_SIZE];
-	va_list argptr;
-	va_start( argptr, format );
-	G_FormatMessage( msg, format, argptr );
-	va_end( argptr );
+	G_FORMAT_ARGS( msg, format );
 	G_SendPrint( ent, msg );
 }
 
 void G_CenterPrintMsg( edict_t *ent, const char *format, ... ) {
-	char msg[G_MSG_SIZE];
-	va_list argptr;
-	va_start( argptr, format );
-	G_FormatMessage( msg, format, argptr );
-	va_end( argptr );
+	G_FORMAT_ARGS( msg, format );
 	trap_GameCmd( ent, va( "cp \"%s\"", msg ) );
 }
 
 void G_PrintChasersf( edict_t *self, const char *format, ... ) {
 	if( !self )
 		return;
-	char msg[G_MSG_SIZE];
-	va_list argptr;
-	va_start( argptr, format );
-	G_FormatMessage( msg, format, argptr );
-	va_end( argptr );
+	G_FORMAT_ARGS( msg, format );
 
 	for( int i = 1; i <= gs.maxclients; i++ ) {
 		edict_t *ent = &game.edicts[i];
@@ -64,11 +62,7 @@ static bool G_ChatReceives( const edict_t *ent ) {
 }
 
 void G_ChatMsg( edict_t *ent, edict_t *who, bool teamonly, const char *format, ... ) {
-	char msg[G_MSG_SIZE];
-	va_list argptr;
-	va_start( argptr, format );
-	G_FormatMessage( msg, format, argptr );
-	va_end( argptr );
+	G_FORMAT_ARGS( msg, format );
 
 	const bool team = who && teamonly;
 	const char *cmd = va( "%s %i \"%s\"", team ? "tch" : "ch", who ? ENTNUM( who ) : 0, msg );

@@ -208,6 +208,25 @@ void ED_ParseField( const char *key, const char *value, edict_t *ent ) {
 		G_Printf( "%s is not a field\n", key );
 }
 
+// Reads one key and value of a block; false at its closing brace. The value is the
+// tokenizer's own buffer, valid until the next token.
+static bool G_ParseSpawnPair( const char **data, char *key, size_t keysize, const char **value, const char *who ) {
+	const char *token = COM_Parse( data );
+	if( !strcmp( token, "}" ) )
+		return false;
+	if( !*data )
+		G_Error( "%s: EOF without closing brace", who );
+	Q_strncpyz( key, token, keysize );
+
+	token = COM_Parse( data );
+	if( !*data )
+		G_Error( "%s: EOF without closing brace", who );
+	if( !strcmp( token, "}" ) )
+		G_Error( "%s: closing brace without data", who );
+	*value = token;
+	return true;
+}
+
 const char *ED_ParseEdict( const char *data, edict_t *ent ) {
 	bool init = false;
 	char keyname[256];
@@ -215,20 +234,8 @@ const char *ED_ParseEdict( const char *data, edict_t *ent ) {
 	memset( &st, 0, sizeof( st ) );
 	level.spawning_entity = ent;
 
-	for( ;; ) {
-		const char *token = COM_Parse( &data );
-		if( !strcmp( token, "}" ) )
-			break;
-		if( !data )
-			G_Error( "ED_ParseEntity: EOF without closing brace" );
-		Q_strncpyz( keyname, token, sizeof( keyname ) );
-
-		token = COM_Parse( &data );
-		if( !data )
-			G_Error( "ED_ParseEntity: EOF without closing brace" );
-		if( !strcmp( token, "}" ) )
-			G_Error( "ED_ParseEntity: closing brace without data" );
-
+	const char *token;
+	while( G_ParseSpawnPair( &data, keyname, sizeof( keyname ), &token, "ED_ParseEntity" ) ) {
 		init = true;
 		// keys of the map editor's own
 		if( keyname[0] == '_' )
@@ -326,20 +333,8 @@ const char *G_GetEntitySpawnKey( const char *key, const edict_t *self ) {
 
 	char keyname[1024];
 	const char *data = self->spawnString;
-	for( ;; ) {
-		const char *token = COM_Parse( &data );
-		if( !strcmp( token, "}" ) )
-			break;
-		if( !data )
-			G_Error( "G_GetEntitySpawnKey: EOF without closing brace" );
-		Q_strncpyz( keyname, token, sizeof( keyname ) );
-
-		token = COM_Parse( &data );
-		if( !data )
-			G_Error( "G_GetEntitySpawnKey: EOF without closing brace" );
-		if( !strcmp( token, "}" ) )
-			G_Error( "G_GetEntitySpawnKey: closing brace without data" );
-
+	const char *token;
+	while( G_ParseSpawnPair( &data, keyname, sizeof( keyname ), &token, "G_GetEntitySpawnKey" ) ) {
 		if( keyname[0] != '_' && !strcasecmp( keyname, key ) ) {
 			Q_strncpyz( value, token, sizeof( value ) );
 			break;

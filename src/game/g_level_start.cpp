@@ -226,7 +226,8 @@ void G_PrecacheMedia( void ) {
 	G_SoundVariants( "sounds/announcer/score/lost_lead%02i" );
 	G_SoundVariants( "sounds/announcer/score/tied_lead%02i" );
 
-	if( gs.gameState.stats[GAMESTATE_STAT_FLAGS] & MATCHFLAG_TEAM_BASED ) {
+	// the flags are rebuilt from the game type only by the first frame
+	if( level.gametype.isTeamBased || ( gs.gameState.stats[GAMESTATE_STAT_FLAGS] & MATCHFLAG_TEAM_BASED ) ) {
 		G_SoundVariants( "sounds/announcer/score/taken_lead%02i" );
 		G_SoundVariants( "sounds/announcer/score/team_lost_lead%02i" );
 		G_SoundVariants( "sounds/announcer/score/team_tied_lead%02i" );

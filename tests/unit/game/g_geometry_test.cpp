@@ -133,6 +133,35 @@ TEST_F( GeometryTest, WaterLevelsAndFloors ) {
 		<< fake.printed;
 }
 
+TEST_F( GeometryTest, GroundIsLostByJumpingAndFoundBelow ) {
+	struct Case {
+		const char *what;
+		bool client;
+		float z, upSpeed;
+		bool grounded;
+	};
+	const Case cases[] = {
+		{ "a player on the floor", true, 24.125f, 0, true },
+		{ "a player jumping at 200", true, 24.125f, 200, false },
+		{ "a player rising slowly stays", true, 24.125f, 150, true },
+		{ "a thing rising at 0.5 stays", false, 24.125f, 0.5f, true },
+		{ "a thing rising at 2 leaves", false, 24.125f, 2, false },
+		{ "a player in the air", true, 100, 0, false },
+	};
+	for( const Case &c : cases ) {
+		edict_t *e = Player( -300, 0, c.z );
+		e->r.client = c.client ? &game.clients[0] : nullptr;
+		e->velocity[2] = c.upSpeed;
+		e->groundEntity = game.edicts + 5;
+		G_CheckGround( e );
+		EXPECT_EQ( e->groundEntity == game.edicts, c.grounded ) << c.what;
+		if( !c.grounded ) {
+			EXPECT_EQ( e->groundEntity, nullptr ) << c.what;
+		}
+		G_FreeEdict( e );
+	}
+}
+
 TEST_F( GeometryTest, StandingOnAnEdgeDependsOnTheDrop ) {
 	const vec3_t smallMins = { -8, -8, 0 }, smallMaxs = { 8, 8, 16 };
 	const vec3_t onStepEdge = { 124, 200, 16 };   // one side over the 16-unit step

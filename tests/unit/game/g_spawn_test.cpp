@@ -133,6 +133,14 @@ TEST_F( SpawnTest, LevelStartKeepsOnlyEntitiesSomeSpawnFunctionTook ) {
 	EXPECT_EQ( fake.located.numEdicts, gs.maxclients + 1 );
 }
 
+TEST_F( SpawnTest, TeamGameTypesRegisterTheTeamLeadAnnouncements ) {
+	const char *teamSound = "sounds/announcer/score/team_tied_lead02";
+	EXPECT_EQ( fake.IndexOf( CS_SOUNDS, teamSound ), 0 );
+	level.gametype.isTeamBased = true;
+	G_PrecacheMedia();
+	EXPECT_NE( fake.IndexOf( CS_SOUNDS, teamSound ), 0 );
+}
+
 TEST_F( SpawnTest, WorldspawnKeysReachTheLevelOnlyInASafeForm ) {
 	struct Case {
 		const char *what, *nextmap, *kept;

@@ -174,15 +174,14 @@ static void G_RunClient( int i ) {
 	G_UpdateTakeDamageEffect( ent );
 }
 
+// Even frames run the clients upwards, odd frames downwards, so that no client always acts first.
+int G_ClientRunOrder( int64_t framenum, int position ) {
+	return ( framenum & 1 ) ? gs.maxclients - 1 - position : position;
+}
+
 void G_RunClients( void ) {
-	// alternate the order so that no client always acts first
-	if( !( level.framenum & 1 ) ) {
-		for( int i = 0; i < gs.maxclients; i++ )
-			G_RunClient( i );
-	} else {
-		for( int i = gs.maxclients - 1; i >= 0; i-- )
-			G_RunClient( i );
-	}
+	for( int i = 0; i < gs.maxclients; i++ )
+		G_RunClient( G_ClientRunOrder( level.framenum, i ) );
 }
 
 void G_RunEntities( void ) {

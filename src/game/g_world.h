@@ -159,6 +159,8 @@ void G_CheckCvars( void );
 void G_UpdateFrameTime( unsigned int msec );
 void G_StartFrameSnap( void );
 void G_RunClients( void );
+// The player number that runs at `position` (0 first) in the frame.
+int G_ClientRunOrder( int64_t framenum, int position );
 void G_RunEntities( void );
 void G_Timeout_Update( unsigned int msec );
 void G_Timeout_Reset( void );

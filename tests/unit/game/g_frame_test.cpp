@@ -76,6 +76,29 @@ TEST_F( FrameTest, ATimedPauseCountsDownAndResumes ) {
 	EXPECT_EQ( level.time, 50 );   // play goes on within the frame that ends the pause
 }
 
+TEST_F( FrameTest, ClientsTakeTurnsActingFirst ) {
+	ASSERT_EQ( gs.maxclients, 8 );
+	for( int64_t frame = 0; frame < 4; frame++ ) {
+		const int first = G_ClientRunOrder( frame, 0 ), last = G_ClientRunOrder( frame, gs.maxclients - 1 );
+		EXPECT_EQ( first, frame % 2 ? 7 : 0 ) << frame;
+		EXPECT_EQ( last, frame % 2 ? 0 : 7 ) << frame;
+		std::vector<bool> seen( gs.maxclients );
+		for( int i = 0; i < gs.maxclients; i++ )
+			seen[G_ClientRunOrder( frame, i )] = true;
+		EXPECT_EQ( std::count( seen.begin(), seen.end(), true ), gs.maxclients ) << frame;
+	}
+
+	// a client entity's damage flag follows its takeDamage every frame
+	fake.clientStates[0] = CS_SPAWNED;
+	StartLevelWith( "{\n\"classname\" \"worldspawn\"\n}\n" );
+	game.edicts[1].takeDamage = DAMAGE_YES;
+	Frames( 1 );
+	EXPECT_TRUE( game.edicts[1].s.effects & EF_TAKEDAMAGE );
+	game.edicts[1].takeDamage = DAMAGE_NO;
+	Frames( 1 );
+	EXPECT_FALSE( game.edicts[1].s.effects & EF_TAKEDAMAGE );
+}
+
 TEST_F( FrameTest, AntilagCvarsAreKeptConsistent ) {
 	struct Case {
 		const char *what, *maxdelta, *nudge;

@@ -56,6 +56,11 @@ protected:
 			*printed = capture.Text();
 		}
 		FS_FCloseFile( file );
+		return Load( name );
+	}
+
+	// The game file's bytes, or "<missing>".
+	static std::string Load( const char *name ) {
 		void *buffer = nullptr;
 		const int len = FS_LoadFile( name, &buffer, nullptr, 0 );
 		if( len < 0 )

@@ -69,17 +69,6 @@ protected:
 		ASSERT_TRUE( zip.WriteTo( path ) ) << path;
 	}
 
-	// The game file's bytes, or "<missing>".
-	static std::string Load( const char *name ) {
-		void *buf = nullptr;
-		const int len = FS_LoadFile( name, &buf, nullptr, 0 );
-		if( len < 0 )
-			return "<missing>";
-		std::string s( (const char *)buf, (size_t)len );
-		FS_FreeFile( buf );
-		return s;
-	}
-
 	// The search list as "folder" or "pack:<file name>" texts, paths shown below the tree.
 	std::vector<std::string> SearchList() const {
 		std::vector<std::string> out;

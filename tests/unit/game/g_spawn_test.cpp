@@ -56,6 +56,25 @@ TEST_F( SpawnTest, ParsedStringsNeverRunPastTheirBuffer ) {
 		std::string::npos );
 }
 
+TEST_F( SpawnTest, MangledEntityStringsEndInALevelOrAGameError ) {
+	static const char *const pieces[] = { "{", "}", "\"classname\"", "\"worldspawn\"", "\"info_null\"", "\"origin\"",
+		"\"1 2\"", "\"angle\"", "\"x\\\"", "\"\\n\\\\\"", "\"_k\"", "\"team\"", "\"t\"", "\"nextmap\"", "\"a;b\"",
+		"\"gametype\"", "\"dm ctf\"", "\"message\"", "\"\"", "//c\n", "\n", " " };
+	int seed = 16;
+	int levels = 0, errors = 0;
+	for( int round = 0; round < 400; round++ ) {
+		std::string text;
+		const int count = Q_rand( &seed ) % 40;
+		for( int i = 0; i < count; i++ )
+			text += std::string( pieces[Q_rand( &seed ) % ( sizeof( pieces ) / sizeof( pieces[0] ) )] ) + " ";
+		const std::string error = GameError( [&] { StartLevelWith( text ); } );
+		( error.empty() ? levels : errors )++;
+		EXPECT_LE( level.map_parsed_len, level.mapStrlen ) << text;
+	}
+	EXPECT_GT( levels, 0 );
+	EXPECT_GT( errors, 0 );
+}
+
 TEST_F( SpawnTest, MalformedBlocksStopTheGame ) {
 	struct Case {
 		const char *what, *block, *error;

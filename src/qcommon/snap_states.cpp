@@ -25,6 +25,16 @@ static void SNAP_WriteMask64( msg_t *msg, uint64_t mask ) {
 	MSG_WriteLong( msg, (int)(uint32_t)( mask >> 32 ) );
 }
 
+// Bit i set where entry i changed (at most 64 entries).
+template<typename T>
+static uint64_t SNAP_ChangeMask( const T *now, const T *old, int count ) {
+	uint64_t mask = 0;
+	for( int i = 0; i < count; i++ )
+		if( now[i] != old[i] )
+			mask |= (uint64_t)1 << i;
+	return mask;
+}
+
 static uint64_t SNAP_ReadMask64( msg_t *msg ) {
 	const uint64_t low = (uint32_t)MSG_ReadLong( msg );
 	const uint64_t high = (uint32_t)MSG_ReadLong( msg );
@@ -136,10 +146,7 @@ void SNAP_WritePlayerstate( msg_t *msg, const player_state_t *ops, const player_
 		MSG_WriteChar( msg, MSG_TruncateToInt( ps->viewheight ) );
 
 	if( bits & PS_PMOVESTATS ) {
-		int mask = 0;
-		for( int i = 0; i < PM_STAT_SIZE; i++ )
-			if( pm->stats[i] != ops->pmove.stats[i] )
-				mask |= 1 << i;
+		const int mask = (int)SNAP_ChangeMask( pm->stats, ops->pmove.stats, PM_STAT_SIZE );
 		MSG_WriteShort( msg, mask );
 		for( int i = 0; i < PM_STAT_SIZE; i++ )
 			if( mask & ( 1 << i ) )
@@ -147,10 +154,7 @@ void SNAP_WritePlayerstate( msg_t *msg, const player_state_t *ops, const player_
 	}
 
 	if( bits & PS_INVENTORY ) {
-		uint64_t mask = 0;
-		for( int i = 0; i < MAX_ITEMS; i++ )
-			if( ps->inventory[i] != ops->inventory[i] )
-				mask |= (uint64_t)1 << i;
+		const uint64_t mask = SNAP_ChangeMask( ps->inventory, ops->inventory, MAX_ITEMS );
 		SNAP_WriteMask64( msg, mask );
 		for( int i = 0; i < MAX_ITEMS; i++ )
 			if( mask & ( (uint64_t)1 << i ) )
@@ -161,10 +165,7 @@ void SNAP_WritePlayerstate( msg_t *msg, const player_state_t *ops, const player_
 		MSG_WriteByte( msg, ps->plrkeys );
 
 	// The display values have no change bit: their mask always travels.
-	uint64_t statsMask = 0;
-	for( int i = 0; i < PS_MAX_STATS; i++ )
-		if( ps->stats[i] != ops->stats[i] )
-			statsMask |= (uint64_t)1 << i;
+	const uint64_t statsMask = SNAP_ChangeMask( ps->stats, ops->stats, PS_MAX_STATS );
 	SNAP_WriteMask64( msg, statsMask );
 	for( int i = 0; i < PS_MAX_STATS; i++ )
 		if( statsMask & ( (uint64_t)1 << i ) )
@@ -246,13 +247,8 @@ void SNAP_ParsePlayerstate( msg_t *msg, const player_state_t *ops, player_state_
 void SNAP_WriteDeltaGameState( msg_t *msg, const game_state_t *from, const game_state_t *state ) {
 	if( !from )
 		from = &nullGameState;
-	int longMask = 0, shortMask = 0;
-	for( int i = 0; i < MAX_GAME_LONGSTATS; i++ )
-		if( state->longstats[i] != from->longstats[i] )
-			longMask |= 1 << i;
-	for( int i = 0; i < MAX_GAME_STATS; i++ )
-		if( state->stats[i] != from->stats[i] )
-			shortMask |= 1 << i;
+	const int longMask = (int)SNAP_ChangeMask( state->longstats, from->longstats, MAX_GAME_LONGSTATS );
+	const int shortMask = (int)SNAP_ChangeMask( state->stats, from->stats, MAX_GAME_STATS );
 
 	MSG_WriteByte( msg, svc_match );
 	MSG_WriteByte( msg, longMask );

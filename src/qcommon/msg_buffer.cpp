@@ -112,6 +112,15 @@ void MSG_WriteContinuedBits( msg_t *msg, uint32_t bits ) {
 		MSG_WriteByte( msg, (int)( ( bits >> 24 ) & 0xFF ) );
 }
 
+void MSG_WriteEvent( msg_t *msg, int event, int parm ) {
+	if( parm ) {
+		MSG_WriteByte( msg, event | 0x80 );
+		MSG_WriteByte( msg, parm );
+	} else {
+		MSG_WriteByte( msg, event & 0x7F );
+	}
+}
+
 static bool MSG_TakeBytes( msg_t *msg, size_t width, const uint8_t **bytes ) {
 	bool fits = msg->readcount <= msg->cursize && msg->cursize - msg->readcount >= width;
 	*bytes = fits ? msg->data + msg->readcount : nullptr;
@@ -185,6 +194,12 @@ uint32_t MSG_ReadContinuedBits( msg_t *msg ) {
 	if( bits & ( 1u << 23 ) )
 		bits |= ( (uint32_t)MSG_ReadByte( msg ) & 0xFF ) << 24;
 	return bits;
+}
+
+void MSG_ReadEvent( msg_t *msg, int32_t *event, int32_t *parm ) {
+	const int byte = MSG_ReadByte( msg );
+	*event = byte & 0x7F;
+	*parm = ( byte & 0x80 ) ? MSG_ReadByte( msg ) : 0;
 }
 
 void MSG_ReadData( msg_t *msg, void *buffer, size_t length ) {

@@ -89,15 +89,6 @@ static void MSG_WriteWidthValue( msg_t *msg, uint32_t bits, uint32_t bit8, uint3
 		MSG_WriteShort( msg, value );
 }
 
-static void MSG_WriteEvent( msg_t *msg, int event, int parm ) {
-	if( parm ) {
-		MSG_WriteByte( msg, event | 0x80 );
-		MSG_WriteByte( msg, parm );
-	} else {
-		MSG_WriteByte( msg, event & ~0x80 );
-	}
-}
-
 // Brush models turn precisely: their angles travel as shorts, everything else as bytes.
 // The products are taken in single precision, as the format was made.
 static void MSG_WriteEntityAngle( msg_t *msg, float angle, bool brushModel ) {
@@ -197,17 +188,6 @@ static int MSG_ReadWidthValue( msg_t *msg, unsigned bits, unsigned bit8, unsigne
 	return value;
 }
 
-static void MSG_ReadEvent( msg_t *msg, bool present, int32_t *event, int32_t *parm ) {
-	*event = 0;
-	*parm = 0;
-	if( !present )
-		return;
-	int b = MSG_ReadByte( msg );
-	*event = b & 0x7F;
-	if( b & 0x80 )
-		*parm = MSG_ReadByte( msg );
-}
-
 void MSG_ReadDeltaEntity( msg_t *msg, const entity_state_t *from, entity_state_t *to, int number,
 	unsigned bits ) {
 	if( to != from )
@@ -248,8 +228,13 @@ void MSG_ReadDeltaEntity( msg_t *msg, const entity_state_t *from, entity_state_t
 			to->origin2[i] = MSG_Int3ToPosition( MSG_ReadInt3( msg ) );
 	if( bits & U_SOUND )
 		to->sound = MSG_ReadByte( msg );
-	MSG_ReadEvent( msg, ( bits & U_EVENT ) != 0, &to->events[0], &to->eventParms[0] );
-	MSG_ReadEvent( msg, ( bits & U_EVENT2 ) != 0, &to->events[1], &to->eventParms[1] );
+	// Events last one frame: an absent bit means none.
+	to->events[0] = to->eventParms[0] = 0;
+	to->events[1] = to->eventParms[1] = 0;
+	if( bits & U_EVENT )
+		MSG_ReadEvent( msg, &to->events[0], &to->eventParms[0] );
+	if( bits & U_EVENT2 )
+		MSG_ReadEvent( msg, &to->events[1], &to->eventParms[1] );
 	if( bits & U_WEAPON ) {
 		int b = MSG_ReadByte( msg );
 		to->weapon = b & 0x7F;

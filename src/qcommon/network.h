@@ -47,6 +47,8 @@ void MSG_WriteDir( msg_t *msg, const vec3_t dir );
 // A change mask of up to four bytes; bits 7, 15 and 23 say another byte follows and
 // are set by the writer.
 void MSG_WriteContinuedBits( msg_t *msg, uint32_t bits );
+// An event as a byte whose top bit says a parameter byte follows.
+void MSG_WriteEvent( msg_t *msg, int event, int parm );
 
 int MSG_ReadChar( msg_t *msg );
 int MSG_ReadByte( msg_t *msg );
@@ -56,6 +58,7 @@ int MSG_ReadLong( msg_t *msg );
 float MSG_ReadFloat( msg_t *msg );
 void MSG_ReadDir( msg_t *msg, vec3_t dir );
 uint32_t MSG_ReadContinuedBits( msg_t *msg );
+void MSG_ReadEvent( msg_t *msg, int32_t *event, int32_t *parm );
 void MSG_ReadData( msg_t *msg, void *buffer, size_t length );
 bool MSG_SkipData( msg_t *msg, size_t length );
 // The string readers share one static buffer: copy the result before the next string read.

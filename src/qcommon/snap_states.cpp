@@ -41,21 +41,6 @@ static uint64_t SNAP_ReadMask64( msg_t *msg ) {
 	return low | ( high << 32 );
 }
 
-static void SNAP_WriteEvent( msg_t *msg, int event, int parm ) {
-	if( parm ) {
-		MSG_WriteByte( msg, event | 0x80 );
-		MSG_WriteByte( msg, parm );
-	} else {
-		MSG_WriteByte( msg, event & 0x7F );
-	}
-}
-
-static void SNAP_ReadEvent( msg_t *msg, int32_t *event, int32_t *parm ) {
-	const int byte = MSG_ReadByte( msg );
-	*event = byte & 0x7F;
-	*parm = ( byte & 0x80 ) ? MSG_ReadByte( msg ) : 0;
-}
-
 static uint32_t SNAP_PlayerstateBits( const player_state_t *ops, const player_state_t *ps ) {
 	const pmove_state_t *opm = &ops->pmove, *pm = &ps->pmove;
 	uint32_t bits = 0;
@@ -126,9 +111,9 @@ void SNAP_WritePlayerstate( msg_t *msg, const player_state_t *ops, const player_
 		if( bits & deltaAngleBits[i] )
 			MSG_WriteShort( msg, pm->delta_angles[i] );
 	if( bits & PS_EVENT )
-		SNAP_WriteEvent( msg, ps->event[0], ps->eventparm[0] );
+		MSG_WriteEvent( msg, ps->event[0], ps->eventparm[0] );
 	if( bits & PS_EVENT2 )
-		SNAP_WriteEvent( msg, ps->event[1], ps->eventparm[1] );
+		MSG_WriteEvent( msg, ps->event[1], ps->eventparm[1] );
 	if( bits & PS_VIEWANGLES )
 		for( int i = 0; i < 3; i++ )
 			MSG_WriteShort( msg, SNAP_AngleToShort( ps->viewangles[i] ) );
@@ -197,9 +182,9 @@ void SNAP_ParsePlayerstate( msg_t *msg, const player_state_t *ops, player_state_
 	state->event[0] = state->eventparm[0] = 0;
 	state->event[1] = state->eventparm[1] = 0;
 	if( bits & PS_EVENT )
-		SNAP_ReadEvent( msg, &state->event[0], &state->eventparm[0] );
+		MSG_ReadEvent( msg, &state->event[0], &state->eventparm[0] );
 	if( bits & PS_EVENT2 )
-		SNAP_ReadEvent( msg, &state->event[1], &state->eventparm[1] );
+		MSG_ReadEvent( msg, &state->event[1], &state->eventparm[1] );
 
 	if( bits & PS_VIEWANGLES )
 		for( int i = 0; i < 3; i++ )

@@ -134,12 +134,7 @@ const BrokenMap badMaps[] = {
 };
 
 TEST( CmLoadQ1, RefusesMalformedMaps ) {
-	for( const BrokenMap &bad : badMaps ) {
-		SCOPED_TRACE( bad.what );
-		std::vector<uint8_t> bytes = WriteQ1Map( RoomMap() );
-		bad.breakIt( bytes );
-		cmtest::ExpectLoadRefused( bytes, bad.error, bad.lump, WriteQ1Map( RoomMap() ) );
-	}
+	cmtest::ExpectEachRefused( badMaps, WriteQ1Map( RoomMap() ) );
 }
 
 } // namespace

@@ -166,12 +166,7 @@ const BrokenMap badMaps[] = {
 };
 
 TEST( CmLoadQ2, RefusesMalformedMaps ) {
-	for( const BrokenMap &bad : badMaps ) {
-		SCOPED_TRACE( bad.what );
-		std::vector<uint8_t> bytes = WriteQ2Map( RoomMap() );
-		bad.breakIt( bytes );
-		cmtest::ExpectLoadRefused( bytes, bad.error, bad.lump, WriteQ2Map( RoomMap() ) );
-	}
+	cmtest::ExpectEachRefused( badMaps, WriteQ2Map( RoomMap() ) );
 }
 
 } // namespace

@@ -116,4 +116,15 @@ inline void ExpectLoadRefused( const std::vector<uint8_t> &bytes, const char *er
 	EXPECT_EQ( cms->numcmodels, 2 );
 }
 
+// Each case breaks a copy of the good map, which is then refused as above.
+template<size_t N>
+inline void ExpectEachRefused( const BrokenMap ( &cases )[N], const std::vector<uint8_t> &good ) {
+	for( const BrokenMap &bad : cases ) {
+		SCOPED_TRACE( bad.what );
+		std::vector<uint8_t> bytes = good;
+		bad.breakIt( bytes );
+		ExpectLoadRefused( bytes, bad.error, bad.lump, good );
+	}
+}
+
 } // namespace cmtest

@@ -105,16 +105,16 @@ void CM_LoadEntityString( cmodel_state_t *cms, const cm_lump_t *lumps, int lump 
 	cms->numentitychars = r.count;
 }
 
-void CM_AllocShaderrefs( cmodel_state_t *cms, int count, const char *names ) {
+void CM_AllocShaderrefs( cmodel_state_t *cms, int count, const uint8_t *names, size_t stride, size_t nameBytes ) {
 	size_t namebytes = 0;
 	for( int i = 0; i < count; i++ )
-		namebytes += strnlen( names + i * CM_SHADERNAME_BYTES, CM_SHADERNAME_BYTES - 1 ) + 1;
+		namebytes += strnlen( (const char *)names + i * stride, nameBytes ) + 1;
 	cms->shaderrefs = CM_AllocArray<cshaderref_t>( cms, count );
 	cms->numshaderrefs = count;
 	char *block = static_cast<char *>( Mem_Alloc( cms->mempool, namebytes ) );
 	for( int i = 0; i < count; i++ ) {
-		const char *name = names + i * CM_SHADERNAME_BYTES;
-		const size_t len = strnlen( name, CM_SHADERNAME_BYTES - 1 );
+		const char *name = (const char *)names + i * stride;
+		const size_t len = strnlen( name, nameBytes );
 		memcpy( block, name, len );
 		block[len] = '\0';
 		cms->shaderrefs[i].name = block;

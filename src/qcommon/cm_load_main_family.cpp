@@ -1,7 +1,5 @@
 // Loader of the main map family ("IBSP" 46/47, "RBSP" 1, "FBSP" 1) for collision. Every count,
 // offset and index read from the file is checked before it is used: a map file is outside input.
-#include <vector>
-
 #include "qcommon/cm_local.h"
 
 namespace {
@@ -17,10 +15,7 @@ enum : int {
 void CMod_LoadSurfaces( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_SHADERREFS, 72, "CMod_LoadSurfaces",
 		"CMod_LoadSurfaces: map with no shaders" );
-	std::vector<char> names( (size_t)r.count * CM_SHADERNAME_BYTES, '\0' );
-	for( int i = 0; i < r.count; i++ )
-		memcpy( &names[(size_t)i * CM_SHADERNAME_BYTES], r.data + i * 72, 64 );
-	CM_AllocShaderrefs( cms, r.count, names.data() );
+	CM_AllocShaderrefs( cms, r.count, r.data, 72, 64 );
 	for( int i = 0; i < r.count; i++ ) {
 		cms->shaderrefs[i].flags = CM_ReadInt( r.data + i * 72, 64 );
 		cms->shaderrefs[i].contents = CM_ReadInt( r.data + i * 72, 68 );

@@ -59,7 +59,7 @@ void CMod_LoadMiptex( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 		else if( CM_StartsWithSky( texname ) )
 			flags[i] = SURF_SKY;
 	}
-	CM_AllocShaderrefs( cms, count, names.data() );
+	CM_AllocShaderrefs( cms, count, (const uint8_t *)names.data(), CM_SHADERNAME_BYTES, CM_SHADERNAME_BYTES - 1 );
 	for( int i = 0; i < count; i++ ) {
 		cms->shaderrefs[i].contents = 0;
 		cms->shaderrefs[i].flags = flags[i];

@@ -65,10 +65,7 @@ int CMod_SurfaceFlags( int fileFlags, int fileContents ) {
 
 void CMod_LoadTexinfo( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_TEXINFO, 76, "CMod_LoadTexinfo", "Map with no textures" );
-	std::vector<char> names( (size_t)r.count * CM_SHADERNAME_BYTES, '\0' );
-	for( int i = 0; i < r.count; i++ )
-		memcpy( &names[(size_t)i * CM_SHADERNAME_BYTES], r.data + i * 76 + 40, 32 );
-	CM_AllocShaderrefs( cms, r.count, names.data() );
+	CM_AllocShaderrefs( cms, r.count, r.data + 40, 76, 32 );
 	for( int i = 0; i < r.count; i++ ) {
 		cms->shaderrefs[i].contents = 0;
 		cms->shaderrefs[i].flags = CMod_SurfaceFlags( CM_ReadInt( r.data + i * 76, 32 ), 0 );

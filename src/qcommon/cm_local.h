@@ -119,9 +119,9 @@ struct cm_nodelayout_t {
 };
 void CM_LoadNodes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, const cm_nodelayout_t &layout );
 // Allocates count shader references and copies their names into one block: name i is read from
-// names + i * CM_SHADERNAME_BYTES up to its NUL (or the slot's last byte).
+// names + i * stride up to its NUL or nameBytes bytes, whichever comes first.
 constexpr size_t CM_SHADERNAME_BYTES = 72;
-void CM_AllocShaderrefs( cmodel_state_t *cms, int count, const char *names );
+void CM_AllocShaderrefs( cmodel_state_t *cms, int count, const uint8_t *names, size_t stride, size_t nameBytes );
 // Checks that the nodes form trees below the roots that recursive walks can trust: a node is
 // reached once, no deeper than CM_MAX_TREE_DEPTH, and (when asked) every node is reached. A
 // negative child is a leaf; childOk tells whether a leaf value is valid. Roots already reached

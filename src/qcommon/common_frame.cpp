@@ -83,8 +83,12 @@ static void Com_RunFrameSteps( unsigned int realmsec ) {
 	bool speeds = host_speeds->integer != 0;
 	unsigned int time_before = speeds ? Sys_Milliseconds() : 0;
 	SV_Frame( realmsec, gamemsec );
+	// An error the script module reported inside the game's calls is raised here, in engine
+	// code, never through the script library's frames.
+	Com_ScriptModule_RaisePendingError();
 	unsigned int time_between = speeds ? Sys_Milliseconds() : 0;
 	CL_Frame( (int)realmsec, (int)gamemsec );
+	Com_ScriptModule_RaisePendingError();
 	unsigned int time_after = speeds ? Sys_Milliseconds() : 0;
 	if( speeds ) {
 		int all = (int)( time_after - time_before );

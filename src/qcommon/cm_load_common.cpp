@@ -229,3 +229,17 @@ void CM_CheckLeafClusters( cmodel_state_t *cms, int leafLump, int numclusters ) 
 			CM_LumpError( cms, leafLump, "CMod_LoadLeafs: bad cluster %i in leaf %i", cms->leafs[i].cluster, i );
 	}
 }
+
+void CM_LoadMarkBrushes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, size_t indexBytes ) {
+	const cm_lumprecords_t r = CM_GetLump( cms, lumps, lump, indexBytes, "CMod_LoadMarkBrushes",
+		"Map with no leafbrushes" );
+	cms->markbrushes = CM_AllocArray<cbrush_t *>( cms, r.count );
+	cms->nummarkbrushes = r.count;
+	for( int i = 0; i < r.count; i++ ) {
+		const size_t at = indexBytes * (size_t)i;
+		const int32_t num = indexBytes == 4 ? CM_ReadInt( r.data, at ) : CM_ReadUShort( r.data, at );
+		if( num < 0 || num >= cms->numbrushes )
+			CM_LumpError( cms, lump, "CMod_LoadMarkBrushes: bad brush number %i", num );
+		cms->markbrushes[i] = &cms->brushes[num];
+	}
+}

@@ -44,19 +44,6 @@ void CM_BrushShaderContents( cmodel_state_t *cms, int lump, int32_t shadernum, c
 	brush->contents = cms->shaderrefs[shadernum].contents;
 }
 
-void CMod_LoadMarkBrushes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
-	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_LEAFBRUSHES, 4, "CMod_LoadMarkBrushes",
-		"Map with no leafbrushes" );
-	cms->markbrushes = CM_AllocArray<cbrush_t *>( cms, r.count );
-	cms->nummarkbrushes = r.count;
-	for( int i = 0; i < r.count; i++ ) {
-		const int32_t num = CM_ReadInt( r.data, 4 * (size_t)i );
-		if( num < 0 || num >= cms->numbrushes )
-			CM_LumpError( cms, LUMP_LEAFBRUSHES, "CMod_LoadMarkBrushes: bad brush number %i", num );
-		cms->markbrushes[i] = &cms->brushes[num];
-	}
-}
-
 void CMod_LoadVertexes( cmodel_state_t *cms, const cm_lump_t *lumps, bool rbsp ) {
 	const size_t size = rbsp ? 80 : 44;
 	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_VERTEXES, size,
@@ -209,7 +196,7 @@ void CM_LoadQ3BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const
 	CM_LoadPlanes( cms, lumps, LUMP_PLANES, 16 );
 	CMod_LoadBrushSides( cms, lumps, rbsp );
 	CM_LoadBrushes( cms, lumps, LUMP_BRUSHES, CM_BrushShaderContents );
-	CMod_LoadMarkBrushes( cms, lumps );
+	CM_LoadMarkBrushes( cms, lumps, LUMP_LEAFBRUSHES, 4 );
 	CMod_LoadVertexes( cms, lumps, rbsp );
 	CMod_LoadFaces( cms, lumps, rbsp );
 	CMod_LoadMarkFaces( cms, lumps );

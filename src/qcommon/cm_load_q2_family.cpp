@@ -93,19 +93,6 @@ void CM_BrushFileContents( cmodel_state_t *, int, int32_t contents, cbrush_t *br
 		brush->brushsides[j].surfFlags |= CMod_SurfaceFlags( 0, contents );
 }
 
-void CMod_LoadMarkBrushes( cmodel_state_t *cms, const cm_lump_t *lumps ) {
-	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_LEAFBRUSHES, 2, "CMod_LoadMarkBrushes",
-		"Map with no leafbrushes" );
-	cms->markbrushes = CM_AllocArray<cbrush_t *>( cms, r.count );
-	cms->nummarkbrushes = r.count;
-	for( int i = 0; i < r.count; i++ ) {
-		const uint16_t num = CM_ReadUShort( r.data, 2 * (size_t)i );
-		if( num >= cms->numbrushes )
-			CM_LumpError( cms, LUMP_LEAFBRUSHES, "CMod_LoadMarkBrushes: bad brush number %i", num );
-		cms->markbrushes[i] = &cms->brushes[num];
-	}
-}
-
 void CMod_LoadLeafs( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_LEAFS, 28, "CMod_LoadLeafs", "Map with no leafs" );
 	cms->leafs = CM_AllocArray<cleaf_t>( cms, r.count );
@@ -216,7 +203,7 @@ void CM_LoadQ2BrushModel( cmodel_state_t *cms, void *, void *buffer, const bspfo
 	CM_LoadPlanes( cms, lumps, LUMP_PLANES, 20 );
 	CMod_LoadBrushSides( cms, lumps );
 	CM_LoadBrushes( cms, lumps, LUMP_BRUSHES, CM_BrushFileContents );
-	CMod_LoadMarkBrushes( cms, lumps );
+	CM_LoadMarkBrushes( cms, lumps, LUMP_LEAFBRUSHES, 2 );
 	CMod_LoadLeafs( cms, lumps );
 	CM_LoadNodes( cms, lumps, LUMP_NODES, { 28, 4, 12, 18, 2 } );
 	CMod_LoadSubmodels( cms, lumps );

@@ -114,6 +114,8 @@ plane_t *CM_PlaneOf( cmodel_state_t *cms, int lump, const char *loader, int64_t 
 // field); the family's own step turns the third field into the brush's contents.
 typedef void ( *cm_brushcontents_t )( cmodel_state_t *cms, int lump, int32_t field, cbrush_t *brush );
 void CM_LoadBrushes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, cm_brushcontents_t contents );
+// The leaves' brush lists: brush numbers of indexBytes (4 signed, 2 unsigned).
+void CM_LoadMarkBrushes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, size_t indexBytes );
 struct cm_nodelayout_t {
 	size_t recordSize, childBytes, minsOffset, maxsOffset, boundBytes;
 };

@@ -15,7 +15,7 @@ constexpr float WORLD_MARGIN = 64;  // a tree's region reaches this far beyond i
 
 struct Box {
 	Vec3 mins, maxs;
-	int brush;  // index into the spec's brushes
+	int brush;  // index into the map description's brushes
 };
 
 inline void PutBytes( std::vector<uint8_t> &b, const void *p, size_t n ) {

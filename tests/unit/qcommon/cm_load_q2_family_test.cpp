@@ -31,7 +31,7 @@ const ConversionCase conversions[] = {
 	{ "warp and slick", 0x1, 0x8 | 0x2, CONTENTS_SOLID, SURF_NOMARKS | SURF_SLICK },
 };
 
-// One brush per case along x, in the world; the writer keeps the spec's order of world brushes.
+// One brush per case along x, in the world; the writer keeps the map description's order of world brushes.
 MapSpec ConversionMap() {
 	MapSpec m;
 	float x = 0;

@@ -24,10 +24,16 @@ TEST( GameWorld, RunsTheShippedMapAndPublishesTheMatchInTheServerInfo ) {
 	EXPECT_TRUE( proc.WaitForOutput( "info_player_deathmatch doesn't have a spawn function", 5000 ) ) << proc.Stdout();
 	EXPECT_TRUE( proc.WaitForOutput( "0 teams with 0 entities", 5000 ) ) << proc.Stdout();
 
-	// Let a good number of frames and snapshots run.
-	std::this_thread::sleep_for( std::chrono::milliseconds( 1000 ) );
+	// The game publishes its server info from its snapshot frames; a loaded machine may take a
+	// while to run the first ones, so ask until it shows (the server answers 4 queries a second).
 	testsupport::SvTestClient client;
-	const std::string status = client.RequestOne( port, "getstatus" );
+	std::string status;
+	for( int tries = 0; tries < 50; tries++ ) {
+		std::this_thread::sleep_for( std::chrono::milliseconds( 300 ) );
+		status = client.RequestOne( port, "getstatus" );
+		if( status.find( "\\g_match_time\\Warmup" ) != std::string::npos )
+			break;
+	}
 	EXPECT_EQ( status.rfind( "statusResponse\n", 0 ), 0u ) << status;
 	EXPECT_NE( status.find( "\\g_match_time\\Warmup" ), std::string::npos ) << status;
 	EXPECT_NE( status.find( "\\g_needpass\\1" ), std::string::npos ) << status;

@@ -133,10 +133,14 @@ TEST_F( HttpClient, FifthRequestWaitsUntilOneOfFourIsDeleted ) {
 TEST_F( HttpClient, LargeBufferedBodyPausesAndComesThroughWhole ) {
 	const size_t size = 2 * 1024 * 1024;
 	DoneLog log;
-	zvrcurl_req_t *req = Start( "/bytes/" + std::to_string( size ), &log, 1 );
+	// The short time-out is set only once the transfer has paused, so a slow start under load
+	// can not time it out before the unread limit is reached.
+	zvrcurl_req_t *req = Start( "/bytes/" + std::to_string( size ), &log );
+	size_t received = 0;
+	ASSERT_TRUE( RunFramesUntil( [&] { zvrcurl_getsize( req, &received ); return received >= ZVRCURL_PAUSE_UNREAD; } ) );
+	zvrcurl_set_timeout( req, 1 );
 	RunFramesFor( 2500 );
 	EXPECT_TRUE( log.results.empty() ) << "the unread limit pauses the transfer, and a paused one never times out";
-	size_t received = 0;
 	zvrcurl_getsize( req, &received );
 	EXPECT_LT( received, size );
 	std::string body( size, '\0' );

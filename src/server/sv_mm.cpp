@@ -3,12 +3,15 @@
 #include "server/sv_mm.h"
 #include "matchmaker/mm_public.h"
 
+#include <limits.h>
 #include <stdint.h>
 
 constexpr unsigned int SV_MM_HEARTBEAT_MSEC = 180000;
 constexpr unsigned int SV_MM_UUID_RETRY_MSEC = 20000;
 constexpr unsigned int SV_MM_LOGOUT_WAIT_MSEC = 3000;
 constexpr size_t SV_MM_UUID_SIZE = 37;
+// Each look-up walks the answer's list from its start: a longer list is the service's fault.
+constexpr int SV_MM_MAX_RATINGS = 64;
 
 static stat_query_api_t *sq_api;
 static bool sv_mm_initialized;
@@ -48,6 +51,13 @@ static stat_query_t *SV_MM_SessionQuery( const char *name ) {
 	if( query )
 		SV_MM_SetSessionField( query, "ssession", sv_mm_session );
 	return query;
+}
+
+// A session number of the answer; one out of range or not a number at all is no session.
+static int SV_MM_AnswerInt( double value ) {
+	if( !( value >= (double)INT_MIN && value <= (double)INT_MAX ) )
+		return 0;
+	return (int)value;
 }
 
 static void SV_MM_PrintAnswer( const char *prefix, stat_query_t *query ) {
@@ -108,7 +118,7 @@ static void sv_mm_login_done( stat_query_t *query, bool success, void * ) {
 	SV_MM_PrintAnswer( "SV_MM_Login", query );
 	stat_query_section_t *root = sq_api->GetRoot( query );
 	if( root ) {
-		sv_mm_session = (int)sq_api->GetNumber( root, "id" );
+		sv_mm_session = SV_MM_AnswerInt( sq_api->GetNumber( root, "id" ) );
 		sv_mm_initialized = sv_mm_session != 0;
 	} else {
 		Com_Printf( "SV_MM_Login: Failed to parse data\n" );
@@ -260,7 +270,7 @@ static void SV_MM_ApplyRatings( client_t *cl, stat_query_section_t *root ) {
 	stat_query_section_t *ratings = sq_api->GetSection( root, "ratings" );
 	if( !ge || !cl->edict || !ratings )
 		return;
-	for( int i = 0;; i++ ) {
+	for( int i = 0; i < SV_MM_MAX_RATINGS; i++ ) {
 		stat_query_section_t *element = sq_api->GetArraySection( ratings, i );
 		if( !element )
 			break;
@@ -279,7 +289,7 @@ static bool SV_MM_ConfirmClient( client_t *cl, stat_query_t *query, bool success
 		Com_Printf( "SV_MM_ParseResponse: Failed to parse data\n" );
 		return false;
 	}
-	const int id = (int)sq_api->GetNumber( root, "id" );
+	const int id = SV_MM_AnswerInt( sq_api->GetNumber( root, "id" ) );
 	if( !id ) {
 		Com_Printf( "SV_MM_ClientConnect: Client not logged in\n" );
 		return false;

@@ -6,6 +6,7 @@
 #include "matchmaker/mm_public.h"
 #include "server/sv_mm.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -175,6 +176,43 @@ TEST_F( ServerMatchmaking, ConfirmedClientGetsLoginAndRatings ) {
 	SV_MM_ClientDisconnect( cl );
 	ASSERT_TRUE( RunUntil( [&] { return capture.Text().find( "SV_MM_ClientDisconnect: Acknowledged 77\n" ) != std::string::npos; } ) );
 	EXPECT_NE( FetchLog().find( "\"fields\": {\"ssession\": \"4242\", \"csession\": \"77\", \"gameon\": \"1\"}" ), std::string::npos );
+}
+
+// Puts the query table's readers back however a test that replaced some of them ends.
+struct ReaderGuard {
+	stat_query_api_t *api = StatQuery_GetAPI();
+	const stat_query_api_t saved = *api;
+	~ReaderGuard() { *api = saved; }
+};
+
+TEST_F( ServerMatchmaking, SessionNumbersOutOfRangeAreNoSession ) {
+	static double id;
+	ReaderGuard guard;
+	guard.api->GetNumber = []( stat_query_section_t *, const char * ) { return id; };
+	for( double value : { 1e300, -1e300, 2147483648.0, (double)NAN, (double)INFINITY } ) {
+		id = value;
+		LiveCapture capture;
+		LogIn();
+		EXPECT_FALSE( SV_MM_Initialized() ) << value;
+		EXPECT_NE( capture.Text().find( "SV_MM_Login: Failed, no session id\n" ), std::string::npos ) << value;
+	}
+}
+
+TEST_F( ServerMatchmaking, EndlessRatingsListIsCut ) {
+	LogIn();
+	static stat_query_section_t *( *realItem )( stat_query_section_t *, int );
+	ReaderGuard guard;
+	realItem = guard.saved.GetArraySection;
+	// every index answers with the first rating, as a huge list would
+	guard.api->GetArraySection = []( stat_query_section_t *array, int idx ) {
+		return idx < 100000 ? realItem( array, 0 ) : nullptr;
+	};
+	int result;
+	Connect( 0, 1, 77, &result );
+	LiveCapture capture;
+	ASSERT_TRUE( RunUntil( [&] { return capture.Text().find( "with session id" ) != std::string::npos; } ) );
+	EXPECT_FALSE( ratingCalls.empty() );
+	EXPECT_LE( ratingCalls.size(), 64u );
 }
 
 TEST_F( ServerMatchmaking, UnconfirmedClientsPlayUnderLocalSessions ) {

@@ -162,11 +162,20 @@ int FS_GetExplicitPurePakList( char ***paknames ) {
 	return FS_ExplicitPurePaks( *paknames );
 }
 
+// A manifest fills a short info string; a deflated entry may claim up to a thousand times its
+// stored size, so a small pack must not make every start inflate gigabytes for it.
+constexpr int FS_MAX_MANIFEST_SIZE = 0x10000;
+
 void FS_ReadPackManifest( pack_t *pack ) {
 	int file;
 	const int length = _FS_FOpenPakFile( "manifest.txt", pack, &file );
 	if( length < 0 || !file )
 		return;
+	if( length > FS_MAX_MANIFEST_SIZE ) {
+		Com_Printf( "^3WARNING: %s has a manifest of %i bytes, ignored\n", pack->filename, length );
+		FS_FCloseFile( file );
+		return;
+	}
 	char *manifest = (char *)Mem_Alloc( fs_mempool, (size_t)length + 1 );
 	const int got = FS_Read( manifest, (size_t)length, file );
 	FS_FCloseFile( file );

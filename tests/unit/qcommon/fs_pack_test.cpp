@@ -261,6 +261,19 @@ TEST_F( FsPack, ModulePackKeepsItsCompressedManifest ) {
 	EXPECT_EQ( plain, nullptr ) << "a .so outside a module pack refuses it";
 }
 
+TEST_F( FsPack, OversizedManifestIsIgnoredNotRead ) {
+	// Highly repetitive text deflates to little: the claimed size is what must be refused.
+	const std::string huge = "{\n  key value\n}\n" + std::string( 200000, ' ' );
+	for( const bool deflate : { false, true } ) {
+		ZipArchive zip;
+		zip.Add( "manifest.txt", huge, deflate );
+		zip.Add( "game_x86_64.so", "elf" );
+		pack_t *pack = Load( deflate ? "modules_big_deflated.pk3" : "modules_big.pk3", zip.Build() );
+		ASSERT_NE( pack, nullptr ) << "a bad manifest never refuses the pack";
+		EXPECT_EQ( pack->manifest, nullptr ) << ( deflate ? "deflated" : "stored" );
+	}
+}
+
 TEST_F( FsPack, PakDirectoryImpliesFoldersAndDropsBadEntries ) {
 	PakArchive pak;
 	pak.Add( "a/b/c.wav", "123" );

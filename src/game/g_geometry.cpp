@@ -45,11 +45,14 @@ float vectoyaw( const vec3_t vec ) {
 	return G_YawOf( vec[0], vec[1] );
 }
 
+// The map's number is clamped before it becomes an int: below one it is dark, one is full.
 static int G_LightComponent( float value ) {
-	int c = (int)value;
-	if( c <= 1 )
-		c *= 255;
-	return c < 0 ? 0 : ( c > 255 ? 255 : c );
+	if( !( value >= 1.0f ) )
+		return 0;
+	if( value >= 256.0f )
+		return 255;
+	const int c = (int)value;
+	return c == 1 ? 255 : c;
 }
 
 void G_InitMover( edict_t *ent ) {
@@ -66,7 +69,8 @@ void G_InitMover( edict_t *ent ) {
 	}
 
 	if( ent->light || !VectorCompare( ent->color, vec3_origin ) ) {
-		int intensity = ent->light ? (int)ent->light : 100;
+		const float light = !( ent->light <= 1020.0f ) ? 1020.0f : ( ent->light < -1020.0f ? -1020.0f : ent->light );
+		int intensity = ent->light ? (int)light : 100;
 		intensity /= 4;
 		if( intensity > 255 )
 			intensity = 255;

@@ -65,6 +65,7 @@ TEST_F( GeometryTest, MoverLightsPackIntensityAndWholeColours ) {
 		{ "bright light", 2000, { 0, 0, 0 }, 255 << 24 },
 		{ "colour only, halves cut", 0, { 1, 0.5f, 0 }, ( 25 << 24 ) | 255 },
 		{ "colour above one", 10, { 128, 300, 2 }, ( 2 << 24 ) | ( 2 << 16 ) | ( 255 << 8 ) | 128 },
+		{ "numbers beyond an int", 1e30f, { -1e7f, 1e30f, -1e30f }, (int32_t)( 255u << 24 ) | ( 255 << 8 ) },
 	};
 	for( const Case &c : cases ) {
 		edict_t *e = G_Spawn();

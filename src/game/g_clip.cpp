@@ -478,9 +478,12 @@ void GClip_SetBrushModel( edict_t *ent, const char *name ) {
 		return;
 	}
 
-	// Map data names the model: one the map lacks is refused, not asserted.
+	// Map data names the model: one the map lacks, or another spelling of a number ("*01"),
+	// which would be registered as a model of its own, is refused, not asserted.
 	const int wanted = atoi( name + 1 );
-	if( wanted < 1 || wanted >= trap_CM_NumInlineModels() ) {
+	char canonical[16];
+	Q_snprintfz( canonical, sizeof( canonical ), "*%i", wanted );
+	if( wanted < 1 || wanted >= trap_CM_NumInlineModels() || strcmp( name, canonical ) ) {
 		if( developer->integer )
 			G_Printf( "GClip_SetBrushModel: %s has no inline model %s\n",
 				ent->classname ? ent->classname : "no classname", name );

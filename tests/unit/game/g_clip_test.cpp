@@ -98,8 +98,11 @@ TEST_F( ClipTest, BrushModelNamesSetIndexBoundsAndLinks ) {
 	EXPECT_EQ( e->r.linkcount, 1 );
 
 	// a map naming a model it does not have is refused, not trusted
-	GClip_SetBrushModel( e, "*9" );
-	EXPECT_EQ( e->s.modelindex, 0 );
+	for( const char *name : { "*9", "*01", "*1x", "* 1", "*99999999999" } ) {
+		e->s.modelindex = 1;
+		GClip_SetBrushModel( e, name );
+		EXPECT_EQ( e->s.modelindex, 0 ) << name;
+	}
 	e->classname = "func_door";
 	EXPECT_NE( GameError( [&] { GClip_SetBrushModel( e, nullptr ); } )
 		.find( "GClip_SetBrushModel: NULL model in 'func_door'" ), std::string::npos );

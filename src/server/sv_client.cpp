@@ -34,6 +34,14 @@ bool SV_ClientConnect( const socket_t *socket, const netadr_t *address, client_t
 	if( !ge->ClientConnect( ent, userinfo, fakeClient, tvClient ) )
 		return false;
 
+	// A reconnect reuses its slot: what the old connection held is released, not forgotten.
+	SNAP_FreeClientFrames( client );
+	SV_ClearDownload( client );
+	if( client->mv ) {
+		sv.num_mv_clients--;
+		client->mv = false;
+	}
+
 	memset( client, 0, sizeof( *client ) );
 	client->edict = ent;
 	client->tv = tvClient;

@@ -139,6 +139,21 @@ TEST_F( SvOob, AReconnectTooSoonIsIgnoredAndLaterReusesTheSlot ) {
 	EXPECT_EQ( svs.clients[0].state, CS_FREE );
 }
 
+// A peer that reconnects again and again must not keep what each old connection held.
+TEST_F( SvOob, AReconnectReleasesTheMultiviewPlaceOfTheOldConnection ) {
+	svs.realtime = 100000;
+	client_t *cl = env.Client( 0, CS_SPAWNED );
+	cl->netchan.remoteAddress = clientAddress;
+	cl->netchan.qport = 7;
+	cl->tv = cl->mv = true;
+	sv.num_mv_clients = 1;
+
+	EXPECT_EQ( Connect( "\\name\\back" ), "client_connect" );
+	EXPECT_EQ( cl->state, CS_CONNECTING );
+	EXPECT_FALSE( cl->mv );
+	EXPECT_EQ( sv.num_mv_clients, 0 );
+}
+
 TEST_F( SvOob, AFullServerDropsTheBotInTheHighestSlotForARealPlayer ) {
 	for( int i = 0; i < SvUnitEnv::kClients; i++ )
 		Occupied( i, CS_SPAWNED, va( "127.1.1.%d", i + 1 ) );

@@ -14,8 +14,11 @@ sv_ratelimit_t *SV_RconFailLimit( void ) {
 	return &sv_rconFailLimit;
 }
 
+// The host's entry, or a new one. A host still at its limit keeps its entry while its window
+// runs, so that many other senders can not push it out and reset its count; when every entry
+// is such a host, there is no room (null) and the newcomer counts as limited.
 static sv_ratelimit_entry_t *SV_LimitEntry( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
-	sv_ratelimit_entry_t *oldest = &limit->entries[0];
+	sv_ratelimit_entry_t *oldest = NULL;
 	for( sv_ratelimit_entry_t &e : limit->entries ) {
 		if( e.used && NET_CompareBaseAddress( &e.adr, address ) )
 			return &e;
@@ -23,9 +26,13 @@ static sv_ratelimit_entry_t *SV_LimitEntry( sv_ratelimit_t *limit, const netadr_
 			oldest = &e;
 			break;
 		}
-		if( now - e.windowStart > now - oldest->windowStart )
+		if( e.count >= limit->maxPerWindow && now - e.windowStart < limit->window )
+			continue;
+		if( !oldest || now - e.windowStart > now - oldest->windowStart )
 			oldest = &e;
 	}
+	if( !oldest )
+		return NULL;
 	oldest->used = true;
 	oldest->adr = *address;
 	oldest->windowStart = now;
@@ -35,6 +42,8 @@ static sv_ratelimit_entry_t *SV_LimitEntry( sv_ratelimit_t *limit, const netadr_
 
 bool SV_RateLimited( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
 	sv_ratelimit_entry_t *e = SV_LimitEntry( limit, address, now );
+	if( !e )
+		return true;
 	if( now - e->windowStart >= limit->window ) {
 		e->windowStart = now;
 		e->count = 0;
@@ -44,6 +53,8 @@ bool SV_RateLimited( sv_ratelimit_t *limit, const netadr_t *address, unsigned no
 
 void SV_RateCount( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
 	sv_ratelimit_entry_t *e = SV_LimitEntry( limit, address, now );
+	if( !e )
+		return;
 	if( now - e->windowStart >= limit->window ) {
 		e->windowStart = now;
 		e->count = 0;

@@ -1,6 +1,7 @@
 // Messages from a connected client: whatever a slot's peer sends must be parsed, refused or
 // end in that client's drop, without a crash, a hang, an overflow or an error that stops the server.
-// Input: one byte choosing the slot's state, then the message body after the channel header.
+// Input: one byte choosing the slot's state and whether the body comes through the channel
+// (compressed or not), then the message body after the channel header.
 #include <cstdint>
 
 #include "support/sv_unit_env.h"
@@ -23,8 +24,25 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
 	static uint8_t buffer[MAX_MSGLEN];
 	msg_t msg;
 	MSG_Init( &msg, buffer, sizeof( buffer ) );
-	MSG_WriteData( &msg, data + 1, size - 1 );
-	MSG_BeginReading( &msg );
+	if( data[0] & 16 ) {
+		// a whole packet: sequence, acknowledge (its top bit marks a compressed body), qport
+		static uint8_t body[MAX_MSGLEN];
+		msg_t b;
+		MSG_Init( &b, body, sizeof( body ) );
+		MSG_WriteData( &b, data + 1, size - 1 );
+		const bool compress = ( data[0] & 32 ) != 0 && Netchan_CompressMessage( &b ) > 0;
+		if( b.cursize + 10 > msg.maxsize )
+			return 0;
+		MSG_WriteLong( &msg, 1 );
+		MSG_WriteLong( &msg, compress ? (int)0x80000000u : 0 );
+		MSG_WriteShort( &msg, cl->netchan.qport );
+		MSG_WriteData( &msg, b.data, b.cursize );
+		if( !SV_ProcessPacket( &cl->netchan, &msg ) )
+			return 0;
+	} else {
+		MSG_WriteData( &msg, data + 1, size - 1 );
+		MSG_BeginReading( &msg );
+	}
 
 	SV_ParseClientMessage( cl, &msg );
 	SV_ExecuteClientThinks( 0 );

@@ -140,18 +140,22 @@ TEST_F( SvOob, AReconnectTooSoonIsIgnoredAndLaterReusesTheSlot ) {
 }
 
 // A peer that reconnects again and again must not keep what each old connection held.
-TEST_F( SvOob, AReconnectReleasesTheMultiviewPlaceOfTheOldConnection ) {
+TEST_F( SvOob, AReconnectReleasesTheMultiviewPlaceAndFramesOfTheOldConnection ) {
 	svs.realtime = 100000;
 	client_t *cl = env.Client( 0, CS_SPAWNED );
 	cl->netchan.remoteAddress = clientAddress;
 	cl->netchan.qport = 7;
 	cl->tv = cl->mv = true;
 	sv.num_mv_clients = 1;
+	const size_t poolBefore = Mem_PoolTotalSize( sv_mempool );
+	cl->snapshots[0].ps = (player_state_t *)Mem_Alloc( sv_mempool, sizeof( player_state_t ) );
+	cl->snapshots[0].ps_size = 1;
 
 	EXPECT_EQ( Connect( "\\name\\back" ), "client_connect" );
 	EXPECT_EQ( cl->state, CS_CONNECTING );
 	EXPECT_FALSE( cl->mv );
 	EXPECT_EQ( sv.num_mv_clients, 0 );
+	EXPECT_EQ( Mem_PoolTotalSize( sv_mempool ), poolBefore );
 }
 
 TEST_F( SvOob, AFullServerDropsTheBotInTheHighestSlotForARealPlayer ) {

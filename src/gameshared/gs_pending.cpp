@@ -14,7 +14,3 @@ const itemdef_t *GS_FindItemByClassname( const char *classname ) {
 	}
 	return nullptr;
 }
-
-void Pmove( pmove_t *pmove ) {
-	module_Error( "Pmove: player movement is not built yet\n" );
-}

@@ -136,12 +136,13 @@ float GS_FrameForTime( int *frame, unsigned int curTime, unsigned int startTimeS
 	if( current > lastframe ) {
 		if( forceLoop && !loopingframes )
 			loopingframes = lastframe - firstframe;
-		if( !loopingframes ) {
+		if( loopingframes <= 0 ) {
 			*frame = -1;
 			return fraction;
 		}
-		const unsigned int loops =
-			(unsigned int)( n - ( lastframe - firstframe - loopingframes ) ) / (unsigned int)loopingframes;
+		// Back by whole loops into the last loopingframes frames, so that the loop shows
+		// last - loopingframes + 1 .. last and never a frame outside the animation.
+		const int64_t loops = ( current - lastframe + loopingframes - 1 ) / loopingframes;
 		current -= (int64_t)loopingframes * loops;
 		if( loopingframes == 1 )
 			fraction = 1;

@@ -75,16 +75,36 @@ TEST_F( PmoveTest, StandingStillStaysOnTheGridWithoutVelocity ) {
 	EXPECT_EQ( host.nonZeroTimeDeltas, 0 );
 }
 
-TEST_F( PmoveTest, GroundFrictionExceptOnSlickFloors ) {
+TEST_F( PmoveTest, GroundEntityIsTheEntityUnderTheFeet ) {
+	const vec3_t platMins = { 300, 300, -16 }, platMaxs = { 400, 400, 0 };
+	host.AddBox( platMins, platMaxs, CONTENTS_SOLID, 0, 7 );
+	player_state_t ps = At( 350, 350 );
+	const pmove_t pm = host.Move( &ps, FakeCommand( 16 ) );
+	EXPECT_EQ( pm.groundEntity, 7 );
+	ASSERT_GE( pm.numTouchEnts, 1 );
+	EXPECT_EQ( pm.touchEnts[0], 7 );
+	// the host saw the move's result when it touched triggers
+	ASSERT_EQ( host.touchCalls.size(), 1u );
+	EXPECT_EQ( host.touchCalls[0].groundEntity, 7 );
+
+	player_state_t air = At( 350, 350, 100 );
+	EXPECT_EQ( host.Move( &air, FakeCommand( 16 ) ).groundEntity, -1 );
+}
+
+TEST_F( PmoveTest, GroundFrictionExceptOnSlickFloorsOrWhenKnockedBack ) {
 	struct Case {
 		const char *what;
-		float x, y, vx;
+		float x, y;
+		int knockback;
+		float vx;
 	} const cases[] = {
-		{ "plain floor: 300 - 300 x 8 x 0.016", 0, 0, FakeGridCut( 300 - 300 * 8 * 0.016f ) },
-		{ "slick floor keeps its speed", kSlickX, kSlickY, 300 },
+		{ "plain floor: 300 - 300 x 8 x 0.016", 0, 0, 0, FakeGridCut( 300 - 300 * 8 * 0.016f ) },
+		{ "slick floor keeps its speed", kSlickX, kSlickY, 0, 300 },
+		{ "knocked back: no ground friction", 0, 0, 100, 300 },
 	};
 	for( const Case &c : cases ) {
 		player_state_t ps = At( c.x, c.y );
+		ps.pmove.stats[PM_STAT_KNOCKBACK] = (int16_t)c.knockback;
 		ps.pmove.velocity[0] = 300;
 		host.Move( &ps, FakeCommand( 16 ) );
 		EXPECT_EQ( ps.pmove.velocity[0], c.vx ) << c.what;
@@ -196,12 +216,29 @@ TEST_F( PmoveTest, PausedMovesStillMoveNormalPlayersButLeaveOtherTypesUnboxed ) 
 	EXPECT_EQ( pm.maxs[0], 0 );
 }
 
-TEST_F( PmoveTest, PredictionFlagIsLeftAloneOutsideTheGameModule ) {
-	gs.module = GS_MODULE_CGAME;
-	player_state_t ps = At( 0, 0 );
-	ps.pmove.pm_type = PM_GIB;
-	host.Move( &ps, FakeCommand( 16 ) );
-	EXPECT_FALSE( ps.pmove.pm_flags & PMF_NO_PREDICTION );
+TEST_F( PmoveTest, OnlyTheGameModuleSetsPredictionAndRederivesDeltaAngles ) {
+	// A trigger turns the player round, as a teleporter does; the game module's deltas follow.
+	const vec3_t tmins = { -100, -100, 0 }, tmaxs = { 100, 100, 100 };
+	host.AddTrigger( tmins, tmaxs, []( pmove_t *pm ) { pm->playerState->viewangles[YAW] = 90; } );
+	struct Case {
+		const char *what;
+		int module;
+		int16_t deltaYaw;
+		bool noPrediction;
+	} const cases[] = {
+		{ "game module", GS_MODULE_GAME, 16384, true },
+		{ "client game", GS_MODULE_CGAME, 0, false },
+	};
+	for( const Case &c : cases ) {
+		gs.module = c.module;
+		player_state_t ps = At( 0, 0 );
+		host.Move( &ps, FakeCommand( 16 ) );
+		EXPECT_EQ( ps.pmove.delta_angles[YAW], c.deltaYaw ) << c.what;
+		player_state_t gib = At( 0, 0 );
+		gib.pmove.pm_type = PM_GIB;
+		host.Move( &gib, FakeCommand( 16 ) );
+		EXPECT_EQ( ( gib.pmove.pm_flags & PMF_NO_PREDICTION ) != 0, c.noPrediction ) << c.what;
+	}
 }
 
 TEST_F( PmoveTest, LandingsSendFallEventsByDeltaWaterAndSurface ) {

@@ -231,6 +231,8 @@ void R_SetDefaultTexState( void );
 void R_SetGLDefaults( void );
 // Steps of start-up once GL is bound and the window is up: configuration, defaults, modules.
 void R_StartWithGL( bool verbose );
+// The six strings of the configuration, each empty where the driver gives none.
+void R_ReadGLStrings( void );
 void R_RegisterGLExtensions( void );
 void R_FinalizeGLExtensions( void );
 void R_InitVolatileAssets( void );

@@ -146,7 +146,7 @@ static const char *R_GLString( GLenum name ) {
 	return s ? s : "";
 }
 
-static void R_ReadGLStrings( void ) {
+void R_ReadGLStrings( void ) {
 	glConfig.vendorString = R_GLString( GL_VENDOR );
 	glConfig.rendererString = R_GLString( GL_RENDERER );
 	glConfig.versionString = R_GLString( GL_VERSION );
@@ -229,7 +229,8 @@ int R_SetMode( int x, int y, int width, int height, int fullscreen, int wideScre
 void R_BeginRegistration( void ) {
 	R_DestroyVolatileAssets();
 
-	r_front.registrationSequence++;
+	// counted modulo 2^32, so a long run wraps instead of overflowing
+	r_front.registrationSequence = (int)( (unsigned)r_front.registrationSequence + 1u );
 	if( !r_front.registrationSequence )
 		r_front.registrationSequence = 1;
 

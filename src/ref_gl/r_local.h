@@ -104,7 +104,7 @@ struct glstate_t {
 	bool in2DMode;
 	float polygonOffset[2];  // factor, units
 	bool hwGamma;
-	uint16_t orignalGammaRamp[3 * 256];
+	uint16_t originalGammaRamp[3 * 256];
 	uint32_t vertexAttribEnabled;
 	bool warmupPending;      // the next scene with a world renders one invisible view first
 };

@@ -214,7 +214,7 @@ int R_Init( void *hinstance, void *wndproc, void *parentWindow, int x, int y, in
 		return mode;
 	}
 
-	glState.hwGamma = !r_ignorehwgamma->integer && GLimp_GetGammaRamp( 256, glState.orignalGammaRamp );
+	glState.hwGamma = !r_ignorehwgamma->integer && GLimp_GetGammaRamp( 256, glState.originalGammaRamp );
 	if( glState.hwGamma )
 		Cvar_SetModified( r_gamma );
 
@@ -269,7 +269,7 @@ void R_Shutdown( bool verbose ) {
 	R_ShutdownFBObjects();
 
 	if( glState.hwGamma )
-		GLimp_SetGammaRamp( 256, glState.orignalGammaRamp );
+		GLimp_SetGammaRamp( 256, glState.originalGammaRamp );
 
 	GLimp_Shutdown();
 	QGL_Shutdown();

@@ -4,6 +4,8 @@
 #include "support/ref_window_env.h"
 #include "support/print_capture.h"
 
+#include <SDL.h>
+
 namespace {
 
 class RefWindowGL : public RefWindow {};
@@ -66,6 +68,17 @@ TEST_F( RefWindowGL, RestartsAndChangesModes ) {
 	EndFrame();
 	EXPECT_NE( Run( "gfxinfo\n" ).find( "mode: 128x96, windowed\n" ), std::string::npos );
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
+
+	ASSERT_EQ( R_SetMode( 0, 0, 96, 64, 2, 1 ), 0 );
+	EXPECT_FALSE( SDL_GetVideoSurface()->flags & SDL_FULLSCREEN ) << "only fullscreen 1 asks for a fullscreen mode";
+	EXPECT_NE( Run( "gfxinfo\n" ).find( "mode: 96x64, fullscreen, widescreen\n" ), std::string::npos );
+}
+
+TEST_F( RefWindowGL, GammaRampsOfAnotherStrideAreIgnored ) {
+	ASSERT_EQ( StartVideo( 64, 64 ), 0 );
+	uint16_t ramp[3 * 256] = {};
+	EXPECT_FALSE( GLimp_GetGammaRamp( 128, ramp ) );
+	EXPECT_EQ( GLimp_GetGammaRamp( 256, ramp ), glState.hwGamma ) << "start-up keeps the ramp when it can be read";
 }
 
 TEST_F( RefWindowGL, DrawsIntoATextureThroughAFrameBufferObject ) {

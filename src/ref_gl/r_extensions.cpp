@@ -4,7 +4,7 @@
 
 struct gl_extension_func_t {
 	const char *name;
-	void **pointer;
+	void *pointer; // the address of the qgl pointer to fill
 };
 
 struct gl_extension_t {
@@ -17,8 +17,8 @@ struct gl_extension_t {
 	const bool *depends;
 };
 
-#define GL_EXTENSION_FUNC( name ) { "gl" #name, (void **)&qgl##name }
-#define GL_EXTENSION_FUNC_INTO( glname, name ) { glname, (void **)&qgl##name }
+#define GL_EXTENSION_FUNC( name ) { "gl" #name, (void *)&qgl##name }
+#define GL_EXTENSION_FUNC_INTO( glname, name ) { glname, (void *)&qgl##name }
 
 static const gl_extension_func_t gl_ext_multitexture_ARB_funcs[] = {
 	GL_EXTENSION_FUNC( ActiveTextureARB ), GL_EXTENSION_FUNC( ClientActiveTextureARB ), { nullptr, nullptr },
@@ -135,18 +135,24 @@ static bool R_ExtensionListed( const char *list, const char *name ) {
 	return false;
 }
 
+// The pointers are of many function types: they are written as bytes, not through a void *.
+static void R_SetExtensionFunc( const gl_extension_func_t *f, void *address ) {
+	memcpy( f->pointer, &address, sizeof( address ) );
+}
+
 static bool R_ResolveExtensionFuncs( const gl_extension_t *ext, const char *cvarName ) {
 	const gl_extension_func_t *f;
 	for( f = ext->funcs; f && f->name; f++ ) {
-		*f->pointer = qglGetProcAddress( f->name );
-		if( !*f->pointer )
+		void *address = qglGetProcAddress( f->name );
+		R_SetExtensionFunc( f, address );
+		if( !address )
 			break;
 	}
 	if( !f || !f->name )
 		return true;
 	Com_Printf( "R_RegisterGLExtensions: broken %s support, contact your video card vendor\n", cvarName );
 	for( f = ext->funcs; f->name; f++ )
-		*f->pointer = nullptr;
+		R_SetExtensionFunc( f, nullptr );
 	return false;
 }
 

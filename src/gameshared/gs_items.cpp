@@ -271,7 +271,7 @@ int GS_Armor_TagForCount( float armorcount ) {
 		return ARMOR_RA;
 	if( count > itemdefs[ARMOR_GA].inventoryMax )
 		return ARMOR_YA;
-	if( count > 0 )
+	if( count )
 		return ARMOR_GA;
 	return ARMOR_NONE;
 }

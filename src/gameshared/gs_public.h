@@ -191,6 +191,68 @@ extern void ( *module_PMoveTouchTriggers )( pmove_t *pm );
 extern const char *( *module_GetConfigString )( int index );
 
 //
+// Player movement (gs_pmove*.cpp), box slide moves (gs_slidemove.cpp), shared rules (gs_rules.cpp)
+//
+
+// Runs one user command on pmove->playerState; nothing when that is null.
+void Pmove( pmove_t *pmove );
+
+constexpr int MAX_SLIDEMOVE_CLIP_PLANES = 16;
+constexpr int MAX_SLIDEMOVE_TOUCH = 32;
+
+enum slidemoveflags_e {
+	SLIDEMOVEFLAG_MOVED = 1,
+	SLIDEMOVEFLAG_TRAPPED = 4,         // the trace was all in solid; the move was undone
+	SLIDEMOVEFLAG_WALL_BLOCKED = 8,    // a plane with normal z below 0.7 was hit
+	SLIDEMOVEFLAG_BLOCKED = 16,
+};
+
+// One slide move of a box; the caller fills it cleared.
+struct slidemove_t {
+	vec3_t velocity;
+	vec3_t origin;
+	vec3_t mins, maxs;
+	float remainingTime;               // seconds
+	vec3_t gravityDir;                 // carried for the caller
+	float slideBounce;                 // overbounce of the velocity clipping
+	int groundEntity;                  // carried for the caller
+	int passEnt;
+	int contentMask;
+	int numClipPlanes;
+	vec3_t clipPlaneNormals[MAX_SLIDEMOVE_CLIP_PLANES];
+	int numTouchEnts;
+	int touchEnts[MAX_SLIDEMOVE_TOUCH];
+};
+
+int GS_SlideMove( slidemove_t *move );
+int GS_SlideMoveClipMove( slidemove_t *move );
+void GS_ClipVelocityToClippingPlanes( slidemove_t *move );
+void GS_ClearClippingPlanes( slidemove_t *move );
+void GS_AddClippingPlane( slidemove_t *move, const vec3_t planeNormal );
+void GS_AddTouchEnt( slidemove_t *move, int entNum );
+// in and out may be the same vector.
+void GS_ClipVelocity( const vec3_t in, const vec3_t normal, vec3_t out, float overbounce );
+void GS_SnapVelocity( vec3_t velocity );
+// Grid positions are whole sixteenths of a unit.
+int GS_GridValue( float coordinate );
+bool GS_GoodPosition( const int snappedOrigin[3], const vec3_t mins, const vec3_t maxs, int passent, int contentmask );
+bool GS_SnapPosition( vec3_t origin, const vec3_t mins, const vec3_t maxs, int passent, int contentmask );
+bool GS_SnapInitialPosition( vec3_t origin, const vec3_t mins, const vec3_t maxs, int passent, int contentmask );
+
+constexpr int GS_OBITUARY_MESSAGE_SIZE = 64;   // the buffers GS_Obituary writes
+
+void GS_TouchPushTrigger( player_state_t *playerState, const entity_state_t *pusher );
+int GS_WaterLevel( const entity_state_t *state, const vec3_t mins, const vec3_t maxs );
+void GS_BBoxForEntityState( const entity_state_t *state, vec3_t mins, vec3_t maxs );
+// Times in ms; returns the fraction towards the next frame, *frame -1 once a non-looping animation ended.
+float GS_FrameForTime( int *frame, unsigned int curTime, unsigned int startTimeStamp, float frametime,
+	int firstframe, int lastframe, int loopingframes, bool forceLoop );
+void GS_SetGametypeName( const char *name );
+// victim and attacker are compared for identity only; message and message2 hold GS_OBITUARY_MESSAGE_SIZE.
+void GS_Obituary( const void *victim, int gender, const void *attacker, int mod, char *message, char *message2 );
+const char *GS_MatchMessageString( int mm );
+
+//
 // Teams (gs_teams.cpp)
 //
 // Current team names live in configstrings CS_TEAM_NAMES_BASE + team.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gameshared/gs_weapons.h"
-#include "unit/gameshared/gs_local_host.h"
+#include "support/fake_movement_host.h"
 
 namespace {
 
@@ -94,7 +94,7 @@ protected:
 		const itemdef_t *item = GS_Cmd_UseItem( &ps, text, mask );
 		return item ? item->tag : 0;
 	}
-	gstest::LocalHost host;
+	testsupport::FakeMovementHost host;
 	player_state_t ps;
 };
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "gameshared/gs_weapons.h"
-#include "unit/gameshared/gs_local_host.h"
+#include "support/fake_movement_host.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ struct WeaponRig {
 		for( int t = 0; t < duration; t += msec ) {
 			host.events.clear();
 			GS_ThinkPlayerWeapon( &ps, buttons, msec, 0 );
-			for( const gstest::Event &e : host.events ) {
+			for( const testsupport::FakePredictedEvent &e : host.events ) {
 				EXPECT_EQ( e.entNum, kSelf );
 				out.push_back( { clock + t, e.ev, e.parm } );
 			}
@@ -60,13 +60,13 @@ struct WeaponRig {
 	}
 	void AddPlayer( int entNum, float x, int team ) {
 		const vec3_t mins = { x - 16, -16, -24 }, maxs = { x + 16, 16, 40 };
-		host.AddBox( mins, maxs, CONTENTS_BODY, entNum );
+		host.AddBox( mins, maxs, CONTENTS_BODY, 0, entNum );
 		entity_state_t &s = host.EntityState( entNum );
 		s.type = ET_PLAYER;
 		s.effects = EF_TAKEDAMAGE;
 		s.team = team;
 	}
-	gstest::LocalHost host;
+	testsupport::FakeMovementHost host;
 	player_state_t ps;
 	int clock = 0;
 };
@@ -251,7 +251,7 @@ TEST( GsBladeAutoAttackRules, LeavesAloneWhatItMayNotStrike ) {
 		{ "a viewer that is no client", []( WeaponRig &t ) { t.ps.POVnum = 9; } },
 		{ "an entity past the clients", []( WeaponRig &t ) { gs.maxclients = 1; } },
 		{ "a wall in between", []( WeaponRig &t ) { t.host.boxes.clear(); t.AddPlayer( 3, 56, TEAM_BETA );
-			t.host.boxes.insert( t.host.boxes.begin(), gstest::Box{ { 20, -64, -64 }, { 24, 64, 64 }, CONTENTS_BODY, 0 } ); } },
+			t.host.boxes.insert( t.host.boxes.begin(), testsupport::FakeBox{ { 20, -64, -64 }, { 24, 64, 64 }, CONTENTS_BODY, 0, 0 } ); } },
 	};
 	for( const Case &c : cases ) {
 		WeaponRig t;

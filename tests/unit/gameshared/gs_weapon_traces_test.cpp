@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "gameshared/gs_weapons.h"
-#include "unit/gameshared/gs_local_host.h"
+#include "support/fake_movement_host.h"
 
 namespace {
 
 constexpr int kShooter = 1;
+// Traces stop a thirty-second of a unit before the face they hit.
+constexpr float kNear = 0.05f;
 
 // A point written in place of an argument.
 struct V3 {
@@ -16,42 +18,42 @@ struct V3 {
 };
 
 // A floor whose top is z 0 and a pool of water on it up to z 100 (x and y -100..100).
-void AddPool( gstest::LocalHost &host ) {
+void AddPool( testsupport::FakeMovementHost &host ) {
 	host.AddBox( V3{ -1000, -1000, -10 }, V3{ 1000, 1000, 0 } );
 	host.AddBox( V3{ -100, -100, 0 }, V3{ 100, 100, 100 }, CONTENTS_WATER );
 }
 
 TEST( GsTraceBullet, FromAirIntoAPoolReportsTheSurfaceAndHitsBelowIt ) {
-	gstest::LocalHost host;
+	testsupport::FakeMovementHost host;
 	AddPool( host );
 	trace_t tr;
 	vec3_t dir = { 0, 0, -5 };
 	const trace_t *water = GS_TraceBullet( &tr, V3{ 0, 0, 200 }, dir, 0, 0, 1000, kShooter, 0 );
 	ASSERT_NE( water, nullptr );
-	EXPECT_NEAR( water->endpos[2], 100, 0.01 );
+	EXPECT_NEAR( water->endpos[2], 100, kNear );
 	EXPECT_TRUE( water->contents & CONTENTS_WATER );
 	EXPECT_EQ( tr.ent, 0 );
-	EXPECT_NEAR( tr.endpos[2], 0, 0.01 );
-	EXPECT_NEAR( dir[2], -1, 0.01 ) << "the direction is normalised in place";
+	EXPECT_NEAR( tr.endpos[2], 0, kNear );
+	EXPECT_NEAR( dir[2], -1, kNear ) << "the direction is normalised in place";
 }
 
 TEST( GsTraceBullet, FromUnderWaterTracesSolidsOnlyAndReportsTheStart ) {
-	gstest::LocalHost host;
+	testsupport::FakeMovementHost host;
 	AddPool( host );
-	host.AddBox( V3{ 60, -10, 0 }, V3{ 80, 10, 80 }, CONTENTS_BODY, 2 );   // a swimmer
+	host.AddBox( V3{ 60, -10, 0 }, V3{ 80, 10, 80 }, CONTENTS_BODY, 0, 2 );   // a swimmer
 	trace_t tr;
 	vec3_t dir = { 1, 0, 0 };
 	const trace_t *water = GS_TraceBullet( &tr, V3{ 0, 0, 50 }, dir, 0, 0, 1000, kShooter, 0 );
 	ASSERT_NE( water, nullptr );
 	EXPECT_FALSE( tr.startsolid );
 	EXPECT_EQ( tr.ent, 2 );
-	EXPECT_NEAR( tr.endpos[0], 60, 0.01 );
+	EXPECT_NEAR( tr.endpos[0], 60, kNear );
 	EXPECT_FLOAT_EQ( water->endpos[0], 0 );
 	EXPECT_FLOAT_EQ( water->endpos[2], 50 );
 }
 
 TEST( GsTraceBullet, OffsetsMoveTheEndAlongTheShotsRightAndUp ) {
-	gstest::LocalHost host;
+	testsupport::FakeMovementHost host;
 	// the offsets follow the rows of NormalVectorToAxis: for a shot along +x, (0, -1, 0) and (0, 0, -1)
 	struct Case { const char *what; float r, u; float y, z; };
 	const Case cases[] = {
@@ -84,11 +86,11 @@ protected:
 	GsLaserBeam() { impacts.clear(); }
 	// A player's box centred at x on the beam's line (y 0, z 0).
 	void AddPlayer( int entNum, float x, float y = 0 ) {
-		host.AddBox( V3{ x - 16, y - 16, -24 }, V3{ x + 16, y + 16, 40 }, CONTENTS_BODY, entNum );
+		host.AddBox( V3{ x - 16, y - 16, -24 }, V3{ x + 16, y + 16, 40 }, CONTENTS_BODY, 0, entNum );
 		host.EntityState( entNum ).solid = 2 | ( 3 << 5 ) | ( 9 << 10 );
 	}
 	void AddWallAtX( float x ) { host.AddBox( V3{ x, -2000, -2000 }, V3{ x + 10, 2000, 2000 } ); }
-	gstest::LocalHost host;
+	testsupport::FakeMovementHost host;
 	trace_t tr;
 };
 
@@ -99,13 +101,13 @@ TEST_F( GsLaserBeam, PassesThroughPlayersInALineAndStopsAtTheWall ) {
 	AddWallAtX( 500 );
 	GS_TraceLaserBeam( &tr, vec3_origin, vec3_origin, 1000, kShooter, 0, RecordImpact );
 	EXPECT_EQ( impacts, ( std::vector<int>{ 2, 3, 4, 0 } ) );
-	EXPECT_NEAR( tr.endpos[0], 500 - 0.5f, 0.01 );
+	EXPECT_NEAR( tr.endpos[0], 500 - 0.5f, kNear );
 }
 
 TEST_F( GsLaserBeam, StopsWhereItMeetsAnEntityItAlreadyPassed ) {
 	AddPlayer( 2, 100 );
 	AddPlayer( 3, 200 );
-	host.AddBox( V3{ 280, -16, -24 }, V3{ 320, 16, 40 }, CONTENTS_BODY, 2 );   // entity 2 again
+	host.AddBox( V3{ 280, -16, -24 }, V3{ 320, 16, 40 }, CONTENTS_BODY, 0, 2 );   // entity 2 again
 	AddWallAtX( 500 );
 	GS_TraceLaserBeam( &tr, vec3_origin, vec3_origin, 1000, kShooter, 0, RecordImpact );
 	EXPECT_EQ( impacts, ( std::vector<int>{ 2, 3 } ) );
@@ -145,8 +147,8 @@ TEST_F( GsLaserBeam, ACurvedBeamAimedStraightIsAStraightBeamOfItsFullLength ) {
 	AddWallAtX( 840 );
 	GS_TraceCurveLaserBeam( &tr, vec3_origin, vec3_origin, V3{ 850, 0, 0 }, kShooter, 0, RecordImpact );
 	EXPECT_EQ( impacts, ( std::vector<int>{ 0 } ) );
-	EXPECT_NEAR( tr.endpos[0], 839.5f, 0.01 );
-	EXPECT_NEAR( tr.endpos[1], 0, 0.01 );
+	EXPECT_NEAR( tr.endpos[0], 839.5f, kNear );
+	EXPECT_NEAR( tr.endpos[1], 0, kNear );
 
 	host.boxes.clear();
 	impacts.clear();
@@ -163,7 +165,7 @@ TEST_F( GsLaserBeam, ACurvedBeamBendsTowardTheBlendPointAndEndsAlongIt ) {
 	AddPlayer( 2, 348, 383 );
 	GS_TraceCurveLaserBeam( &tr, vec3_origin, vec3_origin, V3{ 0, 850, 0 }, kShooter, 0, RecordImpact );
 	EXPECT_EQ( impacts, ( std::vector<int>{ 2, 0 } ) ) << "the curve passes the player and reaches the wall";
-	EXPECT_NEAR( tr.endpos[1], 699.5f, 0.01 );
+	EXPECT_NEAR( tr.endpos[1], 699.5f, kNear );
 	EXPECT_GT( tr.endpos[0], 0 );
 
 	impacts.clear();

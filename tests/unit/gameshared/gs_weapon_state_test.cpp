@@ -100,6 +100,16 @@ TEST_F( GsWeaponState, AWeaponComingUpIsLoweredAtOnceOnAnotherRequest ) {
 	EXPECT_EQ( ps.stats[STAT_WEAPON_TIME], 80 );    // 30 of activation left, plus the drop
 }
 
+TEST_F( GsWeaponState, AChangeWaitsForTheRefireDelayToEnd ) {
+	Hold( WEAP_ROCKETLAUNCHER );
+	ps.inventory[AMMO_ROCKETS] = 5;
+	ps.inventory[WEAP_GUNBLADE] = 1;
+	Play( 100, BUTTON_ATTACK );
+	ps.stats[STAT_PENDING_WEAPON] = WEAP_GUNBLADE;
+	EXPECT_EQ( Play( 800, BUTTON_ATTACK ), ( std::vector<TimedEvent>{ { 850, EV_WEAPONDROP, 0 } } ) );
+	EXPECT_EQ( ps.inventory[AMMO_ROCKETS], 4 );
+}
+
 TEST_F( GsWeaponState, HeldFireSpendsStrongThenWeakAmmoWithoutLosingAShot ) {
 	Hold( WEAP_ROCKETLAUNCHER );
 	ps.inventory[AMMO_ROCKETS] = 3;

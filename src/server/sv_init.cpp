@@ -155,6 +155,7 @@ void SV_SpawnServer( const char *server, bool devmap ) {
 	ge->RunFrame( svc.snapFrameTime, svs.gametime );
 
 	SV_CreateBaseline();
+	svc.mapstarted = true;
 	sv.state = SERVERSTATE_RUNNING;
 	Com_SetServerState( sv.state );
 	Com_Printf( "-------------------------------------\n" );

@@ -286,6 +286,8 @@ int SV_RateForUserinfo( const char *rate, bool lan, int maxrate );
 // Map start, configstrings, baselines and the pure list
 //
 
+// Brings sv_maxclients into 1 .. MAX_CLIENTS, with a warning that says what it became.
+void SV_ClampMaxClients( void );
 void SV_Map( const char *level, bool devmap );
 // Why the last map command started no map (empty after one that started), without a newline.
 const char *SV_MapFailure( void );

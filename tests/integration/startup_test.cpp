@@ -85,6 +85,16 @@ TEST_F( Startup, DedicatedServerStartsAndQuitsOnTheConsoleCommand ) {
 	ExpectExit( 0 );
 }
 
+TEST_F( Startup, DedicatedServerLoadsNoGLLibrary ) {
+	StartServer( {} );
+	ExpectStarted();
+	const std::string maps = ReadFile( "/proc/" + std::to_string( proc.Pid() ) + "/maps" );
+	ASSERT_FALSE( maps.empty() );
+	EXPECT_EQ( maps.find( "libGL" ), std::string::npos ) << "GL is only ever loaded at run time by the renderer";
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
 TEST_F( Startup, MemoryListingsAnswerOnTheConsole ) {
 	StartServer( {} );
 	ExpectStarted();

@@ -113,6 +113,12 @@ void GS_BBoxForEntityState( const entity_state_t *state, vec3_t mins, vec3_t max
 	VectorSet( maxs, x, x, zu );
 }
 
+int GS_RoundedHealth( float value ) {
+	if( value < 1.0f )
+		return (int)ceilf( value );
+	return (int)floorf( value + 0.5f );
+}
+
 float GS_FrameForTime( int *frame, unsigned int curTime, unsigned int startTimeStamp, float frametime,
 	int firstframe, int lastframe, int loopingframes, bool forceLoop ) {
 	if( curTime <= startTimeStamp ) {

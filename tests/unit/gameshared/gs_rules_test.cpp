@@ -106,6 +106,16 @@ TEST( SharedRulesTest, BoxesUnpackFromTheSolidValue ) {
 	}
 }
 
+TEST( SharedRulesTest, HealthAndArmourRoundUpBelowOneElseToTheNearestHalvesUp ) {
+	struct Case { float value; int rounded; };
+	static const Case cases[] = {
+		{ 0.2f, 1 }, { 0.0f, 0 }, { -0.5f, 0 }, { -1.5f, -1 }, { 1.0f, 1 },
+		{ 1.49f, 1 }, { 1.5f, 2 }, { 99.5f, 100 }, { 100.4f, 100 },
+	};
+	for( const Case &c : cases )
+		EXPECT_EQ( GS_RoundedHealth( c.value ), c.rounded ) << c.value;
+}
+
 TEST( SharedRulesTest, FramesForTimeRunLoopAndEnd ) {
 	struct Case {
 		const char *what;

@@ -55,7 +55,8 @@ TEST( SvQueries, ConnectRefusals ) {
 	EXPECT_EQ( client.RequestOne( port, "connect 14 1 1 \"\\name\\a\" 0" ),
 		"reject\n0\n0\nServer and client don't have the same version\n" );
 	EXPECT_EQ( client.RequestOne( port, "connect 5 1 1 \"\\name\\a\" 0" ), "print\nServer is version 1.00. Protocol  15\n" );
-	EXPECT_EQ( client.RequestOne( port, "connect 15 1 1 \"\\name\\a\" 0" ), "reject\n0\n1\nNo challenge for address\n" );
+	EXPECT_EQ( client.RequestOne( port, "connect 15 1 0 \"\\name\\a\" 0" ), "reject\n0\n1\nNo challenge for address\n" );
+	EXPECT_EQ( client.RequestOne( port, "connect 15 1 1 \"\\name\\a\" 0" ), "reject\n0\n1\nBad challenge\n" );
 	EXPECT_EQ( client.RequestOne( port, "connect 15 1 1 \"no backslash\" 0" ), "reject\n0\n0\nInvalid userinfo string\n" );
 
 	// The same host gets the same challenge until it is spent.

@@ -13,7 +13,7 @@ constexpr size_t MAX_BASELINES_MESSAGE_BYTES = 3912;
 constexpr unsigned SV_NEW_REPEAT_MSEC = 1000;
 
 // Prints a client can cause one for one are said at most once a second.
-static sv_printthrottle_t sv_handshakeThrottle;
+static sv_printthrottle_t sv_handshakeThrottle, sv_levelThrottle;
 
 // Restarts the handshake: the server data goes out with the client's next message.
 static void SV_QueueServerData( client_t *client ) {
@@ -85,7 +85,7 @@ static void SV_Configstrings_f( client_t *client ) {
 	}
 
 	if( atoi( Cmd_Argv( 1 ) ) != svs.spawncount ) {
-		Com_Printf( "SV_Configstrings_f from different level\n" );
+		SV_ThrottledPrint( &sv_levelThrottle, false, "SV_Configstrings_f from different level" );
 		SV_SendServerCommand( client, "reconnect" );
 		return;
 	}
@@ -115,7 +115,7 @@ static void SV_Baselines_f( client_t *client ) {
 	}
 
 	if( atoi( Cmd_Argv( 1 ) ) != svs.spawncount ) {
-		Com_Printf( "SV_Baselines_f from different level\n" );
+		SV_ThrottledPrint( &sv_levelThrottle, false, "SV_Baselines_f from different level" );
 		SV_QueueServerData( client );
 		return;
 	}
@@ -163,7 +163,7 @@ static void SV_Begin_f( client_t *client ) {
 	}
 
 	if( atoi( Cmd_Argv( 1 ) ) != svs.spawncount ) {
-		Com_Printf( "SV_Begin_f from different level\n" );
+		SV_ThrottledPrint( &sv_levelThrottle, false, "SV_Begin_f from different level" );
 		SV_SendServerCommand( client, "changing" );
 		SV_SendServerCommand( client, "reconnect" );
 		return;

@@ -200,7 +200,7 @@ struct client_s {
 	client_download_t download;
 	client_pending_t pending;
 	sv_tokenbucket_t commandBudget; // string commands per second
-	int64_t rateCredit;             // bytes the client's rate still allows (may run below 0)
+	int64_t rateCredit;             // reply bytes the client's rate still allows (may run below 0)
 	unsigned int rateTime;
 	unsigned int reliableResendTime; // when unacknowledged commands were last written again
 	netchan_t netchan;

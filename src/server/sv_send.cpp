@@ -146,7 +146,6 @@ bool SV_SendMessageToClient( client_t *client, msg_t *msg ) {
 	if( SV_IsFakeClient( client ) )
 		return true;
 	client->lastPacketSentTime = svs.realtime;
-	client->rateCredit -= (int64_t)msg->cursize;
 	return SV_Netchan_Transmit( &client->netchan, msg );
 }
 
@@ -196,10 +195,12 @@ static bool SV_HasPendingReplies( const client_t *client ) {
 	return client->pending.serverdata || client->pending.baselines || client->download.chunkPending;
 }
 
-// The replies the client's commands asked for, while its rate has room; else they wait.
+// The replies the client's commands asked for, while its rate has room; else they wait. Only
+// these count against the rate: snapshot frames keep the server's own schedule.
 static void SV_AddPendingReplies( client_t *client, msg_t *msg, bool beforeCommands ) {
 	if( !SV_HasPendingReplies( client ) || SV_RateRoom( client ) <= 0 )
 		return;
+	const size_t before = msg->cursize;
 	if( beforeCommands ) {
 		if( client->pending.serverdata ) {
 			client->pending.serverdata = false;
@@ -210,6 +211,7 @@ static void SV_AddPendingReplies( client_t *client, msg_t *msg, bool beforeComma
 	} else {
 		SV_WriteDownloadChunk( client, msg );
 	}
+	client->rateCredit -= (int64_t)( msg->cursize - before );
 }
 
 bool SV_SendClientDatagram( client_t *client ) {

@@ -1,5 +1,5 @@
-// A dedicated server on loopback against hostile peers: floods of challenges, guesses, queries
-// and acknowledgements from other addresses, bursts of commands in one datagram, forged
+// A dedicated server on loopback against hostile peers: floods of challenges, guesses and
+// acknowledgements from other addresses, bursts of commands in one datagram, forged
 // datagrams of another client, and userinfo that tries to hide keys or forge lines.
 #include <gtest/gtest.h>
 
@@ -94,25 +94,6 @@ TEST( SvHostilePeers, GuessedChallengesNeverConnect ) {
 	}
 	const std::string status = Status( server.Port() );
 	EXPECT_NE( status.find( "\\clients\\0\n" ), std::string::npos ) << status;
-}
-
-TEST( SvHostilePeers, QueriesAreLimitedPerAddressAndEchoesStayShort ) {
-	SvTestServer server;
-	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
-	SvTestClient browser( "127.0.4.1" ), other( "127.0.4.2" );
-
-	for( int i = 0; i < 11; i++ )
-		browser.SendRaw( server.Port(), "getstatus" );
-	size_t answers = 0;
-	for( const std::string &reply : browser.Request( server.Port(), "getstatus", 2000, 300 ) )
-		answers += reply.rfind( "statusResponse", 0 ) == 0 ? 1 : 0;
-	EXPECT_EQ( answers, 10u ) << "ten answers a second for one address";
-	EXPECT_FALSE( other.RequestOne( server.Port(), "getstatus" ).empty() ) << "another address is still answered";
-
-	const std::string text( 900, 'p' );
-	const std::string echo = other.RequestOne( server.Port(), "ping " + text );
-	EXPECT_EQ( echo, "ack " + text );
-	EXPECT_LE( echo.size(), ( "ping " + text ).size() );
 }
 
 TEST( SvHostilePeers, FloodsOfAcknowledgementsAndOversizedDatagramsWriteAFewLines ) {

@@ -149,7 +149,7 @@ struct edict_s {
 	int asRefCount;
 	bool asFactored;            // made outside the array; its number reads as -1
 	bool scriptSpawned;
-	int asSpawnFuncID;
+	angel_function_s *asSpawnFuncID;   // the script function that spawned it
 };
 
 // Cleared at every respawn.

@@ -1,5 +1,6 @@
 // Export slots and services whose own code is not built yet. Each does the least the server
 // needs to run a map and says what is missing; none claims a success it did not have.
+#include "game/g_as_local.h"
 #include "game/g_traps.h"
 
 static void G_NotBuilt( const char *what ) {
@@ -100,11 +101,6 @@ void G_RemoveCommands( void ) {
 void G_FreeCallvotes( void ) {
 }
 
-void G_asCallShutdownScript( void ) {
-}
-
-void G_asShutdownGametypeScript( void ) {
-}
 
 // Services of the rules, scripts, bots, items, movers and players that the world's frame, level
 // start and snapshots call at fixed points. Each says once that it is missing and does nothing.
@@ -140,7 +136,6 @@ int G_Teams_TeamScore( int team ) {
 	G_PENDING( "G_Teams_TeamScore: team scores" );
 	return 0;
 }
-void G_asGarbageCollect( bool force ) { G_PENDING( "G_asGarbageCollect: game-type scripts" ); }
 void G_InitGameCommands( void ) { G_PENDING( "G_InitGameCommands: the game's client commands" ); }
 void G_Teams_Init( void ) { G_PENDING( "G_Teams_Init: teams" ); }
 void G_Gametype_Init( void ) { G_PENDING( "G_Gametype_Init: game types" ); }
@@ -150,7 +145,6 @@ void AI_InitLevel( void ) { G_PENDING( "AI_InitLevel: bots" ); }
 void G_InitBodyQueue( void ) { G_PENDING( "G_InitBodyQueue: dead bodies" ); }
 void PrecacheItem( const itemdef_t *it ) { G_PENDING( "PrecacheItem: items" ); }
 void G_Items_FinishSpawningItems( void ) { G_PENDING( "G_Items_FinishSpawningItems: items" ); }
-void G_asCallLevelSpawnScript( void ) { G_PENDING( "G_asCallLevelSpawnScript: game-type scripts" ); }
 void AI_InitEntitiesData( void ) { G_PENDING( "AI_InitEntitiesData: bots" ); }
 void G_Match_LaunchState( int matchState ) { G_PENDING( "G_Match_LaunchState: match states" ); }
 bool G_Gametype_CanSpawnItem( const itemdef_t *item ) {
@@ -166,33 +160,14 @@ const char *G_ItemClassname( const itemdef_t *item ) {
 	return nullptr;
 }
 void SpawnItem( edict_t *ent, const itemdef_t *item ) { G_Error( "SpawnItem: items are not built yet" ); }
-bool G_asCallMapEntitySpawnScript( const char *classname, edict_t *ent ) {
-	G_PENDING( "G_asCallMapEntitySpawnScript: game-type scripts" );
-	return false;
-}
 bool G_EntIsADoor( const edict_t *ent ) {
 	G_PENDING( "G_EntIsADoor: doors" );
 	return false;
 }
-void G_asResetEntityBehavoirs( edict_t *ent ) {
-	ent->scriptThink = ent->scriptTouch = ent->scriptUse = ent->scriptPain = ent->scriptDie = ent->scriptStop = nullptr;
-	G_PENDING( "G_asResetEntityBehavoirs: game-type scripts" );
+edict_t *SelectDeathmatchSpawnPoint( edict_t *ent ) {
+	G_PENDING( "SelectDeathmatchSpawnPoint: spawn points" );
+	return nullptr;
 }
-void G_asReleaseEntityBehavoirs( edict_t *ent ) { G_PENDING( "G_asReleaseEntityBehavoirs: game-type scripts" ); }
-void G_asCallMapEntityThink( edict_t *ent ) { G_PENDING( "G_asCallMapEntityThink: game-type scripts" ); }
-void G_asCallMapEntityTouch( edict_t *ent, edict_t *other, plane_t *plane, int surfFlags ) {
-	G_PENDING( "G_asCallMapEntityTouch: game-type scripts" );
-}
-void G_asCallMapEntityUse( edict_t *ent, edict_t *other, edict_t *activator ) {
-	G_PENDING( "G_asCallMapEntityUse: game-type scripts" );
-}
-void G_asCallMapEntityPain( edict_t *ent, edict_t *other, float kick, float damage ) {
-	G_PENDING( "G_asCallMapEntityPain: game-type scripts" );
-}
-void G_asCallMapEntityDie( edict_t *ent, edict_t *inflicter, edict_t *attacker, int damage, const vec3_t point ) {
-	G_PENDING( "G_asCallMapEntityDie: game-type scripts" );
-}
-void G_asCallMapEntityStop( edict_t *ent ) { G_PENDING( "G_asCallMapEntityStop: game-type scripts" ); }
 void AI_RemoveGoalEntity( edict_t *ent ) { G_PENDING( "AI_RemoveGoalEntity: bots" ); }
 void AI_TouchedEntity( edict_t *self, edict_t *ent ) { G_PENDING( "AI_TouchedEntity: bots" ); }
 void G_Damage( edict_t *targ, edict_t *inflictor, edict_t *attacker, const vec3_t pushdir, const vec3_t dmgdir,

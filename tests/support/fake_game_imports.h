@@ -41,6 +41,12 @@ public:
 	std::vector<std::string> commandText;    // what the game appended to the command buffer
 	std::vector<std::string> pureSounds;
 	std::vector<std::string> files;          // what FS_GetFileList lists, in order
+	// Files the game opens by path: read from, and written or appended to (mode 1, 2); a path in
+	// `unwritable` cannot be opened for writing.
+	std::map<std::string, std::string> fileContents;
+	std::vector<std::string> unwritable;
+	// The script library's table the game gets (null: no script module).
+	angel_exports_t *angelExport = nullptr;
 	std::vector<std::string> args;           // the words of the command being executed
 	int clientStates[256] = {};              // by player number; outside the range -1
 	unsigned int milliseconds = 0;

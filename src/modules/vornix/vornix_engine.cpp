@@ -24,6 +24,7 @@ struct vx_context_t {
 	asIScriptContext *ctx;
 	int engine;
 	unsigned int startTime;
+	unsigned int lines;         // since the clock was last read
 };
 
 vx_engine_t vx_engines[MAX_ENGINES];
@@ -82,8 +83,12 @@ void Vx_MessageCallback( const asSMessageInfo *msg, void * ) {
 		msg->message ? msg->message : "" );
 }
 
+// The clock is read every few hundred lines: often enough for the limit, rarely enough to cost little.
 void Vx_LineCallback( asIScriptContext *ctx, void *param ) {
-	const vx_context_t *c = static_cast<const vx_context_t *>( param );
+	vx_context_t *c = static_cast<vx_context_t *>( param );
+	if( ++c->lines < 256 )
+		return;
+	c->lines = 0;
 	if( vornix_import.Milliseconds() - c->startTime > VX_SCRIPT_TIME_LIMIT_MSEC )
 		ctx->Abort();
 }
@@ -116,6 +121,8 @@ int Vx_CreateEngine( int *asMaxPortability ) {
 	engine->SetMessageCallback( asFUNCTION( Vx_MessageCallback ), nullptr, asCALL_CDECL );
 	// the game's declarations take plain references (String &)
 	engine->SetEngineProperty( asEP_ALLOW_UNSAFE_REFERENCES, true );
+	// the game's accessors are get_ and set_ methods without the property keyword
+	engine->SetEngineProperty( asEP_PROPERTY_ACCESSOR_MODE, 2 );
 	const bool generic = strstr( asGetLibraryOptions(), "AS_MAX_PORTABILITY" ) != nullptr;
 	if( asMaxPortability )
 		*asMaxPortability = generic ? 1 : 0;
@@ -243,6 +250,7 @@ int Vx_Execute( int handle ) {
 	if( !c || c->ctx->GetState() != asEXECUTION_PREPARED )
 		return asEXECUTION_ERROR;
 	c->startTime = vornix_import.Milliseconds();
+	c->lines = 0;
 	return c->ctx->Execute();
 }
 

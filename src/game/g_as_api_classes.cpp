@@ -1,0 +1,407 @@
+// The script API's classes: the entity, client, bot, trace, item, match, game type, team and
+// statistics records as scripts see them.
+#include "game/g_as_api.h"
+#include "game/g_traps.h"
+
+#define OBJLAST ANGEL_CALL_CDECL_OBJLAST
+#define FIELD( type, field ) ( (unsigned int)offsetof( type, field ) )
+
+edict_t *G_asCheckedEntity( edict_t *ent ) {
+	return ent && ENTNUM( ent ) >= 0 && &game.edicts[ENTNUM( ent )] == ent ? ent : nullptr;
+}
+
+game_client_t *G_asCheckedClient( game_client_t *client ) {
+	if( !client || !game.clients )
+		return nullptr;
+	const uintptr_t at = reinterpret_cast<uintptr_t>( client ), start = reinterpret_cast<uintptr_t>( game.clients );
+	if( at < start || at >= start + (size_t)gs.maxclients * sizeof( game_client_t ) )
+		return nullptr;
+	return ( at - start ) % sizeof( game_client_t ) ? nullptr : client;
+}
+
+static asvec3_t G_asVec( const vec3_t v ) {
+	asvec3_t out;
+	VectorCopy( v, out.v );
+	return out;
+}
+
+//
+// cEntity
+//
+
+static edict_t *G_asEntity_Factory( void ) {
+	edict_t *ent = static_cast<edict_t *>( G_LevelMalloc( sizeof( edict_t ) ) );
+	ent->s.number = -1;
+	ent->asRefCount = 1;
+	ent->asFactored = true;
+	return ent;
+}
+static void G_asEntity_AddRef( edict_t *ent ) {
+	ent->asRefCount++;
+}
+static void G_asEntity_Release( edict_t *ent ) {
+	if( ent->asRefCount > 0 )
+		ent->asRefCount--;
+	if( !ent->asRefCount && ent->asFactored ) {
+		G_asReleaseEntityBehavoirs( ent );
+		G_LevelFree( ent );
+	}
+}
+
+static asvec3_t G_asEntity_GetVelocity( const edict_t *ent ) { return G_asVec( ent->velocity ); }
+static void G_asEntity_SetVelocity( const asvec3_t &v, edict_t *ent ) { VectorCopy( v.v, ent->velocity ); }
+static asvec3_t G_asEntity_GetAVelocity( const edict_t *ent ) { return G_asVec( ent->avelocity ); }
+static void G_asEntity_SetAVelocity( const asvec3_t &v, edict_t *ent ) { VectorCopy( v.v, ent->avelocity ); }
+static asvec3_t G_asEntity_GetOrigin( const edict_t *ent ) { return G_asVec( ent->s.origin ); }
+static void G_asEntity_SetOrigin( const asvec3_t &v, edict_t *ent ) { VectorCopy( v.v, ent->s.origin ); }
+static asvec3_t G_asEntity_GetOrigin2( const edict_t *ent ) { return G_asVec( ent->s.origin2 ); }
+static void G_asEntity_SetOrigin2( const asvec3_t &v, edict_t *ent ) { VectorCopy( v.v, ent->s.origin2 ); }
+static asvec3_t G_asEntity_GetAngles( const edict_t *ent ) { return G_asVec( ent->s.angles ); }
+static void G_asEntity_SetAngles( const asvec3_t &v, edict_t *ent ) { VectorCopy( v.v, ent->s.angles ); }
+static void G_asEntity_GetSize( asvec3_t &mins, asvec3_t &maxs, const edict_t *ent ) {
+	VectorCopy( ent->r.mins, mins.v );
+	VectorCopy( ent->r.maxs, maxs.v );
+}
+static void G_asEntity_SetSize( const asvec3_t &mins, const asvec3_t &maxs, edict_t *ent ) {
+	VectorCopy( mins.v, ent->r.mins );
+	VectorCopy( maxs.v, ent->r.maxs );
+}
+static asvec3_t G_asEntity_GetMovedir( const edict_t *ent ) { return G_asVec( ent->moveinfo.movedir ); }
+static void G_asEntity_SetMovedir( edict_t *ent ) { G_SetMovedir( ent->s.angles, ent->moveinfo.movedir ); }
+static bool G_asEntity_IsBrushModel( const edict_t *ent ) {
+	return ent->s.modelindex && ent->s.modelindex < trap_CM_NumInlineModels();
+}
+// Through the world's arrays: a record the script made itself is no entity of the world.
+static void G_asEntity_Free( edict_t *ent ) {
+	if( G_asCheckedEntity( ent ) )
+		G_FreeEdict( ent );
+}
+static void G_asEntity_Link( edict_t *ent ) {
+	if( G_asCheckedEntity( ent ) )
+		GClip_LinkEntity( ent );
+}
+static void G_asEntity_Unlink( edict_t *ent ) {
+	if( G_asCheckedEntity( ent ) )
+		GClip_UnlinkEntity( ent );
+}
+static bool G_asEntity_IsGhosting( const edict_t *ent ) {
+	if( ent->r.client && ENTNUM( ent ) > 0 && trap_GetClientState( ENTNUM( ent ) - 1 ) < CS_SPAWNED )
+		return true;
+	return !ent->s.modelindex && ent->r.solid == SOLID_NOT;
+}
+static int G_asEntity_EntNum( const edict_t *ent ) { return ENTNUM( ent ); }
+static int G_asEntity_PlayerNum( const edict_t *ent ) {
+	const int num = ENTNUM( ent );
+	return num < 0 ? -1 : num - 1;
+}
+static asstring_t *G_asEntity_GetModel( const edict_t *ent ) { return G_asString( ent->model ); }
+static asstring_t *G_asEntity_GetModel2( const edict_t *ent ) { return G_asString( ent->model2 ); }
+static asstring_t *G_asEntity_GetSounds( const edict_t *ent ) { return G_asString( ent->sounds ); }
+static asstring_t *G_asEntity_GetClassname( const edict_t *ent ) { return G_asString( ent->classname ); }
+static asstring_t *G_asEntity_GetTargetname( const edict_t *ent ) { return G_asString( ent->targetname ); }
+static asstring_t *G_asEntity_GetTarget( const edict_t *ent ) { return G_asString( ent->target ); }
+static asstring_t *G_asEntity_GetMap( const edict_t *ent ) { return G_asString( ent->map ); }
+static void G_asEntity_SetTarget( const asstring_t &s, edict_t *ent ) { ent->target = G_RegisterLevelString( G_asText( &s ) ); }
+static void G_asEntity_SetTargetname( const asstring_t &s, edict_t *ent ) {
+	ent->targetname = G_RegisterLevelString( G_asText( &s ) );
+}
+static void G_asEntity_SetClassname( const asstring_t &s, edict_t *ent ) {
+	ent->classname = G_RegisterLevelString( G_asText( &s ) );
+}
+static void G_asEntity_SetMap( const asstring_t &s, edict_t *ent ) { ent->map = G_RegisterLevelString( G_asText( &s ) ); }
+static edict_t *G_asEntity_FindTarget( const edict_t *from, const edict_t *ent ) {
+	if( !ent->target )
+		return nullptr;
+	return G_Find( G_asCheckedEntity( const_cast<edict_t *>( from ) ), &edict_t::targetname, ent->target );
+}
+static edict_t *G_asEntity_FindTargeting( const edict_t *from, const edict_t *ent ) {
+	if( !ent->targetname )
+		return nullptr;
+	return G_Find( G_asCheckedEntity( const_cast<edict_t *>( from ) ), &edict_t::target, ent->targetname );
+}
+static void G_asEntity_UseTargets( const edict_t *activator, edict_t *ent ) {
+	if( G_asCheckedEntity( ent ) )
+		G_UseTargets( ent, G_asCheckedEntity( const_cast<edict_t *>( activator ) ) );
+}
+
+static const char *const gedict_Funcdefs[] = {
+	"void entThink(cEntity @ent)",
+	"void entTouch(cEntity @ent, cEntity @other, const Vec3 planeNormal, int surfFlags)",
+	"void entUse(cEntity @ent, cEntity @other, cEntity @activator)",
+	"void entPain(cEntity @ent, cEntity @other, float kick, float damage)",
+	"void entDie(cEntity @ent, cEntity @inflicter, cEntity @attacker)",
+	"void entStop(cEntity @ent)",
+	nullptr,
+};
+
+static const as_behavior_t gedict_ObjectBehaviors[] = {
+	{ ANGEL_BEHAVE_FACTORY, "cEntity @ f()", ASFUNC( G_asEntity_Factory ), ANGEL_CALL_CDECL },
+	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asEntity_AddRef ), OBJLAST },
+	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asEntity_Release ), OBJLAST },
+	{ 0, nullptr, nullptr, 0 },
+};
+
+static const as_method_t gedict_Methods[] = {
+	{ "Vec3 get_velocity() const", ASFUNC( G_asEntity_GetVelocity ), OBJLAST },
+	{ "void set_velocity(const Vec3 &in)", ASFUNC( G_asEntity_SetVelocity ), OBJLAST },
+	{ "Vec3 get_avelocity() const", ASFUNC( G_asEntity_GetAVelocity ), OBJLAST },
+	{ "void set_avelocity(const Vec3 &in)", ASFUNC( G_asEntity_SetAVelocity ), OBJLAST },
+	{ "Vec3 get_origin() const", ASFUNC( G_asEntity_GetOrigin ), OBJLAST },
+	{ "void set_origin(const Vec3 &in)", ASFUNC( G_asEntity_SetOrigin ), OBJLAST },
+	{ "Vec3 get_origin2() const", ASFUNC( G_asEntity_GetOrigin2 ), OBJLAST },
+	{ "void set_origin2(const Vec3 &in)", ASFUNC( G_asEntity_SetOrigin2 ), OBJLAST },
+	{ "Vec3 get_angles() const", ASFUNC( G_asEntity_GetAngles ), OBJLAST },
+	{ "void set_angles(const Vec3 &in)", ASFUNC( G_asEntity_SetAngles ), OBJLAST },
+	{ "void getSize(Vec3 &out, Vec3 &out)", ASFUNC( G_asEntity_GetSize ), OBJLAST },
+	{ "void setSize(const Vec3 &in, const Vec3 &in)", ASFUNC( G_asEntity_SetSize ), OBJLAST },
+	{ "Vec3 get_movedir() const", ASFUNC( G_asEntity_GetMovedir ), OBJLAST },
+	{ "void set_movedir()", ASFUNC( G_asEntity_SetMovedir ), OBJLAST },
+	{ "bool isBrushModel() const", ASFUNC( G_asEntity_IsBrushModel ), OBJLAST },
+	{ "void freeEntity()", ASFUNC( G_asEntity_Free ), OBJLAST },
+	{ "void linkEntity()", ASFUNC( G_asEntity_Link ), OBJLAST },
+	{ "void unlinkEntity()", ASFUNC( G_asEntity_Unlink ), OBJLAST },
+	{ "bool isGhosting() const", ASFUNC( G_asEntity_IsGhosting ), OBJLAST },
+	{ "int get_entNum() const", ASFUNC( G_asEntity_EntNum ), OBJLAST },
+	{ "int get_playerNum() const", ASFUNC( G_asEntity_PlayerNum ), OBJLAST },
+	{ "String @ get_model() const", ASFUNC( G_asEntity_GetModel ), OBJLAST },
+	{ "String @ get_model2() const", ASFUNC( G_asEntity_GetModel2 ), OBJLAST },
+	{ "String @ get_sounds() const", ASFUNC( G_asEntity_GetSounds ), OBJLAST },
+	{ "String @ get_classname() const", ASFUNC( G_asEntity_GetClassname ), OBJLAST },
+	{ "String @ get_targetname() const", ASFUNC( G_asEntity_GetTargetname ), OBJLAST },
+	{ "String @ get_target() const", ASFUNC( G_asEntity_GetTarget ), OBJLAST },
+	{ "String @ get_map() const", ASFUNC( G_asEntity_GetMap ), OBJLAST },
+	{ "void set_target( const String &in )", ASFUNC( G_asEntity_SetTarget ), OBJLAST },
+	{ "void set_targetname( const String &in )", ASFUNC( G_asEntity_SetTargetname ), OBJLAST },
+	{ "void set_classname( const String &in )", ASFUNC( G_asEntity_SetClassname ), OBJLAST },
+	{ "void set_map( const String &in )", ASFUNC( G_asEntity_SetMap ), OBJLAST },
+	{ "cEntity @ findTargetEntity( const cEntity @from ) const", ASFUNC( G_asEntity_FindTarget ), OBJLAST },
+	{ "cEntity @ findTargetingEntity( const cEntity @from ) const", ASFUNC( G_asEntity_FindTargeting ), OBJLAST },
+	{ "void useTargets( const cEntity @activator )", ASFUNC( G_asEntity_UseTargets ), OBJLAST },
+	{ nullptr, nullptr, 0 },
+};
+
+// 32-bit script views of 64-bit level times read and write the low word.
+static const as_property_t gedict_Properties[] = {
+	{ "cClient @ client", FIELD( edict_t, r.client ) },
+	{ "cItem @ item", FIELD( edict_t, item ) },
+	{ "cEntity @ groundEntity", FIELD( edict_t, groundEntity ) },
+	{ "cEntity @ owner", FIELD( edict_t, r.owner ) },
+	{ "cEntity @ enemy", FIELD( edict_t, enemy ) },
+	{ "cEntity @ activator", FIELD( edict_t, activator ) },
+	{ "int type", FIELD( edict_t, s.type ) },
+	{ "int modelindex", FIELD( edict_t, s.modelindex ) },
+	{ "int modelindex2", FIELD( edict_t, s.modelindex2 ) },
+	{ "int frame", FIELD( edict_t, s.frame ) },
+	{ "int ownerNum", FIELD( edict_t, s.ownerNum ) },
+	{ "int counterNum", FIELD( edict_t, s.counterNum ) },
+	{ "int skinNum", FIELD( edict_t, s.skinNum ) },
+	{ "int colorRGBA", FIELD( edict_t, s.colorRGBA ) },
+	{ "int weapon", FIELD( edict_t, s.weapon ) },
+	{ "bool teleported", FIELD( edict_t, s.teleported ) },
+	{ "uint effects", FIELD( edict_t, s.effects ) },
+	{ "int sound", FIELD( edict_t, s.sound ) },
+	{ "int team", FIELD( edict_t, s.team ) },
+	{ "int light", FIELD( edict_t, s.light ) },
+	{ "const bool inuse", FIELD( edict_t, r.inuse ) },
+	{ "uint svflags", FIELD( edict_t, r.svflags ) },
+	{ "int solid", FIELD( edict_t, r.solid ) },
+	{ "int clipMask", FIELD( edict_t, r.clipMask ) },
+	{ "int spawnFlags", FIELD( edict_t, spawnflags ) },
+	{ "int style", FIELD( edict_t, style ) },
+	{ "int moveType", FIELD( edict_t, moveType ) },
+	{ "uint nextThink", FIELD( edict_t, nextThink ) },
+	{ "float health", FIELD( edict_t, health ) },
+	{ "int maxHealth", FIELD( edict_t, maxHealth ) },
+	{ "int takeDamage", FIELD( edict_t, takeDamage ) },
+	{ "int damage", FIELD( edict_t, dmg ) },
+	{ "int count", FIELD( edict_t, count ) },
+	{ "float wait", FIELD( edict_t, wait ) },
+	{ "float delay", FIELD( edict_t, delay ) },
+	{ "int waterLevel", FIELD( edict_t, waterLevel ) },
+	{ "float attenuation", FIELD( edict_t, attenuation ) },
+	{ "int mass", FIELD( edict_t, mass ) },
+	{ "uint timeStamp", FIELD( edict_t, timeStamp ) },
+	{ "entThink @ think", FIELD( edict_t, scriptThink ) },
+	{ "entTouch @ touch", FIELD( edict_t, scriptTouch ) },
+	{ "entUse @ use", FIELD( edict_t, scriptUse ) },
+	{ "entPain @ pain", FIELD( edict_t, scriptPain ) },
+	{ "entDie @ die", FIELD( edict_t, scriptDie ) },
+	{ "entStop @ stop", FIELD( edict_t, scriptStop ) },
+	{ "int particlesSpeed", FIELD( edict_t, particlesSpeed ) },
+	{ "int particlesShaderIndex", FIELD( edict_t, particlesShaderIndex ) },
+	{ "int particlesSpread", FIELD( edict_t, particlesSpread ) },
+	{ "int particlesSize", FIELD( edict_t, particlesSize ) },
+	{ "int particlesTime", FIELD( edict_t, particlesTime ) },
+	{ "int particlesFrequency", FIELD( edict_t, particlesFrequency ) },
+	{ "bool particlesSpherical", FIELD( edict_t, particlesSpherical ) },
+	{ "bool particlesBounce", FIELD( edict_t, particlesBounce ) },
+	{ "bool particlesGravity", FIELD( edict_t, particlesGravity ) },
+	{ "bool particlesExpandEffect", FIELD( edict_t, particlesExpandEffect ) },
+	{ "bool particlesShrinkEffect", FIELD( edict_t, particlesShrinkEffect ) },
+	{ nullptr, 0 },
+};
+
+const as_class_descriptor_t asGameEntityClassDescriptor = {
+	"cEntity", ANGEL_OBJ_REF, sizeof( edict_t ), gedict_Funcdefs, gedict_ObjectBehaviors, gedict_Methods,
+	gedict_Properties, nullptr, nullptr,
+};
+
+//
+// cClient: the game's client records; they carry no script reference words yet, so the script
+// can make none of its own and its references to the game's records are not counted.
+//
+
+static void G_asGameRecord_AddRef( void * ) {}
+static void G_asGameRecord_Release( void * ) {}
+
+static int G_asClient_PlayerNum( const game_client_t *client ) {
+	const game_client_t *c = G_asCheckedClient( const_cast<game_client_t *>( client ) );
+	return c ? (int)( c - game.clients ) : -1;
+}
+static edict_t *G_asClient_GetEnt( const game_client_t *client ) {
+	const int num = G_asClient_PlayerNum( client );
+	return num < 0 ? nullptr : &game.edicts[num + 1];
+}
+static int G_asClient_State( const game_client_t *client ) {
+	const int num = G_asClient_PlayerNum( client );
+	return num < 0 ? CS_FREE : trap_GetClientState( num );
+}
+static void G_asClient_ExecGameCommand( const asstring_t &cmd, game_client_t *client ) {
+	if( edict_t *ent = G_asClient_GetEnt( client ) )
+		trap_GameCmd( ent, G_asText( &cmd ) );
+}
+
+static const char *const gameclient_Funcdefs[] = { nullptr };
+static const as_behavior_t gameclient_ObjectBehaviors[] = {
+	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asGameRecord_AddRef ), OBJLAST },
+	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asGameRecord_Release ), OBJLAST },
+	{ 0, nullptr, nullptr, 0 },
+};
+static const as_method_t gameclient_Methods[] = {
+	{ "int get_playerNum() const", ASFUNC( G_asClient_PlayerNum ), OBJLAST },
+	{ "int state() const", ASFUNC( G_asClient_State ), OBJLAST },
+	{ "cEntity @ getEnt() const", ASFUNC( G_asClient_GetEnt ), OBJLAST },
+	{ "void execGameCommand( const String &in )", ASFUNC( G_asClient_ExecGameCommand ), OBJLAST },
+	{ nullptr, nullptr, 0 },
+};
+static const as_property_t gameclient_Properties[] = {
+	{ "const int ping", FIELD( game_client_t, ping ) },
+	{ nullptr, 0 },
+};
+const as_class_descriptor_t asGameClientDescriptor = {
+	"cClient", ANGEL_OBJ_REF, sizeof( game_client_t ), gameclient_Funcdefs, gameclient_ObjectBehaviors,
+	gameclient_Methods, gameclient_Properties, nullptr, nullptr,
+};
+
+//
+// cTrace
+//
+
+static void G_asTrace_Construct( trace_t *tr ) { memset( tr, 0, sizeof( *tr ) ); }
+static void G_asTrace_CopyConstruct( const trace_t &other, trace_t *tr ) { *tr = other; }
+static bool G_asTrace_DoTrace( const asvec3_t *start, const asvec3_t *mins, const asvec3_t *maxs, const asvec3_t *end,
+	int ignore, int contentMask, trace_t *tr ) {
+	if( !start || !end ) {
+		G_Printf( "* WARNING: gametype plug-in script attempted to call method 'trace.doTrace' with a null vector pointer\n* Tracing skept" );
+		return false;
+	}
+	const edict_t *passent = ignore > 0 && ignore < game.maxentities ? &game.edicts[ignore] : nullptr;
+	G_Trace( tr, start->v, mins ? mins->v : vec3_origin, maxs ? maxs->v : vec3_origin, end->v, passent, contentMask );
+	return tr->startsolid || tr->allsolid || tr->ent != -1;
+}
+static asvec3_t G_asTrace_EndPos( const trace_t *tr ) { return G_asVec( tr->endpos ); }
+static asvec3_t G_asTrace_PlaneNormal( const trace_t *tr ) { return G_asVec( tr->plane.normal ); }
+
+static const char *const astrace_Funcdefs[] = { nullptr };
+static const as_behavior_t astrace_ObjectBehaviors[] = {
+	{ ANGEL_BEHAVE_CONSTRUCT, "void f()", ASFUNC( G_asTrace_Construct ), OBJLAST },
+	{ ANGEL_BEHAVE_CONSTRUCT, "void f(const cTrace &in)", ASFUNC( G_asTrace_CopyConstruct ), OBJLAST },
+	{ 0, nullptr, nullptr, 0 },
+};
+static const as_method_t astrace_Methods[] = {
+	{ "bool doTrace( const Vec3 &in, const Vec3 &in, const Vec3 &in, const Vec3 &in, int ignore, int contentMask ) const",
+		ASFUNC( G_asTrace_DoTrace ), OBJLAST },
+	{ "Vec3 get_endPos() const", ASFUNC( G_asTrace_EndPos ), OBJLAST },
+	{ "Vec3 get_planeNormal() const", ASFUNC( G_asTrace_PlaneNormal ), OBJLAST },
+	{ nullptr, nullptr, 0 },
+};
+static const as_property_t astrace_Properties[] = {
+	{ "const bool allSolid", FIELD( trace_t, allsolid ) },
+	{ "const bool startSolid", FIELD( trace_t, startsolid ) },
+	{ "const float fraction", FIELD( trace_t, fraction ) },
+	{ "const int surfFlags", FIELD( trace_t, surfFlags ) },
+	{ "const int contents", FIELD( trace_t, contents ) },
+	{ "const int entNum", FIELD( trace_t, ent ) },
+	{ "const float planeDist", FIELD( trace_t, plane.dist ) },
+	{ "const int16 planeType", FIELD( trace_t, plane.type ) },
+	{ "const int16 planeSignBits", FIELD( trace_t, plane.signbits ) },
+	{ nullptr, 0 },
+};
+const as_class_descriptor_t asTraceClassDescriptor = {
+	"cTrace", ANGEL_OBJ_VALUE | ANGEL_OBJ_POD | ANGEL_OBJ_APP_CLASS_CK, sizeof( trace_t ), astrace_Funcdefs,
+	astrace_ObjectBehaviors, astrace_Methods, astrace_Properties, nullptr, nullptr,
+};
+
+//
+// cMatch and cGametypeDesc: the one match and the level's game type
+//
+
+static const char *const match_Funcdefs[] = { nullptr };
+static const as_behavior_t match_ObjectBehaviors[] = { { 0, nullptr, nullptr, 0 } };
+static const as_method_t match_Methods[] = { { nullptr, nullptr, 0 } };
+static const as_property_t match_Properties[] = { { nullptr, 0 } };
+const as_class_descriptor_t asMatchClassDescriptor = {
+	"cMatch", ANGEL_OBJ_REF | ANGEL_OBJ_NOHANDLE, 4, match_Funcdefs, match_ObjectBehaviors, match_Methods,
+	match_Properties, nullptr, nullptr,
+};
+
+static const char *const gametypedescr_Funcdefs[] = { nullptr };
+static const as_behavior_t gametypedescr_ObjectBehaviors[] = { { 0, nullptr, nullptr, 0 } };
+static const as_method_t gametypedescr_Methods[] = { { nullptr, nullptr, 0 } };
+static const as_property_t gametypedescr_Properties[] = {
+	{ "bool isTeamBased", FIELD( gametype_descriptor_t, isTeamBased ) },
+	{ "bool isRace", FIELD( gametype_descriptor_t, isRace ) },
+	{ "bool hasChallengersQueue", FIELD( gametype_descriptor_t, hasChallengersQueue ) },
+	{ "int maxPlayersPerTeam", FIELD( gametype_descriptor_t, maxPlayersPerTeam ) },
+	{ "bool countdownEnabled", FIELD( gametype_descriptor_t, countdownEnabled ) },
+	{ "bool shootingDisabled", FIELD( gametype_descriptor_t, shootingDisabled ) },
+	{ "bool infiniteAmmo", FIELD( gametype_descriptor_t, infiniteAmmo ) },
+	{ "bool canForceModels", FIELD( gametype_descriptor_t, canForceModels ) },
+	{ "bool canShowMinimap", FIELD( gametype_descriptor_t, canShowMinimap ) },
+	{ "bool teamOnlyMinimap", FIELD( gametype_descriptor_t, teamOnlyMinimap ) },
+	{ "int spawnpointRadius", FIELD( gametype_descriptor_t, spawnpointRadius ) },
+	{ "bool customDeadBodyCam", FIELD( gametype_descriptor_t, customDeadBodyCam ) },
+	{ "bool mmCompatible", FIELD( gametype_descriptor_t, mmCompatible ) },
+	{ nullptr, 0 },
+};
+const as_class_descriptor_t asGametypeClassDescriptor = {
+	"cGametypeDesc", ANGEL_OBJ_REF | ANGEL_OBJ_NOHANDLE, sizeof( gametype_descriptor_t ), gametypedescr_Funcdefs,
+	gametypedescr_ObjectBehaviors, gametypedescr_Methods, gametypedescr_Properties, nullptr, nullptr,
+};
+
+//
+// cItem, cTeam, cStats, cBot: records of the item table, the teams, the statistics and the
+// bots; the script reaches them only through the game, and its references are not counted.
+//
+
+static const char *const noFuncdefs[] = { nullptr };
+static const as_behavior_t gameRecordBehaviors[] = {
+	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asGameRecord_AddRef ), OBJLAST },
+	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asGameRecord_Release ), OBJLAST },
+	{ 0, nullptr, nullptr, 0 },
+};
+static const as_method_t noMethods[] = { { nullptr, nullptr, 0 } };
+static const as_property_t noProperties[] = { { nullptr, 0 } };
+
+const as_class_descriptor_t asItemClassDescriptor = {
+	"cItem", ANGEL_OBJ_REF, 0, noFuncdefs, gameRecordBehaviors, noMethods, noProperties, nullptr, nullptr,
+};
+const as_class_descriptor_t asTeamListClassDescriptor = {
+	"cTeam", ANGEL_OBJ_REF, 0, noFuncdefs, gameRecordBehaviors, noMethods, noProperties, nullptr, nullptr,
+};
+const as_class_descriptor_t asScoreStatsClassDescriptor = {
+	"cStats", ANGEL_OBJ_REF, 0, noFuncdefs, gameRecordBehaviors, noMethods, noProperties, nullptr, nullptr,
+};
+const as_class_descriptor_t asBotClassDescriptor = {
+	"cBot", ANGEL_OBJ_REF, 0, noFuncdefs, gameRecordBehaviors, noMethods, noProperties, nullptr, nullptr,
+};

@@ -366,3 +366,63 @@ TEST_F( GametypeScriptTest, ApiDumpListsTheRegisteredDeclarations ) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadShipped( const std::string &path ) {
+	std::string text;
+	if( FILE *f = fopen( ( std::string( ARDVEX_SOURCE_DIR ) + "/basezvr/" + path ).c_str(), "rb" ) ) {
+		char buf[4096];
+		size_t n;
+		while( ( n = fread( buf, 1, sizeof( buf ), f ) ) > 0 )
+			text.append( buf, n );
+		fclose( f );
+	}
+	return text;
+}
+
+// The game types we ship build and run every entry point on a level with two spawn points.
+TEST_F( GametypeScriptTest, ShippedGametypesBuildAndRun ) {
+	for( const char *path : { "progs/gametypes/dm.gt", "progs/gametypes/dm.as", "progs/gametypes/tdm.gt",
+		     "progs/gametypes/tdm.as", "progs/common/scoreboard.as" } ) {
+		fake.fileContents[path] = ReadShipped( path );
+		ASSERT_FALSE( fake.fileContents[path].empty() ) << path;
+	}
+	for( int i = 0; i < 2; i++ ) {
+		edict_t *spot = G_Spawn();
+		spot->classname = "info_player_deathmatch";
+	}
+	level.canSpawnEntities = true;
+	for( const char *gt : { "dm", "tdm" } ) {
+		SCOPED_TRACE( gt );
+		VornixHost::Printed().clear();
+		ASSERT_TRUE( G_asLoadGametypeScript( gt ) ) << fake.printed << VornixHost::Printed();
+		EXPECT_EQ( level.gametype.isTeamBased, !strcmp( gt, "tdm" ) );
+		const int before = game.numentities;
+		G_asCallLevelSpawnScript();
+		EXPECT_GT( game.numentities, before ) << "the game type spawns its own entities";
+		G_asCallMatchStateStartedScript();
+		EXPECT_TRUE( G_asCallMatchStateFinishedScript( MATCH_STATE_PLAYTIME ) );
+		G_asCallThinkRulesScript();
+		G_asCallPlayerRespawnScript( &game.edicts[1], TEAM_SPECTATOR, TEAM_PLAYERS );
+		G_asCallScoreEventScript( &game.clients[0], "kill", "1 2" );
+		G_asCallScoreboardMessage( 1024 );
+		edict_t *spot = G_asCallSelectSpawnPointScript( &game.edicts[1] );
+		ASSERT_NE( spot, nullptr );
+		EXPECT_STREQ( spot->classname, "info_player_deathmatch" );
+		EXPECT_TRUE( G_asCallGameCommandScript( &game.clients[0], "gametype", "", 0 ) );
+		EXPECT_FALSE( G_asCallBotStatusScript( &game.edicts[1] ) );
+		for( int i = before; i < game.numentities; i++ ) {
+			edict_t *made = &game.edicts[i];
+			G_CallThink( made );
+			G_CallTouch( made, &game.edicts[1], nullptr, 0 );
+			G_CallDie( made, &game.edicts[0], &game.edicts[0], 0, vec3_origin );
+		}
+		G_asCallShutdownScript();
+		EXPECT_GE( g_gametypeScript.asEngineHandle, 0 ) << "no run failed: " << fake.printed;
+		EXPECT_EQ( VornixHost::Printed().find( "ERROR" ), std::string::npos ) << VornixHost::Printed();
+		G_asShutdownGametypeScript();
+	}
+}
+
+}  // namespace

@@ -124,6 +124,58 @@ static void G_asEntity_UseTargets( const edict_t *activator, edict_t *ent ) {
 		G_UseTargets( ent, G_asCheckedEntity( const_cast<edict_t *>( activator ) ) );
 }
 
+static void G_asEntity_SetupModelSkin( const asstring_t *model, const asstring_t *skin, edict_t *ent ) {
+	if( !model || !model->buffer ) {
+		ent->s.modelindex = 0;
+		return;
+	}
+	const char *name = model->buffer;
+	while( *name == '$' )
+		name++;
+	static const char players[] = "models/players/";
+	if( strncmp( name, players, sizeof( players ) - 1 ) ) {
+		GClip_SetBrushModel( ent, name );
+		return;
+	}
+	char modelPath[MAX_QPATH], skinPath[MAX_QPATH];
+	Q_snprintfz( modelPath, sizeof( modelPath ), "$%s", name );
+	const char *skinName = skin && skin->buffer && skin->buffer[0] ? skin->buffer : "default";
+	Q_snprintfz( skinPath, sizeof( skinPath ), "models/players/%s/%s", name + sizeof( players ) - 1, skinName );
+	ent->s.modelindex = trap_ModelIndex( modelPath );
+	ent->s.skinNum = trap_SkinIndex( skinPath );
+}
+static void G_asEntity_SetupModel( const asstring_t *model, edict_t *ent ) {
+	G_asEntity_SetupModelSkin( model, nullptr, ent );
+}
+static void G_asEntity_SustainDamage( edict_t *inflicter, edict_t *attacker, const asvec3_t &dir, float damage,
+	float knockback, float stun, int mod, edict_t *ent ) {
+	if( !G_asCheckedEntity( ent ) )
+		return;
+	inflicter = G_asCheckedEntity( inflicter );
+	const float *point = inflicter ? inflicter->s.origin : ent->s.origin;
+	G_Damage( ent, inflicter, G_asCheckedEntity( attacker ), dir.v, dir.v, point, damage, knockback, stun, 0,
+		mod < 0 ? 0 : mod );
+}
+static void G_asEntity_ExplosionEffect( int radius, edict_t *ent ) {
+	if( radius < 8 || !G_asCheckedEntity( ent ) )
+		return;
+	int event, parm;
+	if( radius <= 2040 ) {
+		event = 55;
+		parm = radius / 8;
+	} else {
+		event = 56;
+		parm = radius / 16;
+	}
+	parm %= 256;
+	if( parm < 1 )
+		parm = 1;
+	vec3_t center;
+	for( int i = 0; i < 3; i++ )
+		center[i] = ent->s.origin[i] + ( ent->r.mins[i] + ent->r.maxs[i] ) * 0.5f;
+	G_SpawnEvent( event, parm, center );
+}
+
 static const char *const gedict_Funcdefs[] = {
 	"void entThink(cEntity @ent)",
 	"void entTouch(cEntity @ent, cEntity @other, const Vec3 planeNormal, int surfFlags)",
@@ -177,6 +229,11 @@ static const as_method_t gedict_Methods[] = {
 	{ "cEntity @ findTargetEntity( const cEntity @from ) const", ASFUNC( G_asEntity_FindTarget ), OBJLAST },
 	{ "cEntity @ findTargetingEntity( const cEntity @from ) const", ASFUNC( G_asEntity_FindTargeting ), OBJLAST },
 	{ "void useTargets( const cEntity @activator )", ASFUNC( G_asEntity_UseTargets ), OBJLAST },
+	{ "void setupModel( const String &in )", ASFUNC( G_asEntity_SetupModel ), OBJLAST },
+	{ "void setupModel( const String &in, const String &in )", ASFUNC( G_asEntity_SetupModelSkin ), OBJLAST },
+	{ "void sustainDamage( cEntity @inflicter, cEntity @attacker, const Vec3 &in dir, float damage, float knockback, float stun, int mod )",
+		ASFUNC( G_asEntity_SustainDamage ), OBJLAST },
+	{ "void explosionEffect( int radius )", ASFUNC( G_asEntity_ExplosionEffect ), OBJLAST },
 	{ nullptr, nullptr, 0 },
 };
 
@@ -251,6 +308,7 @@ const as_class_descriptor_t asGameEntityClassDescriptor = {
 // can make none of its own and its references to the game's records are not counted.
 //
 
+static const char *const noFuncdefs[] = { nullptr };
 static void G_asGameRecord_AddRef( void * ) {}
 static void G_asGameRecord_Release( void * ) {}
 
@@ -384,7 +442,7 @@ const as_class_descriptor_t asGametypeClassDescriptor = {
 // bots; the script reaches them only through the game, and its references are not counted.
 //
 
-static const char *const noFuncdefs[] = { nullptr };
+
 static const as_behavior_t gameRecordBehaviors[] = {
 	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asGameRecord_AddRef ), OBJLAST },
 	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asGameRecord_Release ), OBJLAST },
@@ -393,8 +451,69 @@ static const as_behavior_t gameRecordBehaviors[] = {
 static const as_method_t noMethods[] = { { nullptr, nullptr, 0 } };
 static const as_property_t noProperties[] = { { nullptr, 0 } };
 
+// An item record's last two words are the script's: the reference count, then made-by-script.
+static itemdef_t *G_asItem_Factory( void ) {
+	itemdef_t *item = static_cast<itemdef_t *>( G_LevelMalloc( sizeof( itemdef_t ) ) );
+	item->reserved2[0] = 1;
+	item->reserved2[1] = 1;
+	return item;
+}
+static void G_asItem_AddRef( itemdef_t *item ) {
+	item->reserved2[0]++;
+}
+static void G_asItem_Release( itemdef_t *item ) {
+	if( item->reserved2[0] > 0 )
+		item->reserved2[0]--;
+	if( !item->reserved2[0] && item->reserved2[1] )
+		G_LevelFree( item );
+}
+static asstring_t *G_asItem_Classname( const itemdef_t *item ) { return G_asString( item->classname ); }
+static asstring_t *G_asItem_Name( const itemdef_t *item ) { return G_asString( item->name ); }
+static asstring_t *G_asItem_ShortName( const itemdef_t *item ) { return G_asString( item->shortName ); }
+static asstring_t *G_asItem_Model( const itemdef_t *item ) { return G_asString( item->model ); }
+static asstring_t *G_asItem_Model2( const itemdef_t *item ) { return G_asString( item->model2 ); }
+static asstring_t *G_asItem_Icon( const itemdef_t *item ) { return G_asString( item->icon ); }
+static asstring_t *G_asItem_SimpleIcon( const itemdef_t *item ) { return G_asString( item->simpleIcon ); }
+static asstring_t *G_asItem_PickupSound( const itemdef_t *item ) { return G_asString( item->pickupSound ); }
+static asstring_t *G_asItem_ColorToken( const itemdef_t *item ) { return G_asString( item->colorToken ); }
+static bool G_asItem_IsPickable( const itemdef_t *item ) { return ( item->flags & 1 ) != 0; }
+static bool G_asItem_IsUsable( const itemdef_t *item ) { return ( item->flags & 2 ) != 0; }
+static bool G_asItem_IsDropable( const itemdef_t *item ) { return ( item->flags & 4 ) != 0; }
+
+static const as_behavior_t asitem_ObjectBehaviors[] = {
+	{ ANGEL_BEHAVE_FACTORY, "cItem@ f()", ASFUNC( G_asItem_Factory ), ANGEL_CALL_CDECL },
+	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asItem_AddRef ), OBJLAST },
+	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asItem_Release ), OBJLAST },
+	{ 0, nullptr, nullptr, 0 },
+};
+static const as_method_t asitem_Methods[] = {
+	{ "String @ get_classname() const", ASFUNC( G_asItem_Classname ), OBJLAST },
+	{ "String @ get_name() const", ASFUNC( G_asItem_Name ), OBJLAST },
+	{ "String @ get_shortName() const", ASFUNC( G_asItem_ShortName ), OBJLAST },
+	{ "String @ get_model() const", ASFUNC( G_asItem_Model ), OBJLAST },
+	{ "String @ get_model2() const", ASFUNC( G_asItem_Model2 ), OBJLAST },
+	{ "String @ get_icon() const", ASFUNC( G_asItem_Icon ), OBJLAST },
+	{ "String @ get_simpleIcon() const", ASFUNC( G_asItem_SimpleIcon ), OBJLAST },
+	{ "String @ get_pickupSound() const", ASFUNC( G_asItem_PickupSound ), OBJLAST },
+	{ "String @ get_colorToken() const", ASFUNC( G_asItem_ColorToken ), OBJLAST },
+	{ "bool isPickable() const", ASFUNC( G_asItem_IsPickable ), OBJLAST },
+	{ "bool isUsable() const", ASFUNC( G_asItem_IsUsable ), OBJLAST },
+	{ "bool isDropable() const", ASFUNC( G_asItem_IsDropable ), OBJLAST },
+	{ nullptr, nullptr, 0 },
+};
+static const as_property_t asitem_Properties[] = {
+	{ "const int tag", FIELD( itemdef_t, tag ) },
+	{ "const uint type", FIELD( itemdef_t, type ) },
+	{ "const int flags", FIELD( itemdef_t, flags ) },
+	{ "const int quantity", FIELD( itemdef_t, quantity ) },
+	{ "const int inventoryMax", FIELD( itemdef_t, inventoryMax ) },
+	{ "const int ammoTag", FIELD( itemdef_t, ammoTag ) },
+	{ "const int weakAmmoTag", FIELD( itemdef_t, weakAmmoTag ) },
+	{ nullptr, 0 },
+};
 const as_class_descriptor_t asItemClassDescriptor = {
-	"cItem", ANGEL_OBJ_REF, 0, noFuncdefs, gameRecordBehaviors, noMethods, noProperties, nullptr, nullptr,
+	"cItem", ANGEL_OBJ_REF, sizeof( itemdef_t ), noFuncdefs, asitem_ObjectBehaviors, asitem_Methods,
+	asitem_Properties, nullptr, nullptr,
 };
 const as_class_descriptor_t asTeamListClassDescriptor = {
 	"cTeam", ANGEL_OBJ_REF, 0, noFuncdefs, gameRecordBehaviors, noMethods, noProperties, nullptr, nullptr,

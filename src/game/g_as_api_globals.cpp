@@ -36,6 +36,19 @@ static game_client_t *G_asGetClient( int num ) {
 	return num >= 0 && num < gs.maxclients ? &game.clients[num] : nullptr;
 }
 
+// The item table is the game's; scripts only read it.
+static itemdef_t *G_asGetItem( int tag ) {
+	return const_cast<itemdef_t *>( GS_FindItemByTag( tag ) );
+}
+
+static itemdef_t *G_asGetItemByName( const asstring_t &name ) {
+	return name.buffer && name.buffer[0] ? const_cast<itemdef_t *>( GS_FindItemByName( name.buffer ) ) : nullptr;
+}
+
+static itemdef_t *G_asGetItemByClassname( const asstring_t &name ) {
+	return name.buffer && name.buffer[0] ? const_cast<itemdef_t *>( GS_FindItemByClassname( name.buffer ) ) : nullptr;
+}
+
 static edict_t *G_asFindEntityInRadius( edict_t *from, edict_t *to, const asvec3_t &origin, float radius ) {
 	return G_FindBoxInRadius( G_asCheckedEntity( from ), G_asCheckedEntity( to ), origin.v, radius );
 }
@@ -262,6 +275,9 @@ const as_global_function_t asGlobFuncs[] = {
 	{ "String @G_SpawnTempValue( const String &in )", ASFUNC( G_asSpawnTempValue ), nullptr },
 	{ "cEntity @G_GetEntity( int entNum )", ASFUNC( G_asGetEntity ), nullptr },
 	{ "cClient @G_GetClient( int clientNum )", ASFUNC( G_asGetClient ), nullptr },
+	{ "cItem @G_GetItem( int tag )", ASFUNC( G_asGetItem ), nullptr },
+	{ "cItem @G_GetItemByName( const String &in name )", ASFUNC( G_asGetItemByName ), nullptr },
+	{ "cItem @G_GetItemByClassname( const String &in name )", ASFUNC( G_asGetItemByClassname ), nullptr },
 	{ "cEntity @G_FindEntityInRadius( cEntity @, cEntity @, const Vec3 &in, float radius )", ASFUNC( G_asFindEntityInRadius ), nullptr },
 	{ "cEntity @G_FindEntityInRadius( cEntity @, const Vec3 &in, float radius )", ASFUNC( G_asFindEntityInRadiusNoLast ), nullptr },
 	{ "cEntity @G_FindEntityWithClassname( cEntity @, const String &in )", ASFUNC( G_asFindEntityWithClassname ), nullptr },

@@ -426,3 +426,54 @@ TEST_F( GametypeScriptTest, ShippedGametypesBuildAndRun ) {
 }
 
 }  // namespace
+
+namespace {
+
+const char *const kApiScript =
+	"void GT_InitGametype() {}\n"
+	"int detached() { cEntity @e = cEntity(); e.freeEntity(); e.linkEntity(); return e.entNum; }\n"
+	"int pastTheEnd() { return G_GetEntity( numEntities ) is null && G_GetEntity( -1 ) is null && G_GetClient( maxClients ) is null ? 1 : 0; }\n"
+	"int files() { return G_FileLength( \"../secret.txt\" ) + G_FileLength( \"none.txt\" ) * 10 + G_LoadFile( \"data/empty.txt\" ).length() * 100; }\n"
+	"int written() { return G_WriteFile( \"data/out.txt\", \"one\" ) && G_AppendToFile( \"data/out.txt\", \"two\" ) && !G_WriteFile( \"/etc/x\", \"no\" ) ? 1 : 0; }\n"
+	"int explode() { cEntity @e = G_SpawnEntity( \"boom\" ); e.explosionEffect( 4096 ); return e.entNum; }\n"
+	"int item() { cItem @i = G_GetItemByClassname( \"item_armor_ga\" ); return i is null ? -1 : i.tag; }\n"
+	"int configs() { G_ConfigString( CS_GAMETYPETITLE, \"Title\" ); G_ConfigString( 10, \"no\" ); G_ConfigString( 15, \"no\" );\n"
+	"  G_ConfigString( CS_TEAM_ALPHA_NAME, \"beta\" ); G_ConfigString( CS_TEAM_ALPHA_NAME, \"\" ); G_ConfigString( CS_TEAM_BETA_NAME, \"BLUE\" ); return 0; }\n"
+	"int randoms() { return brandom( 3, 3 ) == 3 && random() >= 0 && random() <= 1 ? 1 : 0; }\n";
+
+TEST_F( GametypeScriptTest, ApiBindingsRefuseWhatTheyMust ) {
+	AddGametype( "api", "api.as;", kApiScript );
+	fake.fileContents["data/empty.txt"] = "";
+	level.canSpawnEntities = true;
+	ASSERT_TRUE( G_asLoadGametypeScript( "api" ) ) << fake.printed << VornixHost::Printed();
+	auto run = [this]( const char *decl ) {
+		angel_exports_t *as = fake.angelExport;
+		angel_funcid_t f = as->asGetFunctionByDecl( g_gametypeScript.asEngineHandle, "gametypes", decl );
+		EXPECT_NE( f, nullptr ) << decl;
+		const int ctx = as->asAdquireContext( g_gametypeScript.asEngineHandle );
+		as->asPrepare( ctx, f );
+		EXPECT_EQ( as->asExecute( ctx ), ANGEL_EXECUTION_FINISHED ) << decl << fake.printed;
+		return as->asGetReturnDWord( ctx );
+	};
+	const int entities = game.numentities;
+	EXPECT_EQ( run( "int detached()" ), -1 ) << "a record the script made is no entity of the world";
+	EXPECT_EQ( game.numentities, entities );
+	EXPECT_EQ( run( "int pastTheEnd()" ), 1 );
+	EXPECT_EQ( run( "int files()" ), -1 - 10 + 0 );
+	EXPECT_TRUE( Printed( "* WARNING: the script used the invalid file name '../secret.txt'\n" ) );
+	EXPECT_EQ( run( "int written()" ), 1 );
+	EXPECT_EQ( fake.fileContents["data/out.txt"], "onetwo" );
+	const int boom = run( "int explode()" );
+	ASSERT_GT( boom, 0 );
+	EXPECT_EQ( run( "int item()" ), GS_FindItemByClassname( "item_armor_ga" ) ? GS_FindItemByClassname( "item_armor_ga" )->tag : -1 );
+	fake.printed.clear();
+	run( "int configs()" );
+	EXPECT_EQ( fake.configstrings[CS_GAMETYPETITLE], "Title" );
+	EXPECT_EQ( fake.configstrings[CS_TEAM_BETA_NAME], "BLUE" );
+	EXPECT_EQ( fake.printed, "WARNING: ConfigString 10 is write protected\nWARNING: ConfigString 15 is write protected\n"
+		"WARNING: " + std::string( GS_DefaultTeamName( TEAM_BETA ) ) + " team name is write protected\n"
+		"WARNING: empty team names are not allowed\n" );
+	EXPECT_EQ( run( "int randoms()" ), 1 );
+}
+
+}  // namespace

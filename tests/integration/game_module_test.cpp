@@ -1,5 +1,5 @@
 // The staged game module in a real dedicated server: it loads, runs the shipped map's frames,
-// answers a connecting player and shuts down cleanly.
+// admits a connecting player and shuts down cleanly.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
@@ -22,11 +22,12 @@ TEST( GameModule, LoadsRunsTheShippedMapAndQuitsCleanly ) {
 	ASSERT_TRUE( proc.WaitForOutput( "==== G_Init ====", 20000 ) ) << proc.Stdout();
 	ASSERT_TRUE( proc.WaitForOutput( "-------------------------------------", 20000 ) ) << proc.Stdout();
 
-	// Frames run while the player is turned away with the game's own reason.
+	// Frames run while the player is admitted.
 	std::this_thread::sleep_for( std::chrono::milliseconds( 500 ) );
 	testsupport::SvTestClient client;
 	const std::string reply = client.Connect( port, "\\name\\Tester\\rate\\25000" );
-	EXPECT_NE( reply.find( "This server cannot take players yet" ), std::string::npos ) << reply;
+	EXPECT_EQ( reply.rfind( "client_connect", 0 ), 0u ) << reply;
+	EXPECT_TRUE( proc.WaitForOutput( "connected from 127.0.0.1:", 5000 ) ) << proc.Stdout();
 	EXPECT_TRUE( proc.Running() );
 
 	ASSERT_TRUE( proc.Write( "quit\n" ) );

@@ -20,8 +20,6 @@ TEST( GameWorld, RunsTheShippedMapAndPublishesTheMatchInTheServerInfo ) {
 	ASSERT_TRUE( proc.WaitForOutput( "==== G_Init ====", 20000 ) ) << proc.Stdout();
 	ASSERT_TRUE( proc.WaitForOutput( "-------------------------------------", 20000 ) ) << proc.Stdout();
 
-	// The spawn points are recognised but their own code comes later: spawned as unknown.
-	EXPECT_TRUE( proc.WaitForOutput( "info_player_deathmatch doesn't have a spawn function", 5000 ) ) << proc.Stdout();
 	EXPECT_TRUE( proc.WaitForOutput( "0 teams with 0 entities", 5000 ) ) << proc.Stdout();
 
 	// The game publishes its server info from its snapshot frames; a loaded machine may take a
@@ -46,5 +44,7 @@ TEST( GameWorld, RunsTheShippedMapAndPublishesTheMatchInTheServerInfo ) {
 	EXPECT_EQ( proc.ExitCode(), 0 );
 	const std::string &out = proc.Stdout();
 	EXPECT_EQ( out.find( "Game Error" ), std::string::npos ) << out;
+	// the spawn points have their own code now
+	EXPECT_EQ( out.find( "info_player_deathmatch doesn't have a spawn function" ), std::string::npos ) << out;
 	EXPECT_NE( out.find( "==== G_Shutdown ====" ), std::string::npos ) << out;
 }

@@ -28,14 +28,8 @@ char *_G_CopyString( const char *in, const char *filename, int fileline );
 int G_RoundedHealth( float health );
 bool G_IsDeadPlayer( const edict_t *ent );
 
-// The heads-up display values the world reads or publishes.
-enum {
-	STAT_HEALTH = 1,
-	STAT_SCORE = 7,
-	STAT_TEAM = 8,
-	STAT_LAST_KILLER = 15,
-};
-constexpr int STAT_NOTSET = -9999;
+// The heads-up display stat indices (STAT_HEALTH and its kin) live in gameshared/gs_public.h,
+// since the shared weapon code reads them too.
 
 //
 // g_events.cpp: entity events, player-state events and sounds

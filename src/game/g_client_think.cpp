@@ -139,8 +139,9 @@ static void G_ClientRaiseInstashield( edict_t *ent ) {
 		pm.cmd.upmove >= 0 || client->spawnState.instashieldCharge != 100 || client->ps.inventory[POWERUP_SHELL] )
 		return;
 	client->ps.inventory[POWERUP_SHELL] = (int)client->spawnState.instashieldCharge;
-	if( const char *sound = G_ItemPickupSound( POWERUP_SHELL ) )
-		G_Sound( ent, CHAN_AUTO, trap_SoundIndex( sound ), ATTN_NORM );
+	const itemdef_t *shell = GS_FindItemByTag( POWERUP_SHELL );
+	if( shell && shell->pickupSound )
+		G_Sound( ent, CHAN_AUTO, trap_SoundIndex( shell->pickupSound ), ATTN_NORM );
 }
 
 void ClientThink( edict_t *ent, usercmd_t *ucmd, int timeDelta ) {
@@ -178,6 +179,7 @@ void ClientThink( edict_t *ent, usercmd_t *ucmd, int timeDelta ) {
 	client->connState.oldPmove = client->ps.pmove;
 
 	G_CopyMoveResults( ent );
+	GS_AddLaserbeamPoint( &client->spawnState.trail, &client->ps, ucmd->serverTime );
 	G_ClientRegenerate( ent, ucmd->msec );
 	G_TouchMoveEntities( ent );
 

@@ -1,28 +1,14 @@
 // The players' interface: connection and user information, client think, spawn points and
 // respawn queues, respawn and death, the end-of-frame view, HUD values and the chase camera,
-// and the services of the rules, items, combat, scripts and bots that these call.
+// and the services of the rules, combat, scripts and bots that these call.
 #pragma once
 
 #include <algorithm>
 #include <iterator>
 
 //
-// HUD stats below 32 and the layout bits (the world's own are in g_world.h)
+// HUD layout bits (the stat indices are the shared code's)
 //
-enum {
-	STAT_LAYOUTFLAGS = 0,
-	STAT_ARMOR = 2,
-	STAT_WEAPON = 3,
-	STAT_WEAPON_TIME = 4,
-	STAT_PENDING_WEAPON = 5,
-	STAT_PICKUP_ITEM = 6,
-	STAT_REALTEAM = 9,
-	STAT_NEXT_RESPAWN = 10,
-	STAT_POINTED_PLAYER = 11,
-	STAT_POINTED_TEAMPLAYER = 12,
-	STAT_TEAM_ALPHA_SCORE = 13,
-	STAT_TEAM_BETA_SCORE = 14,
-};
 enum {
 	STAT_LAYOUT_TEAMCHASE_PLAYER = 0x01,
 	STAT_LAYOUT_SCOREBOARD = 0x04,
@@ -192,8 +178,8 @@ void Cmd_ChaseNext_f( edict_t *ent );
 void Cmd_ChasePrev_f( edict_t *ent );
 
 //
-// Services of the rules, scripts, bots, items, combat and the shared movement and weapon code
-// that the players call (g_players_pending.cpp until they are built)
+// Services of the rules, scripts, bots and combat that the players call (g_players_pending.cpp
+// until they are built)
 //
 // game rules
 bool SV_FilterPacket( const char *from );
@@ -226,12 +212,3 @@ extern int meansOfDeath;
 void G_FireWeapon( edict_t *ent, int parm );
 void ThrowSmallPileOfGibs( edict_t *self, int damage );
 void ThrowClientHead( edict_t *self, int damage );
-// items: the pickup sound of an item tag, or null
-const char *G_ItemPickupSound( int tag );
-int GS_Armor_TagForCount( float armorcount );
-const firedef_t *GS_FiredefForPlayerState( const player_state_t *playerState, int checkweapon );
-// shared movement and rules
-void Pmove( pmove_t *pmove );
-bool GS_SnapPosition( vec3_t origin, const vec3_t mins, const vec3_t maxs, int passent, int contentmask );
-void GS_Obituary( void *victim, int gender, void *attacker, int mod, char *message, char *message2 );
-int GS_ThinkPlayerWeapon( player_state_t *playerState, int buttons, int msecs, int timeDelta );

@@ -186,10 +186,11 @@ void G_ScoreboardMessage_AddSpectators( void ) {
 	}
 }
 
-// The weapon items name the strong ammunition of weapon w as tag 9 + w and no weak ammunition.
+// The ammunition tags the weapon's item names, 0 for none.
 static void G_WeaponAmmoTags( int weapon, int *strong, int *weak ) {
-	*strong = AMMO_GUNBLADE + weapon - WEAP_GUNBLADE;
-	*weak = 0;
+	const itemdef_t *item = GS_FindItemByTag( weapon );
+	*strong = item ? item->ammoTag : 0;
+	*weak = item ? item->weakAmmoTag : 0;
 }
 
 const char *G_PlayerStatsMessage( edict_t *ent ) {

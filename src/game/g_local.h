@@ -166,6 +166,7 @@ struct client_respawnreset_t {
 	int chaseFollowMode;        // chasecam_mode_t bits
 
 	int64_t respawnTimeStamp;
+	gs_laserbeamtrail_t trail;  // curved-laser aim points
 	int takeStun;
 	float armor;
 	float instashieldCharge;    // 0..100

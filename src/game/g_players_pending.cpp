@@ -1,6 +1,6 @@
-// Services of the rules, scripts, bots, items, combat and the shared movement and weapon code
-// that the players call, whose own code is not built yet. Each says once that it is missing and
-// does the least that keeps a player connected; none claims a success it did not have.
+// Services of the rules, scripts, bots and combat that the players call, whose own code is not
+// built yet. Each says once that it is missing and does the least that keeps a player
+// connected; none claims a success it did not have.
 #include "game/g_traps.h"
 
 static void G_PlayersNotBuilt( bool &said, const char *what ) {
@@ -85,37 +85,3 @@ int meansOfDeath;
 void G_FireWeapon( edict_t *ent, int parm ) { G_PLAYERS_PENDING( "G_FireWeapon: weapon fire" ); }
 void ThrowSmallPileOfGibs( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowSmallPileOfGibs: gibs" ); }
 void ThrowClientHead( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowClientHead: gibs" ); }
-
-// items and weapons
-const char *G_ItemPickupSound( int tag ) {
-	G_PLAYERS_PENDING( "G_ItemPickupSound: the item table" );
-	return nullptr;
-}
-int GS_Armor_TagForCount( float armorcount ) {
-	G_PLAYERS_PENDING( "GS_Armor_TagForCount: the item table" );
-	return ARMOR_NONE;
-}
-const firedef_t *GS_FiredefForPlayerState( const player_state_t *playerState, int checkweapon ) {
-	G_PLAYERS_PENDING( "GS_FiredefForPlayerState: the weapon table" );
-	return nullptr;
-}
-int GS_ThinkPlayerWeapon( player_state_t *playerState, int buttons, int msecs, int timeDelta ) {
-	G_PLAYERS_PENDING( "GS_ThinkPlayerWeapon: the weapon state machine" );
-	return playerState->stats[STAT_WEAPON];
-}
-
-// shared movement and rules
-void Pmove( pmove_t *pmove ) {
-	G_PLAYERS_PENDING( "Pmove: player movement" );
-	VectorCopy( playerbox_stand_mins, pmove->mins );
-	VectorCopy( playerbox_stand_maxs, pmove->maxs );
-	pmove->groundEntity = -1;
-}
-bool GS_SnapPosition( vec3_t origin, const vec3_t mins, const vec3_t maxs, int passent, int contentmask ) {
-	G_PLAYERS_PENDING( "GS_SnapPosition: grid snapping" );
-	return false;
-}
-void GS_Obituary( void *victim, int gender, void *attacker, int mod, char *message, char *message2 ) {
-	G_PLAYERS_PENDING( "GS_Obituary: obituary texts" );
-	message[0] = message2[0] = 0;
-}

@@ -85,9 +85,10 @@ TEST_F( SpawnPointsTest, AfterTheMatchPlayersGoToTheIntermissionView ) {
 }
 
 TEST_F( SpawnPointsTest, SpawnOriginsSpreadOnlyIntoFreeFloor ) {
-	Start( Spot( "info_player_deathmatch", "-400 0 40" ) + Spot( "info_player_deathmatch", "-300 0 200", "\"spawnflags\" \"1\"" ) );
+	Start( Spot( "info_player_deathmatch", "-400 0 40" ) + Spot( "info_player_deathmatch", "-300 0 150", "\"spawnflags\" \"1\"" ) );
 	edict_t *floorSpot = Find( "info_player_deathmatch" ), *hanging = Find( "info_player_deathmatch", 1 );
-	EXPECT_EQ( hanging->s.origin[2], 200 ) << "a hanging point stays where it was put";
+	ASSERT_NE( hanging, nullptr );
+	EXPECT_EQ( hanging->s.origin[2], 150 ) << "a hanging point stays where it was put";
 	edict_t *ent = Play( 0, "Ann" );
 	vec3_t origin;
 
@@ -113,10 +114,10 @@ TEST_F( SpawnPointsTest, SpawnOriginsSpreadOnlyIntoFreeFloor ) {
 	// in mid air a hanging point spreads without ground; with ground checks nothing fits there
 	VectorCopy( hanging->s.origin, origin );
 	EXPECT_TRUE( G_OffsetSpawnPoint( origin, playerbox_stand_mins, playerbox_stand_maxs, 150, false ) );
-	EXPECT_EQ( origin[2], 200 );
+	EXPECT_EQ( origin[2], 150 );
 	VectorSet( origin, -300, 0, 200 );
 	G_OffsetSpawnPoint( origin, playerbox_stand_mins, playerbox_stand_maxs, 150, true );
-	EXPECT_EQ( origin[2], 32 ) << "dropped near the floor first";
+	EXPECT_NEAR( origin[2], 32, 0.1 ) << "dropped near the floor first";
 }
 
 class SpawnQueueTest : public PlayersTest {

@@ -6,15 +6,13 @@
 #include <thread>
 
 #include "support/process_runner.h"
+#include "support/staged_server.h"
 #include "support/sv_test_client.h"
 
 TEST( GameModule, LoadsRunsTheShippedMapAndQuitsCleanly ) {
 	testsupport::TempDir home;
 	const int port = testsupport::FreeUdpPort();
-	const std::string portText = std::to_string( port );
-	const std::vector<std::string> args = { ARDVEX_BIN, "+set", "dedicated", "1", "+set", "sv_public", "0",
-		"+set", "sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", portText, "+set", "sv_port6",
-		portText, "+map", "halls" };
+	const std::vector<std::string> args = testsupport::StagedServerArgs( ARDVEX_BIN, port );
 	testsupport::ProcessRunner proc;
 	ASSERT_TRUE( proc.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
 		<< proc.Error();
@@ -30,14 +28,8 @@ TEST( GameModule, LoadsRunsTheShippedMapAndQuitsCleanly ) {
 	EXPECT_TRUE( proc.WaitForOutput( "connected from 127.0.0.1:", 5000 ) ) << proc.Stdout();
 	EXPECT_TRUE( proc.Running() );
 
-	ASSERT_TRUE( proc.Write( "quit\n" ) );
-	ASSERT_TRUE( proc.WaitOrKill( 20000 ) ) << proc.Stdout();
-	EXPECT_TRUE( proc.Exited() );
-	EXPECT_EQ( proc.ExitCode(), 0 );
-	const std::string &out = proc.Stdout();
-	EXPECT_NE( out.find( "==== G_Shutdown ====" ), std::string::npos ) << out;
-	EXPECT_EQ( out.find( "Game Error" ), std::string::npos ) << out;
-	EXPECT_EQ( out.find( "Failed to load game DLL" ), std::string::npos ) << out;
+	testsupport::ExpectCleanQuit( proc );
+	EXPECT_EQ( proc.Stdout().find( "Failed to load game DLL" ), std::string::npos ) << proc.Stdout();
 }
 
 // The module hands the engine one symbol; its own code and the shared library stay inside.

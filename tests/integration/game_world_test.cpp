@@ -5,15 +5,14 @@
 #include <thread>
 
 #include "support/process_runner.h"
+#include "support/staged_server.h"
 #include "support/sv_test_client.h"
 
 TEST( GameWorld, RunsTheShippedMapAndPublishesTheMatchInTheServerInfo ) {
 	testsupport::TempDir home;
 	const int port = testsupport::FreeUdpPort();
-	const std::string portText = std::to_string( port );
-	const std::vector<std::string> args = { ARDVEX_BIN, "+set", "dedicated", "1", "+set", "sv_public", "0",
-		"+set", "sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", portText, "+set", "sv_port6",
-		portText, "+set", "developer", "1", "+set", "password", "letmein", "+map", "halls" };
+	const std::vector<std::string> args =
+		testsupport::StagedServerArgs( ARDVEX_BIN, port, { "+set", "developer", "1", "+set", "password", "letmein" } );
 	testsupport::ProcessRunner proc;
 	ASSERT_TRUE( proc.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
 		<< proc.Error();
@@ -39,12 +38,7 @@ TEST( GameWorld, RunsTheShippedMapAndPublishesTheMatchInTheServerInfo ) {
 	EXPECT_EQ( status.find( "letmein" ), std::string::npos ) << "the password itself is never shown";
 	EXPECT_TRUE( proc.Running() );
 
-	ASSERT_TRUE( proc.Write( "quit\n" ) );
-	ASSERT_TRUE( proc.WaitOrKill( 20000 ) ) << proc.Stdout();
-	EXPECT_EQ( proc.ExitCode(), 0 );
-	const std::string &out = proc.Stdout();
-	EXPECT_EQ( out.find( "Game Error" ), std::string::npos ) << out;
+	testsupport::ExpectCleanQuit( proc );
 	// the spawn points have their own code now
-	EXPECT_EQ( out.find( "info_player_deathmatch doesn't have a spawn function" ), std::string::npos ) << out;
-	EXPECT_NE( out.find( "==== G_Shutdown ====" ), std::string::npos ) << out;
+	EXPECT_EQ( proc.Stdout().find( "info_player_deathmatch doesn't have a spawn function" ), std::string::npos );
 }

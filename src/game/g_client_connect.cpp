@@ -55,10 +55,18 @@ void strip_highchars( char *in ) {
 	*out = 0;
 }
 
-int G_SanitizeUserString( char *string, size_t size ) {
-	static char *colorless = nullptr;
-	static size_t colorlessSize = 0;
+// The colourless copy of the last user string, kept between calls and grown as needed.
+static char *g_colorless;
+static size_t g_colorlessSize;
 
+void G_FreeUserStringBuffer( void ) {
+	if( g_colorless )
+		trap_MemFree( g_colorless, __FILE__, __LINE__ );
+	g_colorless = nullptr;
+	g_colorlessSize = 0;
+}
+
+int G_SanitizeUserString( char *string, size_t size ) {
 	strip_highchars( string );
 	char copy[MAX_INFO_STRING];
 	Q_strncpyz( copy, string, sizeof( copy ) );
@@ -67,16 +75,15 @@ int G_SanitizeUserString( char *string, size_t size ) {
 
 	const char *text = COM_RemoveColorTokensExt( string, false );
 	const size_t len = strlen( text );
-	if( len + 1 > colorlessSize ) {
-		if( colorless )
-			trap_MemFree( colorless, __FILE__, __LINE__ );
-		colorlessSize = len + 1;
-		colorless = (char *)trap_MemAlloc( colorlessSize, __FILE__, __LINE__ );
+	if( len + 1 > g_colorlessSize ) {
+		G_FreeUserStringBuffer();
+		g_colorlessSize = len + 1;
+		g_colorless = (char *)trap_MemAlloc( g_colorlessSize, __FILE__, __LINE__ );
 	}
-	memcpy( colorless, text, len + 1 );
+	memcpy( g_colorless, text, len + 1 );
 
 	int visible = 0;
-	for( const char *p = colorless; *p; p++ ) {
+	for( const char *p = g_colorless; *p; p++ ) {
 		if( (unsigned char)*p > 32 && (unsigned char)*p != 127 )
 			visible++;
 	}

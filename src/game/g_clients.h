@@ -54,6 +54,8 @@ bool ClientMultiviewChanged( edict_t *ent, bool multiview );
 void G_SetName( edict_t *ent, const char *original_name );
 void G_SetClan( edict_t *ent, const char *original_clan );
 int G_SanitizeUserString( char *string, size_t size );
+// Gives back the work buffer of G_SanitizeUserString (at shutdown).
+void G_FreeUserStringBuffer( void );
 void strip_highchars( char *in );
 void G_Client_AssignTeamSkin( edict_t *ent, char *userinfo );
 void G_UpdatePlayerInfoString( int playerNum );

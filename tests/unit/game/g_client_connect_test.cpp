@@ -198,6 +198,9 @@ TEST_F( ClientConnectTest, EnteringAndLeavingTheGame ) {
 	const size_t sent = fake.gameCommands.size();
 	ge->ClientDisconnect( ent, "again" );   // not in use: nothing
 	EXPECT_EQ( fake.gameCommands.size(), sent );
+
+	StopGame();
+	EXPECT_EQ( fake.LiveBlocks(), 0u ) << "the game gives back all it took";
 }
 
 TEST_F( ClientConnectTest, AMovementStyleChangeWaitsTenSeconds ) {

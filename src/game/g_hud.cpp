@@ -97,6 +97,23 @@ void G_SetClientStats( edict_t *ent ) {
 	stats[STAT_LAST_KILLER] = (int16_t)G_LastKillerStat( ent );
 }
 
+// A line from the eye reaches one of the eight corners of a small box around the player.
+static bool G_PointedPlayerVisible( edict_t *self, const vec3_t eye, const edict_t *other ) {
+	static const vec3_t boxMins = { -4, -4, -4 }, boxMaxs = { 4, 4, 4 };
+	vec3_t corners[8];
+	BuildBoxPoints( corners, other->s.origin, boxMins, boxMaxs );
+	for( const auto &corner : corners ) {
+		trace_t trace;
+		G_Trace( &trace, eye, vec3_origin, vec3_origin, corner, self, MASK_OPAQUE | CONTENTS_BODY | CONTENTS_CORPSE );
+		if( trace.ent && trace.ent == ENTNUM( other ) )
+			return true;
+	}
+	return false;
+}
+
+// The visible player best aligned with the view, beyond 0.9 and within 1000 units; among equals
+// the first in slot order. The candidates are tried best first, so that the traces stop at the
+// first visible one.
 int G_FindPointedPlayer( edict_t *self ) {
 	if( G_IsDeadPlayer( self ) )
 		return 0;
@@ -106,9 +123,12 @@ int G_FindPointedPlayer( edict_t *self ) {
 	eye[2] += ps->viewheight;
 	AngleVectors( ps->viewangles, forward, nullptr, nullptr );
 
-	static const vec3_t boxMins = { -4, -4, -4 }, boxMaxs = { 4, 4, 4 };
-	float best = 0.9f;
-	int result = 0;
+	struct candidate_t {
+		float dot;
+		edict_t *ent;
+	};
+	static candidate_t candidates[GS_MAX_CLIENTS];
+	int count = 0;
 	for( int i = 0; i < gs.maxclients; i++ ) {
 		edict_t *other = PLAYERENT( i );
 		if( !other->r.inuse || !other->r.client || other == self || !other->r.solid || ( other->r.svflags & SVF_NOCLIENT ) )
@@ -117,21 +137,16 @@ int G_FindPointedPlayer( edict_t *self ) {
 		VectorSubtract( other->s.origin, self->s.origin, dir );
 		const float dist = VectorNormalize( dir );
 		const float dot = DotProduct( dir, forward );
-		if( dist > 1000 || dot <= best )
-			continue;
-		vec3_t corners[8];
-		BuildBoxPoints( corners, other->s.origin, boxMins, boxMaxs );
-		for( const auto &corner : corners ) {
-			trace_t trace;
-			G_Trace( &trace, eye, vec3_origin, vec3_origin, corner, self, MASK_OPAQUE | CONTENTS_BODY | CONTENTS_CORPSE );
-			if( trace.ent && trace.ent == ENTNUM( other ) ) {
-				best = dot;
-				result = ENTNUM( other );
-				break;
-			}
-		}
+		if( dist <= 1000 && dot > 0.9f )
+			candidates[count++] = { dot, other };
 	}
-	return result;
+	std::stable_sort( candidates, candidates + count,
+		[]( const candidate_t &a, const candidate_t &b ) { return a.dot > b.dot; } );
+	for( int i = 0; i < count; i++ ) {
+		if( G_PointedPlayerVisible( self, eye, candidates[i].ent ) )
+			return ENTNUM( candidates[i].ent );
+	}
+	return 0;
 }
 
 // Appends one piece while it is shorter than what is left of the 1016-byte budget.

@@ -10,6 +10,7 @@
 #include "game/g_local.h"
 #include "qcommon/cm_local.h"
 #include "support/fake_game_imports.h"
+#include "support/game_collision_env.h"
 #include "support/map_writer.h"
 
 namespace {
@@ -22,17 +23,7 @@ constexpr int kCommandsPerFrame = 2;   // a 125 Hz client against a 62 Hz server
 class Arena {
 public:
 	explicit Arena( int players ) : players_( players ) {
-		static cvar_t noCurves{}, noAreas{};
-		static char zero[] = "0";
-		if( !zoneMemPool )
-			Memory_Init();
-		if( !cmap_mempool )
-			cmap_mempool = Mem_AllocPool( nullptr, "Collision Map" );
-		noCurves.string = noAreas.string = zero;
-		cm_noCurves = &noCurves;
-		cm_noAreas = &noAreas;
-
-		cms_ = CM_New( nullptr );
+		cms_ = testsupport::NewGameCollisionState();
 		Q_strncpyz( cms_->name, "maps/halls.bsp", sizeof( cms_->name ) );
 		bytes_ = mapwriter::WriteMap( mapwriter::ShippedMap() );
 		unsigned checksum;

@@ -112,7 +112,7 @@ static int G_FindFragger( edict_t *ent ) {
 	if( !target || !target->r.client || !G_IsDeadPlayer( target ) || target->deathTimeStamp + 400 >= level.time )
 		return -1;
 	const edict_t *killer = target->r.client->connState.lastKiller;
-	if( !killer || !killer->r.client || GS_IsTeamDamage( &target->s, &killer->s ) )
+	if( !killer || !killer->r.inuse || !killer->r.client || GS_IsTeamDamage( &target->s, &killer->s ) )
 		return -1;
 	return ENTNUM( killer );
 }

@@ -52,7 +52,8 @@ static int G_PackPointedTeammate( const edict_t *mate ) {
 
 static int G_LastKillerStat( const edict_t *ent ) {
 	const edict_t *killer = ent->r.client->connState.lastKiller;
-	if( !killer || !killer->r.client || GS_IsTeamDamage( &ent->s, &killer->s ) )
+	// a killer who has left since is no longer shown
+	if( !killer || !killer->r.inuse || !killer->r.client || GS_IsTeamDamage( &ent->s, &killer->s ) )
 		return 0;
 	return ENTNUM( killer );
 }

@@ -45,6 +45,14 @@ TEST_F( HudTest, HealthScoreAndTeamsAsShown ) {
 	EXPECT_EQ( c->score, 7 ) << "the score word keeps the previous update";
 	EXPECT_EQ( c->ps.stats[STAT_TEAM_ALPHA_SCORE], STAT_NOTSET );
 
+	edict_t *killer = Play( 2, "Bob" );
+	c->connState.lastKiller = killer;
+	G_SetClientStats( ann );
+	EXPECT_EQ( c->ps.stats[STAT_LAST_KILLER], ENTNUM( killer ) );
+	ge->ClientDisconnect( killer, nullptr );
+	G_SetClientStats( ann );
+	EXPECT_EQ( c->ps.stats[STAT_LAST_KILLER], 0 ) << "a killer who left is not shown";
+
 	gs.gameState.stats[GAMESTATE_STAT_FLAGS] |= MATCHFLAG_TEAM_BASED;
 	gs.gameState.stats[GAMESTATE_STAT_MAXPLAYERSPERTEAM] = 1;
 	G_SetClientStats( ann );

@@ -164,4 +164,24 @@ TEST_F( PlayerViewTest, TheSnapshotFrameFinishesTheView ) {
 	EXPECT_FALSE( ent->r.svflags & SVF_TRANSMITORIGIN2 ) << "a ghost sends no velocity";
 }
 
+// In the test room, the divider wall at x 0 hides the east hall's north side from the west's.
+TEST_F( PlayerViewTest, TheDeadTurnOnlyTowardsAKillerInSight ) {
+	LoadMap( mapwriter::RoomMap() );
+	StartLevelWith( "{ \"classname\" \"worldspawn\" }\n" );
+	fake.clientStates[0] = CS_SPAWNED;
+	ent = Play( 0, "Ann" );
+	client = ent->r.client;
+	edict_t *killer = Play( 1, "Bob" );
+	VectorSet( ent->s.origin, -300, 150, 24 );
+	VectorSet( killer->s.origin, 300, 150, 24 );
+	GClip_LinkEntity( ent );
+	GClip_LinkEntity( killer );
+	ent->health = -10;
+	player_die( ent, killer, killer, 30, vec3_origin );
+	client->ps.viewangles[YAW] = 45;
+	G_ClientEndSnapFrame( ent );
+	EXPECT_FLOAT_EQ( client->ps.viewangles[YAW], 45 ) << "the killer is behind the wall";
+	EXPECT_EQ( game.edicts[gs.maxclients + 1].enemy, nullptr ) << "and is forgotten";
+}
+
 }  // namespace

@@ -93,18 +93,20 @@ TEST_F( ClientConnectTest, NamesAreCleanedLimitedAndMadeUnique ) {
 	struct Case {
 		const char *what;
 		const char *name;
-		bool fakeClient;
+		bool fakeClient, tvClient;
 		const char *stored;
 	};
 	const Case cases[] = {
-		{ "colour codes only", "^1^2  ", false, "Player" },
-		{ "a reserved prefix in any case", "[BoT]Killer", false, "Player" },
-		{ "a bot keeps the prefix", "[bot]Killer", true, "[bot]Killer" },
-		{ "high characters are dropped", "Ann\xc3\xa9", false, "Ann" },
-		{ "at most 15 printable characters", "abcdefghijklmnopqrs", false, "abcdefghijklmno" },
+		{ "colour codes only", "^1^2  ", false, false, "Player" },
+		{ "a reserved prefix in any case", "[BoT]Killer", false, false, "Player" },
+		{ "a bot keeps the prefix", "[bot]Killer", true, false, "[bot]Killer" },
+		{ "high characters are dropped", "Ann\xc3\xa9", false, false, "Ann" },
+		{ "at most 15 printable characters", "abcdefghijklmnopqrs", false, false, "abcdefghijklmno" },
+		{ "colour codes do not count", "^1abcdefghijklmnopqrs", false, false, "^1abcdefghijklmno" },
+		{ "a TV relay takes 25", "abcdefghijklmnopqrstuvwxyz", false, true, "abcdefghijklmnopqrstuvwxy" },
 	};
 	for( const Case &c : cases ) {
-		ASSERT_TRUE( Connect( 7, Userinfo( std::string( "\\name\\" ) + c.name ), c.fakeClient ) ) << c.what;
+		ASSERT_TRUE( Connect( 7, Userinfo( std::string( "\\name\\" ) + c.name ), c.fakeClient, c.tvClient ) ) << c.what;
 		EXPECT_STREQ( Client( 7 )->connState.name, c.stored ) << c.what;
 		EXPECT_EQ( Value( "name" ), c.stored ) << c.what;
 		ge->ClientDisconnect( PLAYERENT( 7 ), nullptr );

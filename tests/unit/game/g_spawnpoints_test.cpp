@@ -205,6 +205,19 @@ TEST_F( SpawnQueueTest, WavesReleaseAtMostTheirCountEachPeriod ) {
 	EXPECT_EQ( G_SpawnQueue_NextRespawnTime( -1 ), 0 );
 }
 
+// A released spectator comes back as a ghost and, not chasing yet, starts chasing a player.
+TEST_F( SpawnQueueTest, ReleasedSpectatorsChaseAPlayer ) {
+	edict_t *ann = Play( 1, "Ann" );
+	edict_t *spec = Join( 0, "Spec" );
+	G_SpawnQueue_AddClient( spec );
+	EXPECT_EQ( Live( TEAM_SPECTATOR ), std::vector<int>{ 1 } );
+	G_SpawnQueue_Think();
+	EXPECT_TRUE( Live( TEAM_SPECTATOR ).empty() );
+	EXPECT_EQ( spec->r.solid, SOLID_NOT );
+	EXPECT_TRUE( spec->r.client->spawnState.chaseActive );
+	EXPECT_EQ( spec->r.client->spawnState.chaseTarget, ENTNUM( ann ) );
+}
+
 TEST_F( SpawnQueueTest, InitStartsEveryTeamEmptyAndInstant ) {
 	G_SpawnQueue_SetTeamSpawnsystem( TEAM_BETA, SPAWNSYSTEM_WAVES, 5, 3, true );
 	Dead( 0, TEAM_BETA );

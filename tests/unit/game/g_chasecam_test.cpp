@@ -111,6 +111,33 @@ TEST_F( ChaseCamTest, FollowModesNeedACoachToBeTeamOnly ) {
 		EXPECT_TRUE( t == 2 || t == 4 ) << t;
 }
 
+TEST_F( ChaseCamTest, TheFraggerModeJumpsToTheKillerOfTheChasedPlayer ) {
+	edict_t *ann = Play( 1, "Ann" );
+	edict_t *bob = Play( 2, "Bob" );
+	G_ChasePlayer( spec, "Ann", false, CHASECAM_FRAGGER );
+	level.time = 5000;
+	ann->health = -10;
+	player_die( ann, bob, bob, 50, vec3_origin );
+	level.time = 5400;
+	G_EndServerFrames_UpdateChaseCam();
+	EXPECT_EQ( Target(), ENTNUM( ann ) ) << "not within 400 ms of the death";
+	level.time = 5401;
+	G_EndServerFrames_UpdateChaseCam();
+	EXPECT_EQ( Target(), ENTNUM( bob ) );
+
+	// a team mate's kill is not followed
+	gs.gameState.stats[GAMESTATE_STAT_FLAGS] |= MATCHFLAG_TEAM_BASED;
+	G_ClientRespawn( ann, false );
+	ann->s.team = bob->s.team = TEAM_ALPHA;
+	G_ChasePlayer( spec, "Ann", false, CHASECAM_FRAGGER );
+	ann->health = -10;
+	player_die( ann, bob, bob, 50, vec3_origin );
+	ann->s.team = TEAM_ALPHA;
+	level.time += 1000;
+	G_EndServerFrames_UpdateChaseCam();
+	EXPECT_EQ( Target(), ENTNUM( ann ) );
+}
+
 TEST_F( ChaseCamTest, TheChaseCommandTakesKeywordsAndNames ) {
 	Play( 1, "Ann" );
 	Command( { "chase", "auto" } );

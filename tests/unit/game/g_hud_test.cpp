@@ -82,9 +82,11 @@ TEST_F( HudTest, ThePointedPlayerIsTheBestAlignedVisibleOneWithinRange ) {
 	gs.gameState.stats[GAMESTATE_STAT_FLAGS] |= MATCHFLAG_TEAM_BASED;
 	ann->s.team = near->s.team = TEAM_ALPHA;
 	near->health = 250;
+	near->r.client->spawnState.armor = 200;
 	G_SetClientStats( ann );
 	EXPECT_EQ( ann->r.client->ps.stats[STAT_POINTED_PLAYER], ENTNUM( near ) );
-	EXPECT_EQ( ann->r.client->ps.stats[STAT_POINTED_TEAMPLAYER] & 0x3f, 31 | 0x20 );
+	EXPECT_EQ( ann->r.client->ps.stats[STAT_POINTED_TEAMPLAYER], ( 30 << 6 ) | 0x20 | 31 )
+		<< "armour 150 at most, health 100 over";
 
 	ann->health = 0;   // the dead point at nobody
 	EXPECT_EQ( G_FindPointedPlayer( ann ), 0 );

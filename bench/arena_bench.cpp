@@ -2,7 +2,8 @@
 // about 2 MB): map load with its checksum, the checksum alone, point and player-box traces on
 // 128-unit segments from open points, position tests and point contents.
 //
-// With "--write-packs <folder> [count]" it writes that many packs (default 50), each holding one
+// With "--digest" it prints a digest of every trace's and point contents' results over the
+// benchmark's paths, for comparing two builds. With "--write-packs <folder> [count]" it writes that many packs (default 50), each holding one
 // deflated arena map of its own seed, for timing a first start against a warm start.
 #include <cmath>
 #include <cstdio>
@@ -122,6 +123,50 @@ void BM_ArenaPointContents( benchmark::State &state ) {
 	state.SetItemsProcessed( state.iterations() );
 }
 
+uint64_t Mix( uint64_t h, const void *data, size_t size ) {
+	const uint8_t *p = static_cast<const uint8_t *>( data );
+	for( size_t i = 0; i < size; i++ )
+		h = ( h ^ p[i] ) * 1099511628211ull;
+	return h;
+}
+
+uint64_t MixTrace( uint64_t h, const trace_t &tr ) {
+	h = Mix( h, &tr.fraction, sizeof( tr.fraction ) );
+	h = Mix( h, tr.endpos, sizeof( vec3_t ) );
+	h = Mix( h, tr.plane.normal, sizeof( vec3_t ) );
+	h = Mix( h, &tr.plane.dist, sizeof( tr.plane.dist ) );
+	const int fields[] = { tr.startsolid, tr.allsolid, tr.contents, tr.surfFlags };
+	return Mix( h, fields, sizeof( fields ) );
+}
+
+int PrintDigest() {
+	Arena &a = TheArena();
+	uint64_t h = 14695981039346656037ull;
+	for( const auto &p : a.paths ) {
+		const vec3_t start = { p[0], p[1], p[2] };
+		const vec3_t end = { p[3], p[4], p[5] };
+		trace_t tr;
+		CM_TransformedBoxTrace( a.cms, &tr, start, end, nullptr, nullptr, nullptr, MASK_PLAYERSOLID, nullptr, nullptr );
+		h = MixTrace( h, tr );
+		CM_TransformedBoxTrace( a.cms, &tr, start, end, kPlayerMins, kPlayerMaxs, nullptr, MASK_PLAYERSOLID, nullptr,
+			nullptr );
+		h = MixTrace( h, tr );
+		CM_TransformedBoxTrace( a.cms, &tr, end, end, kPlayerMins, kPlayerMaxs, nullptr, MASK_PLAYERSOLID, nullptr,
+			nullptr );
+		h = MixTrace( h, tr );
+		// segments that run into things: four times as long
+		const vec3_t far = { start[0] + ( end[0] - start[0] ) * 4, start[1] + ( end[1] - start[1] ) * 4,
+			start[2] + ( end[2] - start[2] ) * 4 };
+		CM_TransformedBoxTrace( a.cms, &tr, start, far, kPlayerMins, kPlayerMaxs, nullptr, MASK_PLAYERSOLID, nullptr,
+			nullptr );
+		h = MixTrace( h, tr );
+		const int contents = CM_TransformedPointContents( a.cms, far, nullptr, nullptr, nullptr );
+		h = Mix( h, &contents, sizeof( contents ) );
+	}
+	printf( "%016llx\n", (unsigned long long)h );
+	return 0;
+}
+
 int WritePacks( const char *folder, int count ) {
 	for( int i = 0; i < count; i++ ) {
 		mapwriter::MapSpec spec = mapwriter::ArenaMap( (uint32_t)( 1000 + i ) );
@@ -149,6 +194,8 @@ BENCHMARK( BM_ArenaBoxPositionTest );
 BENCHMARK( BM_ArenaPointContents );
 
 int main( int argc, char **argv ) {
+	if( argc >= 2 && !strcmp( argv[1], "--digest" ) )
+		return PrintDigest();
 	if( argc >= 3 && !strcmp( argv[1], "--write-packs" ) )
 		return WritePacks( argv[2], argc >= 4 ? atoi( argv[3] ) : 50 );
 	benchmark::Initialize( &argc, argv );

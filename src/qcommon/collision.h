@@ -26,6 +26,10 @@ struct cbrush_t {
 	unsigned checkcount;   // stamp of the last trace that tested it
 	int numsides;
 	cbrushside_t *brushsides;
+	// When bounded, a box that holds the brush, a unit larger than its axial sides (unbounded axes
+	// reach the float range): anything outside it cannot touch the brush.
+	bool bounded;
+	vec3_t mins, maxs;
 };
 
 // A patch face made solid; faces that are not patches keep contents 0 and no facets.

@@ -182,6 +182,9 @@ const char *CM_ShaderrefName( cmodel_state_t *cms, int ref );
 char *CM_EntityString( cmodel_state_t *cms );
 int CM_EntityStringLen( cmodel_state_t *cms );
 char *CM_LoadMapMessage( const char *name, char *message, int size );
+// The same for count maps at once, reading on the available cores; message i lands at
+// messages + i * size.
+void CM_LoadMapMessages( int count, const char *const *names, char *messages, int size );
 
 // The main-family loader (a modelformat_t loader: the state comes as its first argument).
 void CM_LoadQ3BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format );

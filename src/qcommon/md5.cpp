@@ -10,7 +10,8 @@
 #define MD5_I( x, y, z ) ( ( y ) ^ ( ( x ) | ~( z ) ) )
 #define MD5_STEP( f, a, b, c, d, xk, s ) \
 	do { \
-		( a ) += ( xk ) + MD5_##f( b, c, d ); \
+		( a ) += ( xk ); \
+		( a ) += MD5_##f( b, c, d ); \
 		( a ) = ( ( a ) << ( s ) | ( a ) >> ( 32 - ( s ) ) ) + ( b ); \
 	} while( 0 )
 

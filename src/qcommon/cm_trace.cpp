@@ -40,10 +40,12 @@ inline float CM_CornerDistance( const plane_t *plane, const vec3_t p ) {
 	return DotProduct( p, plane->normal ) + DotProduct( c, plane->normal ) - plane->dist;
 }
 
-// Whether the box (the whole sweep of a trace) stays outside the brush's bounds.
+// Whether the box (the whole sweep of a trace) stays outside the brush's bounds. All six
+// comparisons are made, without branches: which one decides varies from brush to brush.
 inline bool CM_BoxMissesBrush( const cbrush_t *brush, const vec3_t mins, const vec3_t maxs ) {
-	return brush->bounded && ( mins[0] > brush->maxs[0] || maxs[0] < brush->mins[0] || mins[1] > brush->maxs[1] ||
-		maxs[1] < brush->mins[1] || mins[2] > brush->maxs[2] || maxs[2] < brush->mins[2] );
+	const bool outside = ( mins[0] > brush->maxs[0] ) | ( maxs[0] < brush->mins[0] ) | ( mins[1] > brush->maxs[1] ) |
+		( maxs[1] < brush->mins[1] ) | ( mins[2] > brush->maxs[2] ) | ( maxs[2] < brush->mins[2] );
+	return brush->bounded & outside;
 }
 
 void CM_ClipBoxToBrush( cmodel_state_t *cms, cbrush_t *brush ) {

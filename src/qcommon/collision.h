@@ -25,11 +25,12 @@ struct cbrush_t {
 	int contents;
 	unsigned checkcount;   // stamp of the last trace that tested it
 	int numsides;
-	cbrushside_t *brushsides;
 	// When bounded, a box that holds the brush, a unit larger than its axial sides (unbounded axes
-	// reach the float range): anything outside it cannot touch the brush.
+	// reach the float range): anything outside it cannot touch the brush. Kept beside contents,
+	// as traces read both for every brush they pass.
 	bool bounded;
 	vec3_t mins, maxs;
+	cbrushside_t *brushsides;
 };
 
 // A patch face made solid; faces that are not patches keep contents 0 and no facets.

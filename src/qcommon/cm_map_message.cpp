@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -221,8 +222,13 @@ void CM_LoadMapMessages( int count, const char *const *names, char *messages, in
 		};
 		const int threads = cores > 1 ? ( (int)cores < n ? (int)cores : n ) : 1;
 		std::vector<std::thread> pool;
-		for( int t = 1; t < threads; t++ )
-			pool.emplace_back( work );
+		for( int t = 1; t < threads; t++ ) {
+			try {
+				pool.emplace_back( work );
+			} catch( const std::system_error & ) {
+				break;   // no more threads to be had: the ones running and this one do the rest
+			}
+		}
 		work();
 		for( std::thread &t : pool )
 			t.join();

@@ -1,4 +1,4 @@
-// A large generated arena (about 1,200 brushes, a third of them sloped, patches, 512 leaves,
+// A large generated arena (about 1,200 brushes, half of them sloped, patches, 512 leaves,
 // about 2 MB): map load with its checksum, the checksum alone, point and player-box traces on
 // 128-unit segments from open points, position tests and point contents.
 //

@@ -116,7 +116,7 @@ MapSpec PatchMap();
 // The room with a step of 16 units in the east hall: x 128..256, y 160..256, z 0..16.
 MapSpec StepRoomMap();
 
-// A large generated arena (main family): about 1,200 brushes, a third of them with sloped sides,
+// A large generated arena (main family): about 1,200 brushes, half of them with sloped sides,
 // arches and pipes of patches, 512 leaves from a halved grid, drawable brush faces; about 2 MB.
 // Interior: x and y -2048..2048, z 0..1024. The same seed gives the same map.
 MapSpec ArenaMap( uint32_t seed = 1 );

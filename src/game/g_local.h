@@ -9,6 +9,7 @@
 #include "game/g_public.h"
 #include "gameshared/gs_public.h"
 #include "gameshared/gs_weapons.h"
+#include "game/g_match_records.h"
 
 constexpr int GAME_MODULE_API_VERSION = GAME_API_VERSION;
 constexpr int MAX_NAME_BYTES = 64;
@@ -164,14 +165,11 @@ struct client_respawnreset_t {
 	// player-state events waiting for the next snapshots; entry = event + parm * 256
 	int psEvents[16];
 	unsigned int psEventsHead, psEventsRead;
+	client_awards_t awardInfo;
 };
 
-// Per-level statistics of one client.
-struct client_levelstats_t {
-	int frags, deaths, suicides, teamFrags;
-	int totalDamageGiven, totalDamageReceived, totalTeamDamageGiven, totalTeamDamageReceived;
-	int healthTaken, armorTaken;
-};
+// Per-level statistics of one client are its score statistics.
+using client_levelstats_t = score_stats_t;
 
 // Cleared when a level starts and when the client enters the game.
 struct client_levelreset_t {
@@ -191,6 +189,7 @@ struct client_connreset_t {
 	bool isOperator;
 	int64_t queueTimeStamp;
 	bool muted;
+	char userinfo[MAX_INFO_STRING];
 };
 
 struct gclient_s {
@@ -202,21 +201,21 @@ struct gclient_s {
 	client_respawnreset_t spawnState;
 	client_levelreset_t levelState;
 	client_connreset_t connState;
+	client_teamreset_t teamState;
+	rating_t *ratings;          // one per game type, in game memory
 };
 
 GS_CHECK_SHARED_RECORDS( edict_t, game_client_t );
 
-struct g_match_report_t;
-struct clientRating_t;
-struct g_race_record_t;
+struct player_report_t;
 
 // Module lifetime, set up by G_Init.
 struct game_locals_t {
 	edict_t *edicts;
 	game_client_t *clients;
-	g_match_report_t *reportList;
-	clientRating_t *ratings;
-	g_race_record_t *races;
+	player_report_t *reportList;   // newest first
+	rating_t *ratings;             // the current game type's rating of each player present
+	linear_allocator_t *raceruns;  // race_run_t waiting to be reported
 	int protocol;
 	int maxentities;
 	int numentities;            // one past the highest number handed out
@@ -232,13 +231,18 @@ struct game_locals_t {
 
 // The game type record of the rules; the script handle is negative without a script.
 struct gametype_descriptor_t {
-	bool isTeamBased, isRace, hasChallengersQueue;
-	int maxPlayersPerTeam;
-	bool countdownEnabled, shootingDisabled, infiniteAmmo, canForceModels;
-	bool canShowMinimap, teamOnlyMinimap, mmCompatible;
-	int spawnpointRadius;
-	bool customDeadBodyCam;
 	int asEngineHandle;
+	// the rules part
+	unsigned int spawnableItemsMask, respawnableItemsMask, dropableItemsMask, pickableItemsMask;
+	bool isTeamBased, isRace, hasChallengersQueue;
+	int maxPlayersPerTeam;      // 0 no limit; 1 marks a duel-like game
+	int ammoRespawn, armorRespawn, weaponRespawn, healthRespawn, powerupRespawn;   // seconds
+	int megahealthRespawn, ultrahealthRespawn;
+	bool readyAnnouncementEnabled, scoreAnnouncementEnabled, countdownEnabled;
+	bool mathAbortDisabled, shootingDisabled, infiniteAmmo, canForceModels;
+	bool canShowMinimap, teamOnlyMinimap, customDeadBodyCam;
+	int spawnpointRadius;
+	bool mmCompatible;
 };
 
 struct timeout_t {
@@ -464,3 +468,4 @@ void G_FreeAI( edict_t *ent );
 
 // The world's own interface: entities, events, messages, collision, frames and spawning.
 #include "game/g_world.h"
+#include "game/g_match.h"

@@ -31,6 +31,8 @@ bool G_IsDeadPlayer( const edict_t *ent );
 // The heads-up display values the world reads or publishes.
 enum {
 	STAT_HEALTH = 1,
+	STAT_WEAPON = 3,
+	STAT_PENDING_WEAPON = 5,
 	STAT_SCORE = 7,
 	STAT_TEAM = 8,
 	STAT_LAST_KILLER = 15,

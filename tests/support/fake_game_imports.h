@@ -44,6 +44,16 @@ public:
 	std::vector<std::string> args;           // the words of the command being executed
 	int clientStates[256] = {};              // by player number; outside the range -1
 	unsigned int milliseconds = 0;
+	int cbufExecutions = 0;                  // runs of the command buffer asked for
+	std::vector<int> droppedClients;         // entity numbers given to DropClient
+	std::vector<bool> mmGameStates;          // what MM_GameState was told, in order
+	// The stat-query table GetStatQueryAPI hands out (null: the engine has none), and what
+	// MM_SendQuery was given; a test that sends must destroy or send the query itself.
+	stat_query_api_t *statQueryApi = nullptr;
+	void ( *sendQuery )( stat_query_t *query ) = nullptr;
+	std::vector<stat_query_t *> sentQueries;
+	// Files the game may read, by name.
+	std::map<std::string, std::string> readableFiles;
 	bool inPVS = true;
 
 	// Game commands by receiving entity number (-1 for every client).

@@ -94,18 +94,21 @@ edict_t **G_Teams_ChallengersQueue( void ) {
 
 void G_Teams_ExecuteChallengersQueue( void ) {
 	static int lasttime;
+	static int countedLevel;   // the level whose countdown has been shown
 	if( G_MatchState() == MATCH_STATE_PLAYTIME || !G_QueueOn() )
 		return;
 
 	const int64_t elapsed = game.realtime - level.spawnedTimeStamp;
 	if( elapsed < G_CHALLENGERS_WAIT ) {
 		const int time = (int)( ( G_CHALLENGERS_WAIT - elapsed ) * 0.001 );
-		if( time != lasttime || !lasttime ) {
+		// each number once, the empty print that clears it once
+		if( time != lasttime || countedLevel != game.levelSpawnCount ) {
 			lasttime = time;
+			countedLevel = game.levelSpawnCount;
 			if( time )
 				G_CenterPrintMsg( nullptr, "Waiting... %i", time );
 			else
-				G_CenterPrintMsg( nullptr, "" );
+				G_CenterPrintMsg( nullptr, "%s", "" );
 		}
 		return;
 	}

@@ -68,14 +68,15 @@ void G_Teams_UpdateMembersList( void ) {
 				list.has_coach = true;
 		}
 
-		// repeated selection: among equal scores the later slot wins, so it is listed first
+		// repeated selection: among equal scores the later slot wins, so it is listed first;
+		// any score counts, however low, so that no member is ever left out of the list
 		for( ;; ) {
-			int best = -1, bestScore = -9999;
+			int best = -1, bestScore = 0;
 			for( int i = 0; i < count; i++ ) {
 				if( placed[i] )
 					continue;
 				const int score = G_ClientScore( game.edicts + collected[i] );
-				if( score >= bestScore ) {
+				if( best < 0 || score >= bestScore ) {
 					best = i;
 					bestScore = score;
 				}

@@ -148,7 +148,7 @@ edict_t *G_Teams_BestScoreBelow( int maxscore ) {
 			if( e->r.client->connState.queueTimeStamp )
 				continue;
 			const int score = G_ClientScore( e );
-			if( score <= maxscore && score > bestScore ) {
+			if( score <= maxscore && ( !best || score > bestScore ) ) {
 				best = e;
 				bestScore = score;
 			}

@@ -19,12 +19,14 @@ FakeGameImports *FakeGameImports::current_;
 
 struct FakeGameImports::FakeCvar {
 	cvar_t var = {};
-	std::string name, string, dvalue;
+	std::string name, string, dvalue, latched;
+	bool hasLatched = false;
 
 	void Point() {
 		var.name = name.data();
 		var.string = string.data();
 		var.dvalue = dvalue.data();
+		var.latched_string = hasLatched ? latched.data() : nullptr;
 	}
 	void Assign( const std::string &value ) {
 		if( value != string )
@@ -124,6 +126,7 @@ struct FakeSlots {
 		FakeGameImports::FakeCvar *cvar = Find( name );
 		if( !cvar )
 			return &Create( name, value, 0 )->var;
+		cvar->hasLatched = false;   // a forced value drops the pending one
 		cvar->Assign( value );
 		return &cvar->var;
 	}
@@ -392,6 +395,15 @@ void FakeGameImports::SetCvar( const std::string &name, const std::string &value
 		cvar = FakeSlots::Create( name.c_str(), value.c_str(), flags );
 	cvar->Assign( value );
 	cvar->var.flags |= flags;
+}
+
+void FakeGameImports::LatchCvar( const std::string &name, const std::string &value ) {
+	FakeCvar *cvar = FakeSlots::Find( name.c_str() );
+	if( !cvar )
+		cvar = FakeSlots::Create( name.c_str(), "", 0 );
+	cvar->latched = value;
+	cvar->hasLatched = true;
+	cvar->Point();
 }
 
 int FakeGameImports::IndexOf( int base, const std::string &name ) const {

@@ -34,6 +34,8 @@ public:
 	cvar_t *Cvar( const std::string &name );
 	void SetCvar( const std::string &name, const std::string &value, cvar_flag_t flags = 0 );
 	size_t CvarCount() const { return cvars_.size(); }
+	// Gives a latched cvar a pending value, as a set during the game does.
+	void LatchCvar( const std::string &name, const std::string &value );
 
 	static constexpr int kConfigStrings = 2080;   // the engine's store
 	std::string configstrings[kConfigStrings];

@@ -260,7 +260,7 @@ struct level_locals_t {
 	char mapname[MAX_CONFIGSTRING_CHARS];
 	char nextmap[MAX_CONFIGSTRING_CHARS];
 	char forcemap[MAX_CONFIGSTRING_CHARS];
-	char autorecord_name[MAX_CONFIGSTRING_CHARS];
+	char autorecord_name[128];  // the automatic demo of the match
 	char *mapString;
 	size_t mapStrlen;
 	char *map_parsed_ents;

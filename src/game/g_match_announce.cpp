@@ -1,5 +1,6 @@
 // The announcer of the lead and of readiness, and the automatic server demo of each match with
 // its state published to clients.
+#include <cctype>
 #include <ctime>
 
 #include <string>
@@ -175,6 +176,18 @@ static const char *G_FirstPlayerName( int team ) {
 	return game.edicts[teamlist[team].playerIndices[0]].r.client->connState.name;
 }
 
+// Letters, digits and "_-()." only, never "..": what the date, the names and the cleaned
+// players' text are made of.
+static bool G_ValidDemoName( const char *name ) {
+	if( !name[0] || strstr( name, ".." ) )
+		return false;
+	for( const char *p = name; *p; p++ ) {
+		if( !isalnum( (unsigned char)*p ) && !strchr( "_-().", *p ) )
+			return false;
+	}
+	return true;
+}
+
 void G_Match_Autorecord_Start( void ) {
 	G_Match_SetAutorecordState( "start" );
 	if( !G_HumanInTeams() || !g_autorecord->integer )
@@ -204,11 +217,10 @@ void G_Match_Autorecord_Start( void ) {
 	}
 
 	const int number = (int)( (float)( rand() & 0x7fff ) / 32767.0f * 9998.0f + 1.0f );
-	Q_snprintfz( level.autorecord_name, sizeof( level.autorecord_name ) > 128 ? 128 : sizeof( level.autorecord_name ),
+	Q_snprintfz( level.autorecord_name, sizeof( level.autorecord_name ),
 		"%s_%s_%s%s%s_auto%04i", date, gs.gametypeName, level.mapname, players[0] ? "_" : "", players, number );
-	// the map and game-type names come from the server's own lists; the players' part only
-	// keeps letters, digits and underscores, so the name is one plain word of the command
-	if( !G_ValidGametypeName( level.autorecord_name ) && !G_ValidMapName( level.autorecord_name ) ) {
+	// the name goes into a command: it must stay one plain word of a file name
+	if( !G_ValidDemoName( level.autorecord_name ) ) {
 		G_Printf( "G_Match_Autorecord_Start: not recording under an unusable name\n" );
 		level.autorecord_name[0] = 0;
 		return;

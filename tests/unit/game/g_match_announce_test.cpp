@@ -109,6 +109,20 @@ TEST_F( AnnounceTest, ADuelIsRecordedUnderTheDateGameTypeMapAndPlayersAndStopped
 	EXPECT_EQ( fake.commandText, ( std::vector<std::string>{ "serverrecordstop 1\n", "serverrecordpurge 20\n" } ) );
 }
 
+TEST_F( AnnounceTest, ALongMatchNameIsRecordedWholeAndCannotAddCommands ) {
+	fake.SetCvar( "g_autorecord", "1" );
+	StartWithPlayers( 2 );
+	Join( 0, TEAM_PLAYERS );
+	Join( 1, TEAM_PLAYERS );
+	fake.configstrings[CS_MATCHNAME] = "Grand final of the winter cup; quit vs \"the others\"";
+	fake.commandText.clear();
+	G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+	ASSERT_EQ( fake.commandText.size(), 1u );
+	EXPECT_NE( fake.commandText[0].find( "_dm_test_Grandfinalofthewintercupquit_vs_theothers_auto" ), std::string::npos )
+		<< fake.commandText[0];
+	EXPECT_EQ( fake.commandText[0].find( ';' ), std::string::npos );
+}
+
 TEST_F( AnnounceTest, WithoutAutorecordTheStateChangesButNothingIsRecorded ) {
 	fake.SetCvar( "g_autorecord", "0" );
 	StartWithPlayers( 2 );

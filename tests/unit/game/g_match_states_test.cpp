@@ -216,6 +216,23 @@ TEST_F( MatchStatesTest, TooManyBotsAskedForAreLoweredToTheClientSlots ) {
 	EXPECT_EQ( fake.Cvar( "g_numbots" )->integer, 0 );
 }
 
+TEST_F( MatchStatesTest, DroppedPowerupsTickAwayAndPlacedOnesStay ) {
+	StartWithPlayers( 0 );
+	itemdef_t quad{};
+	quad.type = IT_POWERUP;
+	quad.tag = POWERUP_QUAD;
+	edict_t *dropped = G_Spawn(), *placed = G_Spawn();
+	dropped->item = placed->item = &quad;
+	dropped->spawnflags = 0x10000;
+	dropped->count = placed->count = 2;
+	G_TickOutPowerUps();
+	EXPECT_TRUE( dropped->r.inuse );
+	G_TickOutPowerUps();
+	EXPECT_FALSE( dropped->r.inuse );
+	EXPECT_TRUE( placed->r.inuse );
+	EXPECT_EQ( placed->count, 2 );
+}
+
 TEST_F( MatchStatesTest, EachNewSecondAndMinuteAnswerOnceAtTheirStart ) {
 	StartWithPlayers( 0 );
 	level.time = 999;

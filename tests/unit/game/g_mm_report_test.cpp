@@ -232,6 +232,24 @@ TEST_F( ReportTest, AClientWithoutSessionIsNotReportedAndItsCredentialsAreNotPri
 	EXPECT_FALSE( Printed( "bob" ) );
 }
 
+TEST_F( ReportTest, AMatchmakingGameSetsItsRulesAndTheResetBringsTheOldOnesBack ) {
+	fake.SetCvar( "g_timelimit", "20" );
+	fake.SetCvar( "g_numbots", "3" );
+	StartWithPlayers( 0 );
+	G_MM_Setup( "duel; quit", 10, 7.5f, false );   // not a game type name: refused
+	EXPECT_STREQ( fake.Cvar( "g_timelimit" )->string, "20" );
+	G_MM_Setup( "duel", 10, 7.5f, false );
+	EXPECT_STREQ( fake.Cvar( "g_scorelimit" )->string, "10" );
+	EXPECT_FLOAT_EQ( fake.Cvar( "g_timelimit" )->value, 7.5f );
+	EXPECT_STREQ( fake.Cvar( "g_numbots" )->string, "0" );
+	EXPECT_STREQ( fake.Cvar( "g_warmup_timelimit" )->string, "5" );
+	EXPECT_STREQ( fake.Cvar( "g_allow_falldamage" )->string, "0" );
+	G_MM_Reset();
+	EXPECT_FLOAT_EQ( fake.Cvar( "g_timelimit" )->value, 20.0f );
+	EXPECT_STREQ( fake.Cvar( "g_numbots" )->string, "3" );
+	EXPECT_STREQ( fake.Cvar( "g_allow_falldamage" )->string, "1" );
+}
+
 TEST_F( ReportTest, AccuracyRoundsButOnlyAllHitsMakeAHundred ) {
 	struct Case {
 		int hits, shots, accuracy;

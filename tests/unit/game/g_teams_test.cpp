@@ -238,6 +238,53 @@ TEST_F( TeamsTest, ACoachCountsAsReadyAndIsLeftOutOfTeamInfo ) {
 	EXPECT_EQ( CommandsTo( 2 ), toAlpha );
 }
 
+TEST_F( TeamsTest, InvitingNeedsALockedTeamAndAnExistingPlayer ) {
+	StartWithPlayers( 3 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	struct Step {
+		const char *argument;
+		const char *reply;   // to the inviter
+	} steps[] = {
+		{ "", "Usage: invite <player>\n- List of current players:\n  0: p0\n  1: p1\n  2: p2\n" },
+		{ "p2", "Your team is not locked.\n" },
+	};
+	for( const Step &step : steps ) {
+		fake.args = { "invite", step.argument };
+		G_Teams_Invite_f( Player( 0 ) );
+		EXPECT_EQ( CommandsTo( 1 ).back(), std::string( "pr \"" ) + step.reply + "\"" ) << step.argument;
+	}
+	level.teamlock = true;
+	G_Teams_LockTeam( TEAM_ALPHA );
+	fake.args = { "invite", "nobody" };
+	G_Teams_Invite_f( Player( 0 ) );
+	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"No such player.\n\"" );
+	fake.args = { "invite", "P2" };
+	G_Teams_Invite_f( Player( 0 ) );
+	EXPECT_TRUE( Printed( "p0^7 invited p2^7 to team ALPHA^7.\n" ) );
+	EXPECT_TRUE( G_Teams_PlayerIsInvited( TEAM_ALPHA, Player( 2 ) ) );
+	fake.args = { "invite", "2" };
+	G_Teams_Invite_f( Player( 0 ) );
+	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"p2^7 is already invited to your team.\n\"" );
+}
+
+TEST_F( TeamsTest, UnevenTeamsAreToldOnceAMinuteWhenTheyMustBeEven ) {
+	StartWithPlayers( 4 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	for( int i = 0; i < 3; i++ )
+		Join( i, TEAM_ALPHA );
+	Join( 3, TEAM_BETA );
+	G_CheckEvenTeam();
+	EXPECT_FALSE( SentTo( 1, "Teams are uneven" ) );   // uneven teams are allowed
+	fake.SetCvar( "g_teams_allow_uneven", "0" );
+	G_CheckEvenTeam();
+	for( int num = 1; num <= 3; num++ )
+		EXPECT_TRUE( SentTo( num, "^5Teams are uneven. Please switch into another team.\n" ) ) << num;
+	EXPECT_FALSE( SentTo( 4, "Teams are uneven" ) );
+}
+
 TEST_F( TeamsTest, JoinCommandNamesATeam ) {
 	StartWithPlayers( 2 );
 	fake.args = { "join", "nosuchteam" };

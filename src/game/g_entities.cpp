@@ -4,12 +4,6 @@
 
 #include "game/g_traps.h"
 
-int G_RoundedHealth( float health ) {
-	if( health < 1 )
-		return (int)ceilf( health );
-	return (int)floorf( health + 0.5f );
-}
-
 bool G_IsDeadPlayer( const edict_t *ent ) {
 	return ent->r.client && ent->s.team != TEAM_SPECTATOR && G_RoundedHealth( ent->health ) <= 0;
 }

@@ -24,20 +24,12 @@ void G_CallPain( edict_t *ent, edict_t *attacker, float kick, float damage );
 void G_CallDie( edict_t *ent, edict_t *inflictor, edict_t *attacker, int damage, const vec3_t point );
 char *_G_CopyString( const char *in, const char *filename, int fileline );
 #define G_CopyString( in ) _G_CopyString( ( in ), __FILE__, __LINE__ )
-// Health and armour as compared and shown: below 1 rounds up, else to the nearest, halves up.
-int G_RoundedHealth( float health );
+// Health and armour as compared and shown: the shared rounding rule.
+inline int G_RoundedHealth( float health ) { return GS_RoundedHealth( health ); }
 bool G_IsDeadPlayer( const edict_t *ent );
 
-// The heads-up display values the world reads or publishes.
-enum {
-	STAT_HEALTH = 1,
-	STAT_WEAPON = 3,
-	STAT_PENDING_WEAPON = 5,
-	STAT_SCORE = 7,
-	STAT_TEAM = 8,
-	STAT_LAST_KILLER = 15,
-};
-constexpr int STAT_NOTSET = -9999;
+// The heads-up display stat indices (STAT_HEALTH and its kin) live in gameshared/gs_public.h,
+// since the shared weapon code reads them too.
 
 //
 // g_events.cpp: entity events, player-state events and sounds

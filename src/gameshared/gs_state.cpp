@@ -1,5 +1,5 @@
 // The shared game state and the host hooks; each host fills them at start-up.
-#include "gameshared/gs_items.h"
+#include "gameshared/gs_public.h"
 
 gs_state_t gs;
 
@@ -15,7 +15,3 @@ entity_state_t *( *module_GetEntityState )( int entNum, int deltaTime );
 void ( *module_RoundUpToHullSize )( vec3_t mins, vec3_t maxs );
 void ( *module_PMoveTouchTriggers )( pmove_t *pm );
 const char *( *module_GetConfigString )( int index );
-
-void GS_SetGametypeName( const char *name ) {
-	Q_strncpyz( gs.gametypeName, name ? name : "", sizeof( gs.gametypeName ) );
-}

@@ -211,6 +211,8 @@ int NET_AsyncResolveHostname( int handle );
 void Sys_NET_Init( void );
 void Sys_NET_Shutdown( void );
 net_error_t Sys_NET_GetLastError( void );
+// The system's text for the last error (read before anything else can change it).
+const char *Sys_NET_LastErrorText( void );
 int Sys_NET_AsyncResolveHostname( int handle );
 
 //

@@ -199,6 +199,8 @@ struct server_constant_t {
 	unsigned int lastActivity;
 	unsigned int snapFrameTime;
 	bool autostarted;
+	bool defaultmapqueued;          // the default map's command waits in the command buffer
+	bool mapstarted;                // a map has been spawned in this process
 };
 
 struct server_static_t {
@@ -284,7 +286,12 @@ int SV_RateForUserinfo( const char *rate, bool lan, int maxrate );
 // Map start, configstrings, baselines and the pure list
 //
 
+// Brings sv_maxclients into 1 .. MAX_CLIENTS, with a warning that says what it became.
+void SV_ClampMaxClients( void );
 void SV_Map( const char *level, bool devmap );
+// Why the last map command started no map (empty after one that started), without a newline.
+const char *SV_MapFailure( void );
+void SV_ClearMapFailure( void );
 void SV_InitGame( void );
 void SV_SpawnServer( const char *server, bool devmap );
 void SV_CreateBaseline( void );

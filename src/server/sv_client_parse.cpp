@@ -147,6 +147,10 @@ void SV_ExecuteClientThinks( int clientNum ) {
 	if( client->UcmdTime < minTime )
 		client->UcmdTime = minTime;
 
+	// A move whose commands are all at or before the last one run brings nothing to run; the
+	// unsigned difference below would wrap and replay the ring.
+	if( client->UcmdReceived <= client->UcmdExecuted )
+		return;
 	// The ring holds CMD_BACKUP commands; older numbers were overwritten.
 	if( client->UcmdReceived - client->UcmdExecuted > CMD_BACKUP )
 		client->UcmdExecuted = client->UcmdReceived - CMD_BACKUP;

@@ -52,12 +52,16 @@ static void SV_CheckReportedFps( void ) {
 		Cvar_ForceSet( "sv_fps", sv_pps->dvalue );
 }
 
-static void SV_ClampMaxClients( void ) {
+void SV_ClampMaxClients( void ) {
 	const cvar_flag_t flags = CVAR_ARCHIVE | CVAR_SERVERINFO | CVAR_LATCH;
-	if( sv_maxclients->integer < 1 )
-		Cvar_FullSet( "sv_maxclients", "1", flags, true );
-	else if( sv_maxclients->integer > MAX_CLIENTS )
-		Cvar_FullSet( "sv_maxclients", va( "%i", MAX_CLIENTS ), flags, true );
+	const int asked = sv_maxclients->integer;
+	if( asked >= 1 && asked <= MAX_CLIENTS )
+		return;
+	char given[MAX_STRING_CHARS];
+	Q_strncpyz( given, sv_maxclients->string, sizeof( given ) );
+	Cvar_FullSet( "sv_maxclients", va( "%i", asked < 1 ? 1 : MAX_CLIENTS ), flags, true );
+	Com_Printf( "^3WARNING: sv_maxclients \"%s\" is out of range (1 to %i): it is now %s\n", given, MAX_CLIENTS,
+		sv_maxclients->string );
 }
 
 static void SV_ClampSkillLevel( void ) {

@@ -20,6 +20,7 @@ struct ZipEntry {
 	bool sizesFollowData = false;    // general purpose bit 3 set in the local header
 	int64_t localOffsetOverride = -1;     // central directory's local header offset
 	int64_t compressedSizeOverride = -1;  // central directory's compressed size
+	int64_t uncompressedSizeOverride = -1;  // both headers' uncompressed size
 	int64_t crcOverride = -1;
 	bool corruptData = false;        // deflated stream bytes scrambled after compression
 };

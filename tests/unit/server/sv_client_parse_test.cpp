@@ -98,6 +98,33 @@ TEST_F( SvClientParse, AHugeCommandNumberDoesNotHoldTheServer ) {
 	EXPECT_EQ( cl->UcmdExecuted, 0x7fffffefu );
 }
 
+TEST_F( SvClientParse, AMoveOfCommandsBeforeTheLastRunOneRunsNothing ) {
+	client_t *cl = env.Client( 0 );
+	svs.gametime = 5000;
+	WriteMove( 0, 10, { 4100, 4200 } );   // commands 8 and 9
+	Parse( cl );
+	SV_ExecuteClientThinks( 0 );
+	ASSERT_EQ( SvCalls().thinks.size(), 2u );
+
+	// Commands 2..4, then 5..7, come late, stamped as if new: all are older than command 9.
+	for( const unsigned head : { 5u, 8u } ) {
+		MSG_Clear( &msg );
+		WriteMove( 0, head, { 4300, 4400, 4500 } );
+		Parse( cl );
+		SV_ExecuteClientThinks( 0 );
+		EXPECT_EQ( SvCalls().thinks.size(), 2u ) << "head " << head;
+		EXPECT_EQ( cl->UcmdExecuted, 9u ) << "head " << head;
+	}
+
+	// The next move runs its new commands only, not the ring behind them.
+	MSG_Clear( &msg );
+	WriteMove( 0, 11, { 4600 } );
+	Parse( cl );
+	SV_ExecuteClientThinks( 0 );
+	ASSERT_EQ( SvCalls().thinks.size(), 3u );
+	EXPECT_EQ( SvCalls().thinks[2].serverTimeStamp, 4600u );
+}
+
 TEST_F( SvClientParse, MalformedMessagesDropTheClient ) {
 	struct Case { const char *what; std::string bytes; const char *reason; };
 	const Case cases[] = {

@@ -146,6 +146,52 @@ TEST_F( GametypeTest, TheGenericGameTypeScoresKillsAndSuicidesForTheTeam ) {
 	EXPECT_EQ( teamlist[TEAM_PLAYERS].stats.score, -1 );
 }
 
+TEST_F( GametypeTest, TheGenericLoadoutIsEveryWeaponInWarmupAndTheGunbladeInTheMatch ) {
+	StartWithPlayers( 1 );
+	Join( 0, TEAM_PLAYERS );
+	edict_t *player = Player( 0 );
+	game_client_t &client = game.clients[0];
+	auto Respawn = [&]() {
+		memset( client.ps.inventory, 0, sizeof( client.ps.inventory ) );
+		client.spawnState.armor = 0;
+		player->s.modelindex = 1;
+		player->r.solid = SOLID_YES;
+		G_Gametype_GENERIC_ClientRespawn( player, TEAM_SPECTATOR, TEAM_PLAYERS );
+	};
+
+	Respawn();
+	for( int weapon = WEAP_GUNBLADE; weapon <= WEAP_ELECTROBOLT; weapon++ ) {
+		EXPECT_EQ( client.ps.inventory[weapon], 1 ) << weapon;
+		EXPECT_EQ( client.ps.inventory[GS_GetWeaponDef( weapon )->firedef.ammoTag],
+			GS_GetWeaponDef( weapon )->firedef.ammoMax ) << weapon;
+	}
+	EXPECT_EQ( client.ps.inventory[WEAP_INSTAGUN], 0 );
+	EXPECT_EQ( client.spawnState.armor, GS_Armor_MaxCountForTag( ARMOR_YA ) );
+	EXPECT_EQ( client.ps.stats[STAT_PENDING_WEAPON], WEAP_ROCKETLAUNCHER );
+
+	G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
+	Respawn();
+	EXPECT_EQ( client.ps.inventory[WEAP_ROCKETLAUNCHER], 0 );
+	EXPECT_EQ( client.ps.inventory[AMMO_GUNBLADE], GS_GetWeaponDef( WEAP_GUNBLADE )->firedef.ammoMax );
+	EXPECT_EQ( client.ps.stats[STAT_PENDING_WEAPON], WEAP_GUNBLADE );
+	EXPECT_EQ( client.spawnState.armor, 0 );
+
+	fake.SetCvar( "g_instagib", "1" );
+	Frames( 1 );
+	Respawn();
+	EXPECT_EQ( client.ps.inventory[WEAP_INSTAGUN], 1 );
+	EXPECT_EQ( client.ps.inventory[AMMO_INSTAS], 1 );
+	EXPECT_EQ( client.ps.inventory[AMMO_WEAK_INSTAS], 1 );
+	EXPECT_EQ( client.ps.inventory[WEAP_GUNBLADE], 0 );
+
+	// a ghost gets nothing
+	memset( client.ps.inventory, 0, sizeof( client.ps.inventory ) );
+	player->s.modelindex = 0;
+	player->r.solid = SOLID_NOT;
+	G_Gametype_GENERIC_ClientRespawn( player, TEAM_PLAYERS, TEAM_PLAYERS );
+	EXPECT_EQ( client.ps.inventory[WEAP_INSTAGUN], 0 );
+}
+
 TEST_F( GametypeTest, ChecksumsCoverEachGameTypeAndItsPlainlyNamedSections ) {
 	fake.files = { "dm.gt", "duel.gt" };
 	fake.readableFiles["progs/gametypes/dm.gt"] = "main.as;\n rules;\nbad name.as;x\"; quit;";

@@ -217,7 +217,9 @@ TEST_F( MatchStatesTest, TooManyBotsAskedForAreLoweredToTheClientSlots ) {
 }
 
 TEST_F( MatchStatesTest, DroppedPowerupsTickAwayAndPlacedOnesStay ) {
-	StartWithPlayers( 0 );
+	StartWithPlayers( 1 );
+	game.clients[0].ps.inventory[POWERUP_QUAD] = 3;
+	game.clients[0].ps.inventory[POWERUP_REGEN] = 0;
 	itemdef_t quad{};
 	quad.type = IT_POWERUP;
 	quad.tag = POWERUP_QUAD;
@@ -231,6 +233,8 @@ TEST_F( MatchStatesTest, DroppedPowerupsTickAwayAndPlacedOnesStay ) {
 	EXPECT_FALSE( dropped->r.inuse );
 	EXPECT_TRUE( placed->r.inuse );
 	EXPECT_EQ( placed->count, 2 );
+	EXPECT_EQ( game.clients[0].ps.inventory[POWERUP_QUAD], 1 );   // a second a tick
+	EXPECT_EQ( game.clients[0].ps.inventory[POWERUP_REGEN], 0 );
 }
 
 TEST_F( MatchStatesTest, EachNewSecondAndMinuteAnswerOnceAtTheirStart ) {

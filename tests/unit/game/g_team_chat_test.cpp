@@ -54,6 +54,37 @@ TEST_F( TeamChatTest, TokensExpandIntoTheSpeakersStateAndKeepTheColour ) {
 	}
 }
 
+TEST_F( TeamChatTest, ArmourAndWeaponsTakeTheItemsColoursAndAmmo ) {
+	game_client_t &client = game.clients[0];
+	struct Case {
+		const char *what;
+		float armor;
+		const char *heard;
+	} armours[] = {
+		{ "green armour", 50, "^250^7" },
+		{ "yellow armour", 110, "^3110^7" },
+		{ "red armour", 150.4f, "^1150^7" },
+	};
+	for( const Case &c : armours ) {
+		client.spawnState.armor = c.armor;
+		EXPECT_EQ( Said( "%a" ), c.heard ) << c.what;
+	}
+
+	client.ps.inventory[WEAP_GUNBLADE] = 1;
+	client.ps.inventory[AMMO_GUNBLADE] = 3;
+	EXPECT_EQ( Said( "%b" ), "^7GB^7:3^7" );   // nothing better: the gunblade
+	EXPECT_EQ( Said( "%w" ), "" );                // no weapon in hand
+	client.ps.inventory[WEAP_ROCKETLAUNCHER] = 1;
+	client.ps.inventory[AMMO_ROCKETS] = 5;
+	client.ps.inventory[WEAP_ELECTROBOLT] = 1;
+	client.ps.stats[STAT_WEAPON] = WEAP_ROCKETLAUNCHER;
+	EXPECT_EQ( Said( "^3%b" ), "^3^1RL^3:5/0^3 ^5EB^3:0^3" );   // the second best first
+	EXPECT_EQ( Said( "%w" ), "^1RL^7:5/0^7" );
+
+	client.teamState.last_drop_item = GS_FindItemByTag( HEALTH_MEGA );
+	EXPECT_EQ( Said( "dropped %d at %D" ), "dropped ^6MH^7 at someplace^7" );
+}
+
 TEST_F( TeamChatTest, PointingReportsWhatIsInFrontOrTheWallWhereTheViewEnds ) {
 	EXPECT_EQ( Said( "%x / %y" ), "nothing / someplace^7" );
 

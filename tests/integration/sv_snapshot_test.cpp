@@ -186,7 +186,8 @@ TEST( SvSnapshot, ClientsReadWhatTheGameSetThroughLossAndReordering ) {
 		const std::vector<unsigned> times = AnnouncedTimes( *c );
 		EXPECT_GE( times.size(), 3u ) << "reliable commands reach the client";
 		for( size_t i = 1; i < times.size(); i++ )
-			EXPECT_GT( times[i], times[i - 1] ) << "in the order they were sent";
+			// A value broadcast while the client loads may come again in its configstrings batch.
+			EXPECT_GE( times[i], times[i - 1] ) << "in the order they were sent";
 	}
 	EXPECT_FALSE( clean.Disconnected() );
 	EXPECT_FALSE( lossy.Disconnected() );

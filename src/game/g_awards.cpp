@@ -280,7 +280,7 @@ void G_AwardPlayerKilled( edict_t *self, edict_t *inflictor, edict_t *attacker, 
 
 	const int ammo = G_ModToAmmo( mod );
 	if( ammo >= AMMO_GUNBLADE && ammo < AMMO_TOTAL )
-		attacker->r.client->levelState.stats.accuracy_frags[ammo - AMMO_GUNBLADE]++;
+		attacker->r.client->levelState.stats.accuracyFrags[ammo - AMMO_GUNBLADE]++;
 
 	if( G_InPlaytime() )
 		G_LogFrag( self, attacker, mod );

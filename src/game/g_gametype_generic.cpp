@@ -4,8 +4,6 @@
 
 #include "game/g_traps.h"
 
-char scoreboardString[SCOREBOARD_MSG_MAXSIZE];
-
 static int G_RandomVariant( void ) {
 	return ( rand() & 1 ) + 1;
 }
@@ -228,7 +226,7 @@ static int G_ScoreboardIcon( const edict_t *e ) {
 static void G_ScoreboardAppend( const char *piece ) {
 	const size_t used = strlen( scoreboardString );
 	const size_t len = strlen( piece );
-	if( len < SCOREBOARD_MSG_MAXSIZE - 8 - used )
+	if( len < MAX_SCOREBOARD_STRING - 8 - used )
 		Q_strncatz( scoreboardString, piece, sizeof( scoreboardString ) );
 }
 

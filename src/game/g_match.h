@@ -75,9 +75,6 @@ void G_Match_RemoveAllProjectiles( void );
 void G_Match_FreeBodyQueue( void );
 // A game-type or section name read from a file or a cvar that may stand in a console command.
 bool G_ValidGametypeName( const char *name );
-// The scoreboard text, filled by the game type.
-constexpr size_t SCOREBOARD_MSG_MAXSIZE = 1024;
-extern char scoreboardString[SCOREBOARD_MSG_MAXSIZE];
 
 //
 // g_teams.cpp and g_teams_queue.cpp
@@ -108,6 +105,8 @@ enum {
 void G_Teams_Init( void );
 int G_Teams_TeamScore( int team );
 void G_Teams_UpdateMembersList( void );
+// The members of a team in the order of the team list, ended by -1 (entity numbers).
+const int *G_Teams_MemberList( int team );
 bool G_Teams_TeamIsLocked( int team );
 bool G_Teams_LockTeam( int team );
 bool G_Teams_UnLockTeam( int team );
@@ -203,17 +202,9 @@ void G_Match_Autorecord_Cancel( void );
 void G_Match_Autorecord_Stats( void );
 
 //
-// Services of players, items, bots, scripts and commands that the rules call
+// Services of items, weapons, bots, scripts and commands that the rules call
 // (g_pending.cpp until they are built)
 //
-void G_ClientRespawn( edict_t *self, bool ghost );
-void G_GhostClient( edict_t *self );
-void G_ClientClearStats( edict_t *ent );
-void G_SpectatorMode( edict_t *ent );
-void Cmd_Spec_f( edict_t *ent );
-void G_ChasePlayer( edict_t *ent, const char *name, bool teamonly, int followmode );
-void G_UpdateScoreBoardMessages( void );
-void G_SpawnQueue_AddClient( edict_t *ent );
 void G_Items_RespawnByType( unsigned int itemMask, int item_tag, float delay );
 edict_t *Drop_Item( edict_t *ent, const itemdef_t *item );
 int G_ModToAmmo( int mod );

@@ -7,7 +7,7 @@
 #include "gameshared/gs_enums.h"
 
 // Accuracy counters per ammo item: 0..8 the strong ammo of gunblade to instagun, 9..17 the weak.
-constexpr int AMMO_STATS_COUNT = AMMO_TOTAL - AMMO_GUNBLADE;
+constexpr int ACCURACY_AMMO_COUNT = AMMO_TOTAL - AMMO_GUNBLADE;
 
 struct award_entry_t {
 	const char *name;           // a level copy of the award text
@@ -35,12 +35,12 @@ struct score_stats_t {
 	int numrounds;
 	int awards;
 
-	int accuracy_shots[AMMO_STATS_COUNT];
-	int accuracy_hits[AMMO_STATS_COUNT];
-	int accuracy_hits_direct[AMMO_STATS_COUNT];
-	int accuracy_hits_air[AMMO_STATS_COUNT];
-	int accuracy_damage[AMMO_STATS_COUNT];
-	int accuracy_frags[AMMO_STATS_COUNT];
+	int accuracyShots[ACCURACY_AMMO_COUNT];
+	int accuracyHits[ACCURACY_AMMO_COUNT];
+	int accuracyHitsDirect[ACCURACY_AMMO_COUNT];
+	int accuracyHitsAir[ACCURACY_AMMO_COUNT];
+	int accuracyDamage[ACCURACY_AMMO_COUNT];
+	int accuracyFrags[ACCURACY_AMMO_COUNT];
 
 	int totalDamageGiven, totalDamageReceived, totalTeamDamageGiven, totalTeamDamageReceived;
 	int healthTaken, armorTaken;

@@ -115,13 +115,13 @@ static void G_AddStats( score_stats_t &into, const score_stats_t &from ) {
 	into.bombsPlanted += from.bombsPlanted;
 	into.bombsDefused += from.bombsDefused;
 	into.flagsCaptured += from.flagsCaptured;
-	for( int i = 0; i < AMMO_STATS_COUNT; i++ ) {
-		into.accuracy_shots[i] += from.accuracy_shots[i];
-		into.accuracy_hits[i] += from.accuracy_hits[i];
-		into.accuracy_hits_direct[i] += from.accuracy_hits_direct[i];
-		into.accuracy_hits_air[i] += from.accuracy_hits_air[i];
-		into.accuracy_damage[i] += from.accuracy_damage[i];
-		into.accuracy_frags[i] += from.accuracy_frags[i];
+	for( int i = 0; i < ACCURACY_AMMO_COUNT; i++ ) {
+		into.accuracyShots[i] += from.accuracyShots[i];
+		into.accuracyHits[i] += from.accuracyHits[i];
+		into.accuracyHitsDirect[i] += from.accuracyHitsDirect[i];
+		into.accuracyHitsAir[i] += from.accuracyHitsAir[i];
+		into.accuracyDamage[i] += from.accuracyDamage[i];
+		into.accuracyFrags[i] += from.accuracyFrags[i];
 	}
 }
 
@@ -217,26 +217,26 @@ static void g_mm_writeHeader( stat_query_t *query, bool teamGame ) {
 
 static void G_ReportWeapons( stat_query_section_t *player, stat_query_t *query, const score_stats_t &stats ) {
 	bool any = false;
-	for( int i = 0; i < AMMO_STATS_COUNT; i++ )
-		any = any || stats.accuracy_shots[i] >= 1;
+	for( int i = 0; i < ACCURACY_AMMO_COUNT; i++ )
+		any = any || stats.accuracyShots[i] >= 1;
 	if( !any )
 		return;
 	stat_query_section_t *weapons = sq_api->CreateSection( query, player, "weapons" );
 	for( int w = 0; w < REPORT_WEAPONS; w++ ) {
 		const int strong = w, weak = w + REPORT_WEAPONS;
-		if( !stats.accuracy_shots[strong] && !stats.accuracy_shots[weak] )
+		if( !stats.accuracyShots[strong] && !stats.accuracyShots[weak] )
 			continue;
 		stat_query_section_t *weapon = sq_api->CreateSection( query, weapons, g_reportWeapons[w] );
-		sq_api->SetNumber( weapon, "strong_hits", stats.accuracy_hits[strong] );
-		sq_api->SetNumber( weapon, "strong_shots", stats.accuracy_shots[strong] );
-		sq_api->SetNumber( weapon, "strong_acc", G_ReportAccuracy( stats.accuracy_hits[strong], stats.accuracy_shots[strong] ) );
-		sq_api->SetNumber( weapon, "strong_dmg", stats.accuracy_damage[strong] );
-		sq_api->SetNumber( weapon, "strong_frags", stats.accuracy_frags[strong] );
-		sq_api->SetNumber( weapon, "weak_hits", stats.accuracy_hits[weak] );
-		sq_api->SetNumber( weapon, "weak_shots", stats.accuracy_shots[weak] );
-		sq_api->SetNumber( weapon, "weak_acc", G_ReportAccuracy( stats.accuracy_hits[weak], stats.accuracy_shots[weak] ) );
-		sq_api->SetNumber( weapon, "weak_dmg", stats.accuracy_damage[weak] );
-		sq_api->SetNumber( weapon, "weak_frags", stats.accuracy_frags[weak] );
+		sq_api->SetNumber( weapon, "strong_hits", stats.accuracyHits[strong] );
+		sq_api->SetNumber( weapon, "strong_shots", stats.accuracyShots[strong] );
+		sq_api->SetNumber( weapon, "strong_acc", G_ReportAccuracy( stats.accuracyHits[strong], stats.accuracyShots[strong] ) );
+		sq_api->SetNumber( weapon, "strong_dmg", stats.accuracyDamage[strong] );
+		sq_api->SetNumber( weapon, "strong_frags", stats.accuracyFrags[strong] );
+		sq_api->SetNumber( weapon, "weak_hits", stats.accuracyHits[weak] );
+		sq_api->SetNumber( weapon, "weak_shots", stats.accuracyShots[weak] );
+		sq_api->SetNumber( weapon, "weak_acc", G_ReportAccuracy( stats.accuracyHits[weak], stats.accuracyShots[weak] ) );
+		sq_api->SetNumber( weapon, "weak_dmg", stats.accuracyDamage[weak] );
+		sq_api->SetNumber( weapon, "weak_frags", stats.accuracyFrags[weak] );
 	}
 }
 

@@ -93,6 +93,11 @@ void G_Teams_UpdateMembersList( void ) {
 	}
 }
 
+const int *G_Teams_MemberList( int team ) {
+	static const int none[1] = { -1 };
+	return team >= TEAM_SPECTATOR && team < GS_MAX_TEAMS ? teamlist[team].playerIndices : none;
+}
+
 //
 // Locks and invitations
 //

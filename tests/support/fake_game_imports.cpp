@@ -265,13 +265,19 @@ struct FakeSlots {
 	static int GetClientState( int num ) {
 		return num >= 0 && num < 256 ? F().clientStates[num] : -1;
 	}
-	static void ExecuteClientThinks( int ) {}
-	static void Cbuf_Execute( void ) { F().cbufExecutions++; }
-	static void DropClient( edict_t *ent, int, const char * ) {
-		const FakeGameImports &f = F();
-		F().droppedClients.push_back( f.located.edicts && f.located.edictSize
-			? (int)( ( (const char *)ent - (const char *)f.located.edicts ) / f.located.edictSize ) : -1 );
+	static void ExecuteClientThinks( int clientNum ) {
+		if( F().onExecuteClientThinks )
+			F().onExecuteClientThinks( clientNum );
 	}
+	static void DropClient( edict_t *ent, int, const char *message ) {
+		FakeGameImports &f = F();
+		const int num = ent && f.located.edicts && f.located.edictSize
+			? (int)( ( (const char *)ent - (const char *)f.located.edicts ) / f.located.edictSize ) : -1;
+		f.drops.emplace_back( num, message ? message : "" );
+		if( f.onDrop )
+			f.onDrop( ent );
+	}
+	static void Cbuf_Execute( void ) { F().cbufExecutions++; }
 	static stat_query_api_t *GetStatQueryAPI( void ) { return F().statQueryApi; }
 	static void MM_SendQuery( stat_query_t *query ) {
 		F().sentQueries.push_back( query );
@@ -345,9 +351,9 @@ FakeGameImports::FakeGameImports() {
 	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
+	table_.DropClient = FakeSlots::DropClient;
 	table_.LocateEntities = FakeSlots::LocateEntities;
 	table_.Cbuf_Execute = FakeSlots::Cbuf_Execute;
-	table_.DropClient = FakeSlots::DropClient;
 	table_.GetStatQueryAPI = FakeSlots::GetStatQueryAPI;
 	table_.MM_SendQuery = FakeSlots::MM_SendQuery;
 	table_.MM_GameState = FakeSlots::MM_GameState;

@@ -113,10 +113,10 @@ TEST_F( ReportTest, ARatedTeamMatchIsReportedWithTeamsPlayersAwardsAndWeapons ) 
 	Frames( 1400 );   // 70 seconds of play
 	SetScore( 0, 5 );
 	Stats( 0 ).frags = 6;
-	Stats( 0 ).accuracy_shots[AMMO_BOLTS - AMMO_GUNBLADE] = 1000;
-	Stats( 0 ).accuracy_hits[AMMO_BOLTS - AMMO_GUNBLADE] = 996;
-	Stats( 1 ).accuracy_shots[AMMO_INSTAS - AMMO_GUNBLADE] = 5;
-	Stats( 1 ).accuracy_hits[AMMO_INSTAS - AMMO_GUNBLADE] = 5;
+	Stats( 0 ).accuracyShots[AMMO_BOLTS - AMMO_GUNBLADE] = 1000;
+	Stats( 0 ).accuracyHits[AMMO_BOLTS - AMMO_GUNBLADE] = 996;
+	Stats( 1 ).accuracyShots[AMMO_INSTAS - AMMO_GUNBLADE] = 5;
+	Stats( 1 ).accuracyHits[AMMO_INSTAS - AMMO_GUNBLADE] = 5;
 	G_PlayerAward( Player( 0 ), "^2Double Frag!" );
 	teamlist[TEAM_ALPHA].stats.score = 5;
 	G_Match_LaunchState( MATCH_STATE_POSTMATCH );
@@ -189,7 +189,7 @@ TEST_F( ReportTest, APlayerWhoChangesTeamTwiceIsReportedOnceWithHisTotals ) {
 	} stints[] = { { TEAM_BETA, 2, 10 }, { TEAM_ALPHA, 3, 20 }, { TEAM_BETA, 4, 30 } };
 	for( const Stint &s : stints ) {
 		Stats( 0 ).frags = s.frags;
-		Stats( 0 ).accuracy_shots[0] = 1;
+		Stats( 0 ).accuracyShots[0] = 1;
 		level.time += s.seconds * 1000;
 		Join( 0, s.team );
 	}
@@ -200,7 +200,7 @@ TEST_F( ReportTest, APlayerWhoChangesTeamTwiceIsReportedOnceWithHisTotals ) {
 	const player_report_t &r = *game.reportList;
 	EXPECT_EQ( r.sessionId, 11 );
 	EXPECT_EQ( r.stats.frags, 9 );
-	EXPECT_EQ( r.stats.accuracy_shots[0], 3 );
+	EXPECT_EQ( r.stats.accuracyShots[0], 3 );
 	EXPECT_EQ( r.timePlayed, 60u );
 	EXPECT_EQ( r.team, TEAM_ALPHA );   // the team of the last stint reported
 	EXPECT_FALSE( r.final );

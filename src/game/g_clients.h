@@ -133,7 +133,7 @@ void body_die( edict_t *self, edict_t *inflictor, edict_t *attacker, int damage,
 void body_think( edict_t *self );
 void body_ready( edict_t *self );
 void G_CheckClientRespawnClick( edict_t *ent );
-// The rules' g_allow_bunny, created with its default when the rules have not yet.
+// Whether the rules' g_allow_bunny lets a respawned player keep forward bunny hops and air control.
 bool G_AllowBunny( void );
 
 //

@@ -6,17 +6,9 @@ namespace {
 
 class RefScreenshotGL : public RefWindow {
 protected:
+	// The written file's bytes; empty when there is none.
 	static std::string Written( const std::string &relative ) {
-		const std::string path = std::string( FS_WriteDirectory() ) + "/" + FS_GameDirectory() + "/" + relative;
-		FILE *f = fopen( path.c_str(), "rb" );
-		if( !f )
-			return "<missing>";
-		std::string bytes;
-		char buf[4096];
-		for( size_t n; ( n = fread( buf, 1, sizeof( buf ), f ) ) > 0; )
-			bytes.append( buf, n );
-		fclose( f );
-		return bytes;
+		return testsupport::ReadFileBytes( std::string( FS_WriteDirectory() ) + "/" + FS_GameDirectory() + "/" + relative );
 	}
 	// A frame with a red background and a green block in the top-left quarter.
 	void DrawFrame() {
@@ -71,7 +63,7 @@ TEST_F( RefScreenshotGL, WritesJpegSilentlyAndRefusesPathsOutOfTheFolder ) {
 	const std::string jpeg = Written( "screenshots/mine.jpg" );
 	ASSERT_GT( jpeg.size(), 3u );
 	EXPECT_EQ( jpeg.compare( 0, 3, "\xFF\xD8\xFF" ), 0 );
-	EXPECT_EQ( Written( "x.jpg" ), "<missing>" );
+	EXPECT_EQ( Written( "x.jpg" ), "" );
 
 	// read back through the renderer's own reader: the green block comes out on top
 	uint8_t *pic = nullptr;

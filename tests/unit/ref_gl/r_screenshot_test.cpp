@@ -15,17 +15,8 @@ protected:
 	static std::string WritePath( const std::string &relative ) {
 		return std::string( FS_WriteDirectory() ) + "/" + FS_GameDirectory() + "/" + relative;
 	}
-	static std::string Written( const std::string &relative ) {
-		FILE *f = fopen( WritePath( relative ).c_str(), "rb" );
-		if( !f )
-			return "<missing>";
-		std::string bytes;
-		char buf[4096];
-		for( size_t n; ( n = fread( buf, 1, sizeof( buf ), f ) ) > 0; )
-			bytes.append( buf, n );
-		fclose( f );
-		return bytes;
-	}
+	// The written file's bytes; empty when there is none.
+	static std::string Written( const std::string &relative ) { return testsupport::ReadFileBytes( WritePath( relative ) ); }
 	static bool IsJpeg( const std::string &bytes ) { return bytes.compare( 0, 3, "\xFF\xD8\xFF" ) == 0; }
 };
 
@@ -50,8 +41,8 @@ TEST_F( RefScreenshot, RefusesNamesOutsideTheScreenshotsFolder ) {
 	for( const char *name : { "../x", "a/../../x", "/x" } ) {
 		EXPECT_EQ( Run( std::string( "screenshot \"" ) + name + "\"\n" ), "Invalid filename\n" ) << name;
 	}
-	EXPECT_EQ( Written( "x.jpg" ), "<missing>" );
-	EXPECT_EQ( Written( "../x.jpg" ), "<missing>" );
+	EXPECT_EQ( Written( "x.jpg" ), "" );
+	EXPECT_EQ( Written( "../x.jpg" ), "" );
 }
 
 TEST_F( RefScreenshot, WritesTgaFilesBottomRowFirst ) {
@@ -109,7 +100,7 @@ TEST_F( RefScreenshot, ReportsFilesThatCannotBeCreated ) {
 
 TEST_F( RefScreenshot, NamesAviFramesByNumberAndReadsTheView ) {
 	R_WriteAviFrame( 1, false );
-	EXPECT_EQ( Written( "avi/avi000001.jpg" ), "<missing>" ) << "no dump running";
+	EXPECT_EQ( Written( "avi/avi000001.jpg" ), "" ) << "no dump running";
 	R_BeginAviDemo();
 	for( int frame : { 1, 999999, 1000000 } )
 		R_WriteAviFrame( frame, false );

@@ -21,7 +21,8 @@ struct Decoded {
 Decoded Decode( imageDecoder_t decode, const Bytes &file ) {
 	Decoded d;
 	uint8_t *copy = new uint8_t[file.size() ? file.size() : 1];
-	memcpy( copy, file.data(), file.size() );
+	if( !file.empty() )
+		memcpy( copy, file.data(), file.size() );
 	uint8_t *pic = nullptr;
 	{
 		PrintCapture capture;

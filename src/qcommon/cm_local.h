@@ -25,6 +25,8 @@ void CM_LoadMapBuffer( cmodel_state_t *cms, uint8_t *buffer, size_t length, unsi
 [[noreturn]] void CM_LumpError( const cmodel_state_t *cms, int lump, const char *format, ... ) Q_PRINTF_FMT( 3, 4 );
 
 // Turns a patch face record into collision facets.
+// Sets the brush's bounds from its axial sides, as traces read those sides.
+void CM_SetBrushBounds( cbrush_t *brush );
 void CMod_LoadFace( cmodel_state_t *cms, cface_t *out, int shadernum, int firstvert, int numverts, const int *patch_cp );
 void CM_CreatePatch( cmodel_state_t *cms, cface_t *face, const cshaderref_t *shaderref, const vec3_t *verts,
 	const int *patch_cp );
@@ -66,10 +68,28 @@ struct cm_lump_t {
 	int32_t fileofs, filelen;
 };
 
-// Takes the file as the state's map and copies its lump table of numlumps entries, which
-// starts at lumpsOffset; a file too short for it is refused ("<loader>: ... header").
-void CM_ReadLumpTable( cmodel_state_t *cms, void *buffer, const bspformat_t *format, const char *loader,
-	size_t lumpsOffset, cm_lump_t *lumps, int numlumps );
+// Where a family's lump directory lies and which of its entries the loader reads; a map file is
+// checked against it before it is read whole.
+struct cm_headerlayout_t {
+	const char *loader;     // the family loader's name, for messages
+	size_t lumpsOffset;     // bytes in front of the directory
+	int numlumps;           // entries of the directory
+	const int *readLumps;   // the entries the loader reads, ended by -1
+};
+extern const cm_headerlayout_t cm_q3HeaderLayout;
+extern const cm_headerlayout_t cm_q2HeaderLayout;
+extern const cm_headerlayout_t cm_q1HeaderLayout;
+
+// Enough of a file's start for the longest header and directory of the three families.
+constexpr size_t CM_MAX_HEADER_BYTES = 8 + 19 * sizeof( cm_lump_t );
+
+// A lump lies inside a file of fileSize bytes (an empty lump too: its offset must be in it).
+bool CM_LumpFitsFile( const cm_lump_t &l, size_t fileSize );
+
+// Takes the file as the state's map and copies the lump directory the layout describes; a file
+// too short for it is refused ("<loader>: ... header").
+void CM_ReadLumpTable( cmodel_state_t *cms, void *buffer, const bspformat_t *format, const cm_headerlayout_t &layout,
+	cm_lump_t *lumps );
 
 // A lump's records, after checking that it lies inside the file and holds whole records.
 struct cm_lumprecords_t {

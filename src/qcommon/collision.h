@@ -25,6 +25,11 @@ struct cbrush_t {
 	int contents;
 	unsigned checkcount;   // stamp of the last trace that tested it
 	int numsides;
+	// When bounded, a box that holds the brush, a unit larger than its axial sides (unbounded axes
+	// reach the float range): anything outside it cannot touch the brush. Kept beside contents,
+	// as traces read both for every brush they pass.
+	bool bounded;
+	vec3_t mins, maxs;
 	cbrushside_t *brushsides;
 };
 
@@ -170,6 +175,12 @@ void CM_Clear( cmodel_state_t *cms );
 
 // Loading and map queries.
 cmodel_t *CM_LoadMap( cmodel_state_t *cms, const char *name, bool clientload, unsigned *checksum );
+// Map files above this are refused before they are read: real maps hold a few MiB, while a pack
+// entry may inflate to far more than it stores.
+constexpr size_t CM_MAX_MAP_FILE_SIZE = (size_t)256 << 20;
+// Checks a map file without reading it whole: its size, its format and that every lump the
+// loader reads lies inside it. False with the message a load would give in reason.
+bool CM_CheckMapFile( const char *name, char *reason, size_t reasonSize );
 int CM_ClientLoad( cmodel_state_t *cms );
 int CM_NumInlineModels( cmodel_state_t *cms );
 cmodel_t *CM_InlineModel( cmodel_state_t *cms, int num );
@@ -178,6 +189,9 @@ const char *CM_ShaderrefName( cmodel_state_t *cms, int ref );
 char *CM_EntityString( cmodel_state_t *cms );
 int CM_EntityStringLen( cmodel_state_t *cms );
 char *CM_LoadMapMessage( const char *name, char *message, int size );
+// The same for count maps at once, reading on the available cores; message i lands at
+// messages + i * size.
+void CM_LoadMapMessages( int count, const char *const *names, char *messages, int size );
 
 // The main-family loader (a modelformat_t loader: the state comes as its first argument).
 void CM_LoadQ3BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format );

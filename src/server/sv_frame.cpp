@@ -4,12 +4,34 @@
 
 constexpr unsigned TIME_WRAP_LIMIT = 0x70000000;
 
+// Why the last map failed: the map command's refusal, else the error that dropped its start.
+static const char *SV_MapFailureReason( void ) {
+	if( SV_MapFailure()[0] )
+		return SV_MapFailure();
+	return com_errormsg[0] ? com_errormsg : "no reason given";
+}
+
+// A dedicated server that starts with no map at all would idle without a socket, which looks
+// like a running server: when the map asked for and the default map both fail, it ends instead.
 static void SV_CheckDefaultMap( void ) {
-	if( svc.autostarted )
+	if( svc.autostarted ) {
+		// the queued command ran in this frame's command buffer, and no game came up
+		if( svc.defaultmapqueued && !svc.mapstarted )
+			Com_Error( ERR_FATAL, "Couldn't start the default map %s: %s", sv_defaultmap->string, SV_MapFailureReason() );
+		svc.defaultmapqueued = false;
 		return;
+	}
 	svc.autostarted = true;
-	if( sv_dedicated->integer && Com_ServerState() == SERVERSTATE_OFF && sv_defaultmap->string[0] && !sv.mapname[0] )
+	if( !sv_dedicated->integer || Com_ServerState() != SERVERSTATE_OFF || sv.mapname[0] )
+		return;
+	if( sv_defaultmap->string[0] ) {
 		Cbuf_ExecuteText( EXEC_APPEND, va( "map %s\n", sv_defaultmap->string ) );
+		SV_ClearMapFailure();
+		com_errormsg[0] = '\0';
+		svc.defaultmapqueued = true;
+	} else if( SV_MapFailure()[0] && !svc.mapstarted ) {
+		Com_Error( ERR_FATAL, "Couldn't start the map asked for (%s), and sv_defaultmap is empty", SV_MapFailure() );
+	}
 }
 
 static void SV_StoreMatchUUID( const char *uuid ) {
@@ -75,12 +97,14 @@ void SV_CalcPings( void ) {
 }
 
 // Sleeps a dedicated server until the next game step or snapshot is due or a packet arrives.
+// It sleeps the whole way: waking a millisecond early would leave that millisecond to the
+// main loop's one-millisecond naps, two or three more wake-ups for every game step.
 static void SV_IdleUntilDue( void ) {
 	// A game step that is already due runs at once.
 	if( svc.accTime >= GAME_FRAME_MSEC )
 		return;
-	const unsigned untilStep = GAME_FRAME_MSEC - 1 - svc.accTime;
-	const unsigned untilSnap = sv.nextSnapTime - svs.gametime - 1;
+	const unsigned untilStep = GAME_FRAME_MSEC - svc.accTime;
+	const unsigned untilSnap = sv.nextSnapTime - svs.gametime;
 	const int sleeptime = (int)( untilStep < untilSnap ? untilStep : untilSnap );
 	if( sleeptime <= 0 )
 		return;
@@ -94,6 +118,15 @@ static void SV_IdleUntilDue( void ) {
 	NET_Sleep( sleeptime, sockets );
 }
 
+static bool SV_FragmentsPending( void ) {
+	for( int i = 0; svs.clients && i < sv_maxclients->integer; i++ ) {
+		const client_t *cl = &svs.clients[i];
+		if( cl->state >= CS_CONNECTING && !SV_IsFakeClient( cl ) && cl->netchan.unsentFragments )
+			return true;
+	}
+	return false;
+}
+
 bool SV_RunGameFrame( unsigned msec ) {
 	svc.accTime += msec;
 	bool runGame = false, snapshot = false;
@@ -104,9 +137,6 @@ bool SV_RunGameFrame( unsigned msec ) {
 	// A frame in which fragments went out never produces a snapshot.
 	if( !sentFragments && svs.gametime >= sv.nextSnapTime )
 		snapshot = runGame = true;
-
-	if( sv_dedicated->integer && !sentFragments && !snapshot )
-		SV_IdleUntilDue();
 
 	if( runGame ) {
 		SV_CalcPings();
@@ -128,6 +158,11 @@ bool SV_RunGameFrame( unsigned msec ) {
 		if( sv_host_speeds->integer )
 			time_after_game = Sys_Milliseconds();
 	}
+
+	// An idle dedicated server sleeps after the game step (when one ran), so that the step
+	// just taken counts and the sleep lasts until the next one: one wake-up a step.
+	if( sv_dedicated->integer && !sentFragments && !snapshot )
+		SV_IdleUntilDue();
 
 	if( !snapshot )
 		return false;
@@ -173,6 +208,9 @@ void SV_Frame( unsigned realmsec, unsigned gamemsec ) {
 		SV_MM_Frame();
 		SV_MasterHeartbeat();
 		ge->ClearSnap();
+		// Idle after the snapshot too, unless it left fragments to send at once.
+		if( sv_dedicated->integer && !SV_FragmentsPending() )
+			SV_IdleUntilDue();
 	}
 
 	SV_CheckAutoUpdate();

@@ -78,7 +78,6 @@ private:
 	asstring_t *str_;
 };
 
-char scoreboardString[1024];
 
 // A native callback id as an entity's script callback would call the native dispatcher, which
 // would call the script callback again: never run as a script callback.

@@ -56,5 +56,5 @@ bool G_asDumpAPIToFile( const char *path );
 edict_t *G_asCheckedEntity( edict_t *ent );
 game_client_t *G_asCheckedClient( game_client_t *client );
 
-// Services of the rules that the calls fall back to; built with the match rules and players.
+// The game's own spawn point choice, which the script's may leave to.
 edict_t *SelectDeathmatchSpawnPoint( edict_t *ent );

@@ -11,14 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
 	static testsupport::FakeGameImports *fake = [] {
 		auto *f = new testsupport::FakeGameImports;
 		f->angelExport = testsupport::VornixHost::Start();
-		f->fileContents["progs/gametypes/a.as"] = "void GT_InitGametype() {}\n";
-		f->fileContents["progs/gametypes/b.as"] = "void helper() {}\n";
-		f->fileContents["progs/common/b.as"] = "void common() {}\n";
+		f->readableFiles["progs/gametypes/a.as"] = "void GT_InitGametype() {}\n";
+		f->readableFiles["progs/gametypes/b.as"] = "void helper() {}\n";
+		f->readableFiles["progs/common/b.as"] = "void common() {}\n";
 		GetGameAPI( f->Table() )->Init( 1, 50, 15 );
 		return f;
 	}();
 
-	fake->fileContents["progs/gametypes/fuzz.gt"] = std::string( (const char *)data, size );
+	fake->readableFiles["progs/gametypes/fuzz.gt"] = std::string( (const char *)data, size );
 	try {
 		G_asLoadGametypeScript( "fuzz" );
 		G_asShutdownGametypeScript();

@@ -19,12 +19,14 @@ FakeGameImports *FakeGameImports::current_;
 
 struct FakeGameImports::FakeCvar {
 	cvar_t var = {};
-	std::string name, string, dvalue;
+	std::string name, string, dvalue, latched;
+	bool hasLatched = false;
 
 	void Point() {
 		var.name = name.data();
 		var.string = string.data();
 		var.dvalue = dvalue.data();
+		var.latched_string = hasLatched ? latched.data() : nullptr;
 	}
 	void Assign( const std::string &value ) {
 		if( value != string )
@@ -124,6 +126,7 @@ struct FakeSlots {
 		FakeGameImports::FakeCvar *cvar = Find( name );
 		if( !cvar )
 			return &Create( name, value, 0 )->var;
+		cvar->hasLatched = false;   // a forced value drops the pending one
 		cvar->Assign( value );
 		return &cvar->var;
 	}
@@ -162,7 +165,7 @@ struct FakeSlots {
 	static int FS_FOpenFile( const char *filename, int *filenum, int mode ) {
 		if( filenum )
 			*filenum = 0;
-		auto &contents = F().fileContents;
+		auto &contents = F().readableFiles;
 		const std::string path = filename ? filename : "";
 		if( mode == 0 ) {
 			auto it = contents.find( path );
@@ -192,7 +195,7 @@ struct FakeSlots {
 		auto it = OpenFiles().find( file );
 		if( it == OpenFiles().end() )
 			return 0;
-		const std::string &data = F().fileContents[it->second.path];
+		const std::string &data = F().readableFiles[it->second.path];
 		const size_t n = std::min( len, data.size() - std::min( data.size(), it->second.pos ) );
 		memcpy( buffer, data.data() + it->second.pos, n );
 		it->second.pos += n;
@@ -202,7 +205,7 @@ struct FakeSlots {
 		auto it = OpenFiles().find( file );
 		if( it == OpenFiles().end() )
 			return 0;
-		F().fileContents[it->second.path].append( static_cast<const char *>( buffer ), len );
+		F().readableFiles[it->second.path].append( static_cast<const char *>( buffer ), len );
 		return (int)len;
 	}
 	static void FS_FCloseFile( int file ) { OpenFiles().erase( file ); }
@@ -319,7 +322,26 @@ struct FakeSlots {
 	static int GetClientState( int num ) {
 		return num >= 0 && num < 256 ? F().clientStates[num] : -1;
 	}
-	static void ExecuteClientThinks( int ) {}
+	static void ExecuteClientThinks( int clientNum ) {
+		if( F().onExecuteClientThinks )
+			F().onExecuteClientThinks( clientNum );
+	}
+	static void DropClient( edict_t *ent, int, const char *message ) {
+		FakeGameImports &f = F();
+		const int num = ent && f.located.edicts && f.located.edictSize
+			? (int)( ( (const char *)ent - (const char *)f.located.edicts ) / f.located.edictSize ) : -1;
+		f.drops.emplace_back( num, message ? message : "" );
+		if( f.onDrop )
+			f.onDrop( ent );
+	}
+	static void Cbuf_Execute( void ) { F().cbufExecutions++; }
+	static stat_query_api_t *GetStatQueryAPI( void ) { return F().statQueryApi; }
+	static void MM_SendQuery( stat_query_t *query ) {
+		F().sentQueries.push_back( query );
+		if( F().sendQuery )
+			F().sendQuery( query );
+	}
+	static void MM_GameState( bool gameon ) { F().mmGameStates.push_back( gameon ); }
 	static void LocateEntities( edict_t *edicts, int edictSize, int numEdicts, int maxEdicts ) {
 		auto &l = F().located;
 		l.edicts = edicts;
@@ -358,7 +380,12 @@ FakeGameImports::FakeGameImports() {
 	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
+	table_.DropClient = FakeSlots::DropClient;
 	table_.LocateEntities = FakeSlots::LocateEntities;
+	table_.Cbuf_Execute = FakeSlots::Cbuf_Execute;
+	table_.GetStatQueryAPI = FakeSlots::GetStatQueryAPI;
+	table_.MM_SendQuery = FakeSlots::MM_SendQuery;
+	table_.MM_GameState = FakeSlots::MM_GameState;
 	table_.GameCmd = FakeSlots::GameCmd;
 	table_.PureModel = FakeSlots::PureModel;
 	table_.ModelIndex = FakeSlots::ModelIndex;
@@ -400,6 +427,15 @@ void FakeGameImports::SetCvar( const std::string &name, const std::string &value
 		cvar = FakeSlots::Create( name.c_str(), value.c_str(), flags );
 	cvar->Assign( value );
 	cvar->var.flags |= flags;
+}
+
+void FakeGameImports::LatchCvar( const std::string &name, const std::string &value ) {
+	FakeCvar *cvar = FakeSlots::Find( name.c_str() );
+	if( !cvar )
+		cvar = FakeSlots::Create( name.c_str(), "", 0 );
+	cvar->latched = value;
+	cvar->hasLatched = true;
+	cvar->Point();
 }
 
 int FakeGameImports::IndexOf( int base, const std::string &name ) const {

@@ -285,6 +285,13 @@ static void ParseConfigstrings( const std::string &text, std::map<int, std::stri
 	}
 }
 
+void SvTestClient::KnowGameTime( unsigned gameTime ) {
+	if( gameTime != knownGameTime_ ) {
+		knownGameTime_ = gameTime;
+		knownAt_ = Clock::now();
+	}
+}
+
 void SvTestClient::HandleServerCommand( const std::string &text ) {
 	serverCommands_.push_back( text );
 	if( !text.compare( 0, 3, "cs " ) ) {
@@ -292,10 +299,7 @@ void SvTestClient::HandleServerCommand( const std::string &text ) {
 		const auto t = configstrings_.find( 1824 );
 		if( t != configstrings_.end() && !t->second.compare( 0, 5, "time " ) ) {
 			const unsigned announced = (unsigned)strtoul( t->second.c_str() + 5, nullptr, 10 );
-			if( announced != knownGameTime_ ) {
-				knownGameTime_ = announced;
-				knownAt_ = Clock::now();
-			}
+			KnowGameTime( announced );
 		}
 	} else if( !text.compare( 0, 4, "cmd " ) ) {
 		SendCommand( text.substr( 4 ) );

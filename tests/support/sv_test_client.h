@@ -107,6 +107,9 @@ public:
 	void SetOpcodeHandler( OpcodeHandler handler ) { opcodeHandler_ = std::move( handler ); }
 	// The frame every later move acknowledges (0: none).
 	void AcknowledgeFrame( int frame ) { ackFrame_ = frame; }
+	// The server's game time as an opcode handler read it from a frame; later moves are stamped
+	// just below it (a game that announces no time leaves this to the frames).
+	void KnowGameTime( unsigned gameTime );
 	// Every sequenced datagram Pump receives passes through the filter, which returns the
 	// datagrams to read now: none drops or holds it, two let a held one follow it.
 	using PacketFilter = std::function<std::vector<std::string>( const std::string &packet )>;

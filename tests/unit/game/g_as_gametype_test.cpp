@@ -68,9 +68,9 @@ protected:
 	}
 	void AddGametype( const std::string &name, const std::string &descriptor, const std::string &script,
 		const std::string &section = "" ) {
-		fake.fileContents["progs/gametypes/" + name + ".gt"] = descriptor;
+		fake.readableFiles["progs/gametypes/" + name + ".gt"] = descriptor;
 		if( !script.empty() )
-			fake.fileContents[section.empty() ? "progs/gametypes/" + name + ".as" : section] = script;
+			fake.readableFiles[section.empty() ? "progs/gametypes/" + name + ".as" : section] = script;
 	}
 	bool Printed( const std::string &text ) const { return fake.printed.find( text ) != std::string::npos; }
 	// What the script printed since the last call.
@@ -89,13 +89,13 @@ protected:
 
 TEST_F( GametypeScriptTest, LoadsOrFailsWithItsMessage ) {
 	const char *const okScript = "void GT_InitGametype() { G_Print( \"ran init\\n\" ); }\n";
-	fake.fileContents["progs/gametypes/a.as"] = okScript;
-	fake.fileContents["progs/common/x.as"] = okScript;
-	fake.fileContents["progs/gametypes/sub/x.as"] = okScript;
-	fake.fileContents["progs/gametypes/broken.as"] = "void GT_InitGametype( {\n";
-	fake.fileContents["progs/gametypes/noinit.as"] = "void GT_Other() {}\n";
-	fake.fileContents["progs/gametypes/throws.as"] = "void GT_InitGametype() { cEntity @e; e.count = 2; }\n";
-	fake.fileContents["progs/gametypes/empty.gt"] = "";
+	fake.readableFiles["progs/gametypes/a.as"] = okScript;
+	fake.readableFiles["progs/common/x.as"] = okScript;
+	fake.readableFiles["progs/gametypes/sub/x.as"] = okScript;
+	fake.readableFiles["progs/gametypes/broken.as"] = "void GT_InitGametype( {\n";
+	fake.readableFiles["progs/gametypes/noinit.as"] = "void GT_Other() {}\n";
+	fake.readableFiles["progs/gametypes/throws.as"] = "void GT_InitGametype() { cEntity @e; e.count = 2; }\n";
+	fake.readableFiles["progs/gametypes/empty.gt"] = "";
 	struct Case {
 		const char *gametype, *descriptor;
 		bool loads;
@@ -118,11 +118,11 @@ TEST_F( GametypeScriptTest, LoadsOrFailsWithItsMessage ) {
 		                                 "* modl: gametypes\n* sect: throws.as\n* line: 1\n* desc: Null pointer access\n" },
 		{ "../up", nullptr, false, "Couldn't find" },
 	};
-	fake.fileContents["progs/gametypes/cased.gt"] = "a.as;";
+	fake.readableFiles["progs/gametypes/cased.gt"] = "a.as;";
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.gametype );
 		if( c.descriptor )
-			fake.fileContents[std::string( "progs/gametypes/" ) + c.gametype + ".gt"] = c.descriptor;
+			fake.readableFiles[std::string( "progs/gametypes/" ) + c.gametype + ".gt"] = c.descriptor;
 		fake.printed.clear();
 		EXPECT_EQ( G_asLoadGametypeScript( c.gametype ), c.loads );
 		EXPECT_TRUE( Printed( c.message ) ) << fake.printed;
@@ -274,8 +274,8 @@ TEST_F( GametypeScriptTest, ScriptSpawnedEntitiesRunTheirScriptCallbacks ) {
 TEST_F( GametypeScriptTest, EntitiesSpawnOnlyOnceTheLevelAllowsIt ) {
 	AddGametype( "ents", "ents.as;", kEntityScript );
 	level.canSpawnEntities = false;
-	fake.fileContents["progs/gametypes/early.as"] = "void GT_InitGametype() { cEntity @e = G_SpawnEntity( \"x\" ); }\n";
-	fake.fileContents["progs/gametypes/early.gt"] = "early.as;";
+	fake.readableFiles["progs/gametypes/early.as"] = "void GT_InitGametype() { cEntity @e = G_SpawnEntity( \"x\" ); }\n";
+	fake.readableFiles["progs/gametypes/early.gt"] = "early.as;";
 	ASSERT_TRUE( G_asLoadGametypeScript( "early" ) ) << fake.printed << VornixHost::Printed();
 	EXPECT_TRUE( Printed( "* WARNING: Spawning entities is disallowed during initialization. Returning null object\n" ) );
 	G_asShutdownGametypeScript();
@@ -335,22 +335,22 @@ TEST_F( GametypeScriptTest, ApiDumpListsTheRegisteredDeclarations ) {
 	fake.printed.clear();
 	G_asDumpAPI_f();
 	const std::string folder = "AS_API/v1/";
-	const std::string match = fake.fileContents[folder + "cMatch.h"];
+	const std::string match = fake.readableFiles[folder + "cMatch.h"];
 	EXPECT_EQ( match, "/* funcdefs */\r\n\r\n/**\r\n * cMatch\r\n */\r\nclass cMatch\r\n{\r\npublic:\r\n\t/* object properties */\r\n"
 		"\r\n\t/* object behaviors */\r\n\r\n\t/* object methods */\r\n};\r\n\r\n" );
-	const std::string entity = fake.fileContents[folder + "cEntity.h"];
+	const std::string entity = fake.readableFiles[folder + "cEntity.h"];
 	EXPECT_EQ( entity.find( "/* funcdefs */\r\nfuncdef void entThink(cEntity @ent);\r\n" ), 0u );
 	EXPECT_NE( entity.find( "\tcEntity @ f(); /* factory */ \r\n" ), std::string::npos );
 	EXPECT_EQ( entity.find( "\tvoid f();" ), std::string::npos ) << "add reference and release are not listed";
 	for( const as_class_descriptor_t *const *c = asClassesDescriptors; *c; c++ ) {
-		const std::string file = fake.fileContents[folder + ( *c )->name + ".h"];
+		const std::string file = fake.readableFiles[folder + ( *c )->name + ".h"];
 		for( const as_method_t *m = ( *c )->methods; m->declaration; m++ )
 			EXPECT_NE( file.find( std::string( "\t" ) + m->declaration + ";\r\n" ), std::string::npos ) << m->declaration;
 		for( const as_property_t *p = ( *c )->properties; p->declaration; p++ )
 			EXPECT_NE( file.find( std::string( "\t" ) + p->declaration + ";\r\n" ), std::string::npos ) << p->declaration;
 		EXPECT_TRUE( Printed( "Wrote " + folder + ( *c )->name + ".h\n" ) );
 	}
-	const std::string globals = fake.fileContents[folder + "globals.h"];
+	const std::string globals = fake.readableFiles[folder + "globals.h"];
 	EXPECT_NE( globals.find( "\tCONTENTS_NODROP = 0x80000000,\r\n" ), std::string::npos );
 	EXPECT_NE( globals.find( "\tMASK_ALL = 0xffffffff,\r\n" ), std::string::npos );
 	EXPECT_NE( globals.find( "typedef enum\r\n{\r\n} miscelanea_e;\r\n" ), std::string::npos );
@@ -362,7 +362,7 @@ TEST_F( GametypeScriptTest, ApiDumpListsTheRegisteredDeclarations ) {
 	fake.printed.clear();
 	G_asDumpAPI_f();
 	EXPECT_EQ( fake.printed, "G_asDumpAPIToFile: Couldn't write AS_API/v2/cTrace.h.\n" );
-	EXPECT_EQ( fake.fileContents.count( "AS_API/v2/cItem.h" ), 0u );
+	EXPECT_EQ( fake.readableFiles.count( "AS_API/v2/cItem.h" ), 0u );
 }
 
 }  // namespace
@@ -385,8 +385,8 @@ std::string ReadShipped( const std::string &path ) {
 TEST_F( GametypeScriptTest, ShippedGametypesBuildAndRun ) {
 	for( const char *path : { "progs/gametypes/dm.gt", "progs/gametypes/dm.as", "progs/gametypes/tdm.gt",
 		     "progs/gametypes/tdm.as", "progs/common/scoreboard.as" } ) {
-		fake.fileContents[path] = ReadShipped( path );
-		ASSERT_FALSE( fake.fileContents[path].empty() ) << path;
+		fake.readableFiles[path] = ReadShipped( path );
+		ASSERT_FALSE( fake.readableFiles[path].empty() ) << path;
 	}
 	for( int i = 0; i < 2; i++ ) {
 		edict_t *spot = G_Spawn();
@@ -443,7 +443,7 @@ const char *const kApiScript =
 
 TEST_F( GametypeScriptTest, ApiBindingsRefuseWhatTheyMust ) {
 	AddGametype( "api", "api.as;", kApiScript );
-	fake.fileContents["data/empty.txt"] = "";
+	fake.readableFiles["data/empty.txt"] = "";
 	level.canSpawnEntities = true;
 	ASSERT_TRUE( G_asLoadGametypeScript( "api" ) ) << fake.printed << VornixHost::Printed();
 	auto run = [this]( const char *decl ) {
@@ -462,7 +462,7 @@ TEST_F( GametypeScriptTest, ApiBindingsRefuseWhatTheyMust ) {
 	EXPECT_EQ( run( "int files()" ), -1 - 10 + 0 );
 	EXPECT_TRUE( Printed( "* WARNING: the script used the invalid file name '../secret.txt'\n" ) );
 	EXPECT_EQ( run( "int written()" ), 1 );
-	EXPECT_EQ( fake.fileContents["data/out.txt"], "onetwo" );
+	EXPECT_EQ( fake.readableFiles["data/out.txt"], "onetwo" );
 	const int boom = run( "int explode()" );
 	ASSERT_GT( boom, 0 );
 	EXPECT_EQ( run( "int item()" ), GS_FindItemByClassname( "item_armor_ga" ) ? GS_FindItemByClassname( "item_armor_ga" )->tag : -1 );

@@ -404,18 +404,119 @@ const as_class_descriptor_t asTraceClassDescriptor = {
 // cMatch and cGametypeDesc: the one match and the level's game type
 //
 
+// Colour-safe text for the match and team names.
+static void G_asSetColorSafeConfigString( int index, const asstring_t *text ) {
+	char safe[64];
+	COM_SanitizeColorString( G_asText( text ), safe, sizeof( safe ), -1, 7 );
+	trap_ConfigString( index, safe );
+}
+static int G_asMatchFlags( void ) {
+	return gs.gameState.stats[GAMESTATE_STAT_FLAGS];
+}
+
+static void G_asMatch_LaunchState( int state, const void * ) {
+	if( state >= 0 && state <= MATCH_STATE_WAITEXIT )
+		G_Match_LaunchState( state );
+}
+static void G_asMatch_StartAutorecord( const void * ) { G_Match_Autorecord_Start(); }
+static void G_asMatch_StopAutorecord( const void * ) { G_Match_Autorecord_Stop(); }
+static bool G_asMatch_ScoreLimitHit( const void * ) { return G_Match_ScorelimitHit(); }
+static bool G_asMatch_TimeLimitHit( const void * ) { return G_Match_TimelimitHit(); }
+static bool G_asMatch_IsTied( const void * ) { return G_Match_Tied(); }
+static bool G_asMatch_CheckExtendPlayTime( const void * ) { return G_Match_CheckExtendPlayTime(); }
+static bool G_asMatch_SuddenDeathFinished( const void * ) { return G_Match_SuddenDeathFinished(); }
+static bool G_asMatch_IsPaused( const void * ) { return ( G_asMatchFlags() & MATCHFLAG_PAUSED ) != 0; }
+static bool G_asMatch_IsWaiting( const void * ) { return ( G_asMatchFlags() & MATCHFLAG_WAITING ) != 0; }
+static bool G_asMatch_IsExtended( const void * ) { return ( G_asMatchFlags() & MATCHFLAG_EXTENDED ) != 0; }
+static unsigned int G_asMatch_Duration( const void * ) {
+	return (unsigned int)gs.gameState.longstats[GAMESTATE_LONG_MATCHDURATION];
+}
+static unsigned int G_asMatch_StartTime( const void * ) {
+	return (unsigned int)gs.gameState.longstats[GAMESTATE_LONG_MATCHSTART];
+}
+static unsigned int G_asMatch_EndTime( const void *m ) {
+	const unsigned int duration = G_asMatch_Duration( m );
+	return duration ? G_asMatch_StartTime( m ) + duration : 0;
+}
+static int G_asMatch_GetState( const void * ) { return gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE]; }
+static asstring_t *G_asMatch_GetName( const void * ) { return G_asString( trap_GetConfigString( CS_MATCHNAME ) ); }
+static asstring_t *G_asMatch_GetScore( const void * ) { return G_asString( trap_GetConfigString( CS_MATCHSCORE ) ); }
+static void G_asMatch_SetName( const asstring_t &name, void * ) { G_asSetColorSafeConfigString( CS_MATCHNAME, &name ); }
+static void G_asMatch_SetScore( const asstring_t &score, void * ) { G_asSetColorSafeConfigString( CS_MATCHSCORE, &score ); }
+static void G_asMatch_SetClockOverride( unsigned int msec, void * ) {
+	gs.gameState.longstats[GAMESTATE_LONG_CLOCKOVERRIDE] = (int32_t)msec;
+}
+
 static const char *const match_Funcdefs[] = { nullptr };
 static const as_behavior_t match_ObjectBehaviors[] = { { 0, nullptr, nullptr, 0 } };
-static const as_method_t match_Methods[] = { { nullptr, nullptr, 0 } };
+static const as_method_t match_Methods[] = {
+	{ "void launchState(int state) const", ASFUNC( G_asMatch_LaunchState ), OBJLAST },
+	{ "void startAutorecord() const", ASFUNC( G_asMatch_StartAutorecord ), OBJLAST },
+	{ "void stopAutorecord() const", ASFUNC( G_asMatch_StopAutorecord ), OBJLAST },
+	{ "bool scoreLimitHit() const", ASFUNC( G_asMatch_ScoreLimitHit ), OBJLAST },
+	{ "bool timeLimitHit() const", ASFUNC( G_asMatch_TimeLimitHit ), OBJLAST },
+	{ "bool isTied() const", ASFUNC( G_asMatch_IsTied ), OBJLAST },
+	{ "bool checkExtendPlayTime() const", ASFUNC( G_asMatch_CheckExtendPlayTime ), OBJLAST },
+	{ "bool suddenDeathFinished() const", ASFUNC( G_asMatch_SuddenDeathFinished ), OBJLAST },
+	{ "bool isPaused() const", ASFUNC( G_asMatch_IsPaused ), OBJLAST },
+	{ "bool isWaiting() const", ASFUNC( G_asMatch_IsWaiting ), OBJLAST },
+	{ "bool isExtended() const", ASFUNC( G_asMatch_IsExtended ), OBJLAST },
+	{ "uint duration() const", ASFUNC( G_asMatch_Duration ), OBJLAST },
+	{ "uint startTime() const", ASFUNC( G_asMatch_StartTime ), OBJLAST },
+	{ "uint endTime() const", ASFUNC( G_asMatch_EndTime ), OBJLAST },
+	{ "int getState() const", ASFUNC( G_asMatch_GetState ), OBJLAST },
+	{ "String @ get_name() const", ASFUNC( G_asMatch_GetName ), OBJLAST },
+	{ "String @ getScore() const", ASFUNC( G_asMatch_GetScore ), OBJLAST },
+	{ "void set_name( String &in )", ASFUNC( G_asMatch_SetName ), OBJLAST },
+	{ "void setScore( String &in )", ASFUNC( G_asMatch_SetScore ), OBJLAST },
+	{ "void setClockOverride( uint milliseconds )", ASFUNC( G_asMatch_SetClockOverride ), OBJLAST },
+	{ nullptr, nullptr, 0 },
+};
 static const as_property_t match_Properties[] = { { nullptr, 0 } };
 const as_class_descriptor_t asMatchClassDescriptor = {
 	"cMatch", ANGEL_OBJ_REF | ANGEL_OBJ_NOHANDLE, 4, match_Funcdefs, match_ObjectBehaviors, match_Methods,
 	match_Properties, nullptr, nullptr,
 };
 
+static asstring_t *G_asGametype_GetName( const void * ) { return G_asString( gs.gametypeName ); }
+static asstring_t *G_asGametype_GetTitle( const void * ) { return G_asString( trap_GetConfigString( CS_GAMETYPETITLE ) ); }
+static asstring_t *G_asGametype_GetVersion( const void * ) { return G_asString( trap_GetConfigString( CS_GAMETYPEVERSION ) ); }
+static asstring_t *G_asGametype_GetAuthor( const void * ) { return G_asString( trap_GetConfigString( CS_GAMETYPEAUTHOR ) ); }
+static asstring_t *G_asGametype_GetManifest( const void * ) { return G_asString( trap_GetConfigString( CS_MODMANIFEST ) ); }
+static void G_asGametype_SetConfig( int index, const asstring_t &text ) {
+	if( text.buffer )
+		trap_ConfigString( index, text.buffer );
+}
+static void G_asGametype_SetTitle( const asstring_t &text, void * ) { G_asGametype_SetConfig( CS_GAMETYPETITLE, text ); }
+static void G_asGametype_SetVersion( const asstring_t &text, void * ) { G_asGametype_SetConfig( CS_GAMETYPEVERSION, text ); }
+static void G_asGametype_SetAuthor( const asstring_t &text, void * ) { G_asGametype_SetConfig( CS_GAMETYPEAUTHOR, text ); }
+static void G_asGametype_SetTeamSpawnsystem( int team, int spawnsystem, int waveTime, int waveMaxcount, bool deadcam, void * ) {
+	G_SpawnQueue_SetTeamSpawnsystem( team, spawnsystem, waveTime, waveMaxcount, deadcam );
+}
+static bool G_asGametype_IsInstagib( const void * ) { return ( G_asMatchFlags() & MATCHFLAG_INSTAGIB ) != 0; }
+static bool G_asGametype_HasFallDamage( const void * ) { return ( G_asMatchFlags() & MATCHFLAG_FALL_DAMAGE ) != 0; }
+static bool G_asGametype_HasSelfDamage( const void * ) { return ( G_asMatchFlags() & MATCHFLAG_SELF_DAMAGE ) != 0; }
+static bool G_asGametype_IsIndividual( const void * ) { return gs.gameState.stats[GAMESTATE_STAT_MAXPLAYERSPERTEAM] == 1; }
+
 static const char *const gametypedescr_Funcdefs[] = { nullptr };
 static const as_behavior_t gametypedescr_ObjectBehaviors[] = { { 0, nullptr, nullptr, 0 } };
-static const as_method_t gametypedescr_Methods[] = { { nullptr, nullptr, 0 } };
+static const as_method_t gametypedescr_Methods[] = {
+	{ "String @ get_name() const", ASFUNC( G_asGametype_GetName ), OBJLAST },
+	{ "String @ get_title() const", ASFUNC( G_asGametype_GetTitle ), OBJLAST },
+	{ "void set_title( String & )", ASFUNC( G_asGametype_SetTitle ), OBJLAST },
+	{ "String @ get_version() const", ASFUNC( G_asGametype_GetVersion ), OBJLAST },
+	{ "void set_version( String & )", ASFUNC( G_asGametype_SetVersion ), OBJLAST },
+	{ "String @ get_author() const", ASFUNC( G_asGametype_GetAuthor ), OBJLAST },
+	{ "void set_author( String & )", ASFUNC( G_asGametype_SetAuthor ), OBJLAST },
+	{ "String @ get_manifest() const", ASFUNC( G_asGametype_GetManifest ), OBJLAST },
+	{ "void setTeamSpawnsystem( int team, int spawnsystem, int wave_time, int wave_maxcount, bool deadcam )",
+		ASFUNC( G_asGametype_SetTeamSpawnsystem ), OBJLAST },
+	{ "bool get_isInstagib() const", ASFUNC( G_asGametype_IsInstagib ), OBJLAST },
+	{ "bool get_hasFallDamage() const", ASFUNC( G_asGametype_HasFallDamage ), OBJLAST },
+	{ "bool get_hasSelfDamage() const", ASFUNC( G_asGametype_HasSelfDamage ), OBJLAST },
+	{ "bool get_isInvidualGameType() const", ASFUNC( G_asGametype_IsIndividual ), OBJLAST },
+	{ nullptr, nullptr, 0 },
+};
 static const as_property_t gametypedescr_Properties[] = {
 	{ "uint spawnableItemsMask", FIELD( gametype_descriptor_t, spawnableItemsMask ) },
 	{ "uint respawnableItemsMask", FIELD( gametype_descriptor_t, respawnableItemsMask ) },
@@ -529,11 +630,151 @@ const as_class_descriptor_t asItemClassDescriptor = {
 	"cItem", ANGEL_OBJ_REF, sizeof( itemdef_t ), noFuncdefs, asitem_ObjectBehaviors, asitem_Methods,
 	asitem_Properties, nullptr, nullptr,
 };
+// Records with a count and a made-by-script flag: made by the script in level memory, freed
+// when its last reference goes; the game's own records are never freed.
+template <typename T>
+static T *G_asRecord_Factory( void ) {
+	T *record = static_cast<T *>( G_LevelMalloc( sizeof( T ) ) );
+	record->asRefCount = 1;
+	record->asFactored = true;
+	return record;
+}
+template <typename T>
+static void G_asRecord_AddRef( T *record ) {
+	record->asRefCount++;
+}
+template <typename T>
+static void G_asRecord_Release( T *record ) {
+	if( record->asRefCount > 0 )
+		record->asRefCount--;
+	if( !record->asRefCount && record->asFactored )
+		G_LevelFree( record );
+}
+
+static int G_asTeam_Team( const teamlist_t *list ) {
+	for( int team = 0; team < GS_MAX_TEAMS; team++ ) {
+		if( list == &teamlist[team] )
+			return team;
+	}
+	return -1;
+}
+static edict_t *G_asTeam_Ent( int index, const teamlist_t *list ) {
+	if( index < 0 || index >= list->numplayers || index > MAX_CLIENTS )
+		return nullptr;
+	const int num = list->playerIndices[index];
+	return num >= 1 && num <= gs.maxclients ? &game.edicts[num] : nullptr;
+}
+static asstring_t *G_asTeam_Name( const teamlist_t *list ) {
+	const int team = G_asTeam_Team( list );
+	return G_asString( team < 0 ? "" : GS_TeamName( team ) );
+}
+static asstring_t *G_asTeam_DefaultName( const teamlist_t *list ) {
+	const int team = G_asTeam_Team( list );
+	return G_asString( team < 0 ? "" : GS_DefaultTeamName( team ) );
+}
+static void G_asTeam_SetName( const asstring_t &name, teamlist_t *list ) {
+	const int team = G_asTeam_Team( list );
+	if( team == TEAM_ALPHA || team == TEAM_BETA )
+		G_asSetColorSafeConfigString( CS_TEAM_ALPHA_NAME + team - TEAM_ALPHA, &name );
+}
+static bool G_asTeam_IsLocked( const teamlist_t *list ) {
+	const int team = G_asTeam_Team( list );
+	return team >= 0 && G_Teams_TeamIsLocked( team );
+}
+static bool G_asTeam_Lock( const teamlist_t *list ) {
+	const int team = G_asTeam_Team( list );
+	return team >= 0 && G_Teams_LockTeam( team );
+}
+static bool G_asTeam_Unlock( const teamlist_t *list ) {
+	const int team = G_asTeam_Team( list );
+	return team >= 0 && G_Teams_UnLockTeam( team );
+}
+static void G_asTeam_ClearInvites( teamlist_t *list ) {
+	list->invited[0] = 0;
+}
+
+static const as_behavior_t teamlist_ObjectBehaviors[] = {
+	{ ANGEL_BEHAVE_FACTORY, "cTeam @ f()", ASFUNC( G_asRecord_Factory<teamlist_t> ), ANGEL_CALL_CDECL },
+	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asRecord_AddRef<teamlist_t> ), OBJLAST },
+	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asRecord_Release<teamlist_t> ), OBJLAST },
+	{ 0, nullptr, nullptr, 0 },
+};
+static const as_method_t teamlist_Methods[] = {
+	{ "cEntity @ ent( int index )", ASFUNC( G_asTeam_Ent ), OBJLAST },
+	{ "String @ get_name() const", ASFUNC( G_asTeam_Name ), OBJLAST },
+	{ "String @ get_defaultName() const", ASFUNC( G_asTeam_DefaultName ), OBJLAST },
+	{ "void set_name( String &in )", ASFUNC( G_asTeam_SetName ), OBJLAST },
+	{ "bool isLocked() const", ASFUNC( G_asTeam_IsLocked ), OBJLAST },
+	{ "bool lock() const", ASFUNC( G_asTeam_Lock ), OBJLAST },
+	{ "bool unlock() const", ASFUNC( G_asTeam_Unlock ), OBJLAST },
+	{ "void clearInvites()", ASFUNC( G_asTeam_ClearInvites ), OBJLAST },
+	{ "int team() const", ASFUNC( G_asTeam_Team ), OBJLAST },
+	{ nullptr, nullptr, 0 },
+};
+static const as_property_t teamlist_Properties[] = {
+	{ "cStats stats", FIELD( teamlist_t, stats ) },
+	{ "const int numPlayers", FIELD( teamlist_t, numplayers ) },
+	{ "const int ping", FIELD( teamlist_t, ping ) },
+	{ "const bool hasCoach", FIELD( teamlist_t, has_coach ) },
+	{ nullptr, 0 },
+};
 const as_class_descriptor_t asTeamListClassDescriptor = {
-	"cTeam", ANGEL_OBJ_REF, 0, noFuncdefs, gameRecordBehaviors, noMethods, noProperties, nullptr, nullptr,
+	"cTeam", ANGEL_OBJ_REF, sizeof( teamlist_t ), noFuncdefs, teamlist_ObjectBehaviors, teamlist_Methods,
+	teamlist_Properties, nullptr, nullptr,
+};
+
+static void G_asStats_SetScore( int i, score_stats_t *stats ) { stats->score = i; }
+static void G_asStats_AddScore( int i, score_stats_t *stats ) { stats->score += i; }
+static void G_asStats_AddRound( score_stats_t *stats ) { stats->numrounds++; }
+static void G_asStats_Clear( score_stats_t *stats ) {
+	// the whole record, its reference words included: a script-made one then lives with the level
+	memset( stats, 0, sizeof( *stats ) );
+}
+static int G_asStats_Accuracy( const int *figures, int ammo ) {
+	return ammo >= AMMO_GUNBLADE && ammo < AMMO_TOTAL ? figures[ammo - AMMO_GUNBLADE] : 0;
+}
+static int G_asStats_Shots( int ammo, const score_stats_t *s ) { return G_asStats_Accuracy( s->accuracyShots, ammo ); }
+static int G_asStats_Hits( int ammo, const score_stats_t *s ) { return G_asStats_Accuracy( s->accuracyHits, ammo ); }
+static int G_asStats_HitsDirect( int ammo, const score_stats_t *s ) { return G_asStats_Accuracy( s->accuracyHitsDirect, ammo ); }
+static int G_asStats_HitsAir( int ammo, const score_stats_t *s ) { return G_asStats_Accuracy( s->accuracyHitsAir, ammo ); }
+static int G_asStats_Damage( int ammo, const score_stats_t *s ) { return G_asStats_Accuracy( s->accuracyDamage, ammo ); }
+
+static const as_behavior_t scorestats_ObjectBehaviors[] = {
+	{ ANGEL_BEHAVE_FACTORY, "cStats @ f()", ASFUNC( G_asRecord_Factory<score_stats_t> ), ANGEL_CALL_CDECL },
+	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asRecord_AddRef<score_stats_t> ), OBJLAST },
+	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asRecord_Release<score_stats_t> ), OBJLAST },
+	{ 0, nullptr, nullptr, 0 },
+};
+static const as_method_t scorestats_Methods[] = {
+	{ "void setScore( int i )", ASFUNC( G_asStats_SetScore ), OBJLAST },
+	{ "void addScore( int i )", ASFUNC( G_asStats_AddScore ), OBJLAST },
+	{ "void addRound()", ASFUNC( G_asStats_AddRound ), OBJLAST },
+	{ "void clear()", ASFUNC( G_asStats_Clear ), OBJLAST },
+	{ "int accuracyShots( int ammo ) const", ASFUNC( G_asStats_Shots ), OBJLAST },
+	{ "int accuracyHits( int ammo ) const", ASFUNC( G_asStats_Hits ), OBJLAST },
+	{ "int accuracyHitsDirect( int ammo ) const", ASFUNC( G_asStats_HitsDirect ), OBJLAST },
+	{ "int accuracyHitsAir( int ammo ) const", ASFUNC( G_asStats_HitsAir ), OBJLAST },
+	{ "int accuracyDamage( int ammo ) const", ASFUNC( G_asStats_Damage ), OBJLAST },
+	{ nullptr, nullptr, 0 },
+};
+static const as_property_t scorestats_Properties[] = {
+	{ "const int score", FIELD( score_stats_t, score ) },
+	{ "const int deaths", FIELD( score_stats_t, deaths ) },
+	{ "const int frags", FIELD( score_stats_t, frags ) },
+	{ "const int suicides", FIELD( score_stats_t, suicides ) },
+	{ "const int teamFrags", FIELD( score_stats_t, teamFrags ) },
+	{ "const int awards", FIELD( score_stats_t, awards ) },
+	{ "const int totalDamageGiven", FIELD( score_stats_t, totalDamageGiven ) },
+	{ "const int totalDamageReceived", FIELD( score_stats_t, totalDamageReceived ) },
+	{ "const int totalTeamDamageGiven", FIELD( score_stats_t, totalTeamDamageGiven ) },
+	{ "const int totalTeamDamageReceived", FIELD( score_stats_t, totalTeamDamageReceived ) },
+	{ "const int healthTaken", FIELD( score_stats_t, healthTaken ) },
+	{ "const int armorTaken", FIELD( score_stats_t, armorTaken ) },
+	{ nullptr, 0 },
 };
 const as_class_descriptor_t asScoreStatsClassDescriptor = {
-	"cStats", ANGEL_OBJ_REF, 0, noFuncdefs, gameRecordBehaviors, noMethods, noProperties, nullptr, nullptr,
+	"cStats", ANGEL_OBJ_REF, sizeof( score_stats_t ), noFuncdefs, scorestats_ObjectBehaviors, scorestats_Methods,
+	scorestats_Properties, nullptr, nullptr,
 };
 const as_class_descriptor_t asBotClassDescriptor = {
 	"cBot", ANGEL_OBJ_REF, 0, noFuncdefs, gameRecordBehaviors, noMethods, noProperties, nullptr, nullptr,

@@ -36,6 +36,10 @@ static game_client_t *G_asGetClient( int num ) {
 	return num >= 0 && num < gs.maxclients ? &game.clients[num] : nullptr;
 }
 
+static teamlist_t *G_asGetTeam( int team ) {
+	return team >= TEAM_SPECTATOR && team < GS_MAX_TEAMS ? &teamlist[team] : nullptr;
+}
+
 // The item table is the game's; scripts only read it.
 static itemdef_t *G_asGetItem( int tag ) {
 	return const_cast<itemdef_t *>( GS_FindItemByTag( tag ) );
@@ -275,6 +279,7 @@ const as_global_function_t asGlobFuncs[] = {
 	{ "String @G_SpawnTempValue( const String &in )", ASFUNC( G_asSpawnTempValue ), nullptr },
 	{ "cEntity @G_GetEntity( int entNum )", ASFUNC( G_asGetEntity ), nullptr },
 	{ "cClient @G_GetClient( int clientNum )", ASFUNC( G_asGetClient ), nullptr },
+	{ "cTeam @G_GetTeam( int team )", ASFUNC( G_asGetTeam ), nullptr },
 	{ "cItem @G_GetItem( int tag )", ASFUNC( G_asGetItem ), nullptr },
 	{ "cItem @G_GetItemByName( const String &in name )", ASFUNC( G_asGetItemByName ), nullptr },
 	{ "cItem @G_GetItemByClassname( const String &in name )", ASFUNC( G_asGetItemByClassname ), nullptr },
@@ -287,6 +292,8 @@ const as_global_function_t asGlobFuncs[] = {
 	{ "void G_CenterPrintMsg( cEntity @, const String &in )", ASFUNC( G_asCenterPrintMsg ), nullptr },
 	{ "void G_Sound( cEntity @, int channel, int soundindex, float attenuation )", ASFUNC( G_asSound ), nullptr },
 	{ "void G_PositionedSound( const Vec3 &in, int channel, int soundindex, float attenuation )", ASFUNC( G_asPositionedSound ), nullptr },
+	{ "void G_RemoveAllProjectiles()", ASFUNC( G_Match_RemoveAllProjectiles ), nullptr },
+	{ "void G_RemoveDeadBodies()", ASFUNC( G_Match_FreeBodyQueue ), nullptr },
 	{ "void G_GlobalSound( int channel, int soundindex )", ASFUNC( G_GlobalSound ), nullptr },
 	{ "float random()", ASFUNC( G_asRandom ), nullptr },
 	{ "float brandom( float min, float max )", ASFUNC( G_asBRandom ), nullptr },

@@ -336,8 +336,10 @@ TEST_F( GametypeScriptTest, ApiDumpListsTheRegisteredDeclarations ) {
 	G_asDumpAPI_f();
 	const std::string folder = "AS_API/v1/";
 	const std::string match = fake.readableFiles[folder + "cMatch.h"];
-	EXPECT_EQ( match, "/* funcdefs */\r\n\r\n/**\r\n * cMatch\r\n */\r\nclass cMatch\r\n{\r\npublic:\r\n\t/* object properties */\r\n"
-		"\r\n\t/* object behaviors */\r\n\r\n\t/* object methods */\r\n};\r\n\r\n" );
+	const std::string matchHead = "/* funcdefs */\r\n\r\n/**\r\n * cMatch\r\n */\r\nclass cMatch\r\n{\r\npublic:\r\n"
+		"\t/* object properties */\r\n\r\n\t/* object behaviors */\r\n\r\n\t/* object methods */\r\n\tvoid launchState(int state) const;\r\n";
+	EXPECT_EQ( match.substr( 0, matchHead.size() ), matchHead );
+	EXPECT_EQ( match.substr( match.size() - 6 ), "};\r\n\r\n" );
 	const std::string entity = fake.readableFiles[folder + "cEntity.h"];
 	EXPECT_EQ( entity.find( "/* funcdefs */\r\nfuncdef void entThink(cEntity @ent);\r\n" ), 0u );
 	EXPECT_NE( entity.find( "\tcEntity @ f(); /* factory */ \r\n" ), std::string::npos );
@@ -439,7 +441,12 @@ const char *const kApiScript =
 	"int item() { cItem @i = G_GetItemByClassname( \"item_armor_ga\" ); return i is null ? -1 : i.tag; }\n"
 	"int configs() { G_ConfigString( CS_GAMETYPETITLE, \"Title\" ); G_ConfigString( 10, \"no\" ); G_ConfigString( 15, \"no\" );\n"
 	"  G_ConfigString( CS_TEAM_ALPHA_NAME, \"beta\" ); G_ConfigString( CS_TEAM_ALPHA_NAME, \"\" ); G_ConfigString( CS_TEAM_BETA_NAME, \"BLUE\" ); return 0; }\n"
-	"int randoms() { return brandom( 3, 3 ) == 3 && random() >= 0 && random() <= 1 ? 1 : 0; }\n";
+	"int randoms() { return brandom( 3, 3 ) == 3 && random() >= 0 && random() <= 1 ? 1 : 0; }\n"
+	"int teams() { if( G_GetTeam( GS_MAX_TEAMS ) !is null ) return -1; int state = match.getState(); match.launchState( 6 );\n"
+	"  match.launchState( -1 ); if( match.getState() != state ) return -2;\n"
+	"  G_GetTeam( TEAM_BETA ).set_name( \"Blue^9x\" ); G_GetTeam( TEAM_SPECTATOR ).set_name( \"no\" );\n"
+	"  cStats @s = G_GetTeam( TEAM_ALPHA ).stats; s.setScore( 4 ); s.addScore( 3 );\n"
+	"  return s.score * 100 + G_GetTeam( TEAM_BETA ).team() * 10 + s.accuracyShots( AMMO_NONE ) + s.accuracyShots( AMMO_TOTAL ); }\n";
 
 TEST_F( GametypeScriptTest, ApiBindingsRefuseWhatTheyMust ) {
 	AddGametype( "api", "api.as;", kApiScript );
@@ -474,6 +481,11 @@ TEST_F( GametypeScriptTest, ApiBindingsRefuseWhatTheyMust ) {
 		"WARNING: " + std::string( GS_DefaultTeamName( TEAM_BETA ) ) + " team name is write protected\n"
 		"WARNING: empty team names are not allowed\n" );
 	EXPECT_EQ( run( "int randoms()" ), 1 );
+	const std::string spectators = fake.configstrings[CS_TEAM_ALPHA_NAME - 2];
+	EXPECT_EQ( run( "int teams()" ), 700 + TEAM_BETA * 10 );
+	EXPECT_EQ( teamlist[TEAM_ALPHA].stats.score, 7 );
+	EXPECT_EQ( fake.configstrings[CS_TEAM_BETA_NAME].substr( 0, 4 ), "Blue" );
+	EXPECT_EQ( fake.configstrings[CS_TEAM_ALPHA_NAME - 2], spectators ) << "the spectators' name is not the script's";
 }
 
 }  // namespace

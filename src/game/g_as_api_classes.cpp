@@ -329,6 +329,92 @@ static void G_asClient_ExecGameCommand( const asstring_t &cmd, game_client_t *cl
 		trap_GameCmd( ent, G_asText( &cmd ) );
 }
 
+static edict_t *G_asClient_Entity( const game_client_t *client ) {
+	return G_asClient_GetEnt( client );
+}
+static bool G_asClient_IsReady( const game_client_t *client ) {
+	const int num = G_asClient_PlayerNum( client );
+	if( num < 0 )
+		return false;
+	return level.ready[num] || gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] == MATCH_STATE_PLAYTIME;
+}
+static bool G_asClient_IsBot( const game_client_t *client ) {
+	const edict_t *ent = G_asClient_GetEnt( client );
+	return ent && ( ent->r.svflags & SVF_FAKECLIENT ) && ent->ai.type == AI_TYPE_BOT;
+}
+static void G_asClient_Respawn( bool ghost, game_client_t *client ) {
+	if( edict_t *ent = G_asClient_GetEnt( client ) )
+		G_ClientRespawn( ent, ghost );
+}
+static void G_asClient_ClearPlayerStateEvents( game_client_t *client ) {
+	G_ClearPlayerStateEvents( client );
+}
+static asstring_t *G_asClient_Name( const game_client_t *client ) {
+	char name[64];
+	Q_snprintfz( name, sizeof( name ), "%s%s", client->connState.name, S_COLOR_WHITE );
+	return G_asString( name );
+}
+static asstring_t *G_asClient_ClanName( const game_client_t *client ) {
+	char clan[12];
+	Q_snprintfz( clan, sizeof( clan ), "%s%s", client->connState.clan, S_COLOR_WHITE );
+	return G_asString( clan );
+}
+static int G_asClient_InventoryCount( int tag, const game_client_t *client ) {
+	return tag >= 0 && tag < MAX_ITEMS ? client->ps.inventory[tag] : 0;
+}
+static void G_asClient_AddAward( const asstring_t &text, game_client_t *client ) {
+	if( edict_t *ent = G_asClient_GetEnt( client ) )
+		G_PlayerAward( ent, G_asText( &text ) );
+}
+static void G_asClient_AddMetaAward( const asstring_t &text, game_client_t *client ) {
+	if( edict_t *ent = G_asClient_GetEnt( client ) )
+		G_PlayerMetaAward( ent, G_asText( &text ) );
+}
+static void G_asClient_SetHUDStat( int stat, int value, game_client_t *client ) {
+	if( stat >= 32 && stat < PS_MAX_STATS )
+		client->ps.stats[stat] = (int16_t)value;
+	else if( stat >= 1 && stat < 32 )
+		G_Printf( "* WARNING: stat %i is write protected\n", stat );
+	else
+		G_Printf( "* WARNING: %i is not a valid stat\n", stat );
+}
+static int G_asClient_GetHUDStat( int stat, const game_client_t *client ) {
+	if( stat < 0 || stat >= PS_MAX_STATS ) {
+		G_Printf( "* WARNING: stat %i is out of range\n", stat );
+		return 0;
+	}
+	return client->ps.stats[stat];
+}
+static void G_asClient_SetPMoveFeatures( unsigned int bitmask, game_client_t *client ) {
+	client->ps.pmove.stats[PM_STAT_FEATURES] = (int16_t)( bitmask & 0xffff );
+}
+static void G_asClient_SetPMoveSpeed( int stat, float speed, int fallback, game_client_t *client ) {
+	client->ps.pmove.stats[stat] = (int16_t)( speed < 0 ? fallback : (int)speed );
+}
+static void G_asClient_SetPMoveMaxSpeed( float speed, game_client_t *client ) {
+	G_asClient_SetPMoveSpeed( PM_STAT_MAXSPEED, speed, 320, client );
+}
+static void G_asClient_SetPMoveJumpSpeed( float speed, game_client_t *client ) {
+	G_asClient_SetPMoveSpeed( PM_STAT_JUMPSPEED, speed, 280, client );
+}
+static void G_asClient_SetPMoveDashSpeed( float speed, game_client_t *client ) {
+	G_asClient_SetPMoveSpeed( PM_STAT_DASHSPEED, speed, 475, client );
+}
+static asstring_t *G_asClient_GetUserInfoKey( const asstring_t &key, const game_client_t *client ) {
+	if( !key.buffer || !key.buffer[0] )
+		return G_asString( "" );
+	const char *value = Info_ValueForKey( client->connState.userinfo, key.buffer );
+	return G_asString( value ? value : "" );
+}
+static void G_asClient_PrintMessage( const asstring_t &text, game_client_t *client ) {
+	if( edict_t *ent = G_asClient_GetEnt( client ) )
+		G_PrintMsg( ent, "%s", G_asText( &text ) );
+}
+static void G_asClient_ChaseCam( const asstring_t *name, bool teamOnly, game_client_t *client ) {
+	if( edict_t *ent = G_asClient_GetEnt( client ) )
+		G_ChasePlayer( ent, name && name->buffer ? name->buffer : nullptr, teamOnly, 0 );
+}
+
 static const char *const gameclient_Funcdefs[] = { nullptr };
 static const as_behavior_t gameclient_ObjectBehaviors[] = {
 	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asGameRecord_AddRef ), OBJLAST },
@@ -337,13 +423,54 @@ static const as_behavior_t gameclient_ObjectBehaviors[] = {
 };
 static const as_method_t gameclient_Methods[] = {
 	{ "int get_playerNum() const", ASFUNC( G_asClient_PlayerNum ), OBJLAST },
+	{ "bool isReady() const", ASFUNC( G_asClient_IsReady ), OBJLAST },
+	{ "bool isBot() const", ASFUNC( G_asClient_IsBot ), OBJLAST },
 	{ "int state() const", ASFUNC( G_asClient_State ), OBJLAST },
-	{ "cEntity @ getEnt() const", ASFUNC( G_asClient_GetEnt ), OBJLAST },
+	{ "void respawn( bool ghost )", ASFUNC( G_asClient_Respawn ), OBJLAST },
+	{ "void clearPlayerStateEvents()", ASFUNC( G_asClient_ClearPlayerStateEvents ), OBJLAST },
+	{ "String @ get_name() const", ASFUNC( G_asClient_Name ), OBJLAST },
+	{ "String @ get_clanName() const", ASFUNC( G_asClient_ClanName ), OBJLAST },
+	{ "cEntity @ getEnt() const", ASFUNC( G_asClient_Entity ), OBJLAST },
+	{ "int inventoryCount( int tag ) const", ASFUNC( G_asClient_InventoryCount ), OBJLAST },
+	{ "void addAward( const String &in )", ASFUNC( G_asClient_AddAward ), OBJLAST },
+	{ "void addMetaAward( const String &in )", ASFUNC( G_asClient_AddMetaAward ), OBJLAST },
 	{ "void execGameCommand( const String &in )", ASFUNC( G_asClient_ExecGameCommand ), OBJLAST },
+	{ "void setHUDStat( int stat, int value )", ASFUNC( G_asClient_SetHUDStat ), OBJLAST },
+	{ "int getHUDStat( int stat ) const", ASFUNC( G_asClient_GetHUDStat ), OBJLAST },
+	{ "void setPMoveFeatures( uint bitmask )", ASFUNC( G_asClient_SetPMoveFeatures ), OBJLAST },
+	{ "void setPMoveMaxSpeed( float speed )", ASFUNC( G_asClient_SetPMoveMaxSpeed ), OBJLAST },
+	{ "void setPMoveJumpSpeed( float speed )", ASFUNC( G_asClient_SetPMoveJumpSpeed ), OBJLAST },
+	{ "void setPMoveDashSpeed( float speed )", ASFUNC( G_asClient_SetPMoveDashSpeed ), OBJLAST },
+	{ "String @ getUserInfoKey( const String &in ) const", ASFUNC( G_asClient_GetUserInfoKey ), OBJLAST },
+	{ "void printMessage( const String &in )", ASFUNC( G_asClient_PrintMessage ), OBJLAST },
+	{ "void chaseCam( String @, bool teamOnly )", ASFUNC( G_asClient_ChaseCam ), OBJLAST },
 	{ nullptr, nullptr, 0 },
 };
+// 32-bit script views of 64-bit times read and write the low word.
 static const as_property_t gameclient_Properties[] = {
+	{ "cStats stats", FIELD( game_client_t, levelState.stats ) },
+	{ "const bool connecting", FIELD( game_client_t, connState.connecting ) },
+	{ "const bool multiview", FIELD( game_client_t, connState.multiview ) },
+	{ "const bool tv", FIELD( game_client_t, connState.tv ) },
+	{ "int team", FIELD( game_client_t, connState.team ) },
+	{ "const int hand", FIELD( game_client_t, connState.hand ) },
+	{ "const int fov", FIELD( game_client_t, connState.fov ) },
+	{ "const int zoomFov", FIELD( game_client_t, connState.zoomFov ) },
+	{ "const bool isOperator", FIELD( game_client_t, connState.isOperator ) },
+	{ "const uint queueTimeStamp", FIELD( game_client_t, connState.queueTimeStamp ) },
+	{ "float armor", FIELD( game_client_t, spawnState.armor ) },
+	{ "uint gunbladeChargeTimeStamp", FIELD( game_client_t, spawnState.gunbladeChargeTimeStamp ) },
+	{ "const bool chaseActive", FIELD( game_client_t, spawnState.chaseActive ) },
+	{ "int chaseTarget", FIELD( game_client_t, spawnState.chaseTarget ) },
+	{ "bool chaseTeamonly", FIELD( game_client_t, spawnState.chaseTeamonly ) },
+	{ "int chaseFollowMode", FIELD( game_client_t, spawnState.chaseFollowMode ) },
+	{ "const bool coach", FIELD( game_client_t, connState.coach ) },
 	{ "const int ping", FIELD( game_client_t, ping ) },
+	{ "const int16 weapon", FIELD( game_client_t, ps.stats[STAT_WEAPON] ) },
+	{ "const int16 pendingWeapon", FIELD( game_client_t, ps.stats[STAT_PENDING_WEAPON] ) },
+	{ "const int16 pmoveFeatures", FIELD( game_client_t, ps.pmove.stats[PM_STAT_FEATURES] ) },
+	{ "bool takeStun", FIELD( game_client_t, spawnState.takeStun ) },
+	{ "uint lastActivity", FIELD( game_client_t, levelState.lastActivity ) },
 	{ nullptr, 0 },
 };
 const as_class_descriptor_t asGameClientDescriptor = {

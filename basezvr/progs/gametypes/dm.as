@@ -48,6 +48,8 @@ bool GT_MatchStateFinished( int incomingMatchState ) {
 }
 
 void GT_ThinkRules() {
+	if( match.getState() == MATCH_STATE_PLAYTIME && ( match.scoreLimitHit() || match.timeLimitHit() ) )
+		match.launchState( MATCH_STATE_POSTMATCH );
 }
 
 void GT_playerRespawn( cEntity @ent, int old_team, int new_team ) {

@@ -7,6 +7,9 @@ void teambase_touch( cEntity @self, cEntity @other, const Vec3 planeNormal, int 
 	if( other is null || other.client is null || other.team != self.team )
 		return;
 	touches[self.team]++;
+	cTeam @team = G_GetTeam( self.team );
+	if( team !is null && match.getState() == MATCH_STATE_PLAYTIME )
+		team.stats.addScore( 1 );
 }
 
 void teambase_die( cEntity @self, cEntity @inflicter, cEntity @attacker ) {
@@ -60,6 +63,8 @@ bool GT_MatchStateFinished( int incomingMatchState ) {
 }
 
 void GT_ThinkRules() {
+	if( match.getState() == MATCH_STATE_PLAYTIME && ( match.scoreLimitHit() || match.timeLimitHit() ) )
+		match.launchState( MATCH_STATE_POSTMATCH );
 }
 
 void GT_playerRespawn( cEntity @ent, int old_team, int new_team ) {
@@ -72,9 +77,9 @@ void GT_scoreEvent( cClient @client, String &score_event, String &args ) {
 }
 
 String @GT_ScoreboardMessage( uint maxlen ) {
-	String board = "&t " + TEAM_ALPHA + " " + touches[TEAM_ALPHA] + " ";
+	String board = "&t " + TEAM_ALPHA + " " + G_GetTeam( TEAM_ALPHA ).stats.score + " ";
 	board += Scoreboard_Players( maxlen / 2, TEAM_ALPHA );
-	board += "&t " + TEAM_BETA + " " + touches[TEAM_BETA] + " ";
+	board += "&t " + TEAM_BETA + " " + G_GetTeam( TEAM_BETA ).stats.score + " ";
 	board += Scoreboard_Players( maxlen / 2, TEAM_BETA );
 	if( board.length() > maxlen )
 		return board.substr( 0, maxlen );

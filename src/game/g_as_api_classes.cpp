@@ -176,6 +176,28 @@ static void G_asEntity_ExplosionEffect( int radius, edict_t *ent ) {
 	G_SpawnEvent( event, parm, center );
 }
 
+static void G_asEntity_Ghost( edict_t *ent ) {
+	if( G_asCheckedEntity( ent ) && ent->r.client )
+		G_GhostClient( ent );
+}
+static void G_asEntity_SpawnqueueAdd( edict_t *ent ) {
+	if( G_asCheckedEntity( ent ) )
+		G_SpawnQueue_AddClient( ent );
+}
+static void G_asEntity_TeleportEffect( bool in, edict_t *ent ) {
+	if( G_asCheckedEntity( ent ) )
+		G_TeleportEffect( ent, in );
+}
+static void G_asEntity_RespawnEffect( edict_t *ent ) {
+	if( G_asCheckedEntity( ent ) )
+		G_RespawnEffect( ent );
+}
+static edict_t *G_asEntity_DropItem( int tag, const edict_t *ent ) {
+	const itemdef_t *item = GS_FindItemByTag( tag );
+	edict_t *self = G_asCheckedEntity( const_cast<edict_t *>( ent ) );
+	return item && self ? Drop_Item( self, item ) : nullptr;
+}
+
 static const char *const gedict_Funcdefs[] = {
 	"void entThink(cEntity @ent)",
 	"void entTouch(cEntity @ent, cEntity @other, const Vec3 planeNormal, int surfFlags)",
@@ -229,6 +251,11 @@ static const as_method_t gedict_Methods[] = {
 	{ "cEntity @ findTargetEntity( const cEntity @from ) const", ASFUNC( G_asEntity_FindTarget ), OBJLAST },
 	{ "cEntity @ findTargetingEntity( const cEntity @from ) const", ASFUNC( G_asEntity_FindTargeting ), OBJLAST },
 	{ "void useTargets( const cEntity @activator )", ASFUNC( G_asEntity_UseTargets ), OBJLAST },
+	{ "cEntity @ dropItem( int tag ) const", ASFUNC( G_asEntity_DropItem ), OBJLAST },
+	{ "void ghost()", ASFUNC( G_asEntity_Ghost ), OBJLAST },
+	{ "void spawnqueueAdd()", ASFUNC( G_asEntity_SpawnqueueAdd ), OBJLAST },
+	{ "void teleportEffect( bool )", ASFUNC( G_asEntity_TeleportEffect ), OBJLAST },
+	{ "void respawnEffect()", ASFUNC( G_asEntity_RespawnEffect ), OBJLAST },
 	{ "void setupModel( const String &in )", ASFUNC( G_asEntity_SetupModel ), OBJLAST },
 	{ "void setupModel( const String &in, const String &in )", ASFUNC( G_asEntity_SetupModelSkin ), OBJLAST },
 	{ "void sustainDamage( cEntity @inflicter, cEntity @attacker, const Vec3 &in dir, float damage, float knockback, float stun, int mod )",

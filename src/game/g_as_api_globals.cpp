@@ -91,6 +91,30 @@ static void G_asPositionedSound( const asvec3_t &origin, int channel, int soundi
 	G_PositionedSound( origin.v, channel, soundindex, attenuation );
 }
 
+static void G_asLocalSound( game_client_t *client, int channel, int soundindex ) {
+	client = G_asCheckedClient( client );
+	if( client )
+		G_LocalSound( &game.edicts[client - game.clients + 1], channel, soundindex );
+}
+
+static void G_asAnnouncerSound( game_client_t *target, int soundindex, int team, bool queued, game_client_t *ignore ) {
+	target = G_asCheckedClient( target );
+	ignore = G_asCheckedClient( ignore );
+	G_AnnouncerSound( target ? &game.edicts[target - game.clients + 1] : nullptr, soundindex, team, queued,
+		ignore ? &game.edicts[ignore - game.clients + 1] : nullptr );
+}
+
+static bool G_asMLFilenameExists( const asstring_t &name ) {
+	return name.buffer && GAME_IMPORT.ML_FilenameExists( name.buffer );
+}
+
+static asstring_t *G_asMLGetMapByNum( int num ) {
+	char name[64];
+	if( !GAME_IMPORT.ML_GetMapByNum( num, name, sizeof( name ) ) )
+		return nullptr;
+	return G_asString( name );
+}
+
 static float G_asRandom( void ) {
 	return ( rand() & 0x7fff ) / 32767.0f;
 }
@@ -294,7 +318,10 @@ const as_global_function_t asGlobFuncs[] = {
 	{ "void G_PositionedSound( const Vec3 &in, int channel, int soundindex, float attenuation )", ASFUNC( G_asPositionedSound ), nullptr },
 	{ "void G_RemoveAllProjectiles()", ASFUNC( G_Match_RemoveAllProjectiles ), nullptr },
 	{ "void G_RemoveDeadBodies()", ASFUNC( G_Match_FreeBodyQueue ), nullptr },
+	{ "void G_Items_RespawnByType( uint typeMask, int item_tag, float delay )", ASFUNC( G_Items_RespawnByType ), nullptr },
 	{ "void G_GlobalSound( int channel, int soundindex )", ASFUNC( G_GlobalSound ), nullptr },
+	{ "void G_LocalSound( cClient @, int channel, int soundIndex )", ASFUNC( G_asLocalSound ), nullptr },
+	{ "void G_AnnouncerSound( cClient @, int soundIndex, int team, bool queued, cClient @ )", ASFUNC( G_asAnnouncerSound ), nullptr },
 	{ "float random()", ASFUNC( G_asRandom ), nullptr },
 	{ "float brandom( float min, float max )", ASFUNC( G_asBRandom ), nullptr },
 	{ "int G_DirToByte( const Vec3 &in origin )", ASFUNC( G_asDirToByte ), nullptr },
@@ -321,6 +348,8 @@ const as_global_function_t asGlobFuncs[] = {
 	{ "int G_ModelIndex( const String &in, bool pure )", ASFUNC( G_asModelIndexPure ), nullptr },
 	{ "int G_SoundIndex( const String &in, bool pure )", ASFUNC( G_asSoundIndexPure ), nullptr },
 	{ "void G_ConfigString( int index, const String &in )", ASFUNC( G_asConfigString ), nullptr },
+	{ "bool ML_FilenameExists( String & )", ASFUNC( G_asMLFilenameExists ), nullptr },
+	{ "String @ML_GetMapByNum( int num )", ASFUNC( G_asMLGetMapByNum ), nullptr },
 	{ nullptr, nullptr, nullptr },
 };
 

@@ -442,6 +442,50 @@ static void G_asClient_ChaseCam( const asstring_t *name, bool teamOnly, game_cli
 		G_ChasePlayer( ent, name && name->buffer ? name->buffer : nullptr, teamOnly, 0 );
 }
 
+static void G_asClient_InventorySetCount( int tag, int count, game_client_t *client ) {
+	const itemdef_t *item = tag >= 0 && tag < MAX_ITEMS ? GS_FindItemByTag( tag ) : nullptr;
+	if( !item )
+		return;
+	int16_t *stats = client->ps.stats;
+	if( !count && ( item->type & IT_WEAPON ) ) {
+		if( tag == stats[STAT_PENDING_WEAPON] ) {
+			stats[STAT_PENDING_WEAPON] = stats[STAT_WEAPON];
+		} else if( tag == stats[STAT_WEAPON] ) {
+			stats[STAT_PENDING_WEAPON] = stats[STAT_WEAPON] = stats[STAT_WEAPON_TIME] = 0;
+			client->ps.weaponState = 0;
+		}
+	}
+	client->ps.inventory[tag] = count;
+}
+static void G_asClient_InventoryClear( game_client_t *client ) {
+	memset( client->ps.inventory, 0, sizeof( client->ps.inventory ) );
+	client->ps.stats[STAT_WEAPON] = client->ps.stats[STAT_PENDING_WEAPON] = client->ps.stats[STAT_WEAPON_TIME] = 0;
+	client->ps.weaponState = 0;
+}
+static bool G_asClient_CanSelectWeapon( int tag, const game_client_t *client ) {
+	return tag >= WEAP_NONE && tag < WEAP_TOTAL && GS_CheckAmmoInWeapon( &client->ps, tag );
+}
+static void G_asClient_SelectWeapon( int tag, game_client_t *client ) {
+	if( tag < WEAP_NONE || tag >= WEAP_TOTAL )
+		client->ps.stats[STAT_PENDING_WEAPON] = (int16_t)GS_SelectBestWeapon( &client->ps );
+	else if( GS_CheckAmmoInWeapon( &client->ps, tag ) )
+		client->ps.stats[STAT_PENDING_WEAPON] = (int16_t)tag;
+}
+static void G_asClient_NewRaceRun( int numSectors, game_client_t *client ) {
+	if( edict_t *ent = G_asClient_GetEnt( client ) )
+		G_NewRaceRun( ent, numSectors );
+}
+static void G_asClient_SetRaceTime( int sector, unsigned int time, game_client_t *client ) {
+	if( edict_t *ent = G_asClient_GetEnt( client ) )
+		G_SetRaceTime( ent, sector, (int)time );
+}
+
+// The chase-active flag behind the read-only property, set as the game sets it.
+static void G_asClient_SetChaseActive( bool active, game_client_t *client ) {
+	if( edict_t *ent = G_asClient_GetEnt( client ) )
+		G_Chase_SetChaseActive( ent, active );
+}
+
 static const char *const gameclient_Funcdefs[] = { nullptr };
 static const as_behavior_t gameclient_ObjectBehaviors[] = {
 	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asGameRecord_AddRef ), OBJLAST },
@@ -459,6 +503,10 @@ static const as_method_t gameclient_Methods[] = {
 	{ "String @ get_clanName() const", ASFUNC( G_asClient_ClanName ), OBJLAST },
 	{ "cEntity @ getEnt() const", ASFUNC( G_asClient_Entity ), OBJLAST },
 	{ "int inventoryCount( int tag ) const", ASFUNC( G_asClient_InventoryCount ), OBJLAST },
+	{ "void inventorySetCount( int tag, int count )", ASFUNC( G_asClient_InventorySetCount ), OBJLAST },
+	{ "void inventoryClear()", ASFUNC( G_asClient_InventoryClear ), OBJLAST },
+	{ "bool canSelectWeapon( int tag ) const", ASFUNC( G_asClient_CanSelectWeapon ), OBJLAST },
+	{ "void selectWeapon( int tag )", ASFUNC( G_asClient_SelectWeapon ), OBJLAST },
 	{ "void addAward( const String &in )", ASFUNC( G_asClient_AddAward ), OBJLAST },
 	{ "void addMetaAward( const String &in )", ASFUNC( G_asClient_AddMetaAward ), OBJLAST },
 	{ "void execGameCommand( const String &in )", ASFUNC( G_asClient_ExecGameCommand ), OBJLAST },
@@ -471,6 +519,9 @@ static const as_method_t gameclient_Methods[] = {
 	{ "String @ getUserInfoKey( const String &in ) const", ASFUNC( G_asClient_GetUserInfoKey ), OBJLAST },
 	{ "void printMessage( const String &in )", ASFUNC( G_asClient_PrintMessage ), OBJLAST },
 	{ "void chaseCam( String @, bool teamOnly )", ASFUNC( G_asClient_ChaseCam ), OBJLAST },
+	{ "void setChaseActive( bool active )", ASFUNC( G_asClient_SetChaseActive ), OBJLAST },
+	{ "void newRaceRun( int numSectors )", ASFUNC( G_asClient_NewRaceRun ), OBJLAST },
+	{ "void setRaceTime( int sector, uint time )", ASFUNC( G_asClient_SetRaceTime ), OBJLAST },
 	{ nullptr, nullptr, 0 },
 };
 // 32-bit script views of 64-bit times read and write the low word.

@@ -442,6 +442,9 @@ const char *const kApiScript =
 	"int configs() { G_ConfigString( CS_GAMETYPETITLE, \"Title\" ); G_ConfigString( 10, \"no\" ); G_ConfigString( 15, \"no\" );\n"
 	"  G_ConfigString( CS_TEAM_ALPHA_NAME, \"beta\" ); G_ConfigString( CS_TEAM_ALPHA_NAME, \"\" ); G_ConfigString( CS_TEAM_BETA_NAME, \"BLUE\" ); return 0; }\n"
 	"int randoms() { return brandom( 3, 3 ) == 3 && random() >= 0 && random() <= 1 ? 1 : 0; }\n"
+	"int hud() { cClient @c = G_GetClient( 0 ); c.setHUDStat( STAT_PROGRESS_SELF, 77 ); c.setHUDStat( 5, 1 ); c.setHUDStat( 64, 1 );\n"
+	"  c.inventorySetCount( AMMO_BULLETS, 30 ); c.getHUDStat( 64 );\n"
+	"  return c.getHUDStat( STAT_PROGRESS_SELF ) * 100 + c.inventoryCount( AMMO_BULLETS ) + c.inventoryCount( 64 ); }\n"
 	"int teams() { if( G_GetTeam( GS_MAX_TEAMS ) !is null ) return -1; int state = match.getState(); match.launchState( 6 );\n"
 	"  match.launchState( -1 ); if( match.getState() != state ) return -2;\n"
 	"  G_GetTeam( TEAM_BETA ).set_name( \"Blue^9x\" ); G_GetTeam( TEAM_SPECTATOR ).set_name( \"no\" );\n"
@@ -481,6 +484,10 @@ TEST_F( GametypeScriptTest, ApiBindingsRefuseWhatTheyMust ) {
 		"WARNING: " + std::string( GS_DefaultTeamName( TEAM_BETA ) ) + " team name is write protected\n"
 		"WARNING: empty team names are not allowed\n" );
 	EXPECT_EQ( run( "int randoms()" ), 1 );
+	fake.printed.clear();
+	EXPECT_EQ( run( "int hud()" ), 7700 + 30 );
+	EXPECT_EQ( fake.printed, "* WARNING: stat 5 is write protected\n* WARNING: 64 is not a valid stat\n"
+		"* WARNING: stat 64 is out of range\n" );
 	const std::string spectators = fake.configstrings[CS_TEAM_ALPHA_NAME - 2];
 	EXPECT_EQ( run( "int teams()" ), 700 + TEAM_BETA * 10 );
 	EXPECT_EQ( teamlist[TEAM_ALPHA].stats.score, 7 );

@@ -121,7 +121,6 @@ void G_CallVotes_Init( void ) { G_PENDING( "G_CallVotes_Init: call votes" ); }
 void G_SpawnQueue_Think( void ) { G_PENDING( "G_SpawnQueue_Think: respawn queues" ); }
 void G_SpawnQueue_Init( void ) { G_PENDING( "G_SpawnQueue_Init: respawn queues" ); }
 void G_ClientThink( edict_t *ent ) { G_PENDING( "G_ClientThink: client think" ); }
-void G_RunEntity( edict_t *ent ) { G_PENDING( "G_RunEntity: entity physics" ); }
 void G_RunGametype( void ) { G_PENDING( "G_RunGametype: the game type's frame" ); }
 void G_ExitLevel( void ) {
 	level.exitNow = false;
@@ -195,12 +194,3 @@ void G_asCallMapEntityDie( edict_t *ent, edict_t *inflicter, edict_t *attacker, 
 void G_asCallMapEntityStop( edict_t *ent ) { G_PENDING( "G_asCallMapEntityStop: game-type scripts" ); }
 void AI_RemoveGoalEntity( edict_t *ent ) { G_PENDING( "AI_RemoveGoalEntity: bots" ); }
 void AI_TouchedEntity( edict_t *self, edict_t *ent ) { G_PENDING( "AI_TouchedEntity: bots" ); }
-void G_Damage( edict_t *targ, edict_t *inflictor, edict_t *attacker, const vec3_t pushdir, const vec3_t dmgdir,
-	const vec3_t point, float damage, float knockback, float stun, int dflags, int mod ) {
-	G_PENDING( "G_Damage: damage" );
-}
-void G_SplashFrac( const vec3_t origin, const vec3_t mins, const vec3_t maxs, const vec3_t point, float maxradius,
-	vec3_t pushdir, float *kickFrac, float *dmgFrac ) {
-	G_PENDING( "G_SplashFrac: splash damage" );
-	*kickFrac = *dmgFrac = 0;
-}

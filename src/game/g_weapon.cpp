@@ -169,7 +169,8 @@ void G_ProjectileDistancePrestep( edict_t *projectile, float distance ) {
 	if( projectile->s.linearProjectile )
 		VectorCopy( projectile->s.origin2, projectile->s.origin );
 
-	vec3_t dir, dest;
+	vec3_t dir, dest, start;
+	VectorCopy( projectile->s.origin, start );
 	VectorNormalize2( projectile->velocity, dir );
 	VectorMA( projectile->s.origin, distance, dir, dest );
 	trace_t trace;
@@ -187,7 +188,7 @@ void G_ProjectileDistancePrestep( edict_t *projectile, float distance ) {
 
 	projectile->waterLevel = ( G_PointContents4D( projectile->s.origin, projectile->timeDelta ) & MASK_WATER ) ? 1 : 0;
 	if( projectile->s.type == ET_PLASMA )
-		W_Plasma_Backtrace( projectile, dest );
+		W_Plasma_Backtrace( projectile, start );
 }
 
 void G_ProjectileTimePrestep( edict_t *projectile, int timeOffset ) {

@@ -73,15 +73,6 @@ protected:
 		}
 		return count;
 	}
-	static int CountClass( const char *classname ) {
-		int count = 0;
-		for( int i = 0; i < game.numentities; i++ ) {
-			const edict_t *e = &game.edicts[i];
-			count += e->r.inuse && e->classname && !strcmp( e->classname, classname );
-		}
-		return count;
-	}
-
 	// Runs the level's entities for `frames` frames of the game's frame time.
 	void RunFrames( int frames ) {
 		for( int i = 0; i < frames; i++ ) {

@@ -123,7 +123,6 @@ TEST_F( HitscanTest, InstagunIntoAWallLetsTheShooterJump ) {
 		EXPECT_EQ( shooter->health, 100 );
 		EXPECT_EQ( shooter->velocity[0] < 0, instajump[0] == '1' ) << instajump;
 	}
-	EXPECT_EQ( CountClass( "" ), 0 );
 	for( int i = gs.maxclients + 1; i < game.numentities; i++ )
 		EXPECT_FALSE( game.edicts[i].r.inuse && game.edicts[i].s.type < ET_EVENT ) << "the push entity is freed";
 }

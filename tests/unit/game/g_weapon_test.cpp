@@ -96,6 +96,14 @@ TEST_F( WeaponTest, OtherShootersUseTheirOwnAimAndNoQuad ) {
 	EXPECT_EQ( plasma->timeDelta, 0 );
 }
 
+TEST_F( WeaponTest, PresteppedPlasmaCatchesPlayersBesideItsFirstStretch ) {
+	// one unit beside the line: the point trace of the prestep misses, the backtrace's box does not
+	edict_t *victim = Player( 1, shooter->s.origin[0] + 60, 17, 0 );
+	G_FireWeapon( shooter, WEAP_PLASMAGUN | FIREWEAPON_STRONG_BIT );
+	EXPECT_EQ( Newest( "plasma" ), nullptr );
+	EXPECT_LT( victim->health, 100 );
+}
+
 TEST_F( WeaponTest, NoWeaponFiresNothingAndCountsNoShot ) {
 	const int before = game.numentities;
 	G_FireWeapon( shooter, WEAP_NONE | FIREWEAPON_STRONG_BIT );

@@ -2,7 +2,6 @@
 // (its client is never started); what only a client would call refuses with "not built yet".
 #include "client/client.h"
 
-viddef_t viddef;
 unsigned int time_before_ref, time_after_ref;
 
 // Says once per service that it is missing, so a caller in a loop does not flood the console.

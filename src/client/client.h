@@ -30,6 +30,21 @@ struct viddef_t {
 };
 extern viddef_t viddef;
 
+// The video cvars the renderer's window reads (and whose modified marks it clears).
+extern cvar_t *vid_fullscreen, *vid_multiscreen_head, *vid_parentwid;
+
+// Creates the window's video cvars with the client's defaults where they are missing.
+void VID_GetWindowCvars( void );
+// Stores the size of the new window in the video definition.
+void VID_NewWindow( int width, int height );
+
+// Cinematics through the outside module; without one nothing opens.
+int CIN_Open( const char *name, unsigned int start_time, int flags );
+bool CIN_NeedNextFrame( int handle, unsigned int curtime );
+uint8_t *CIN_ReadNextFrame( int handle, int *width, int *height, int *aspect_numerator, int *aspect_denominator,
+	bool *redraw );
+void CIN_Close( int handle );
+
 // Millisecond stamps the client's frame takes around drawing (host_speeds).
 extern unsigned int time_before_ref, time_after_ref;
 

@@ -21,9 +21,6 @@ bool G_Gametype_CanTeamDamage( int damageFlags ) {
 	G_COMBAT_PENDING( "G_Gametype_CanTeamDamage: team damage rules" );
 	return ( damageFlags & DAMAGE_NO_PROTECTION ) || !( gs.gameState.stats[GAMESTATE_STAT_FLAGS] & MATCHFLAG_TEAM_BASED );
 }
-void G_Gametype_ScoreEvent( game_client_t *client, const char *score_event, const char *args ) {
-	G_COMBAT_PENDING( "G_Gametype_ScoreEvent: score events" );
-}
 void G_AwardPlayerHit( edict_t *targ, edict_t *attacker, int mod ) { G_COMBAT_PENDING( "G_AwardPlayerHit: awards" ); }
 void G_AwardPlayerMissedElectrobolt( edict_t *self, int mod ) {
 	G_COMBAT_PENDING( "G_AwardPlayerMissedElectrobolt: awards" );
@@ -31,11 +28,6 @@ void G_AwardPlayerMissedElectrobolt( edict_t *self, int mod ) {
 void G_AwardPlayerMissedLasergun( edict_t *self, int mod ) { G_COMBAT_PENDING( "G_AwardPlayerMissedLasergun: awards" ); }
 void G_AwardPlayerKilled( edict_t *self, edict_t *inflictor, edict_t *attacker, int mod ) {
 	G_COMBAT_PENDING( "G_AwardPlayerKilled: awards" );
-}
-
-// players
-void G_ClientAddDamageIndicatorImpact( game_client_t *client, int damage, const vec3_t basedir ) {
-	G_COMBAT_PENDING( "G_ClientAddDamageIndicatorImpact: the player's damage indicator" );
 }
 
 // items in the world

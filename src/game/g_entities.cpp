@@ -4,12 +4,6 @@
 
 #include "game/g_traps.h"
 
-int G_RoundedHealth( float health ) {
-	if( health < 1 )
-		return (int)ceilf( health );
-	return (int)floorf( health + 0.5f );
-}
-
 bool G_IsDeadPlayer( const edict_t *ent ) {
 	return ent->r.client && ent->s.team != TEAM_SPECTATOR && G_RoundedHealth( ent->health ) <= 0;
 }
@@ -53,7 +47,7 @@ edict_t *G_Spawn( void ) {
 	int i;
 	for( i = gs.maxclients + 1; i < game.numentities; i++ ) {
 		edict_t *e = &game.edicts[i];
-		if( e->r.inuse )
+		if( e->r.inuse || G_BodyQueueReserved( i ) )
 			continue;
 		if( G_FreeRecordReusable( e ) ) {
 			G_InitEdict( e );

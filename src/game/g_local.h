@@ -512,5 +512,7 @@ void G_FreeAI( edict_t *ent );
 
 // The world's own interface: entities, events, messages, collision, frames and spawning.
 #include "game/g_world.h"
+// The players: connection, think, spawn points, respawn and death, view, HUD and chase camera.
+#include "game/g_clients.h"
 // Weapons, projectiles, hitscan shots, damage, splash and entity physics.
 #include "game/g_combat.h"

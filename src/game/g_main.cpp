@@ -92,6 +92,7 @@ void G_Shutdown( void ) {
 	BOT_RemoveBot( "all" );
 	G_RemoveCommands();
 	G_FreeCallvotes();
+	G_FreeUserStringBuffer();
 	G_LevelFreePool();
 
 	if( game.edicts ) {

@@ -24,8 +24,8 @@ void G_CallPain( edict_t *ent, edict_t *attacker, float kick, float damage );
 void G_CallDie( edict_t *ent, edict_t *inflictor, edict_t *attacker, int damage, const vec3_t point );
 char *_G_CopyString( const char *in, const char *filename, int fileline );
 #define G_CopyString( in ) _G_CopyString( ( in ), __FILE__, __LINE__ )
-// Health and armour as compared and shown: below 1 rounds up, else to the nearest, halves up.
-int G_RoundedHealth( float health );
+// Health and armour as compared and shown: the shared rounding rule.
+inline int G_RoundedHealth( float health ) { return GS_RoundedHealth( health ); }
 bool G_IsDeadPlayer( const edict_t *ent );
 
 // The heads-up display stat indices (STAT_HEALTH and its kin) live in gameshared/gs_public.h,

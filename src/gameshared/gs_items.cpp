@@ -258,15 +258,8 @@ const itemdef_t *GS_Cmd_PrevWeapon_f( player_state_t *playerState, int predicted
 	return GS_Cmd_UseWeaponStep_f( playerState, -1, predictedWeapon );
 }
 
-// Armour counts round like health: anything below 1 up (0.2 is 1), the rest to the nearest, halves up.
-static int GS_RoundArmor( float count ) {
-	if( count < 1.0f )
-		return (int)ceilf( count );
-	return (int)floorf( count + 0.5f );
-}
-
 int GS_Armor_TagForCount( float armorcount ) {
-	const int count = GS_RoundArmor( armorcount );
+	const int count = GS_RoundedHealth( armorcount );
 	if( count > itemdefs[ARMOR_YA].inventoryMax )
 		return ARMOR_RA;
 	if( count > itemdefs[ARMOR_GA].inventoryMax )

@@ -24,10 +24,6 @@ constexpr float PM_NO_GROUND_SPEED = 180;    // rising faster than this never fi
 constexpr int PM_PITCH_LIMIT = 16383;        // about 89.99 degrees in 16-bit angle units
 constexpr int PM_WATERJUMP_TIME = 255;       // units of 8 ms
 
-pmove_state_t &PMS( void ) {
-	return pm->playerState->pmove;
-}
-
 bool PM_Paused( void ) {
 	return ( gs.gameState.stats[GAMESTATE_STAT_FLAGS] & MATCHFLAG_PAUSED ) != 0;
 }

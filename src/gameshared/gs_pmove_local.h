@@ -10,6 +10,11 @@
 extern pmove_t *pm;
 extern pml_t pml;
 
+// The movement part of the state being moved.
+inline pmove_state_t &PMS( void ) {
+	return pm->playerState->pmove;
+}
+
 constexpr float PM_STEPSIZE = 18;
 constexpr float PM_GROUND_NORMAL_Z = 0.7f;    // a flatter plane is ground
 constexpr float PM_GROUND_PROBE = 0.25f;      // how far below the feet the ground is looked for

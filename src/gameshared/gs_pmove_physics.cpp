@@ -17,10 +17,6 @@ constexpr float PM_BUNNY_GAIN = 0.1586f;
 constexpr float PM_BUNNY_ACCELERATE = 6;
 constexpr float PM_BUNNY_TURN_KEEP = 0.9f;    // the backward part of a change keeps this much
 
-pmove_state_t &PMS( void ) {
-	return pm->playerState->pmove;
-}
-
 bool PM_Has( int flag ) {
 	return ( PMS().pm_flags & flag ) != 0;
 }

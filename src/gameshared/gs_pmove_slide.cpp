@@ -110,7 +110,7 @@ int PM_SlideMove( void ) {
 	}
 
 	// the timed motions (a water jump, a teleport) keep their velocity through collisions
-	if( pm->playerState->pmove.pm_time )
+	if( PMS().pm_time )
 		VectorCopy( primalVelocity, pml.velocity );
 	return blocked;
 }
@@ -167,7 +167,7 @@ void PM_AddTouchEnt( int entNum ) {
 }
 
 bool PM_GoodPosition( const int snapped[3] ) {
-	if( pm->playerState->pmove.pm_type == PM_SPECTATOR )
+	if( PMS().pm_type == PM_SPECTATOR )
 		return true;
 	const vec3_t point = { snapped[0] * ( 1.0f / 16.0f ), snapped[1] * ( 1.0f / 16.0f ), snapped[2] * ( 1.0f / 16.0f ) };
 	trace_t trace;
@@ -176,7 +176,7 @@ bool PM_GoodPosition( const int snapped[3] ) {
 }
 
 void PM_SnapPosition( void ) {
-	pmove_state_t &pms = pm->playerState->pmove;
+	pmove_state_t &pms = PMS();
 	VectorCopy( pml.velocity, pms.velocity );
 	GS_SnapVelocity( pms.velocity );
 
@@ -192,7 +192,7 @@ void PM_SnapPosition( void ) {
 }
 
 void PM_InitialSnapPosition( void ) {
-	pmove_state_t &pms = pm->playerState->pmove;
+	pmove_state_t &pms = PMS();
 	vec3_t origin;
 	VectorCopy( pms.origin, origin );
 	if( !GS_SnapToGridAround( origin, PM_GoodGridPosition, nullptr ) )

@@ -13,10 +13,6 @@ constexpr int PM_FAILED_WALLJUMP_TIME = 700;
 constexpr int PM_WALLJUMP_DIRECTIONS = 12;
 constexpr float PM_WALLJUMP_MAX_NORMAL_Z = 0.3f;   // steeper walls only
 
-pmove_state_t &PMS( void ) {
-	return pm->playerState->pmove;
-}
-
 int PM_Features( void ) {
 	return PMS().stats[PM_STAT_FEATURES];
 }

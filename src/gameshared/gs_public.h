@@ -245,6 +245,9 @@ void GS_TouchPushTrigger( player_state_t *playerState, const entity_state_t *pus
 int GS_WaterLevel( const entity_state_t *state, const vec3_t mins, const vec3_t maxs );
 void GS_BBoxForEntityState( const entity_state_t *state, vec3_t mins, vec3_t maxs );
 // Times in ms; returns the fraction towards the next frame, *frame -1 once a non-looping animation ended.
+// Health and armour as compared and shown: below 1 rounds up (0.2 is 1), else to the nearest,
+// halves up.
+int GS_RoundedHealth( float value );
 float GS_FrameForTime( int *frame, unsigned int curTime, unsigned int startTimeStamp, float frametime,
 	int firstframe, int lastframe, int loopingframes, bool forceLoop );
 void GS_SetGametypeName( const char *name );

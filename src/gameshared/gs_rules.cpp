@@ -113,6 +113,12 @@ void GS_BBoxForEntityState( const entity_state_t *state, vec3_t mins, vec3_t max
 	VectorSet( maxs, x, x, zu );
 }
 
+int GS_RoundedHealth( float value ) {
+	if( value < 1.0f )
+		return (int)ceilf( value );
+	return (int)floorf( value + 0.5f );
+}
+
 float GS_FrameForTime( int *frame, unsigned int curTime, unsigned int startTimeStamp, float frametime,
 	int firstframe, int lastframe, int loopingframes, bool forceLoop ) {
 	if( curTime <= startTimeStamp ) {
@@ -136,12 +142,13 @@ float GS_FrameForTime( int *frame, unsigned int curTime, unsigned int startTimeS
 	if( current > lastframe ) {
 		if( forceLoop && !loopingframes )
 			loopingframes = lastframe - firstframe;
-		if( !loopingframes ) {
+		if( loopingframes <= 0 ) {
 			*frame = -1;
 			return fraction;
 		}
-		const unsigned int loops =
-			(unsigned int)( n - ( lastframe - firstframe - loopingframes ) ) / (unsigned int)loopingframes;
+		// Back by whole loops into the last loopingframes frames, so that the loop shows
+		// last - loopingframes + 1 .. last and never a frame outside the animation.
+		const int64_t loops = ( current - lastframe + loopingframes - 1 ) / loopingframes;
 		current -= (int64_t)loopingframes * loops;
 		if( loopingframes == 1 )
 			fraction = 1;

@@ -11,9 +11,13 @@ void CM_LumpError( const cmodel_state_t *cms, int lump, const char *format, ... 
 	Com_Error( ERR_DROP, "%s (map %s, lump %i)", msg, cms->name, lump );
 }
 
+bool CM_LumpFitsFile( const cm_lump_t &l, size_t fileSize ) {
+	return l.fileofs >= 0 && l.filelen >= 0 && (size_t)l.fileofs <= fileSize &&
+		(size_t)l.filelen <= fileSize - (size_t)l.fileofs;
+}
+
 static bool CM_LumpInFile( const cmodel_state_t *cms, const cm_lump_t &l ) {
-	return l.fileofs >= 0 && l.filelen >= 0 && (size_t)l.fileofs <= cms->base_size &&
-		(size_t)l.filelen <= cms->base_size - (size_t)l.fileofs;
+	return CM_LumpFitsFile( l, cms->base_size );
 }
 
 cm_lumprecords_t CM_GetLump( const cmodel_state_t *cms, const cm_lump_t *lumps, int lump, size_t recordSize,
@@ -200,14 +204,14 @@ void CM_DecompressVisRow( cmodel_state_t *cms, int lump, const cm_lumprecords_t 
 		CM_LumpError( cms, lump, "CMod_LoadVisibility: row at %i runs past the lump", offset );
 }
 
-void CM_ReadLumpTable( cmodel_state_t *cms, void *buffer, const bspformat_t *format, const char *loader,
-	size_t lumpsOffset, cm_lump_t *lumps, int numlumps ) {
+void CM_ReadLumpTable( cmodel_state_t *cms, void *buffer, const bspformat_t *format, const cm_headerlayout_t &layout,
+	cm_lump_t *lumps ) {
 	cms->bsp_format = format;
 	cms->base = static_cast<uint8_t *>( buffer );
-	const size_t tableBytes = (size_t)numlumps * sizeof( cm_lump_t );
-	if( cms->base_size < lumpsOffset + tableBytes )
-		Com_Error( ERR_DROP, "%s: %s is too short for its header", loader, cms->name );
-	memcpy( lumps, cms->base + lumpsOffset, tableBytes );
+	const size_t tableBytes = (size_t)layout.numlumps * sizeof( cm_lump_t );
+	if( cms->base_size < layout.lumpsOffset + tableBytes )
+		Com_Error( ERR_DROP, "%s: %s is too short for its header", layout.loader, cms->name );
+	memcpy( lumps, cms->base + layout.lumpsOffset, tableBytes );
 }
 
 void CM_CheckNodeTrees( cmodel_state_t *cms, int lump, const int32_t *roots, int numroots ) {

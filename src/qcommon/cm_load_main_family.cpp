@@ -12,6 +12,8 @@ enum : int {
 	LUMP_VERTEXES = 10, LUMP_FACES = 13, LUMP_VISIBILITY = 16,
 };
 
+const int readLumps[] = { LUMP_ENTITIES, LUMP_SHADERREFS, LUMP_PLANES, LUMP_NODES, LUMP_LEAFS, LUMP_LEAFFACES, LUMP_LEAFBRUSHES, LUMP_MODELS, LUMP_BRUSHES, LUMP_BRUSHSIDES, LUMP_VERTEXES, LUMP_FACES, LUMP_VISIBILITY, -1 };
+
 void CMod_LoadSurfaces( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 	const cm_lumprecords_t r = CM_GetLump( cms, lumps, LUMP_SHADERREFS, 72, "CMod_LoadSurfaces",
 		"CMod_LoadSurfaces: map with no shaders" );
@@ -187,9 +189,11 @@ void CMod_LoadVisibility( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 
 } // namespace
 
+const cm_headerlayout_t cm_q3HeaderLayout = { "CM_LoadQ3BrushModel", 8, HEADER_LUMPS, readLumps };
+
 void CM_LoadQ3BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format ) {
 	cm_lump_t lumps[HEADER_LUMPS];
-	CM_ReadLumpTable( cms, buffer, format, "CM_LoadQ3BrushModel", 8, lumps, HEADER_LUMPS );
+	CM_ReadLumpTable( cms, buffer, format, cm_q3HeaderLayout, lumps );
 
 	const bool rbsp = ( format->flags & BSPFLAG_RBSP ) != 0;
 	CMod_LoadSurfaces( cms, lumps );

@@ -17,6 +17,8 @@ enum : int {
 	LUMP_CLIPNODES = 9, LUMP_LEAFS = 10, LUMP_MODELS = 14,
 };
 
+const int readLumps[] = { LUMP_ENTITIES, LUMP_PLANES, LUMP_TEXTURES, LUMP_VISIBILITY, LUMP_NODES, LUMP_CLIPNODES, LUMP_LEAFS, LUMP_MODELS, -1 };
+
 const vec3_t hullBoxes[HULLS_PER_MODEL][2] = {
 	{ { 0, 0, 0 }, { 0, 0, 0 } },
 	{ { -16, -16, -24 }, { 16, 16, 32 } },
@@ -202,9 +204,11 @@ void CMod_LoadVisibility( cmodel_state_t *cms, const cm_lump_t *lumps, int visle
 
 } // namespace
 
+const cm_headerlayout_t cm_q1HeaderLayout = { "CM_LoadQ1BrushModel", 4, HEADER_LUMPS, readLumps };
+
 void CM_LoadQ1BrushModel( cmodel_state_t *cms, void *, void *buffer, const bspformat_t *format ) {
 	cm_lump_t lumps[HEADER_LUMPS];
-	CM_ReadLumpTable( cms, buffer, format, "CM_LoadQ1BrushModel", 4, lumps, HEADER_LUMPS );
+	CM_ReadLumpTable( cms, buffer, format, cm_q1HeaderLayout, lumps );
 
 	CM_LoadPlanes( cms, lumps, LUMP_PLANES, 20 );
 	CMod_LoadMiptex( cms, lumps );

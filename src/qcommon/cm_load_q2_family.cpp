@@ -14,6 +14,8 @@ enum : int {
 	LUMP_LEAFBRUSHES = 10, LUMP_MODELS = 13, LUMP_BRUSHES = 14, LUMP_BRUSHSIDES = 15,
 };
 
+const int readLumps[] = { LUMP_ENTITIES, LUMP_PLANES, LUMP_VISIBILITY, LUMP_NODES, LUMP_TEXINFO, LUMP_LEAFS, LUMP_LEAFBRUSHES, LUMP_MODELS, LUMP_BRUSHES, LUMP_BRUSHSIDES, -1 };
+
 // The file's own numbering of contents bits and surface flags.
 enum : int {
 	FILE_CONTENTS_SOLID = 0x1, FILE_CONTENTS_WINDOW = 0x2, FILE_CONTENTS_LAVA = 0x8, FILE_CONTENTS_SLIME = 0x10,
@@ -183,6 +185,8 @@ void CMod_LoadVisibility( cmodel_state_t *cms, const cm_lump_t *lumps ) {
 
 } // namespace
 
+const cm_headerlayout_t cm_q2HeaderLayout = { "CM_LoadQ2BrushModel", 8, HEADER_LUMPS, readLumps };
+
 int CMod_SubmodelBrushes( cmodel_state_t *cms, int headnode, cbrush_t **list ) {
 	if( !++cmap_checkcount )
 		cmap_checkcount = 1;  // 0 is the stamp brushes are left with
@@ -197,7 +201,7 @@ int CMod_SubmodelBrushes( cmodel_state_t *cms, int headnode, cbrush_t **list ) {
 
 void CM_LoadQ2BrushModel( cmodel_state_t *cms, void *, void *buffer, const bspformat_t *format ) {
 	cm_lump_t lumps[HEADER_LUMPS];
-	CM_ReadLumpTable( cms, buffer, format, "CM_LoadQ2BrushModel", 8, lumps, HEADER_LUMPS );
+	CM_ReadLumpTable( cms, buffer, format, cm_q2HeaderLayout, lumps );
 
 	CMod_LoadTexinfo( cms, lumps );
 	CM_LoadPlanes( cms, lumps, LUMP_PLANES, 20 );

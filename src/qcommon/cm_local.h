@@ -66,10 +66,28 @@ struct cm_lump_t {
 	int32_t fileofs, filelen;
 };
 
-// Takes the file as the state's map and copies its lump table of numlumps entries, which
-// starts at lumpsOffset; a file too short for it is refused ("<loader>: ... header").
-void CM_ReadLumpTable( cmodel_state_t *cms, void *buffer, const bspformat_t *format, const char *loader,
-	size_t lumpsOffset, cm_lump_t *lumps, int numlumps );
+// Where a family's lump directory lies and which of its entries the loader reads; a map file is
+// checked against it before it is read whole.
+struct cm_headerlayout_t {
+	const char *loader;     // the family loader's name, for messages
+	size_t lumpsOffset;     // bytes in front of the directory
+	int numlumps;           // entries of the directory
+	const int *readLumps;   // the entries the loader reads, ended by -1
+};
+extern const cm_headerlayout_t cm_q3HeaderLayout;
+extern const cm_headerlayout_t cm_q2HeaderLayout;
+extern const cm_headerlayout_t cm_q1HeaderLayout;
+
+// Enough of a file's start for the longest header and directory of the three families.
+constexpr size_t CM_MAX_HEADER_BYTES = 8 + 19 * sizeof( cm_lump_t );
+
+// A lump lies inside a file of fileSize bytes (an empty lump too: its offset must be in it).
+bool CM_LumpFitsFile( const cm_lump_t &l, size_t fileSize );
+
+// Takes the file as the state's map and copies the lump directory the layout describes; a file
+// too short for it is refused ("<loader>: ... header").
+void CM_ReadLumpTable( cmodel_state_t *cms, void *buffer, const bspformat_t *format, const cm_headerlayout_t &layout,
+	cm_lump_t *lumps );
 
 // A lump's records, after checking that it lies inside the file and holds whole records.
 struct cm_lumprecords_t {

@@ -27,6 +27,11 @@ const modelformat_t cm_supportedformats[] = {
 	{ nullptr, 0, nullptr, 0, nullptr },
 };
 
+// The directory layout of each row of cm_supportedformats, in the same order.
+static const cm_headerlayout_t *const cm_headerlayouts[] = {
+	&cm_q3HeaderLayout, &cm_q2HeaderLayout, &cm_q1HeaderLayout,
+};
+
 void CM_Init( void ) {
 	assert( !cm_initialized );
 	cmap_mempool = Mem_AllocPool( nullptr, "Collision Map" );
@@ -200,6 +205,97 @@ struct CM_LoadGuard {
 	}
 };
 
+// Refuses, with the message a load would give, a map file of fileSize bytes whose first
+// headerLength bytes show no known format, or a directory whose read lumps leave the file.
+static bool CM_CheckMapHeader( const char *name, const uint8_t *header, size_t headerLength, size_t fileSize,
+	char *reason, size_t reasonSize ) {
+	if( fileSize > CM_MAX_MAP_FILE_SIZE ) {
+		Q_snprintfz( reason, reasonSize, "CM_LoadMap: %s is %zu bytes, more than the %zu a map may hold", name,
+			fileSize, CM_MAX_MAP_FILE_SIZE );
+		return false;
+	}
+	const bspformat_t *bspFormat = nullptr;
+	const modelformat_t *descr = headerLength >= 8 ? Com_FindFormatDescriptor( cm_supportedformats, header, &bspFormat ) : nullptr;
+	if( !descr ) {
+		Q_snprintfz( reason, reasonSize, "CM_LoadMap: unknown fileid for %s", name );
+		return false;
+	}
+	if( !bspFormat ) {
+		Q_snprintfz( reason, reasonSize, "CM_LoadMap: %s: unknown bsp format", name );
+		return false;
+	}
+
+	const cm_headerlayout_t &layout = *cm_headerlayouts[descr - cm_supportedformats];
+	if( headerLength < layout.lumpsOffset + (size_t)layout.numlumps * sizeof( cm_lump_t ) ) {
+		Q_snprintfz( reason, reasonSize, "%s: %s is too short for its header", layout.loader, name );
+		return false;
+	}
+	for( const int *lump = layout.readLumps; *lump >= 0; lump++ ) {
+		cm_lump_t l;
+		memcpy( &l, header + layout.lumpsOffset + (size_t)*lump * sizeof( cm_lump_t ), sizeof( l ) );
+		if( !CM_LumpFitsFile( l, fileSize ) ) {
+			Q_snprintfz( reason, reasonSize, "%s: lump runs past the end of the file (map %s, lump %i)", layout.loader,
+				name, *lump );
+			return false;
+		}
+	}
+	return true;
+}
+
+// Opens a map file and checks its start; false with the reason when it is missing or refused,
+// and the file closed. On success the file is open with its first *headerLength bytes read.
+static bool CM_OpenMapFile( const char *name, int *file, size_t *fileSize, uint8_t *header, size_t *headerLength,
+	char *reason, size_t reasonSize ) {
+	const int length = FS_FOpenFile( name, file, FS_READ );
+	if( !*file || length < 0 ) {
+		Q_snprintfz( reason, reasonSize, "Couldn't load %s", name );
+		return false;
+	}
+	*fileSize = (size_t)length;
+	*headerLength = *fileSize < CM_MAX_HEADER_BYTES ? *fileSize : CM_MAX_HEADER_BYTES;
+	if( FS_Read( header, *headerLength, *file ) != (int)*headerLength ) {
+		Q_snprintfz( reason, reasonSize, "Couldn't load %s", name );
+	} else if( CM_CheckMapHeader( name, header, *headerLength, *fileSize, reason, reasonSize ) ) {
+		return true;
+	}
+	FS_FCloseFile( *file );
+	*file = 0;
+	return false;
+}
+
+bool CM_CheckMapFile( const char *name, char *reason, size_t reasonSize ) {
+	int file;
+	size_t fileSize, headerLength;
+	uint8_t header[CM_MAX_HEADER_BYTES];
+	if( !CM_OpenMapFile( name, &file, &fileSize, header, &headerLength, reason, reasonSize ) )
+		return false;
+	FS_FCloseFile( file );
+	return true;
+}
+
+// Reads a map file whose start has been checked: a file the size limit lets through is read
+// whole, NUL-terminated, into a temporary block.
+static void *CM_ReadMapFile( const char *name, size_t *length ) {
+	char reason[MAX_PRINTMSG];
+	int file;
+	size_t headerLength;
+	uint8_t header[CM_MAX_HEADER_BYTES];
+	if( !CM_OpenMapFile( name, &file, length, header, &headerLength, reason, sizeof( reason ) ) )
+		Com_Error( ERR_DROP, "%s", reason );
+
+	uint8_t *buffer = static_cast<uint8_t *>( Mem_TempMalloc( *length + 1 ) );
+	memcpy( buffer, header, headerLength );
+	buffer[*length] = 0;
+	const size_t rest = *length - headerLength;
+	const bool read = FS_Read( buffer + headerLength, rest, file ) == (int)rest;
+	FS_FCloseFile( file );
+	if( !read ) {
+		Mem_Free( buffer );
+		Com_Error( ERR_DROP, "Couldn't load %s", name );
+	}
+	return buffer;
+}
+
 cmodel_t *CM_LoadMap( cmodel_state_t *cms, const char *name, bool clientload, unsigned *checksum ) {
 	assert( cms );
 	assert( name );
@@ -230,14 +326,11 @@ cmodel_t *CM_LoadMap( cmodel_state_t *cms, const char *name, bool clientload, un
 		return cms->cmodels;
 	}
 
-	void *buffer = nullptr;
-	const int length = FS_LoadFile( name, &buffer, nullptr, 0 );
-	if( !buffer || length < 0 )
-		Com_Error( ERR_DROP, "Couldn't load %s", name );
-
+	size_t length;
+	void *buffer = CM_ReadMapFile( name, &length );
 	CM_LoadGuard guard{ cms, buffer };
 	Q_strncpyz( cms->name, name, sizeof( cms->name ) );
-	CM_LoadMapBuffer( cms, static_cast<uint8_t *>( buffer ), (size_t)length, checksum );
+	CM_LoadMapBuffer( cms, static_cast<uint8_t *>( buffer ), length, checksum );
 	guard.done = true;
 	return cms->cmodels;
 }

@@ -170,6 +170,12 @@ void CM_Clear( cmodel_state_t *cms );
 
 // Loading and map queries.
 cmodel_t *CM_LoadMap( cmodel_state_t *cms, const char *name, bool clientload, unsigned *checksum );
+// Map files above this are refused before they are read: real maps hold a few MiB, while a pack
+// entry may inflate to far more than it stores.
+constexpr size_t CM_MAX_MAP_FILE_SIZE = (size_t)256 << 20;
+// Checks a map file without reading it whole: its size, its format and that every lump the
+// loader reads lies inside it. False with the message a load would give in reason.
+bool CM_CheckMapFile( const char *name, char *reason, size_t reasonSize );
 int CM_ClientLoad( cmodel_state_t *cms );
 int CM_NumInlineModels( cmodel_state_t *cms );
 cmodel_t *CM_InlineModel( cmodel_state_t *cms, int num );

@@ -1,5 +1,6 @@
 // Engine start-up, frame and quit; printing, redirection and errors; the console log.
-// Com_Error( ERR_DROP ) unwinds to the start of the frame (or start-up) with ComDropError.
+// Com_Error( ERR_DROP ) unwinds to the start of the frame (or start-up) with ComDropError, and
+// the game is dropped there.
 #pragma once
 
 #include "gameshared/q_shared.h"
@@ -22,6 +23,10 @@ private:
 };
 
 extern char com_errormsg[MAX_PRINTMSG];
+
+// Takes the server's game and the client's connection down after a drop error has unwound to
+// where a frame or the start-up began; every catch of ComDropError that carries on calls it.
+void Com_FinishDropError( void );
 
 void Com_Printf( const char *format, ... ) Q_PRINTF_FMT( 1, 2 );
 void Com_DPrintf( const char *format, ... ) Q_PRINTF_FMT( 1, 2 );

@@ -1,5 +1,5 @@
-// Com_Error: a drop error takes the game and the connection down and unwinds to the start of
-// the frame; any other level shuts everything down and leaves through Sys_Error.
+// Com_Error: a drop error unwinds to the start of the frame, where the game and the connection
+// are taken down; any other level shuts everything down and leaves through Sys_Error.
 #include "qcommon/common_local.h"
 #include "client/client.h"
 #include "matchmaker/mm_public.h"
@@ -23,8 +23,8 @@ void Com_Error( int code, const char *format, ... ) {
 
 	Com_Printf( "********************\nERROR: %s\n********************\n", com_errormsg );
 	if( code == ERR_DROP ) {
-		SV_ShutdownGame( va( "Server crashed: %s\n", com_errormsg ), false );
-		CL_Disconnect( com_errormsg );
+		// The game goes down only once the stack has unwound: the frames being left may still
+		// run in the game module or hold the collision state, and both go with the game.
 		recursive = false;
 		throw ComDropError( com_errormsg );
 	}
@@ -34,4 +34,12 @@ void Com_Error( int code, const char *format, ... ) {
 	MM_Shutdown();
 	Com_CloseConsoleLog();
 	Sys_Error( "%s", com_errormsg );
+}
+
+void Com_FinishDropError( void ) {
+	// an error while the game goes down is an error inside error handling
+	recursive = true;
+	SV_ShutdownGame( va( "Server crashed: %s\n", com_errormsg ), false );
+	CL_Disconnect( com_errormsg );
+	recursive = false;
 }

@@ -112,6 +112,6 @@ void Qcommon_Frame( unsigned int realmsec ) {
 	try {
 		Com_RunFrameSteps( realmsec );
 	} catch( const ComDropError & ) {
-		// the game and the connection are already down; the next frame starts afresh
+		Com_FinishDropError();   // the next frame starts afresh
 	}
 }

@@ -93,7 +93,7 @@ bool FS_CheckPackEntryName( const char *packPath, const char *name, bool silent 
 	if( name[0] && COM_ValidateRelativeFilename( name ) )
 		return true;
 	if( !silent )
-		Com_Printf( "^3WARNING: %s contains filename that's not allowed: %s\n", packPath, name );
+		Com_Printf( "%s contains filename that's not allowed: %s\n", packPath, name );
 	return false;
 }
 

@@ -3,6 +3,8 @@
 #include "qcommon/network.h"
 
 constexpr size_t MAX_OOB_PAYLOAD = MAX_PACKETLEN - 4;
+// A print is formatted into a buffer of the payload's size, which keeps its terminating zero.
+constexpr size_t MAX_OOB_PRINT = MAX_OOB_PAYLOAD - 1;
 
 bool Netchan_OutOfBand( const socket_t *socket, const netadr_t *address, size_t length, const void *data ) {
 	if( length > MAX_OOB_PAYLOAD ) {
@@ -32,7 +34,7 @@ bool Netchan_OutOfBandPrint( const socket_t *socket, const netadr_t *address, co
 	va_end( argptr );
 
 	// the text travels without its terminating zero
-	if( length < 0 || (size_t)length > MAX_OOB_PAYLOAD ) {
+	if( length < 0 || (size_t)length > MAX_OOB_PRINT ) {
 		Com_Printf( "Netchan_OutOfBandPrint: text of %i characters does not fit a packet\n", length );
 		return false;
 	}

@@ -48,7 +48,10 @@ void NET_SetErrorString( const char *format, ... ) {
 }
 
 void NET_SetErrorStringFromLastError( const char *function ) {
-	const char *text = NET_ErrorCodeString( Sys_NET_GetLastError() );
+	// an error outside the module's own codes is told in the system's words, not as "Unknown error"
+	const char *systemText = Sys_NET_LastErrorText();
+	const net_error_t code = Sys_NET_GetLastError();
+	const char *text = code == NET_ERR_UNKNOWN ? systemText : NET_ErrorCodeString( code );
 	if( function )
 		NET_SetErrorString( "%s: %s", function, text );
 	else

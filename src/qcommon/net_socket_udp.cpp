@@ -53,7 +53,10 @@ bool NET_UDP_OpenSocket( socket_t *socket, const netadr_t *address, bool server 
 		return false;
 	}
 	if( bind( fd, (struct sockaddr *)&sadr, sadrLength ) == -1 ) {
-		NET_UDP_Fail( fd, "bind" );
+		const int error = errno;   // kept across the formatting of the address
+		const char *where = va( "bind %s", NET_AddressToString( address ) );
+		errno = error;
+		NET_UDP_Fail( fd, where );
 		return false;
 	}
 

@@ -3,6 +3,7 @@
 #include "qcommon/network.h"
 
 #include <cerrno>
+#include <cstring>
 
 void Sys_NET_Init( void ) {
 }
@@ -23,6 +24,10 @@ net_error_t Sys_NET_GetLastError( void ) {
 		default:
 			return NET_ERR_UNKNOWN;
 	}
+}
+
+const char *Sys_NET_LastErrorText( void ) {
+	return strerror( errno );
 }
 
 // Name lookups are blocking on this platform; the handle is returned unchanged.

@@ -1,10 +1,61 @@
-// Stand-ins for the renderer until it is built: there is no window, so nothing can be drawn.
-#include "ref_gl/r_public.h"
-#include "qcommon/qcommon.h"
+// Stand-ins for the renderer modules that are not built yet. Their start-up, shutdown and
+// registration entries have nothing to set up or free; their services and commands refuse.
+#include "ref_gl/r_local.h"
 
-void GLimp_Shutdown( void ) {
-	// the window, when there is one, goes with the process on this platform
-}
+#define R_NOT_BUILT_COMMAND( name ) \
+	void name( void ) { \
+		Com_Printf( "%s: not built yet\n", Cmd_Argv( 0 ) ); \
+	}
+
+R_NOT_BUILT_COMMAND( R_ProgramList_f )
+R_NOT_BUILT_COMMAND( R_ProgramDump_f )
+R_NOT_BUILT_COMMAND( R_ImageList_f )
+R_NOT_BUILT_COMMAND( R_ShaderList_f )
+R_NOT_BUILT_COMMAND( R_ShaderDump_f )
+R_NOT_BUILT_COMMAND( Mod_Modellist_f )
+R_NOT_BUILT_COMMAND( R_ScreenShot_f )
+R_NOT_BUILT_COMMAND( R_EnvShot_f )
+
+#undef R_NOT_BUILT_COMMAND
+
+// Modules without anything to start, stop or free yet.
+void R_InitGLSLPrograms( void ) {}
+void R_ShutdownGLSLPrograms( void ) {}
+void R_BackendInit( void ) {}
+void R_BackendShutdown( void ) {}
+void R_BackendCleanUpTextureUnits( void ) {}
+void R_BackendResetPassMask( void ) {}
+void R_InitMeshLists( void ) {}
+void R_FreeMeshLists( void ) {}
+void R_InitImages( void ) {}
+void R_ShutdownImages( void ) {}
+void R_FreeUnusedImages( void ) {}
+void R_InitCinematics( void ) {}
+void R_ShutdownCinematics( void ) {}
+void R_FreeUnusedCinematics( void ) {}
+void R_InitShaders( bool silent ) {}
+void R_ShutdownShaders( void ) {}
+void R_FreeUnusedShaders( void ) {}
+void R_InitSkinFiles( void ) {}
+void R_ShutdownSkinFiles( void ) {}
+void R_FreeUnusedSkinFiles( void ) {}
+void R_InitModels( void ) {}
+void R_ShutdownModels( void ) {}
+void R_FreeUnusedModels( void ) {}
+void R_ClearScene( void ) {}
+void R_StopAviDemo( void ) {}
+void R_InitSkeletalCache( void ) {}
+void R_ShutdownSkeletalCache( void ) {}
+void R_InitOcclusionQueries( void ) {}
+void R_ShutdownOcclusionQueries( void ) {}
+void R_InitCoronas( void ) {}
+void R_ShutdownCoronas( void ) {}
+void R_InitOutlines( void ) {}
+void R_ShutdownOutlines( void ) {}
+void R_InitShadows( void ) {}
+void R_ShutdownShadows( void ) {}
+void R_InitCustomColors( void ) {}
+void R_ShutdownCustomColors( void ) {}
 
 shader_s *R_RegisterPic( const char *name ) {
 	Com_Printf( "R_RegisterPic: the renderer is not built yet\n" );

@@ -4,12 +4,34 @@
 
 constexpr unsigned TIME_WRAP_LIMIT = 0x70000000;
 
+// Why the last map failed: the map command's refusal, else the error that dropped its start.
+static const char *SV_MapFailureReason( void ) {
+	if( SV_MapFailure()[0] )
+		return SV_MapFailure();
+	return com_errormsg[0] ? com_errormsg : "no reason given";
+}
+
+// A dedicated server that starts with no map at all would idle without a socket, which looks
+// like a running server: when the map asked for and the default map both fail, it ends instead.
 static void SV_CheckDefaultMap( void ) {
-	if( svc.autostarted )
+	if( svc.autostarted ) {
+		// the queued command ran in this frame's command buffer, and no game came up
+		if( svc.defaultmapqueued && !svc.mapstarted )
+			Com_Error( ERR_FATAL, "Couldn't start the default map %s: %s", sv_defaultmap->string, SV_MapFailureReason() );
+		svc.defaultmapqueued = false;
 		return;
+	}
 	svc.autostarted = true;
-	if( sv_dedicated->integer && Com_ServerState() == SERVERSTATE_OFF && sv_defaultmap->string[0] && !sv.mapname[0] )
+	if( !sv_dedicated->integer || Com_ServerState() != SERVERSTATE_OFF || sv.mapname[0] )
+		return;
+	if( sv_defaultmap->string[0] ) {
 		Cbuf_ExecuteText( EXEC_APPEND, va( "map %s\n", sv_defaultmap->string ) );
+		SV_ClearMapFailure();
+		com_errormsg[0] = '\0';
+		svc.defaultmapqueued = true;
+	} else if( SV_MapFailure()[0] && !svc.mapstarted ) {
+		Com_Error( ERR_FATAL, "Couldn't start the map asked for (%s), and sv_defaultmap is empty", SV_MapFailure() );
+	}
 }
 
 static void SV_StoreMatchUUID( const char *uuid ) {

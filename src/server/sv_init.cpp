@@ -73,10 +73,7 @@ void SV_InitGame( void ) {
 		Cvar_ForceSet( "sv_skilllevel", "2" );
 	if( sv_skilllevel->integer < 0 )
 		Cvar_ForceSet( "sv_skilllevel", "0" );
-	if( sv_maxclients->integer < 1 )
-		Cvar_FullSet( "sv_maxclients", "1", CVAR_SERVERINFO | CVAR_LATCH, true );
-	else if( sv_maxclients->integer > MAX_CLIENTS )
-		Cvar_FullSet( "sv_maxclients", va( "%i", MAX_CLIENTS ), CVAR_SERVERINFO | CVAR_LATCH, true );
+	SV_ClampMaxClients();
 
 	svs.spawncount = rand();
 	svs.clients = (client_t *)Mem_Alloc( sv_mempool, sizeof( client_t ) * (size_t)sv_maxclients->integer );
@@ -155,6 +152,7 @@ void SV_SpawnServer( const char *server, bool devmap ) {
 	ge->RunFrame( svc.snapFrameTime, svs.gametime );
 
 	SV_CreateBaseline();
+	svc.mapstarted = true;
 	sv.state = SERVERSTATE_RUNNING;
 	Com_SetServerState( sv.state );
 	Com_Printf( "-------------------------------------\n" );

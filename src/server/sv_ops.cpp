@@ -37,6 +37,24 @@ client_t *SV_FindPlayer( const char *s ) {
 	return found;
 }
 
+// Why the last map command started no map; the dedicated server's start-up says it when no map
+// could be started at all.
+static char sv_mapfailure[MAX_PRINTMSG];
+
+const char *SV_MapFailure( void ) {
+	return sv_mapfailure;
+}
+
+void SV_ClearMapFailure( void ) {
+	sv_mapfailure[0] = '\0';
+}
+
+// Prints why a map command starts no map and keeps the reason.
+static void SV_RefuseMap( const char *format, const char *what ) {
+	Q_snprintfz( sv_mapfailure, sizeof( sv_mapfailure ), format, what );
+	Com_Printf( "%s\n", sv_mapfailure );
+}
+
 static void SV_Map_f( void ) {
 	// The map list's look-ups below may tokenize lines of their own.
 	char command[MAX_QPATH];
@@ -75,9 +93,16 @@ static void SV_Map_f( void ) {
 		}
 	}
 	if( !found ) {
-		Com_Printf( "Couldn't find map: %s\n", arg );
+		SV_RefuseMap( "Couldn't find map: %s", arg );
 		return;
 	}
+	// A file that can not be a whole map is refused before the running game is taken down.
+	char reason[MAX_PRINTMSG];
+	if( !CM_CheckMapFile( va( "maps/%s.bsp", mapname ), reason, sizeof( reason ) ) ) {
+		SV_RefuseMap( "%s", reason );
+		return;
+	}
+	SV_ClearMapFailure();
 
 	const bool gamemap = !strcasecmp( command, "gamemap" );
 	if( FS_GetNotifications() & FS_NOTIFY_NEWPAKS ) {

@@ -36,6 +36,10 @@ void SV_FlushRedirect( int sv_redirected, const char *outputbuf, const void *ext
 	if( sv_redirected != RD_PACKET || !extra )
 		return;
 	const sv_redirect_target_t *target = (const sv_redirect_target_t *)extra;
+	// A command that took the game down ("killserver") closed the socket the request came in on;
+	// what it printed has nowhere to go.
+	if( !target->socket->open )
+		return;
 
 	// A flush longer than one packet goes out in several.
 	size_t remaining = strlen( outputbuf );

@@ -1,4 +1,5 @@
-// Standard output of the engine's prints, with colour codes turned into ANSI colours.
+// Standard output of the engine's prints: colour codes become ANSI colours on a terminal and
+// vanish when the output goes to a file or a pipe.
 #include "unix/unix_local.h"
 
 #include <cerrno>
@@ -35,7 +36,8 @@ static void Sys_WriteSGR( int number ) {
 	Sys_WriteOut( code, strlen( code ) );
 }
 
-void Sys_AnsiColorPrint( const char *msg ) {
+// Writes the text with its colour codes turned into escape sequences, or dropped.
+static void Sys_ColorPrint( const char *msg, bool colours ) {
 	static char buffer[2096];
 	size_t length = 0;
 	const char *p = msg;
@@ -57,17 +59,24 @@ void Sys_AnsiColorPrint( const char *msg ) {
 		Sys_WriteOut( buffer, length );
 		length = 0;
 		if( kind == GRABCHAR_CHAR ) {
-			Sys_WriteSGR( 0 );
+			if( colours )
+				Sys_WriteSGR( 0 );
 			Sys_WriteOut( "\n", 1 );
-		} else {
+		} else if( colours ) {
 			Sys_WriteSGR( q3ToAnsi[colorindex] );
 		}
 	}
 	Sys_WriteOut( buffer, length );
 }
 
+void Sys_AnsiColorPrint( const char *msg ) {
+	Sys_ColorPrint( msg, true );
+}
+
 void Sys_ConsoleOutput( const char *string ) {
 	if( nostdout_backup_val || ( nostdout && nostdout->integer ) )
 		return;
-	Sys_AnsiColorPrint( string );
+	// escape sequences belong on a terminal only; a log file or a pipe gets the plain text
+	static const bool terminal = isatty( STDOUT_FILENO ) != 0;
+	Sys_ColorPrint( string, terminal );
 }

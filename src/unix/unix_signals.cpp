@@ -81,6 +81,7 @@ void Sys_CheckSignals( void ) {
 			Com_Quit();
 		} catch( const ComDropError & ) {
 			// the quit was abandoned as a "quit" command's would be; a second signal still ends it
+			Com_FinishDropError();
 		}
 	}
 	if( int sig = pending_fatal_signal )

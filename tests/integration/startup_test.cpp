@@ -9,7 +9,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "support/net_free_port.h"
 #include "support/process_runner.h"
+#include "support/sv_test_client.h"
 
 namespace {
 
@@ -40,16 +42,20 @@ protected:
 		std::ofstream( dir + "/" + name ) << text;
 	}
 
-	// A dedicated server on loopback that announces itself nowhere, plus the test's arguments.
-	void StartServer( const std::vector<std::string> &extra ) {
-		int port = testsupport::FreeUdpPort();
-		ASSERT_GT( port, 0 );
+	// "ardvex +set dedicated 1" on loopback, announcing itself nowhere, plus the test's arguments.
+	static std::vector<std::string> ServerArgs( int port, const std::vector<std::string> &extra ) {
 		std::vector<std::string> args = { "+set", "dedicated", "1", "+set", "sv_ip", "127.0.0.1", "+set", "sv_ip6",
 			"::1", "+set", "sv_port", std::to_string( port ), "+set", "sv_port6", std::to_string( port ), "+set",
 			"sv_public", "0", "+set", "masterservers", "" };
 		args.insert( args.end(), extra.begin(), extra.end() );
-		ASSERT_TRUE( proc.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
-			<< proc.Error();
+		return args;
+	}
+
+	void StartServer( const std::vector<std::string> &extra ) {
+		port = testsupport::FreeUdpPort();
+		ASSERT_GT( port, 0 );
+		ASSERT_TRUE( proc.Start( ARDVEX_BIN, ServerArgs( port, extra ), testsupport::TestEnvironment( home.Path() ),
+			ARDVEX_STAGE_DIR ) ) << proc.Error();
 	}
 
 	void ExpectStarted() {
@@ -65,6 +71,7 @@ protected:
 
 	TempDir home;
 	ProcessRunner proc;
+	int port = 0;
 };
 
 TEST_F( Startup, DedicatedServerStartsAndQuitsOnTheConsoleCommand ) {
@@ -74,6 +81,16 @@ TEST_F( Startup, DedicatedServerStartsAndQuitsOnTheConsoleCommand ) {
 		<< "the banner stands on a line of its own";
 	ASSERT_TRUE( proc.Write( "memstats\n" ) );
 	EXPECT_TRUE( proc.WaitForOutput( "memory pools, totalling", kStartMs ) ) << proc.Stdout();
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
+TEST_F( Startup, DedicatedServerLoadsNoGLLibrary ) {
+	StartServer( {} );
+	ExpectStarted();
+	const std::string maps = ReadFile( "/proc/" + std::to_string( proc.Pid() ) + "/maps" );
+	ASSERT_FALSE( maps.empty() );
+	EXPECT_EQ( maps.find( "libGL" ), std::string::npos ) << "GL is only ever loaded at run time by the renderer";
 	ASSERT_TRUE( proc.Write( "quit\n" ) );
 	ExpectExit( 0 );
 }
@@ -144,7 +161,7 @@ TEST_F( Startup, NoStdoutSilencesTheConsoleThroughShutdown ) {
 	const std::string &out = proc.Stdout();
 	size_t banner = out.find( kInitialized );
 	ASSERT_NE( banner, std::string::npos );
-	EXPECT_EQ( out.substr( banner + strlen( kInitialized ) ), "\033[0m\n" ) << "nothing after the banner's line";
+	EXPECT_EQ( out.substr( banner + strlen( kInitialized ) ), "\n" ) << "nothing after the banner's line";
 }
 
 TEST_F( Startup, ScriptsAndCommandLineRunInOrder ) {
@@ -242,6 +259,70 @@ TEST_F( Startup, UnopenableLogIsReportedOnceAndPrintingGoesOn ) {
 	EXPECT_NE( first, std::string::npos ) << out;
 	EXPECT_EQ( out.find( "Couldn't open", first + 1 ), std::string::npos ) << "once per change of the name";
 	EXPECT_NE( out.find( "probe-after" ), std::string::npos ) << out;
+}
+
+// Nothing but the network settings: the shipped defaults name the shipped map, the server
+// starts on it and answers on its port, and its piped output carries no escape sequences.
+TEST_F( Startup, TheShippedDefaultsStartTheShippedMap ) {
+	StartServer( {} );
+	ASSERT_TRUE( proc.WaitForOutput( "SpawnServer: halls", kStartMs ) ) << proc.Stdout();
+	ASSERT_TRUE( proc.WaitForOutput( "-------------------------------------", kStartMs ) ) << proc.Stdout();
+	testsupport::SvTestClient client;
+	const std::string info = client.RequestOne( port, "getinfo probe" );
+	EXPECT_EQ( info.rfind( "infoResponse", 0 ), 0u ) << info;
+	EXPECT_NE( info.find( "\\mapname\\halls" ), std::string::npos ) << info;
+	ASSERT_TRUE( proc.Write( "echo ^1red^7 text\nquit\n" ) );
+	ExpectExit( 0 );
+	EXPECT_NE( proc.Stdout().find( "red text" ), std::string::npos ) << proc.Stdout();
+	EXPECT_EQ( proc.Stdout().find( '\033' ), std::string::npos ) << proc.Stdout();
+}
+
+TEST_F( Startup, AnUnknownMapFallsBackToTheDefaultMap ) {
+	StartServer( { "+set", "sv_maxclients", "0", "+map", "nosuchmap" } );
+	ASSERT_TRUE( proc.WaitForOutput( "SpawnServer: halls", kStartMs ) ) << proc.Stdout();
+	EXPECT_NE( proc.Stdout().find( "Couldn't find map: nosuchmap" ), std::string::npos ) << proc.Stdout();
+	EXPECT_NE( proc.Stdout().find( "WARNING: sv_maxclients \"0\" is out of range (1 to 256): it is now 1" ),
+		std::string::npos ) << proc.Stdout();
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
+// With no map that can start, a dedicated server says why and ends instead of idling deaf.
+TEST_F( Startup, NoMapThatCanStartEndsWithTheReason ) {
+	struct Case { const char *what; std::vector<std::string> args; const char *reason; };
+	const Case cases[] = {
+		{ "unknown map, no default", { "+set", "sv_defaultmap", "", "+map", "nosuchmap" },
+			"Error: Couldn't start the map asked for (Couldn't find map: nosuchmap), and sv_defaultmap is empty" },
+		{ "unknown map and unknown default", { "+set", "sv_defaultmap", "nodefault", "+map", "nosuchmap" },
+			"Error: Couldn't start the default map nodefault: Couldn't find map: nodefault" },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		ProcessRunner server;
+		ASSERT_TRUE( server.Start( ARDVEX_BIN, ServerArgs( testsupport::FreeUdpPort(), c.args ),
+			testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) ) << server.Error();
+		ASSERT_TRUE( server.WaitOrKill( kQuitMs ) ) << server.Stdout();
+		EXPECT_TRUE( server.Exited() && server.ExitCode() == 1 ) << server.Stdout() << server.Stderr();
+		EXPECT_NE( server.Stderr().find( c.reason ), std::string::npos ) << server.Stderr();
+	}
+}
+
+TEST_F( Startup, APortInUseIsReportedWithTheSystemsWords ) {
+	StartServer( {} );
+	ASSERT_TRUE( proc.WaitForOutput( "SpawnServer: halls", kStartMs ) ) << proc.Stdout();
+	TempDir otherHome;
+	ProcessRunner second;
+	ASSERT_TRUE( second.Start( ARDVEX_BIN, ServerArgs( port, {} ), testsupport::TestEnvironment( otherHome.Path() ),
+		ARDVEX_STAGE_DIR ) ) << second.Error();
+	ASSERT_TRUE( second.WaitOrKill( kQuitMs ) );
+	EXPECT_TRUE( second.Exited() && second.ExitCode() == 1 ) << second.Stderr();
+	const std::string expected = "bind 127.0.0.1:" + std::to_string( port ) + ": Address already in use";
+	EXPECT_NE( second.Stdout().find( expected ), std::string::npos ) << second.Stdout();
+	EXPECT_NE( second.Stdout().find( "bind [0000:0000:0000:0000:0000:0000:0000:0001]:" + std::to_string( port ) +
+		": Address already in use" ), std::string::npos ) << second.Stdout();
+	EXPECT_EQ( second.Stdout().find( "Unknown error" ), std::string::npos ) << second.Stdout();
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
 }
 
 TEST_F( Startup, WithoutDedicatedTheProgramExplainsAndFails ) {

@@ -38,7 +38,7 @@ void Touch( const std::string &path ) {
 	std::ofstream( path, std::ios::binary ) << "x";
 }
 
-// The dedicated console ends every line with a terminal colour reset.
+// On a terminal the dedicated console ends every line with a colour reset; none reach a pipe.
 std::string WithoutColourResets( std::string text ) {
 	for( size_t p; ( p = text.find( "\x1b[0m" ) ) != std::string::npos; )
 		text.erase( p, 4 );

@@ -4,6 +4,7 @@
 
 #include "support/map_writer.h"
 #include "support/sv_test_client.h"
+#include "support/zip_writer.h"
 
 using testsupport::SvTestClient;
 using testsupport::SvTestServer;
@@ -22,6 +23,23 @@ namespace {
 	}
 	return ::testing::AssertionFailure() << "\"" << line << "\" did not print \"" << expected << "\":\n"
 		<< server.Process().Stdout();
+}
+
+// The server answers a status query on its port; a query the per-address limit of browser
+// queries swallowed is asked again once its window has passed.
+::testing::AssertionResult AnswersStatus( SvTestServer &server ) {
+	SvTestClient client;
+	std::string reply;
+	for( int attempt = 0; attempt < 3; attempt++ ) {
+		reply = client.RequestOne( server.Port(), "getstatus", 1100 );
+		if( reply.rfind( "statusResponse", 0 ) == 0 )
+			return ::testing::AssertionSuccess();
+	}
+	return ::testing::AssertionFailure() << "no status reply (\"" << reply << "\")";
+}
+
+std::vector<uint8_t> Bytes( const std::string &text ) {
+	return std::vector<uint8_t>( text.begin(), text.end() );
 }
 
 ::testing::AssertionResult Initialized( SvTestServer &server ) {
@@ -112,4 +130,88 @@ TEST( SvMap, OperatorCommandsStartListAndStopMaps ) {
 	std::string reason;
 	EXPECT_TRUE( client.Disconnected( &reason ) );
 	EXPECT_EQ( reason, "disconnect 0 \"Server was killed\"" );
+}
+
+// Files that can not be whole maps are refused before the running map is taken down.
+TEST( SvMap, FilesThatAreNoWholeMapKeepTheRunningMap ) {
+	const std::vector<uint8_t> room = mapwriter::WriteMap( mapwriter::RoomMap() );
+	std::vector<uint8_t> pastEnd = room;
+	mapwriter::SetLump( pastEnd, mapwriter::LUMP_LEAFS, mapwriter::LumpOffset( room, mapwriter::LUMP_LEAFS ),
+		mapwriter::LumpLength( room, mapwriter::LUMP_LEAFS ) + 100000 );
+	const std::vector<uint8_t> half( room.begin(), room.begin() + (long)room.size() / 2 );
+
+	// A pack entry that claims more than a map may hold: its data is the room and noise, so an
+	// attempt to inflate it would fail on the spot rather than quietly read it.
+	std::string noise( room.begin(), room.end() );
+	for( uint32_t x = 1; noise.size() < 400000; ) {
+		x = x * 1664525u + 1013904223u;
+		noise.push_back( (char)( x >> 24 ) );
+	}
+	testsupport::ZipArchive zip;
+	zip.Add( "maps/huge.bsp", noise, true ).uncompressedSizeOverride = 300 << 20;
+
+	SvTestServerOptions options;
+	options.args = { "+set", "rcon_password", "pw" };
+	options.files["basezvr/maps/notamap.bsp"] = Bytes( "this text is not a map file, whatever its name says\n" );
+	options.files["basezvr/maps/pastend.bsp"] = pastEnd;
+	options.files["basezvr/maps/half.bsp"] = half;
+	options.files["basezvr/huge.pk3"] = Bytes( zip.Build() );
+	SvTestServer server( options );
+	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+
+	struct Case { const char *map; const char *message; };
+	const Case cases[] = {
+		{ "notamap", "CM_LoadMap: unknown fileid for maps/notamap.bsp" },
+		{ "pastend", "CM_LoadQ3BrushModel: lump runs past the end of the file (map maps/pastend.bsp, lump 4)" },
+		{ "half", "lump runs past the end of the file (map maps/half.bsp" },
+		{ "huge", "CM_LoadMap: maps/huge.bsp is 314572800 bytes, more than the 268435456 a map may hold" },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.map );
+		EXPECT_TRUE( Prints( server, std::string( "map " ) + c.map, c.message ) );
+		EXPECT_TRUE( Prints( server, "status", "map              : test" ) );
+		EXPECT_TRUE( AnswersStatus( server ) );
+
+		SvTestClient client;
+		std::string reply;
+		for( const std::string &r : client.Request( server.Port(), std::string( "rcon pw map " ) + c.map ) )
+			reply += r;
+		EXPECT_NE( reply.find( c.message ), std::string::npos ) << reply;
+		EXPECT_TRUE( AnswersStatus( server ) );
+	}
+	EXPECT_TRUE( Prints( server, "status", "map              : test" ) );
+}
+
+// Failures found only while the map loads or the level starts drop the game, also when they
+// come from inside the game module; the error reaches the rcon sender, and the server process
+// goes on and can start a map again.
+TEST( SvMap, ErrorsWhileAMapStartsDropOnlyTheGame ) {
+	std::vector<uint8_t> funny = mapwriter::WriteMap( mapwriter::RoomMap() );
+	mapwriter::SetLump( funny, mapwriter::LUMP_PLANES, mapwriter::LumpOffset( funny, mapwriter::LUMP_PLANES ),
+		mapwriter::LumpLength( funny, mapwriter::LUMP_PLANES ) - 1 );
+	SvTestServerOptions options;
+	options.args = { "+set", "rcon_password", "pw" };
+	options.files["basezvr/maps/funny.bsp"] = funny;
+	SvTestServer server( options );
+	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+
+	EXPECT_TRUE( Prints( server, "map funny", "funny lump size (map maps/funny.bsp, lump 2)" ) );
+	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
+	EXPECT_TRUE( Prints( server, "map test", "-------------------------------------" ) );
+
+	{
+		SvTestClient client;
+		std::string reply;
+		for( const std::string &r : client.Request( server.Port(), "rcon pw map funny" ) )
+			reply += r;
+		EXPECT_NE( reply.find( "ERROR: CMod_LoadPlanes: funny lump size" ), std::string::npos ) << reply;
+	}
+	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
+
+	server.Console( "set fakegame_levelerror 1" );
+	EXPECT_TRUE( Prints( server, "map test", "Game Error: fakegame: the level refuses to start" ) );
+	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
+	server.Console( "set fakegame_levelerror 0" );
+	EXPECT_TRUE( Prints( server, "map test", "-------------------------------------" ) );
+	EXPECT_TRUE( AnswersStatus( server ) );
 }

@@ -74,3 +74,21 @@ TEST( SvRcon, EmptyPasswordRefusesEverything ) {
 	SvTestClient client;
 	EXPECT_EQ( Joined( client.Request( server.Port(), "rcon \"\" status" ) ), kRefused );
 }
+
+// "killserver" closes the socket the request came in on: its reply is dropped, the process
+// goes on without a game and quits normally.
+TEST( SvRcon, KillserverEndsTheGameNotTheProcess ) {
+	SvTestServer server( { "+set", "rcon_password", "pw" } );
+	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+	SvTestClient client;
+	client.Request( server.Port(), "rcon pw killserver", 1000 );
+	EXPECT_EQ( client.RequestOne( server.Port(), "getinfo", 500 ), "" );
+
+	const size_t from = server.Process().Stdout().size();
+	server.Console( "status" );
+	EXPECT_TRUE( server.Process().WaitForOutput( "No server running.", 5000 ) ) << server.Process().Stdout().substr( from );
+	server.Console( "quit" );
+	ASSERT_TRUE( server.Process().WaitOrKill( 10000 ) );
+	ASSERT_TRUE( server.Process().Exited() ) << server.Process().Stderr();
+	EXPECT_EQ( server.Process().ExitCode(), 0 ) << server.Process().Stderr();
+}

@@ -283,6 +283,13 @@ int FakeMovementHost::PointContents( const vec3_t point ) const {
 	return contents;
 }
 
+int FakeMovementHost::CountEvents( int ev ) const {
+	int n = 0;
+	for( const FakePredictedEvent &e : events )
+		n += e.ev == ev;
+	return n;
+}
+
 pmove_t FakeMovementHost::Move( player_state_t *ps, const usercmd_t &cmd, bool snapInitial ) {
 	pmove_t pm;
 	memset( &pm, 0, sizeof( pm ) );
@@ -307,6 +314,11 @@ player_state_t FakeStandingPlayer( const vec3_t origin, int features ) {
 	ps.playerNum = 0;
 	ps.viewheight = playerbox_stand_viewheight;
 	return ps;
+}
+
+player_state_t FakePlayerAt( float x, float y, float z, int features ) {
+	const vec3_t origin = { x, y, z };
+	return FakeStandingPlayer( origin, features );
 }
 
 usercmd_t FakeCommand( int msec, float forwardfrac, float sidefrac, float upfrac, int buttons, float pitch, float yaw ) {

@@ -3,6 +3,7 @@
 // (predicted events, trigger touches, prints). One host exists at a time.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -59,6 +60,9 @@ public:
 		int contentmask ) const;
 	int PointContents( const vec3_t point ) const;
 
+	// How many predicted events of this kind were sent.
+	int CountEvents( int ev ) const;
+
 	// Clears pm, sets the state, command and snapInitial, runs Pmove and returns the record.
 	pmove_t Move( player_state_t *ps, const usercmd_t &cmd, bool snapInitial = false );
 
@@ -84,6 +88,12 @@ public:
 // A player state standing at origin: PM_NORMAL, POVnum 1, gravity 850, the given features,
 // default speeds (negative stats).
 player_state_t FakeStandingPlayer( const vec3_t origin, int features = PMFEAT_DEFAULT );
+player_state_t FakePlayerAt( float x, float y, float z, int features = PMFEAT_DEFAULT );
+
+// What the grid makes of a speed or a coordinate: cut toward zero to sixteenths.
+inline float FakeGridCut( float v ) {
+	return std::trunc( v * 16 ) / 16;
+}
 
 // A command of msec ms with the given fractions, buttons and view angles in degrees.
 usercmd_t FakeCommand( int msec, float forwardfrac = 0, float sidefrac = 0, float upfrac = 0, int buttons = 0,

@@ -58,7 +58,8 @@ std::string ZipArchive::Build() const {
 			: (uint32_t)crc32( 0, (const Bytef *)e.data.data(), (uInt)e.data.size() );
 		const uint32_t method = e.methodOverride >= 0 ? (uint32_t)e.methodOverride : ( e.deflate ? 8 : 0 );
 		const uint32_t csize = (uint32_t)stored.size();
-		const uint32_t usize = (uint32_t)e.data.size();
+		const uint32_t usize = e.uncompressedSizeOverride >= 0 ? (uint32_t)e.uncompressedSizeOverride
+			: (uint32_t)e.data.size();
 		const uint32_t localOffset = (uint32_t)( out.size() - prefix.size() );
 
 		Put32( out, 0x04034b50 );
@@ -167,6 +168,16 @@ std::string ReadFileBytes( const std::string &path ) {
 		bytes.append( buf, n );
 	fclose( f );
 	return bytes;
+}
+
+std::string NoiseBytes( size_t size, uint32_t seed ) {
+	std::string noise( size, '\0' );
+	uint32_t x = seed;
+	for( char &c : noise ) {
+		x = x * 1103515245u + 12345u;
+		c = (char)( x >> 24 );
+	}
+	return noise;
 }
 
 }  // namespace testsupport

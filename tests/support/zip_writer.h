@@ -20,6 +20,7 @@ struct ZipEntry {
 	bool sizesFollowData = false;    // general purpose bit 3 set in the local header
 	int64_t localOffsetOverride = -1;     // central directory's local header offset
 	int64_t compressedSizeOverride = -1;  // central directory's compressed size
+	int64_t uncompressedSizeOverride = -1;  // both headers' uncompressed size
 	int64_t crcOverride = -1;
 	bool corruptData = false;        // deflated stream bytes scrambled after compression
 };
@@ -59,5 +60,8 @@ struct PakArchive {
 bool WriteFileBytes( const std::string &path, const std::string &bytes );
 // Whole file as bytes; empty when it does not open.
 std::string ReadFileBytes( const std::string &path );
+
+// Bytes that do not compress away, the same for the same seed: pack contents whose size is real.
+std::string NoiseBytes( size_t size, uint32_t seed );
 
 }  // namespace testsupport

@@ -18,6 +18,13 @@ protected:
 	edict_t *Ahead( int playerNum, float distance ) {
 		return Player( playerNum, start[0] + distance + 16, 0, 0 );
 	}
+	// Entities in use that are not events.
+	static int LiveEntities() {
+		int count = 0;
+		for( int i = 0; i < game.numentities; i++ )
+			count += game.edicts[i].r.inuse && game.edicts[i].s.type < ET_EVENT;
+		return count;
+	}
 	int LaserCount() const {
 		int count = 0;
 		for( int i = 0; i < game.numentities; i++ ) {
@@ -116,6 +123,7 @@ TEST_F( HitscanTest, InstagunIntoAWallLetsTheShooterJump ) {
 	VectorSet( shooter->s.origin, 470, 0, 24 );
 	GClip_LinkEntity( shooter );
 	VectorSet( start, 470, 0, 54 );
+	const int before = LiveEntities();
 	for( const char *instajump : { "0", "1" } ) {
 		fake.SetCvar( "g_instajump", instajump );
 		VectorClear( shooter->velocity );
@@ -123,8 +131,7 @@ TEST_F( HitscanTest, InstagunIntoAWallLetsTheShooterJump ) {
 		EXPECT_EQ( shooter->health, 100 );
 		EXPECT_EQ( shooter->velocity[0] < 0, instajump[0] == '1' ) << instajump;
 	}
-	for( int i = gs.maxclients + 1; i < game.numentities; i++ )
-		EXPECT_FALSE( game.edicts[i].r.inuse && game.edicts[i].s.type < ET_EVENT ) << "the push entity is freed";
+	EXPECT_EQ( LiveEntities(), before ) << "the push entity is freed";
 }
 
 TEST_F( HitscanTest, HeldLaserKeepsOneBeamAndHidesWhenReleased ) {

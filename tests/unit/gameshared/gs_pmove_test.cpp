@@ -11,26 +11,15 @@ using namespace testsupport::movement_world;
 
 namespace {
 
-// What the grid makes of a speed or coordinate: cut toward zero to sixteenths.
-float Grid( float v ) {
-	return std::trunc( v * 16 ) / 16;
-}
-
 class PmoveTest : public ::testing::Test {
 protected:
 	FakeMovementHost host;
 	void SetUp() override { AddMovementWorld( host ); }
 
 	player_state_t At( float x, float y, float z = kStandZ, int features = PMFEAT_DEFAULT ) {
-		const vec3_t origin = { x, y, z };
-		return FakeStandingPlayer( origin, features );
+		return FakePlayerAt( x, y, z, features );
 	}
-	int Count( int ev ) const {
-		int n = 0;
-		for( const FakePredictedEvent &e : host.events )
-			n += e.ev == ev;
-		return n;
-	}
+	int Count( int ev ) const { return host.CountEvents( ev ); }
 };
 
 TEST_F( PmoveTest, NullPlayerStateDoesNothing ) {
@@ -48,10 +37,10 @@ TEST_F( PmoveTest, FirstGroundCommandAcceleratesTowardTheSpeedCap ) {
 		float upfrac;
 		float vx;
 	} const cases[] = {
-		{ "default run speed 320", -1, 0, 0, Grid( 61.44f ) },
-		{ "run speed 320 walks at 160", 320, BUTTON_WALK, 0, Grid( 0.192f * 160 ) },
-		{ "run speed 200 walks at 132", 200, BUTTON_WALK, 0, Grid( 0.192f * 132 ) },
-		{ "run speed 200 crouches at 100", 200, 0, -1, Grid( 0.192f * 100 ) },
+		{ "default run speed 320", -1, 0, 0, FakeGridCut( 61.44f ) },
+		{ "run speed 320 walks at 160", 320, BUTTON_WALK, 0, FakeGridCut( 0.192f * 160 ) },
+		{ "run speed 200 walks at 132", 200, BUTTON_WALK, 0, FakeGridCut( 0.192f * 132 ) },
+		{ "run speed 200 crouches at 100", 200, 0, -1, FakeGridCut( 0.192f * 100 ) },
 		{ "run speed 0 cannot run", 0, 0, 0, 0 },
 		{ "run speed 0 cannot walk", 0, BUTTON_WALK, 0, 0 },
 	};
@@ -61,7 +50,7 @@ TEST_F( PmoveTest, FirstGroundCommandAcceleratesTowardTheSpeedCap ) {
 		host.Move( &ps, FakeCommand( 16, 1, 0, c.upfrac, c.buttons ) );
 		EXPECT_EQ( ps.pmove.velocity[0], c.vx ) << c.what;
 		EXPECT_EQ( ps.pmove.velocity[1], 0 ) << c.what;
-		EXPECT_EQ( ps.pmove.origin[0], Grid( c.vx * 0.016f ) ) << c.what;
+		EXPECT_EQ( ps.pmove.origin[0], FakeGridCut( c.vx * 0.016f ) ) << c.what;
 		EXPECT_EQ( ps.pmove.origin[2], kStandZ ) << c.what;
 		EXPECT_TRUE( ps.pmove.pm_flags & PMF_ON_GROUND ) << c.what;
 	}
@@ -86,16 +75,36 @@ TEST_F( PmoveTest, StandingStillStaysOnTheGridWithoutVelocity ) {
 	EXPECT_EQ( host.nonZeroTimeDeltas, 0 );
 }
 
-TEST_F( PmoveTest, GroundFrictionExceptOnSlickFloors ) {
+TEST_F( PmoveTest, GroundEntityIsTheEntityUnderTheFeet ) {
+	const vec3_t platMins = { 300, 300, -16 }, platMaxs = { 400, 400, 0 };
+	host.AddBox( platMins, platMaxs, CONTENTS_SOLID, 0, 7 );
+	player_state_t ps = At( 350, 350 );
+	const pmove_t pm = host.Move( &ps, FakeCommand( 16 ) );
+	EXPECT_EQ( pm.groundEntity, 7 );
+	ASSERT_GE( pm.numTouchEnts, 1 );
+	EXPECT_EQ( pm.touchEnts[0], 7 );
+	// the host saw the move's result when it touched triggers
+	ASSERT_EQ( host.touchCalls.size(), 1u );
+	EXPECT_EQ( host.touchCalls[0].groundEntity, 7 );
+
+	player_state_t air = At( 350, 350, 100 );
+	EXPECT_EQ( host.Move( &air, FakeCommand( 16 ) ).groundEntity, -1 );
+}
+
+TEST_F( PmoveTest, GroundFrictionExceptOnSlickFloorsOrWhenKnockedBack ) {
 	struct Case {
 		const char *what;
-		float x, y, vx;
+		float x, y;
+		int knockback;
+		float vx;
 	} const cases[] = {
-		{ "plain floor: 300 - 300 x 8 x 0.016", 0, 0, Grid( 300 - 300 * 8 * 0.016f ) },
-		{ "slick floor keeps its speed", kSlickX, kSlickY, 300 },
+		{ "plain floor: 300 - 300 x 8 x 0.016", 0, 0, 0, FakeGridCut( 300 - 300 * 8 * 0.016f ) },
+		{ "slick floor keeps its speed", kSlickX, kSlickY, 0, 300 },
+		{ "knocked back: no ground friction", 0, 0, 100, 300 },
 	};
 	for( const Case &c : cases ) {
 		player_state_t ps = At( c.x, c.y );
+		ps.pmove.stats[PM_STAT_KNOCKBACK] = (int16_t)c.knockback;
 		ps.pmove.velocity[0] = 300;
 		host.Move( &ps, FakeCommand( 16 ) );
 		EXPECT_EQ( ps.pmove.velocity[0], c.vx ) << c.what;
@@ -207,12 +216,29 @@ TEST_F( PmoveTest, PausedMovesStillMoveNormalPlayersButLeaveOtherTypesUnboxed ) 
 	EXPECT_EQ( pm.maxs[0], 0 );
 }
 
-TEST_F( PmoveTest, PredictionFlagIsLeftAloneOutsideTheGameModule ) {
-	gs.module = GS_MODULE_CGAME;
-	player_state_t ps = At( 0, 0 );
-	ps.pmove.pm_type = PM_GIB;
-	host.Move( &ps, FakeCommand( 16 ) );
-	EXPECT_FALSE( ps.pmove.pm_flags & PMF_NO_PREDICTION );
+TEST_F( PmoveTest, OnlyTheGameModuleSetsPredictionAndRederivesDeltaAngles ) {
+	// A trigger turns the player round, as a teleporter does; the game module's deltas follow.
+	const vec3_t tmins = { -100, -100, 0 }, tmaxs = { 100, 100, 100 };
+	host.AddTrigger( tmins, tmaxs, []( pmove_t *pm ) { pm->playerState->viewangles[YAW] = 90; } );
+	struct Case {
+		const char *what;
+		int module;
+		int16_t deltaYaw;
+		bool noPrediction;
+	} const cases[] = {
+		{ "game module", GS_MODULE_GAME, 16384, true },
+		{ "client game", GS_MODULE_CGAME, 0, false },
+	};
+	for( const Case &c : cases ) {
+		gs.module = c.module;
+		player_state_t ps = At( 0, 0 );
+		host.Move( &ps, FakeCommand( 16 ) );
+		EXPECT_EQ( ps.pmove.delta_angles[YAW], c.deltaYaw ) << c.what;
+		player_state_t gib = At( 0, 0 );
+		gib.pmove.pm_type = PM_GIB;
+		host.Move( &gib, FakeCommand( 16 ) );
+		EXPECT_EQ( ( gib.pmove.pm_flags & PMF_NO_PREDICTION ) != 0, c.noPrediction ) << c.what;
+	}
 }
 
 TEST_F( PmoveTest, LandingsSendFallEventsByDeltaWaterAndSurface ) {
@@ -255,7 +281,7 @@ TEST_F( PmoveTest, ViewAnglesAddDeltasAndClampThePitch ) {
 	const usercmd_t cmd = FakeCommand( 16, 1, 0, 0, 0, -90 );
 	host.Move( &ps, cmd );
 	EXPECT_NEAR( ps.viewangles[PITCH], -16383 * 360.0f / 65536, 1e-4 );
-	EXPECT_EQ( ps.pmove.velocity[0], Grid( 61.44f ) );
+	EXPECT_EQ( ps.pmove.velocity[0], FakeGridCut( 61.44f ) );
 	// the deltas bring the command's angles to the view angles
 	EXPECT_EQ( (int16_t)( cmd.angles[PITCH] + ps.pmove.delta_angles[PITCH] ), -16383 );
 
@@ -264,7 +290,7 @@ TEST_F( PmoveTest, ViewAnglesAddDeltasAndClampThePitch ) {
 	host.Move( &turned, FakeCommand( 16, 1 ) );
 	EXPECT_NEAR( turned.viewangles[YAW], 90, 1e-4 );
 	EXPECT_EQ( turned.pmove.velocity[0], 0 );
-	EXPECT_EQ( turned.pmove.velocity[1], Grid( 61.44f ) );
+	EXPECT_EQ( turned.pmove.velocity[1], FakeGridCut( 61.44f ) );
 }
 
 TEST_F( PmoveTest, ZoomGrowsWithTheButtonUpToSixty ) {
@@ -297,7 +323,7 @@ TEST_F( PmoveTest, AirMovesStrafeBunnyAndFall ) {
 	} const cases[] = {
 		{ "air control, strafe only: 70 toward at most 30", PMFEAT_DEFAULT & ~PMFEAT_FWDBUNNY, 0, 0, 1, 0, -30 },
 		{ "forward bunny at 600 gains 0.42", PMFEAT_DEFAULT, 600, 1, 0,
-			Grid( 600 + 0.1586f * ( 300.0f / 580 ) * 320 * 0.016f ), 0 },
+			FakeGridCut( 600 + 0.1586f * ( 300.0f / 580 ) * 320 * 0.016f ), 0 },
 		{ "forward bunny at 900 gains nothing", PMFEAT_DEFAULT, 900, 1, 0, 900, 0 },
 		{ "no input keeps the speed", PMFEAT_DEFAULT, 400, 0, 0, 400, 0 },
 	};
@@ -308,7 +334,7 @@ TEST_F( PmoveTest, AirMovesStrafeBunnyAndFall ) {
 		EXPECT_EQ( pm.groundEntity, -1 ) << c.what;
 		EXPECT_FLOAT_EQ( ps.pmove.velocity[0], c.expectVx ) << c.what;
 		EXPECT_FLOAT_EQ( ps.pmove.velocity[1], c.expectVy ) << c.what;
-		EXPECT_EQ( ps.pmove.velocity[2], Grid( -850 * 0.016f ) ) << c.what;
+		EXPECT_EQ( ps.pmove.velocity[2], FakeGridCut( -850 * 0.016f ) ) << c.what;
 		EXPECT_FALSE( ps.pmove.pm_flags & PMF_ON_GROUND ) << c.what;
 	}
 }
@@ -319,7 +345,7 @@ TEST_F( PmoveTest, WaterSinksWithoutInputAndJumpsOutAtALedge ) {
 	EXPECT_EQ( pm.waterLevel, 3 );
 	EXPECT_EQ( pm.waterType, CONTENTS_WATER );
 	// wish z -60, halved, accelerated by 10 x 0.016 x 30
-	EXPECT_EQ( ps.pmove.velocity[2], Grid( -4.8f ) );
+	EXPECT_EQ( ps.pmove.velocity[2], FakeGridCut( -4.8f ) );
 
 	// Waist deep in front of a 32-unit ledge: out of the water with 50 forward and 350 up,
 	// which the ledge does not take away while the water jump's time runs.
@@ -329,7 +355,7 @@ TEST_F( PmoveTest, WaterSinksWithoutInputAndJumpsOutAtALedge ) {
 	EXPECT_TRUE( jumper.pmove.pm_flags & PMF_TIME_WATERJUMP );
 	EXPECT_EQ( jumper.pmove.pm_time, 255 );
 	EXPECT_EQ( jumper.pmove.velocity[0], 50 );
-	EXPECT_EQ( jumper.pmove.velocity[2], Grid( 350 - 850 * 0.016f ) );
+	EXPECT_EQ( jumper.pmove.velocity[2], FakeGridCut( 350 - 850 * 0.016f ) );
 	EXPECT_GT( jumper.pmove.origin[2], kStandZ );
 }
 

@@ -82,8 +82,11 @@ TEST( ComPrint, FullNonBlockingOutputIsWaitedForNotLost ) {
 }
 
 TEST( ComPrint, PrintReachesStandardOutputWithoutControlBytes ) {
+	// standard output is a pipe here, not a terminal: no escape sequences either
 	std::string out = CaptureStdout( [] { Com_Printf( "hello %d\a\n", 5 ); } );
-	EXPECT_EQ( out, "hello 5" + ESC + "[0m\n" );
+	EXPECT_EQ( out, "hello 5\n" );
+	out = CaptureStdout( [] { Com_Printf( "^1red^7 and ^^plain\n" ); } );
+	EXPECT_EQ( out, "red and ^plain\n" );
 }
 
 TEST( ComPrint, DeveloperPrintsNeedTheDeveloperCvar ) {

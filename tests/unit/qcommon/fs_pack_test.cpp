@@ -292,7 +292,10 @@ TEST_F( FsPack, PakDirectoryImpliesFoldersAndDropsBadEntries ) {
 	EXPECT_EQ( ReadEntry( pack, "A/D.WAV" ), "45" );
 	EXPECT_EQ( pack->files[0].mtime, 0 );
 	const std::string printed = capture.Text();
-	EXPECT_NE( printed.find( "contains filename that's not allowed: ../up.cfg" ), std::string::npos ) << printed;
+	EXPECT_NE( printed.find( "sounds.pak contains filename that's not allowed: ../up.cfg\n" ), std::string::npos ) << printed;
+	const size_t line = printed.rfind( '\n', printed.find( "contains filename" ) );
+	EXPECT_EQ( printed.substr( line + 1, printed.find( "contains filename" ) - line ).find( "WARNING" ), std::string::npos )
+		<< "the message is the loader's own text, without a warning prefix:\n" << printed;
 	EXPECT_NE( printed.find( "runs past the end of the file: far.cfg" ), std::string::npos ) << printed;
 	EXPECT_NE( printed.find( "Added pak file" ), std::string::npos ) << printed;
 }

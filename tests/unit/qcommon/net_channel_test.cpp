@@ -487,8 +487,16 @@ TEST( NetChannel, OutOfBandPacketsFitOnePacketOrAreRefused ) {
 	PrintCapture capture;
 	EXPECT_FALSE( Netchan_OutOfBand( &e.clientSocket, &e.serverAddress, tooLong.size(), tooLong.data() ) );
 	EXPECT_FALSE( Netchan_OutOfBandPrint( &e.clientSocket, &e.serverAddress, "%s", tooLong.c_str() ) );
+	// a print keeps room for its terminating zero: one character less than raw data
+	EXPECT_FALSE( Netchan_OutOfBandPrint( &e.clientSocket, &e.serverAddress, "%s", fits.c_str() ) );
 	EXPECT_TRUE( Drain( &e.serverSocket ).empty() );
 	EXPECT_FALSE( capture.Text().empty() );
+
+	const std::string longestPrint( MAX_PACKETLEN - 5, 'x' );
+	EXPECT_TRUE( Netchan_OutOfBandPrint( &e.clientSocket, &e.serverAddress, "%s", longestPrint.c_str() ) );
+	packets = Drain( &e.serverSocket );
+	ASSERT_EQ( packets.size(), 1u );
+	EXPECT_EQ( packets[0].size(), MAX_PACKETLEN - 1 );
 }
 
 TEST( NetChannel, PendingFragmentsArePushedOrAbandoned ) {

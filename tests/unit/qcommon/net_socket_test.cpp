@@ -157,7 +157,9 @@ TEST_P( NetUdp, RefusesABoundPortAndLeavesTheSocketClosed ) {
 	PrintCapture capture;
 	EXPECT_FALSE( NET_OpenSocket( &again, SOCKET_UDP, &p.addressA, false ) );
 	EXPECT_FALSE( again.open );
-	EXPECT_EQ( std::string( NET_ErrorString() ).rfind( "bind: ", 0 ), 0u ) << NET_ErrorString();
+	// the address that failed and the system's own words, not "Unknown error"
+	EXPECT_EQ( std::string( NET_ErrorString() ),
+		"bind " + std::string( NET_AddressToString( &p.addressA ) ) + ": Address already in use" );
 	EXPECT_NE( capture.Text().find( "Opening UDP/" ), std::string::npos );
 }
 

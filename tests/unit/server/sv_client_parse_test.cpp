@@ -98,6 +98,33 @@ TEST_F( SvClientParse, AHugeCommandNumberDoesNotHoldTheServer ) {
 	EXPECT_EQ( cl->UcmdExecuted, 0x7fffffefu );
 }
 
+TEST_F( SvClientParse, AMoveOfCommandsBeforeTheLastRunOneRunsNothing ) {
+	client_t *cl = env.Client( 0 );
+	svs.gametime = 5000;
+	WriteMove( 0, 10, { 4100, 4200 } );   // commands 8 and 9
+	Parse( cl );
+	SV_ExecuteClientThinks( 0 );
+	ASSERT_EQ( SvCalls().thinks.size(), 2u );
+
+	// Commands 2..4, then 5..7, come late, stamped as if new: all are older than command 9.
+	for( const unsigned head : { 5u, 8u } ) {
+		MSG_Clear( &msg );
+		WriteMove( 0, head, { 4300, 4400, 4500 } );
+		Parse( cl );
+		SV_ExecuteClientThinks( 0 );
+		EXPECT_EQ( SvCalls().thinks.size(), 2u ) << "head " << head;
+		EXPECT_EQ( cl->UcmdExecuted, 9u ) << "head " << head;
+	}
+
+	// The next move runs its new commands only, not the ring behind them.
+	MSG_Clear( &msg );
+	WriteMove( 0, 11, { 4600 } );
+	Parse( cl );
+	SV_ExecuteClientThinks( 0 );
+	ASSERT_EQ( SvCalls().thinks.size(), 3u );
+	EXPECT_EQ( SvCalls().thinks[2].serverTimeStamp, 4600u );
+}
+
 TEST_F( SvClientParse, MalformedMessagesDropTheClient ) {
 	struct Case { const char *what; std::string bytes; const char *reason; };
 	const Case cases[] = {
@@ -149,4 +176,37 @@ TEST_F( SvClientParse, AcknowledgementsOutsideTheSentRangeEndTheMessage ) {
 	MSG_WriteLong( &msg, 4 );
 	Parse( cl );
 	EXPECT_EQ( cl->reliableAcknowledge, 4u );
+}
+
+// Commands over the budget are neither run nor acknowledged, so the client sends them again;
+// the budget per second spans messages.
+TEST_F( SvClientParse, StringCommandsRunWithinABudgetPerMessageAndPerSecond ) {
+	client_t *cl = env.Client( 0 );
+	// Every message carries the commands from the first one not yet acknowledged, as a client
+	// resends them.
+	auto send = [&]( unsigned last ) {
+		MSG_Init( &msg, data, sizeof( data ) );
+		for( unsigned n = cl->clientCommandExecuted + 1; n <= last; n++ ) {
+			MSG_WriteByte( &msg, clc_clientcommand );
+			MSG_WriteLong( &msg, (int)n );
+			MSG_WriteString( &msg, "nodelta" );
+		}
+		Parse( cl );
+	};
+	struct Step { const char *what; unsigned realtime; unsigned last; unsigned executed; };
+	const Step steps[] = {
+		{ "eight of twenty in one message", 50000, 20, 8 },
+		{ "the next eight when they come again", 50000, 20, 16 },
+		{ "more messages at once", 50000, 60, 24 },
+		{ "", 50000, 60, 32 },
+		{ "", 50000, 60, 40 },
+		{ "forty a second", 50000, 60, 40 },
+		{ "a fifth of a second later, eight more", 50200, 60, 48 },
+	};
+	for( const Step &s : steps ) {
+		svs.realtime = s.realtime;
+		send( s.last );
+		EXPECT_EQ( cl->clientCommandExecuted, s.executed ) << s.what << " at " << s.realtime;
+	}
+	EXPECT_EQ( cl->state, CS_SPAWNED );
 }

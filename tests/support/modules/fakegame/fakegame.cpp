@@ -2,7 +2,8 @@
 // engine's prefixes, a ClientConnect that accepts (unless the name is "reject"), a frame and
 // think counter, and console commands "fakegame_report" and "kick". With "fakegame_movers" set
 // it moves that many entities every snapshot frame, by a rule the snapshot tests check, and
-// sends every client the game command "fg <snapshot frame>".
+// sends every client the game command "fg <snapshot frame>". With "fakegame_levelerror" set its
+// level start fails with a game error.
 #include "game/g_public.h"
 #include "fakegame_movers.h"
 
@@ -101,6 +102,10 @@ void Shutdown( void ) {
 
 void InitLevel( char *mapname, char *entities, int entstrlen, unsigned int levelTime, unsigned int serverTime,
 	unsigned int realTime ) {
+	// An error raised inside the module while the engine waits on it unwinds through its frames.
+	if( gi.Cvar_Get( "fakegame_levelerror", "0", 0 )->integer )
+		gi.Error( "fakegame: the level refuses to start" );
+
 	fake_edict_t *world = &edicts[0];
 	world->r.inuse = 1;
 	world->s.number = 0;

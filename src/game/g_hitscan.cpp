@@ -145,14 +145,15 @@ static beam_result_t G_PiercingBeam( edict_t *self, const vec3_t start, const ve
 			continue;
 		passed[num] = true;
 		if( hit != self && hit->takeDamage ) {
+			// read before the damage: a die callback may free what was hit
+			const bool isClient = hit->r.client != nullptr;
 			const beam_hit_t values = falloff( Distance( trace.endpos, start ), ctx );
 			G_Damage( hit, self, self, forward, forward, trace.endpos, values.damage, values.knockback, (float)stun, 0,
 				mod );
 			edict_t *ev = G_SpawnEvent( event, DirToByte( trace.plane.normal ), trace.endpos );
 			ev->s.counterNum = counterNum;
 			result.lastDamaged = hit;
-			if( hit->r.client )
-				result.hitClient = true;
+			result.hitClient |= isClient;
 		}
 	}
 	return result;

@@ -179,8 +179,11 @@ bool SV_Push( edict_t *pusher, const vec3_t move_, const vec3_t amove ) {
 		return false;
 	}
 
-	for( pushed_entry_t *p = pushed_p - 1; p >= pushed; p-- )
-		GClip_TouchTriggers( p->ent );
+	for( pushed_entry_t *p = pushed_p - 1; p >= pushed; p-- ) {
+		// a trigger touched for an earlier entry may have freed this one
+		if( p->ent->r.inuse )
+			GClip_TouchTriggers( p->ent );
+	}
 	return true;
 }
 

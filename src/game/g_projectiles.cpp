@@ -333,6 +333,7 @@ void W_Touch_Bolt( edict_t *self, edict_t *other, plane_t *plane, int surfFlags 
 		edict_t *event = G_SpawnEvent( EV_BOLT_EXPLOSION, W_PlaneByte( plane ), self->s.origin );
 		event->s.counterNum = 0;
 	} else {
+		missed = other->r.client == nullptr;
 		G_Damage( other, self, self->r.owner, self->velocity, self->velocity, self->s.origin,
 			self->projectileMaxDamage, self->projectileMaxKnockback, (float)self->projectileStun, 0,
 			MOD_ELECTROBOLT_W );
@@ -343,8 +344,6 @@ void W_Touch_Bolt( edict_t *self, edict_t *other, plane_t *plane, int surfFlags 
 		VectorNegate( back, back );
 		edict_t *event = G_SpawnEvent( EV_BOLT_EXPLOSION, DirToByte( back ), self->s.origin );
 		event->s.counterNum = 0;
-		if( other->r.client )
-			missed = false;
 	}
 	edict_t *owner = self->r.owner;
 	if( missed && owner && owner->r.client )

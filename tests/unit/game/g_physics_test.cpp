@@ -63,6 +63,28 @@ TEST_F( PhysicsTest, StoppingPlatformCarriesRidersAndIsBlockedByAnythingElse ) {
 	EXPECT_EQ( plat->nextThink, think + game.frametime );
 }
 
+TEST_F( PhysicsTest, TurningPlatformTurnsItsRidersAndTheirViews ) {
+	edict_t *plat = Platform( -300, 0, 32, MOVETYPE_STOP );
+	edict_t *rider = Player( 0, -260, 0, 32 + GAP );
+	rider->groundEntity = plat;
+	VectorSet( plat->avelocity, 0, 90, 0 );
+	SV_Physics_Pusher( plat );
+	EXPECT_NEAR( plat->s.angles[YAW], 4.5f, 1e-4 );
+	EXPECT_NEAR( rider->s.origin[0], -300 + 40 * cosf( DEG2RAD( 4.5f ) ), 1e-3 );
+	EXPECT_NEAR( rider->s.origin[1], 40 * sinf( DEG2RAD( 4.5f ) ), 1e-3 );
+	// the degrees go into the 16-bit delta angle as they are, cut to a whole number
+	EXPECT_EQ( rider->r.client->ps.pmove.delta_angles[YAW], 4 );
+
+	// blocked by a crate it overlaps: everything goes back, the view's yaw too
+	edict_t *crate = Crate( -230, 40, 16 );
+	SV_Physics_Pusher( plat );
+	EXPECT_EQ( blocks, 1 );
+	EXPECT_EQ( blockedBy, crate );
+	EXPECT_NEAR( plat->s.angles[YAW], 4.5f, 1e-4 );
+	EXPECT_EQ( rider->r.client->ps.pmove.delta_angles[YAW], 4 );
+	EXPECT_NEAR( rider->s.origin[1], 40 * sinf( DEG2RAD( 4.5f ) ), 1e-3 );
+}
+
 TEST_F( PhysicsTest, BlockedSecondPartUndoesTheWholeTeam ) {
 	edict_t *first = Platform( -300, -100, 32, MOVETYPE_PUSH );
 	edict_t *second = Platform( -300, 100, 32, MOVETYPE_PUSH );

@@ -20,11 +20,7 @@ constexpr int kMaxClients = 64;
 class Level {
 public:
 	Level() {
-		cms_ = testsupport::NewGameCollisionState();
-		Q_strncpyz( cms_->name, "maps/halls.bsp", sizeof( cms_->name ) );
-		bytes_ = mapwriter::WriteMap( mapwriter::ShippedMap() );
-		unsigned checksum;
-		CM_LoadMapBuffer( cms_, bytes_.data(), bytes_.size(), &checksum );
+		cms_ = testsupport::NewShippedMapState( bytes_ );
 		fake_.cms = cms_;
 		fake_.configstrings[CS_MAXCLIENTS] = std::to_string( kMaxClients );
 		fake_.SetCvar( "sv_maxentities", "1024" );

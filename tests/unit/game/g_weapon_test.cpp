@@ -158,6 +158,15 @@ TEST_F( WeaponTest, UsingAWeaponNeedsItAndItsAmmo ) {
 	EXPECT_EQ( pending, WEAP_ROCKETLAUNCHER ) << "weak rockets are enough";
 }
 
+TEST_F( WeaponTest, PickingUpAWeaponStopsAtItsMaximum ) {
+	edict_t *item = G_Spawn();
+	item->item = GS_FindItemByTag( WEAP_ROCKETLAUNCHER );
+	EXPECT_TRUE( Pickup_Weapon( item, shooter ) );
+	EXPECT_TRUE( Pickup_Weapon( item, shooter ) );
+	EXPECT_EQ( client->ps.inventory[WEAP_ROCKETLAUNCHER], 1 );
+	EXPECT_FALSE( Pickup_Weapon( item, G_Spawn() ) ) << "only players pick weapons up";
+}
+
 TEST_F( WeaponTest, DroppingAnUnknownWeaponIsRefused ) {
 	Drop_Weapon( shooter, GS_FindItemByTag( AMMO_ROCKETS ) );
 	const auto sent = CommandsTo( ENTNUM( shooter ) );

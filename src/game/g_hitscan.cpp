@@ -1,5 +1,6 @@
 // Instant-hit shots: the blade, bullets and pellet spirals, the piercing electrobolt and
 // instagun beams, and the lasergun, whose beam is an entity that lives while the fire is held.
+// Every shot names its shooter in its events and awards: without a shooter nothing is fired.
 #include "game/g_traps.h"
 
 static int G_MatchFlags( void ) {
@@ -30,6 +31,8 @@ static edict_t *G_ShotEvent( int event, int parm, const vec3_t at, edict_t *self
 
 void W_Fire_Blade( edict_t *self, int range, const vec3_t start, const vec3_t angles, float damage, int knockback,
 	int stun, int mod, int timeDelta ) {
+	if( !self )
+		return;
 	if( G_Instagib() )
 		damage = 9999;
 	vec3_t forward, end;
@@ -55,6 +58,8 @@ void W_Fire_Blade( edict_t *self, int range, const vec3_t start, const vec3_t an
 
 void W_Fire_Bullet( edict_t *self, const vec3_t start, const vec3_t angles, int seed, int range, int spread,
 	float damage, int knockback, int stun, int mod, int timeDelta ) {
+	if( !self )
+		return;
 	if( G_Instagib() )
 		damage = 9999;
 	vec3_t dir;
@@ -96,6 +101,8 @@ void G_Fire_SpiralPattern( edict_t *self, const vec3_t start, const vec3_t dir_,
 
 void W_Fire_Riotgun( edict_t *self, const vec3_t start, const vec3_t angles, int seed, int range, int spread,
 	int count, float damage, int knockback, int stun, int mod, int timeDelta ) {
+	if( !self )
+		return;
 	if( G_Instagib() )
 		damage = 9999;
 	vec3_t dir;
@@ -197,6 +204,8 @@ static void G_BoltSetup( const vec3_t start, const vec3_t angles, int range, flo
 void W_Fire_Electrobolt_FullInstant( edict_t *self, const vec3_t start, const vec3_t angles, float maxdamage,
 	float mindamage, int maxknockback, int minknockback, int stun, int range, int minDamageRange, int mod,
 	int timeDelta ) {
+	if( !self )
+		return;
 	vec3_t forward, end;
 	G_BoltSetup( start, angles, range, &maxdamage, &mindamage, &maxknockback, &minknockback, forward, end );
 	const float prestep = g_projectile_prestep->value;
@@ -215,6 +224,8 @@ void W_Fire_Electrobolt_FullInstant( edict_t *self, const vec3_t start, const ve
 
 void W_Fire_Electrobolt_Combined( edict_t *self, const vec3_t start, const vec3_t angles, float maxdamage,
 	float mindamage, int maxknockback, int minknockback, int stun, int range, int mod, int timeDelta ) {
+	if( !self )
+		return;
 	vec3_t forward, end;
 	G_BoltSetup( start, angles, range, &maxdamage, &mindamage, &maxknockback, &minknockback, forward, end );
 
@@ -240,6 +251,8 @@ static beam_hit_t G_FullFalloff( float distance, const void *ctx ) {
 
 void W_Fire_Instagun( edict_t *self, const vec3_t start, const vec3_t angles, float damage, int knockback, int stun,
 	int radius, int range, int mod, int timeDelta ) {
+	if( !self )
+		return;
 	if( G_Instagib() )
 		damage = 9999;
 	vec3_t forward, end;
@@ -385,6 +398,8 @@ static edict_t *G_LaserBeamFinish( edict_t *self, edict_t *laser, const vec3_t s
 
 edict_t *W_Fire_Lasergun( edict_t *self, const vec3_t start, const vec3_t angles, float damage, int knockback,
 	int stun, int range, int mod, int timeDelta ) {
+	if( !self )
+		return nullptr;
 	edict_t *laser = G_LaserBeamStart( self, ET_LASERBEAM, damage, knockback, stun, mod );
 	trace_t trace;
 	GS_TraceLaserBeam( &trace, start, angles, (float)range, ENTNUM( self ), timeDelta, _LaserImpact );
@@ -396,6 +411,8 @@ edict_t *W_Fire_Lasergun( edict_t *self, const vec3_t start, const vec3_t angles
 
 edict_t *W_Fire_Lasergun_Weak( edict_t *self, const vec3_t start, const vec3_t end, float damage, int knockback,
 	int stun, int range, int mod, int timeDelta ) {
+	if( !self )
+		return nullptr;
 	edict_t *laser = G_LaserBeamStart( self, ET_CURVELASERBEAM, damage, knockback, stun, mod );
 	trace_t trace;
 	GS_TraceCurveLaserBeam( &trace, start, self->s.angles, end, ENTNUM( self ), timeDelta, _LaserImpact );

@@ -175,3 +175,60 @@ TEST_F( WeaponTest, DroppingAnUnknownWeaponIsRefused ) {
 }
 
 }  // namespace
+
+// Two players of the game's own entry points: one shoots the other through his user commands.
+#include "support/players_fixture.h"
+
+namespace {
+
+class DuelTest : public testsupport::PlayersTest {
+protected:
+	void SetUp() override {
+		PlayersTest::SetUp();
+		LoadMap( mapwriter::RoomMap() );
+		StartLevelWith( "{\n\"classname\" \"worldspawn\"\n}\n" );
+		gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_PLAYTIME;
+		ann = Play( 0, "Ann" );
+		Place( ann, -300 );   // off the spawn spot before Bob enters there
+		bob = Play( 1, "Bob" );
+		Place( bob, -100 );
+	}
+	static void Place( edict_t *ent, float x ) {
+		VectorSet( ent->s.origin, x, 0, 24 );
+		VectorCopy( ent->s.origin, ent->r.client->ps.pmove.origin );
+		VectorClear( ent->r.client->ps.viewangles );
+		GClip_LinkEntity( ent );
+	}
+	edict_t *ann = nullptr, *bob = nullptr;
+};
+
+TEST_F( DuelTest, AShotThroughTheUserCommandsKillsAndIsAnnounced ) {
+	player_state_t *ps = &ann->r.client->ps;
+	ps->inventory[WEAP_INSTAGUN] = 1;
+	ps->inventory[AMMO_INSTAS] = 5;
+	ps->stats[STAT_WEAPON] = ps->stats[STAT_PENDING_WEAPON] = WEAP_INSTAGUN;
+	ps->weaponState = WEAPON_STATE_READY;
+	ps->stats[STAT_WEAPON_TIME] = 0;
+
+	usercmd_t cmd = {};
+	cmd.msec = 16;
+	cmd.buttons = BUTTON_ATTACK;
+	// the fire is held from the respawn on; it goes off once the respawn's no-control time ran out
+	for( int i = 0; i < 40 && !bob->deadflag; i++ ) {
+		cmd.serverTime += 16;
+		ge->ClientThink( ann, &cmd, 0 );
+	}
+	EXPECT_EQ( bob->deadflag, 2 );
+	EXPECT_EQ( ps->inventory[AMMO_INSTAS], 4 );
+	EXPECT_EQ( ann->r.client->levelState.stats.frags, 1 );
+	EXPECT_EQ( bob->r.client->levelState.stats.deaths, 1 );
+	EXPECT_EQ( ann->r.client->levelState.stats.accuracyShots[AMMO_INSTAS - AMMO_GUNBLADE], 1 );
+	EXPECT_EQ( ann->r.client->levelState.stats.accuracyHits[AMMO_INSTAS - AMMO_GUNBLADE], 1 );
+	const std::string obituary = "obry 2 1 " + std::to_string( MOD_INSTAGUN_S );
+	bool announced = false;
+	for( const std::string &command : CommandsTo( -1 ) )
+		announced |= command == obituary;
+	EXPECT_TRUE( announced ) << obituary;
+}
+
+}  // namespace

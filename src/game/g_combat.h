@@ -139,16 +139,8 @@ void Use_Weapon( edict_t *ent, const itemdef_t *item );
 bool Pickup_Weapon( edict_t *ent, edict_t *other );
 void Drop_Weapon( edict_t *ent, const itemdef_t *item );
 
-//
-// Services of the rules and the items that combat calls (g_combat_pending.cpp until they are
-// built; the score events are the players' placeholder's)
-//
-// The team's statistics beside each client's, or null without team lists.
+// The team's statistics, kept beside each client's; null for a team outside the list.
 client_levelstats_t *G_TeamStats( int team );
-bool G_Gametype_CanTeamDamage( int damageFlags );
-void G_AwardPlayerHit( edict_t *targ, edict_t *attacker, int mod );
-void G_AwardPlayerMissedElectrobolt( edict_t *self, int mod );
-void G_AwardPlayerMissedLasergun( edict_t *self, int mod );
-void G_AwardPlayerKilled( edict_t *self, edict_t *inflictor, edict_t *attacker, int mod );
-edict_t *Drop_Item( edict_t *ent, const itemdef_t *item );
+
+// Items in the world: g_combat_pending.cpp until they are built.
 bool Add_Ammo( game_client_t *client, const itemdef_t *item, int count, bool add_it );

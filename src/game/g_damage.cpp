@@ -37,6 +37,10 @@ int G_AccuracySlot( int ammoTag ) {
 	return slot >= 0 && slot < ACCURACY_AMMO_COUNT ? slot : -1;
 }
 
+client_levelstats_t *G_TeamStats( int team ) {
+	return team >= 0 && team < GS_MAX_TEAMS ? &teamlist[team].stats : nullptr;
+}
+
 // Applies one change to a client's statistics and to its team's, which are kept alongside.
 template<typename Change>
 static void G_ChangeStats( edict_t *ent, Change change ) {

@@ -247,8 +247,11 @@ void G_FireWeapon( edict_t *ent, int parm ) {
 
 	if( client ) {
 		const int slot = G_AccuracySlot( firedef->ammoTag );
-		if( slot >= 0 )
+		if( slot >= 0 ) {
 			client->levelState.stats.accuracyShots[slot] += firedef->projectileCount;
+			if( client_levelstats_t *team = G_TeamStats( ent->s.team ) )
+				team->accuracyShots[slot] += firedef->projectileCount;
+		}
 	}
 
 	if( !projectile || !projectile->r.inuse )

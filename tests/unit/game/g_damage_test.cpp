@@ -62,6 +62,7 @@ TEST_F( DamageTest, ProtectionsAndArmourSplitTheHit ) {
 		{ "race: clients never hurt or push clients", MATCHFLAG_RACE, 0, 0, 0, TEAM_PLAYERS, false, 0, 0, 0, 0,
 			false },
 	};
+	fake.SetCvar( "g_allow_teamdamage", "0" );
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.what );
 		SetMatchFlags( c.matchFlags );
@@ -177,6 +178,9 @@ TEST_F( DamageTest, AKillCountsOnceAndLaterHitsOnlyLowerHealth ) {
 	EXPECT_TRUE( shooter->snap.kill );
 	EXPECT_EQ( shooter->r.client->levelState.stats.frags, 1 );
 	EXPECT_EQ( victim->r.client->levelState.stats.deaths, 1 );
+	EXPECT_EQ( teamlist[TEAM_PLAYERS].stats.frags, 1 ) << "the team's twin counts alongside";
+	EXPECT_EQ( teamlist[TEAM_PLAYERS].stats.deaths, 1 );
+	EXPECT_EQ( teamlist[TEAM_PLAYERS].stats.totalDamageGiven, 120 );
 
 	victim->health = -20;
 	Hit( 30, 0, 0 );

@@ -105,6 +105,31 @@ TEST_F( HitscanTest, ElectroboltPiercesPlayersAndFallsOffInKnockback ) {
 	EXPECT_EQ( second->velocity[0], 185 );
 }
 
+TEST_F( HitscanTest, CombinedBoltGoesOnAsAWeakBoltWhereTheBeamEnds ) {
+	edict_t *victim = Ahead( 1, 100 );
+	shooter->s.weapon = WEAP_ELECTROBOLT;
+	// 100 of 200 units: half way from 80 down to 40
+	W_Fire_Electrobolt_Combined( shooter, start, angles, 80, 40, 40, 35, 0, 200, MOD_ELECTROBOLT_S, 0 );
+	EXPECT_NEAR( victim->health, 40, 0.1 );
+	edict_t *bolt = nullptr;
+	for( int i = 0; i < game.numentities; i++ ) {
+		edict_t *e = &game.edicts[i];
+		if( e->r.inuse && e->s.type == ET_ELECTRO_WEAK )
+			bolt = e;
+	}
+	ASSERT_NE( bolt, nullptr ) << "the beam ended in the open";
+	EXPECT_EQ( bolt->enemy, victim ) << "the bolt passes who the beam hit";
+	EXPECT_EQ( bolt->projectileMaxDamage, 40 );
+	EXPECT_NEAR( bolt->s.origin2[0], start[0] + 200, 1e-3 );
+	EXPECT_NEAR( VectorLength( bolt->velocity ), 6000, 0.1 );
+
+	// a beam that reaches the wall makes no bolt
+	G_FreeEdict( bolt );
+	W_Fire_Electrobolt_Combined( shooter, start, angles, 80, 40, 40, 35, 0, 9001, MOD_ELECTROBOLT_S, 0 );
+	for( int i = 0; i < game.numentities; i++ )
+		EXPECT_FALSE( game.edicts[i].r.inuse && game.edicts[i].s.type == ET_ELECTRO_WEAK );
+}
+
 TEST_F( HitscanTest, RaceShotsPassThroughPlayers ) {
 	edict_t *victim = Ahead( 1, 50 );
 	SetMatchFlags( MATCHFLAG_RACE );

@@ -17,15 +17,28 @@ unsigned int r_shaderAllDetail = SHADERPASS_DETAIL;
 
 // ---- argument readers ----
 
+// True when nothing but blanks or a comment is left of the current line. The tokenizer, asked
+// for a token of the line at its end, already steps onto the next line; an argument reader must
+// stay on its own line, so it looks first.
+static bool Shader_AtLineEnd( const char *p ) {
+	while( *p && *p != '\n' && (unsigned char)*p <= ' ' )
+		p++;
+	return !*p || *p == '\n' || ( p[0] == '/' && p[1] == '/' );
+}
+
+static bool Shader_ArgumentMissing( const char **ptr ) {
+	return !ptr || !*ptr || !**ptr || **ptr == '}' || Shader_AtLineEnd( *ptr );
+}
+
 const char *Shader_ParseString( const char **ptr ) {
-	if( !ptr || !*ptr || !**ptr || **ptr == '}' )
+	if( Shader_ArgumentMissing( ptr ) )
 		return "";
 	char *token = COM_ParseExt2( ptr, false, true );
 	return Q_strlwr( token );
 }
 
 float Shader_ParseFloat( const char **ptr ) {
-	if( !ptr || !*ptr || !**ptr || **ptr == '}' )
+	if( Shader_ArgumentMissing( ptr ) )
 		return 0;
 	return (float)atof( COM_ParseExt2( ptr, false, true ) );
 }

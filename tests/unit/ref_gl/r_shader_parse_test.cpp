@@ -155,7 +155,11 @@ TEST_F( RefShaderParse, KeywordArguments ) {
 	StartWith( "args/fog\n{\nfogparms ( 2 1 0 ) 0 0\n}\n"
 			   "args/fog2\n{\nfogparms ( 1 1 1 ) 1000 2000\n}\n"
 			   "args/wave\n{\ndeformvertexes wave 0 sin 0 1 0 1\ndeformvertexes move 1 2 3 sawtooth 4 5 6 7\n}\n"
-			   "args/values\n{\noffsetmappingscale -2\nglossexponent 12\n}\n" );
+			   "args/values\n{\noffsetmappingscale -2\nglossexponent 12\n}\n"
+			   "args/short\n{\nfogparms ( 1 1 1 )\n{\nmap a\n}\ntemplate\nsort 6\n}\n" );
+	shader_t *shortArgs = R_RegisterShader( "args/short" );
+	EXPECT_EQ( shortArgs->numpasses, 1 ) << "missing arguments never take the next line's tokens";
+	EXPECT_EQ( shortArgs->sort, 6u );
 	shader_t *fog = R_RegisterShader( "args/fog" );
 	EXPECT_EQ( fog->fog_color[0], 255 );
 	EXPECT_EQ( fog->fog_color[1], 128 );

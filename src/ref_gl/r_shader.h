@@ -330,6 +330,8 @@ extern bool r_shaderPolygonOffset, r_shaderHasDistanceRamp, r_shaderHasDlightPas
 extern bool r_shaderDisableVBO;
 extern unsigned int r_shaderAllDetail;
 
+// The scale that keeps a script colour as bright as it looks with overbright bits.
+float Shader_ColorScale( void );
 const char *Shader_ParseString( const char **ptr );
 float Shader_ParseFloat( const char **ptr );
 void Shader_ParseVector( const char **ptr, float *v, unsigned int size );

@@ -387,16 +387,7 @@ static void Shader_SkyParmsExt( shader_t *shader, const char **ptr, bool undersc
 	shader->sort = SHADER_SORT_SKY;
 }
 
-static void Shader_SkyParms( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
-	Shader_SkyParmsExt( shader, ptr, true );
-}
-
-static void Shader_SkyParms2( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
-	Shader_SkyParmsExt( shader, ptr, false );
-}
-
-// The scale that keeps a script colour as bright as it looks with overbright bits.
-static float Shader_ColorScale( void ) {
+float Shader_ColorScale( void ) {
 	if( r_ignorehwgamma->integer )
 		return 1;
 	const int bits = std::max( 0, (int)floorf( r_overbrightbits->value ) );
@@ -552,8 +543,12 @@ static void Shader_Skip( shader_t *shader, shaderpass_t *pass, const char **ptr 
 
 const shaderkey_t shaderkeys[] = {
 	{ "cull", Shader_Cull },
-	{ "skyparms", Shader_SkyParms },
-	{ "skyparms2", Shader_SkyParms2 },
+	{ "skyparms", []( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
+		Shader_SkyParmsExt( shader, ptr, true );
+	} },
+	{ "skyparms2", []( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
+		Shader_SkyParmsExt( shader, ptr, false );
+	} },
 	{ "fogparms", Shader_FogParms },
 	{ "nomipmaps", Shader_NoMipMaps },
 	{ "nopicmip", Shader_NoPicMip },

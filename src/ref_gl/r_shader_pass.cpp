@@ -75,8 +75,7 @@ static void Shaderpass_RGBGen( shader_t *shader, shaderpass_t *pass, const char 
 		vec3_t color;
 		Shader_ParseVector( ptr, color, 3 );
 		ColorNormalize( color, gen.args );
-		const float scale = r_ignorehwgamma->integer
-			? 1.0f : 1.0f / (float)( 1 << std::min( 30, std::max( 0, (int)floorf( r_overbrightbits->value ) ) ) );
+		const float scale = Shader_ColorScale();
 		for( int i = 0; i < 3; i++ )
 			gen.args[i] *= scale;
 	}
@@ -292,14 +291,6 @@ static void Shaderpass_MapExt( shader_t *shader, shaderpass_t *pass, const char 
 		Com_DPrintf( "^3Shader %s has a stage with no image: %s\n", shader->name, name );
 }
 
-static void Shaderpass_Map( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
-	Shaderpass_MapExt( shader, pass, ptr, 0 );
-}
-
-static void Shaderpass_ClampMap( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
-	Shaderpass_MapExt( shader, pass, ptr, IT_CLAMP );
-}
-
 static void Shaderpass_AnimMapExt( shader_t *shader, shaderpass_t *pass, const char **ptr, int addFlags ) {
 	Shaderpass_BeginImage( pass );
 	const int flags = Shader_SetImageFlags( shader ) | addFlags;
@@ -318,14 +309,6 @@ static void Shaderpass_AnimMapExt( shader_t *shader, shaderpass_t *pass, const c
 	}
 	if( !pass->anim_numframes )
 		pass->anim_fps = 0;
-}
-
-static void Shaderpass_AnimMap( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
-	Shaderpass_AnimMapExt( shader, pass, ptr, 0 );
-}
-
-static void Shaderpass_AnimClampMap( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
-	Shaderpass_AnimMapExt( shader, pass, ptr, IT_CLAMP );
 }
 
 static void Shaderpass_CubeMapExt( shader_t *shader, shaderpass_t *pass, const char **ptr, int tcgen ) {
@@ -348,14 +331,6 @@ static void Shaderpass_CubeMapExt( shader_t *shader, shaderpass_t *pass, const c
 		pass->images[0] = r_notexture;
 		pass->tcgen = TC_GEN_BASE;
 	}
-}
-
-static void Shaderpass_CubeMap( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
-	Shaderpass_CubeMapExt( shader, pass, ptr, TC_GEN_REFLECTION );
-}
-
-static void Shaderpass_ShadeCubeMap( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
-	Shaderpass_CubeMapExt( shader, pass, ptr, TC_GEN_CELLSHADE );
 }
 
 static void Shaderpass_VideoMap( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
@@ -598,13 +573,25 @@ const shaderkey_t shaderpasskeys[] = {
 	{ "depthwrite", Shaderpass_DepthWrite },
 	{ "alphafunc", Shaderpass_AlphaFunc },
 	{ "tcmod", Shaderpass_TcMod },
-	{ "map", Shaderpass_Map },
-	{ "animmap", Shaderpass_AnimMap },
-	{ "cubemap", Shaderpass_CubeMap },
-	{ "shadecubemap", Shaderpass_ShadeCubeMap },
+	{ "map", []( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
+		Shaderpass_MapExt( shader, pass, ptr, 0 );
+	} },
+	{ "animmap", []( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
+		Shaderpass_AnimMapExt( shader, pass, ptr, 0 );
+	} },
+	{ "cubemap", []( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
+		Shaderpass_CubeMapExt( shader, pass, ptr, TC_GEN_REFLECTION );
+	} },
+	{ "shadecubemap", []( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
+		Shaderpass_CubeMapExt( shader, pass, ptr, TC_GEN_CELLSHADE );
+	} },
 	{ "videomap", Shaderpass_VideoMap },
-	{ "clampmap", Shaderpass_ClampMap },
-	{ "animclampmap", Shaderpass_AnimClampMap },
+	{ "clampmap", []( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
+		Shaderpass_MapExt( shader, pass, ptr, IT_CLAMP );
+	} },
+	{ "animclampmap", []( shader_t *shader, shaderpass_t *pass, const char **ptr ) {
+		Shaderpass_AnimMapExt( shader, pass, ptr, IT_CLAMP );
+	} },
 	{ "normalmap", Shaderpass_NormalMap },
 	{ "material", Shaderpass_Material },
 	{ "distortion", Shaderpass_Distortion },

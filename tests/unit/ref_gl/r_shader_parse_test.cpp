@@ -144,8 +144,9 @@ TEST_F( RefShaderParse, ShaderKeywords ) {
 		ASSERT_NE( s, nullptr );
 		EXPECT_EQ( s->flags & c.flagsSet, c.flagsSet );
 		EXPECT_EQ( s->flags & c.flagsClear, 0 );
-		if( c.sort )
+		if( c.sort ) {
 			EXPECT_EQ( s->sort, c.sort );
+		}
 		EXPECT_EQ( s->numdeforms, c.numdeforms );
 	}
 }

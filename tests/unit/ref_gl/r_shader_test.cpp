@@ -174,10 +174,11 @@ TEST_F( RefShaderRegistry, DefaultsOfEachTypeFieldByField ) {
 		EXPECT_EQ( p.alphagen.type, c.alphagen );
 		EXPECT_EQ( p.tcgen, c.tcgen );
 		const shaderpass_t &last = s->passes[s->numpasses - 1];
-		if( c.image || c.numpasses == 2 )
+		if( c.image || c.numpasses == 2 ) {
 			EXPECT_EQ( last.images[0], image );
-		else if( c.type != SHADERTYPE_OCCLUSION && c.type != SHADERTYPE_OUTLINE )
+		} else if( c.type != SHADERTYPE_OCCLUSION && c.type != SHADERTYPE_OUTLINE ) {
 			EXPECT_EQ( p.images[0], nullptr );
+		}
 	}
 	shader_t *world = Load( "defaults/12", SHADERTYPE_WORLD );
 	EXPECT_EQ( world->passes[1].flags,

@@ -152,23 +152,46 @@ struct edict_s {
 	int asSpawnFuncID;
 };
 
-// Cleared at every respawn.
+// Cleared at every respawn. The fields before respawnTimeStamp are also cleared when the player
+// becomes a ghost, the chase record among them.
 struct client_respawnreset_t {
-	bool chaseActive;
-	int chaseTarget;
-	bool chaseTeamonly;
-	int chaseFollowMode;
-	bool takeStun;
+	int latchedButtons;         // collected for the respawn click
+	uint8_t plrkeys;            // key icons of the last command
+	// the chase record: seven words cleared together
+	int chaseActive;
+	int chaseTarget;            // entity number
+	int chaseReserved[2];
+	int chaseTeamonly;
+	int64_t chaseSwitchTime;    // game.realtime
+	int chaseFollowMode;        // chasecam_mode_t bits
+
+	int64_t respawnTimeStamp;
+	gs_laserbeamtrail_t trail;  // curved-laser aim points
+	int takeStun;
 	float armor;
+	float instashieldCharge;    // 0..100
 	int64_t gunbladeChargeTimeStamp;
+	int64_t pickupMsgTime;
+	// world effects of the player view
+	int oldWaterLevel, oldWaterType;
+	int64_t nextDrownTime;
+	int drownDamage;
 	// player-state events waiting for the next snapshots; entry = event + parm * 256
 	int psEvents[16];
 	unsigned int psEventsHead, psEventsRead;
 };
 
-// Per-level statistics of one client.
+// Per-level statistics of one client; the per-ammo arrays are indexed by ammo tag - AMMO_GUNBLADE.
+constexpr int ACCURACY_AMMO_COUNT = AMMO_TOTAL - AMMO_GUNBLADE;
 struct client_levelstats_t {
+	int score;
 	int frags, deaths, suicides, teamFrags;
+	int awards;
+	int accuracyShots[ACCURACY_AMMO_COUNT];
+	int accuracyHits[ACCURACY_AMMO_COUNT];
+	int accuracyHitsDirect[ACCURACY_AMMO_COUNT];
+	int accuracyHitsAir[ACCURACY_AMMO_COUNT];
+	int accuracyDamage[ACCURACY_AMMO_COUNT];
 	int totalDamageGiven, totalDamageReceived, totalTeamDamageGiven, totalTeamDamageReceived;
 	int healthTaken, armorTaken;
 };
@@ -176,21 +199,41 @@ struct client_levelstats_t {
 // Cleared when a level starts and when the client enters the game.
 struct client_levelreset_t {
 	int64_t enterTime;
+	int respawnCount;
 	int64_t lastActivity;
 	client_levelstats_t stats;
+	int showscores;
+	unsigned int scoreboardTime;    // game.realtime grid point of the last scoreboard sent
 	int matchMessage;           // the last match help message sent
 };
 
 // Kept for the whole connection.
+constexpr int MAX_CLAN_BYTES = 16;
+constexpr int CLIENT_TIMEDELTAS = 8;
 struct client_connreset_t {
-	char name[MAX_NAME_BYTES];  // the player's name as it is shown
-	bool coach, connecting, multiview, tv;
+	bool coach;
+	edict_t *lastKiller;
+	char userinfo[MAX_INFO_STRING];
+	char name[MAX_NAME_BYTES];  // the player's name as it is shown (at most 32 bytes used)
+	char clan[MAX_CLAN_BYTES];
+	char ip[64];
+	char socket[64];
+	int mmSession;
+	bool connecting, multiview, tv;
+	uint8_t color[4];
 	int team;
 	int hand;
+	int handicap;
 	int fov, zoomFov;
+	int movestyle, movestyleLatched;
 	bool isOperator;
 	int64_t queueTimeStamp;
 	bool muted;
+	usercmd_t ucmd;             // the last command run
+	int timeDelta;              // antilag delta of the client's shots, <= 0
+	int timeDeltas[CLIENT_TIMEDELTAS];
+	int timeDeltasHead;
+	pmove_state_t oldPmove;     // the movement state as the last move left it
 };
 
 struct gclient_s {
@@ -202,6 +245,10 @@ struct gclient_s {
 	client_respawnreset_t spawnState;
 	client_levelreset_t levelState;
 	client_connreset_t connState;
+
+	// damage indicated this snapshot, cleared after every snapshot
+	int indicatorDamage;
+	vec3_t indicatorDir;
 };
 
 GS_CHECK_SHARED_RECORDS( edict_t, game_client_t );
@@ -464,3 +511,5 @@ void G_FreeAI( edict_t *ent );
 
 // The world's own interface: entities, events, messages, collision, frames and spawning.
 #include "game/g_world.h"
+// The players: connection, think, spawn points, respawn and death, view, HUD and chase camera.
+#include "game/g_clients.h"

@@ -6,40 +6,8 @@ static void G_NotBuilt( const char *what ) {
 	G_Printf( "%s is not built yet\n", what );
 }
 
-bool ClientConnect( edict_t *ent, char *userinfo, bool fakeClient, bool tvClient ) {
-	// The engine sends these keys back to the refused client.
-	Info_SetValueForKey( userinfo, "rejtype", "0" );
-	Info_SetValueForKey( userinfo, "rejflag", "0" );
-	Info_SetValueForKey( userinfo, "rejmsg", "This server cannot take players yet" );
-	G_NotBuilt( "ClientConnect: player connection" );
-	return false;
-}
-
-void ClientBegin( edict_t *ent ) {
-	G_NotBuilt( "ClientBegin" );
-}
-
-void ClientUserinfoChanged( edict_t *ent, char *userinfo ) {
-	G_NotBuilt( "ClientUserinfoChanged" );
-}
-
-bool ClientMultiviewChanged( edict_t *ent, bool multiview ) {
-	G_NotBuilt( "ClientMultiviewChanged" );
-	return false;
-}
-
-void ClientDisconnect( edict_t *ent, const char *reason ) {
-	if( ent )
-		ent->r.inuse = 0;
-	G_NotBuilt( "ClientDisconnect" );
-}
-
 void ClientCommand( edict_t *ent ) {
 	G_NotBuilt( "ClientCommand" );
-}
-
-void ClientThink( edict_t *ent, usercmd_t *cmd, int timeDelta ) {
-	G_NotBuilt( "ClientThink" );
 }
 
 game_state_t *G_GetGameState( void ) {
@@ -71,10 +39,6 @@ clientRating_t *G_AddRating( edict_t *ent, const char *gametype, float rating, f
 
 void G_RemoveRating( edict_t *ent ) {
 	G_NotBuilt( "G_RemoveRating" );
-}
-
-void G_PredictedEvent( int entNum, int ev, int parm ) {
-	G_Error( "G_PredictedEvent is not built yet" );
 }
 
 // Without a map rotation the next map is the current one.
@@ -118,9 +82,6 @@ static void G_NotBuiltOnce( bool &said, const char *what ) {
 
 void G_CallVotes_Think( void ) { G_PENDING( "G_CallVotes_Think: call votes" ); }
 void G_CallVotes_Init( void ) { G_PENDING( "G_CallVotes_Init: call votes" ); }
-void G_SpawnQueue_Think( void ) { G_PENDING( "G_SpawnQueue_Think: respawn queues" ); }
-void G_SpawnQueue_Init( void ) { G_PENDING( "G_SpawnQueue_Init: respawn queues" ); }
-void G_ClientThink( edict_t *ent ) { G_PENDING( "G_ClientThink: client think" ); }
 void G_RunEntity( edict_t *ent ) { G_PENDING( "G_RunEntity: entity physics" ); }
 void G_RunGametype( void ) { G_PENDING( "G_RunGametype: the game type's frame" ); }
 void G_ExitLevel( void ) {
@@ -128,10 +89,6 @@ void G_ExitLevel( void ) {
 	G_NotBuilt( "G_ExitLevel: level exit" );
 }
 void AITools_Frame( void ) { G_PENDING( "AITools_Frame: bot editing tools" ); }
-void G_Client_InactivityRemove( edict_t *ent ) { G_PENDING( "G_Client_InactivityRemove" ); }
-void G_ClientEndSnapFrame( edict_t *ent ) { G_PENDING( "G_ClientEndSnapFrame: the player's view" ); }
-void G_EndServerFrames_UpdateChaseCam( void ) { G_PENDING( "G_EndServerFrames_UpdateChaseCam: chase cameras" ); }
-void G_CheckClientRespawnClick( edict_t *ent ) { G_PENDING( "G_CheckClientRespawnClick: respawn" ); }
 bool G_Gametype_IsVotable( const char *name ) {
 	G_PENDING( "G_Gametype_IsVotable: game types" );
 	return false;
@@ -147,7 +104,6 @@ void G_Gametype_Init( void ) { G_PENDING( "G_Gametype_Init: game types" ); }
 void G_PrecacheItems( void ) { G_PENDING( "G_PrecacheItems: items" ); }
 void G_PrecacheGameCommands( void ) { G_PENDING( "G_PrecacheGameCommands: the game's client commands" ); }
 void AI_InitLevel( void ) { G_PENDING( "AI_InitLevel: bots" ); }
-void G_InitBodyQueue( void ) { G_PENDING( "G_InitBodyQueue: dead bodies" ); }
 void PrecacheItem( const itemdef_t *it ) { G_PENDING( "PrecacheItem: items" ); }
 void G_Items_FinishSpawningItems( void ) { G_PENDING( "G_Items_FinishSpawningItems: items" ); }
 void G_asCallLevelSpawnScript( void ) { G_PENDING( "G_asCallLevelSpawnScript: game-type scripts" ); }

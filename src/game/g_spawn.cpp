@@ -87,9 +87,9 @@ struct spawn_t {
 // Matched in this order; movers, triggers, targets, props, portals and spawn points are
 // recognised here and get their functions with their own code.
 static const spawn_t spawns[] = {
-	{ "info_player_start", nullptr },
-	{ "info_player_deathmatch", nullptr },
-	{ "info_player_intermission", nullptr },
+	{ "info_player_start", SP_info_player_start },
+	{ "info_player_deathmatch", SP_info_player_deathmatch },
+	{ "info_player_intermission", SP_info_player_intermission },
 	{ "func_plat", nullptr },
 	{ "func_button", nullptr },
 	{ "func_door", nullptr },

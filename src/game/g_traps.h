@@ -36,6 +36,7 @@ inline int trap_FS_GetFileList( const char *dir, const char *extension, char *bu
 }
 inline void trap_Cmd_ExecuteText( int exec_when, const char *text ) { GAME_IMPORT.Cmd_ExecuteText( exec_when, text ); }
 inline int trap_GetClientState( int numClient ) { return GAME_IMPORT.GetClientState( numClient ); }
+inline void trap_DropClient( edict_t *ent, int type, const char *message ) { GAME_IMPORT.DropClient( ent, type, message ); }
 inline void trap_ExecuteClientThinks( int clientNum ) { GAME_IMPORT.ExecuteClientThinks( clientNum ); }
 inline void trap_LocateEntities( edict_t *edicts, int edict_size, int num_edicts, int max_edicts ) {
 	GAME_IMPORT.LocateEntities( edicts, edict_size, num_edicts, max_edicts );

@@ -9,9 +9,7 @@
 
 R_NOT_BUILT_COMMAND( R_ProgramList_f )
 R_NOT_BUILT_COMMAND( R_ProgramDump_f )
-R_NOT_BUILT_COMMAND( R_ImageList_f )
 R_NOT_BUILT_COMMAND( Mod_Modellist_f )
-R_NOT_BUILT_COMMAND( R_ScreenShot_f )
 R_NOT_BUILT_COMMAND( R_EnvShot_f )
 
 #undef R_NOT_BUILT_COMMAND
@@ -25,17 +23,10 @@ void R_BackendCleanUpTextureUnits( void ) {}
 void R_BackendResetPassMask( void ) {}
 void R_InitMeshLists( void ) {}
 void R_FreeMeshLists( void ) {}
-void R_InitImages( void ) {}
-void R_ShutdownImages( void ) {}
-void R_FreeUnusedImages( void ) {}
-void R_InitCinematics( void ) {}
-void R_ShutdownCinematics( void ) {}
-void R_FreeUnusedCinematics( void ) {}
 void R_InitModels( void ) {}
 void R_ShutdownModels( void ) {}
 void R_FreeUnusedModels( void ) {}
 void R_ClearScene( void ) {}
-void R_StopAviDemo( void ) {}
 void R_InitSkeletalCache( void ) {}
 void R_ShutdownSkeletalCache( void ) {}
 void R_InitOcclusionQueries( void ) {}

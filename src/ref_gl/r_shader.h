@@ -6,19 +6,7 @@
 
 #include "ref_gl/r_local.h"
 
-// ---- services of the image registry, cinematics and sky domes that shaders use ----
-
-extern image_t *r_whitetexture, *r_blacktexture, *r_greytexture, *r_blankbumptexture, *r_particletexture;
-
-image_t *R_FindImage( const char *name, const char *suffix, int flags, float bumpScale );
-image_t *R_LoadPic( const char *name, uint8_t **pic, int width, int height, int flags, int samples );
-void R_FreeImage( image_t *image );
-void R_TouchImage( image_t *image );
-
-int R_StartCinematic( const char *name );
-void R_FreeCinematic( int id );
-void R_TouchCinematic( int id );
-image_t *R_UploadCinematic( int id );
+// ---- services of the sky code and the map configuration that shaders use ----
 
 struct skydome_s;
 struct shader_s;

@@ -261,7 +261,18 @@ struct FakeSlots {
 	static int GetClientState( int num ) {
 		return num >= 0 && num < 256 ? F().clientStates[num] : -1;
 	}
-	static void ExecuteClientThinks( int ) {}
+	static void ExecuteClientThinks( int clientNum ) {
+		if( F().onExecuteClientThinks )
+			F().onExecuteClientThinks( clientNum );
+	}
+	static void DropClient( edict_t *ent, int, const char *message ) {
+		FakeGameImports &f = F();
+		const int num = ent && f.located.edicts && f.located.edictSize
+			? (int)( ( (const char *)ent - (const char *)f.located.edicts ) / f.located.edictSize ) : -1;
+		f.drops.emplace_back( num, message ? message : "" );
+		if( f.onDrop )
+			f.onDrop( ent );
+	}
 	static void LocateEntities( edict_t *edicts, int edictSize, int numEdicts, int maxEdicts ) {
 		auto &l = F().located;
 		l.edicts = edicts;
@@ -295,6 +306,7 @@ FakeGameImports::FakeGameImports() {
 	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
+	table_.DropClient = FakeSlots::DropClient;
 	table_.LocateEntities = FakeSlots::LocateEntities;
 	table_.GameCmd = FakeSlots::GameCmd;
 	table_.PureModel = FakeSlots::PureModel;

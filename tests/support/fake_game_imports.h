@@ -3,6 +3,7 @@
 // and the error slot thrown as FakeGameError so a test can catch the game's fatal errors.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -43,6 +44,12 @@ public:
 	std::vector<std::string> files;          // what FS_GetFileList lists, in order
 	std::vector<std::string> args;           // the words of the command being executed
 	int clientStates[256] = {};              // by player number; outside the range -1
+	// Drops the game asked for: entity number and message. onDrop runs inside the call, as the
+	// engine's disconnect of the client does.
+	std::vector<std::pair<int, std::string>> drops;
+	std::function<void( edict_t *ent )> onDrop;
+	// Runs the queued commands of a client when the game asks for them.
+	std::function<void( int clientNum )> onExecuteClientThinks;
 	unsigned int milliseconds = 0;
 	bool inPVS = true;
 

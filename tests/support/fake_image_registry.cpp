@@ -4,7 +4,18 @@
 #include <deque>
 #include <map>
 
-image_t *r_whitetexture, *r_blacktexture, *r_greytexture, *r_blankbumptexture, *r_particletexture;
+// The linker's --wrap of a function's symbol sends its calls to "__wrap_" + symbol and makes the
+// function itself "__real_" + symbol; the symbols are the functions' mangled names.
+image_t *Fake_FindImage( const char *name, const char *suffix, int flags, float bumpScale )
+	__asm__( "__wrap__Z11R_FindImagePKcS0_if" );
+void Fake_FreeImage( image_t *image ) __asm__( "__wrap__Z11R_FreeImageP7image_t" );
+void Fake_TouchImage( image_t *image ) __asm__( "__wrap__Z12R_TouchImageP7image_t" );
+unsigned int Fake_StartCinematic( const char *name ) __asm__( "__wrap__Z16R_StartCinematicPKc" );
+void Fake_FreeCinematic( unsigned int id ) __asm__( "__wrap__Z15R_FreeCinematicj" );
+void Fake_TouchCinematic( unsigned int id ) __asm__( "__wrap__Z16R_TouchCinematicj" );
+image_t *Fake_UploadCinematic( unsigned int id ) __asm__( "__wrap__Z17R_UploadCinematicj" );
+void Real_FreeImage( image_t *image ) __asm__( "__real__Z11R_FreeImageP7image_t" );
+void Real_TouchImage( image_t *image ) __asm__( "__real__Z12R_TouchImageP7image_t" );
 
 namespace fakeimages {
 namespace {
@@ -15,7 +26,7 @@ struct State {
 	std::map<std::string, image_t *> byName;
 	std::vector<std::string> videos;
 	std::vector<Lookup> lookups;
-	std::vector<std::string> freed, touched, loaded;
+	std::vector<std::string> freed, touched;
 	std::vector<int> freedCins, touchedCins;
 };
 
@@ -49,15 +60,15 @@ image_t *Make( const std::string &name, int flags ) {
 
 }  // namespace
 
+bool Owns( const image_t *image ) {
+	for( const image_t &i : S().images )
+		if( &i == image )
+			return true;
+	return false;
+}
+
 void Reset() {
-	State &s = S();
-	s = State();
-	r_notexture = Make( "***r_notexture***", 0 );
-	r_whitetexture = Make( "***r_whitetexture***", 0 );
-	r_blacktexture = Make( "***r_blacktexture***", 0 );
-	r_greytexture = Make( "***r_greytexture***", 0 );
-	r_blankbumptexture = Make( "***r_blankbumptexture***", 0 );
-	r_particletexture = Make( "***r_particletexture***", 0 );
+	S() = State();
 }
 
 image_t *Add( const std::string &name, int flags ) {
@@ -88,9 +99,6 @@ const std::vector<std::string> &Freed() {
 const std::vector<std::string> &Touched() {
 	return S().touched;
 }
-const std::vector<std::string> &Loaded() {
-	return S().loaded;
-}
 const std::vector<int> &FreedCinematics() {
 	return S().freedCins;
 }
@@ -102,7 +110,7 @@ const std::vector<int> &TouchedCinematics() {
 
 using namespace fakeimages;
 
-image_t *R_FindImage( const char *name, const char *suffix, int flags, float bumpScale ) {
+image_t *Fake_FindImage( const char *name, const char *suffix, int flags, float bumpScale ) {
 	if( !name || !name[0] )
 		return nullptr;
 	const std::string full = Clean( std::string( name ) + ( suffix ? suffix : "" ) );
@@ -112,38 +120,34 @@ image_t *R_FindImage( const char *name, const char *suffix, int flags, float bum
 	return image;
 }
 
-image_t *R_LoadPic( const char *name, uint8_t **pic, int width, int height, int flags, int samples ) {
-	S().loaded.push_back( name );
-	image_t *image = Make( name, flags );
-	image->width = width;
-	image->height = height;
-	return image;
+void Fake_FreeImage( image_t *image ) {
+	S().freed.push_back( image->name ? image->name : "" );
+	if( !Owns( image ) )
+		Real_FreeImage( image );
 }
 
-void R_FreeImage( image_t *image ) {
-	S().freed.push_back( image->name );
+void Fake_TouchImage( image_t *image ) {
+	S().touched.push_back( image->name ? image->name : "" );
+	if( !Owns( image ) )
+		Real_TouchImage( image );
 }
 
-void R_TouchImage( image_t *image ) {
-	S().touched.push_back( image->name );
-}
-
-int R_StartCinematic( const char *name ) {
+unsigned int Fake_StartCinematic( const char *name ) {
 	const auto &videos = S().videos;
 	for( size_t i = 0; i < videos.size(); i++ )
 		if( videos[i] == name )
-			return (int)i + 1;
+			return (unsigned int)i + 1;
 	return 0;
 }
 
-void R_FreeCinematic( int id ) {
-	S().freedCins.push_back( id );
+void Fake_FreeCinematic( unsigned int id ) {
+	S().freedCins.push_back( (int)id );
 }
 
-void R_TouchCinematic( int id ) {
-	S().touchedCins.push_back( id );
+void Fake_TouchCinematic( unsigned int id ) {
+	S().touchedCins.push_back( (int)id );
 }
 
-image_t *R_UploadCinematic( int id ) {
+image_t *Fake_UploadCinematic( unsigned int id ) {
 	return r_whitetexture;
 }

@@ -1,6 +1,7 @@
-// A stand-in for the image registry and the cinematics that the shader code calls: images exist
-// for the names a test adds, every lookup is recorded, and the built-in textures are fixed
-// records. Linking it replaces the engine's own entries for these functions.
+// A stand-in for the image lookups and the cinematics that the shader code calls: images exist
+// for the names a test adds, every lookup is recorded; the built-in textures stay the registry's.
+// A test program links it with the linker's --wrap of the functions it stands in for (see
+// tests/CMakeLists.txt); touches and frees of the registry's own images go on to the registry.
 #pragma once
 
 #include <string>
@@ -17,7 +18,7 @@ struct Lookup {
 	bool found;
 };
 
-// Forgets every image, lookup and video, and points the built-in texture pointers at fresh records.
+// Forgets every image, lookup and video.
 void Reset();
 // Makes name (cleaned as the registry cleans it, suffix included) findable; its size is 32 x 16.
 image_t *Add( const std::string &name, int flags = 0 );
@@ -29,7 +30,6 @@ const std::vector<Lookup> &Lookups();
 std::vector<Lookup> LookupsOf( const std::string &name );
 const std::vector<std::string> &Freed();     // names of images given to R_FreeImage
 const std::vector<std::string> &Touched();   // names of images given to R_TouchImage
-const std::vector<std::string> &Loaded();    // names given to R_LoadPic
 const std::vector<int> &FreedCinematics();
 const std::vector<int> &TouchedCinematics();
 

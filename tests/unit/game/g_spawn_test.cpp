@@ -22,9 +22,10 @@ protected:
 		return ent;
 	}
 
+	// Map entities in use: the body queue's slots after the clients are the level's own.
 	int EntitiesInUse() const {
 		int n = 0;
-		for( int i = gs.maxclients + 1; i < game.numentities; i++ )
+		for( int i = gs.maxclients + 1 + BODY_QUEUE_SIZE; i < game.numentities; i++ )
 			n += game.edicts[i].r.inuse ? 1 : 0;
 		return n;
 	}
@@ -149,7 +150,7 @@ TEST_F( SpawnTest, LevelStartKeepsOnlyEntitiesSomeSpawnFunctionTook ) {
 	EXPECT_NE( fake.IndexOf( CS_MODELS, "$models/players/zoruda" ), 0 );
 	EXPECT_NE( fake.IndexOf( CS_SKINFILES, "models/players/zoruda/default" ), 0 );
 	EXPECT_EQ( fake.IndexOf( CS_SOUNDS, "sounds/announcer/score/team_lost_lead01" ), 0 );   // not team based
-	EXPECT_EQ( fake.located.numEdicts, gs.maxclients + 1 );
+	EXPECT_EQ( fake.located.numEdicts, gs.maxclients + 1 + BODY_QUEUE_SIZE );
 }
 
 TEST_F( SpawnTest, TeamGameTypesRegisterTheTeamLeadAnnouncements ) {

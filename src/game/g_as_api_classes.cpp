@@ -156,6 +156,18 @@ static void G_asEntity_SustainDamage( edict_t *inflicter, edict_t *attacker, con
 	G_Damage( ent, inflicter, G_asCheckedEntity( attacker ), dir.v, dir.v, point, damage, knockback, stun, 0,
 		mod < 0 ? 0 : mod );
 }
+static void G_asEntity_SplashDamage( edict_t *attacker, int radius, float damage, float knockback, float stun, int mod,
+	edict_t *ent ) {
+	if( radius < 1 || !G_asCheckedEntity( ent ) )
+		return;
+	ent->projectileSplashRadius = radius;
+	ent->projectileMinDamage = 1;
+	ent->projectileMaxDamage = damage;
+	ent->projectileMinKnockback = 1;
+	ent->projectileMaxKnockback = knockback;
+	ent->projectileStun = (int)stun;
+	G_RadiusDamage( ent, G_asCheckedEntity( attacker ), nullptr, ent, mod < 0 ? 0 : mod );
+}
 static void G_asEntity_ExplosionEffect( int radius, edict_t *ent ) {
 	if( radius < 8 || !G_asCheckedEntity( ent ) )
 		return;
@@ -260,6 +272,8 @@ static const as_method_t gedict_Methods[] = {
 	{ "void setupModel( const String &in, const String &in )", ASFUNC( G_asEntity_SetupModelSkin ), OBJLAST },
 	{ "void sustainDamage( cEntity @inflicter, cEntity @attacker, const Vec3 &in dir, float damage, float knockback, float stun, int mod )",
 		ASFUNC( G_asEntity_SustainDamage ), OBJLAST },
+	{ "void splashDamage( cEntity @attacker, int radius, float damage, float knockback, float stun, int mod )",
+		ASFUNC( G_asEntity_SplashDamage ), OBJLAST },
 	{ "void explosionEffect( int radius )", ASFUNC( G_asEntity_ExplosionEffect ), OBJLAST },
 	{ nullptr, nullptr, 0 },
 };

@@ -115,6 +115,79 @@ static asstring_t *G_asMLGetMapByNum( int num ) {
 	return G_asString( name );
 }
 
+// Weapon fire for the script: the owner must be an entity of the world; minimum damage and
+// knockback are the smaller of 1 and the given value; projectiles time out after 5000 ms.
+static int G_asLeast( int value ) {
+	return value < 1 ? value : 1;
+}
+
+static void G_asFireInstaShot( const asvec3_t &origin, const asvec3_t &angles, int range, int damage, int knockback,
+	int stun, edict_t *owner ) {
+	if( ( owner = G_asCheckedEntity( owner ) ) != nullptr )
+		W_Fire_Instagun( owner, origin.v, angles.v, (float)damage, knockback, stun, 0, range, MOD_INSTAGUN_S, 0 );
+}
+
+static edict_t *G_asFireWeakBolt( const asvec3_t &origin, const asvec3_t &angles, int speed, int damage, int knockback,
+	int stun, edict_t *owner ) {
+	if( !( owner = G_asCheckedEntity( owner ) ) )
+		return nullptr;
+	return W_Fire_Electrobolt_Weak( owner, origin.v, angles.v, (float)speed, (float)damage, G_asLeast( knockback ),
+		knockback, stun, 5000, MOD_ELECTROBOLT_W, 0 );
+}
+
+static void G_asFireStrongBolt( const asvec3_t &origin, const asvec3_t &angles, int range, int damage, int knockback,
+	int stun, edict_t *owner ) {
+	if( ( owner = G_asCheckedEntity( owner ) ) != nullptr )
+		W_Fire_Electrobolt_FullInstant( owner, origin.v, angles.v, (float)damage, (float)damage, knockback, knockback,
+			stun, range, range, MOD_ELECTROBOLT_S, 0 );
+}
+
+static edict_t *G_asFirePlasma( const asvec3_t &origin, const asvec3_t &angles, int speed, int radius, int damage,
+	int knockback, int stun, edict_t *owner ) {
+	if( !( owner = G_asCheckedEntity( owner ) ) )
+		return nullptr;
+	return W_Fire_Plasma( owner, origin.v, angles.v, (float)damage, G_asLeast( knockback ), knockback, stun,
+		G_asLeast( damage ), radius, speed, 5000, MOD_PLASMA_S, 0 );
+}
+
+static edict_t *G_asFireRocket( const asvec3_t &origin, const asvec3_t &angles, int speed, int radius, int damage,
+	int knockback, int stun, edict_t *owner ) {
+	if( !( owner = G_asCheckedEntity( owner ) ) )
+		return nullptr;
+	return W_Fire_Rocket( owner, origin.v, angles.v, speed, (float)damage, G_asLeast( knockback ), knockback, stun,
+		G_asLeast( damage ), radius, 5000, MOD_ROCKET_S, 0 );
+}
+
+static edict_t *G_asFireGrenade( const asvec3_t &origin, const asvec3_t &angles, int speed, int radius, int damage,
+	int knockback, int stun, edict_t *owner ) {
+	if( !( owner = G_asCheckedEntity( owner ) ) )
+		return nullptr;
+	return W_Fire_Grenade( owner, origin.v, angles.v, speed, (float)damage, G_asLeast( knockback ), knockback, stun,
+		G_asLeast( damage ), (float)radius, 5000, MOD_GRENADE_S, 0, false );
+}
+
+static void G_asFireRiotgun( const asvec3_t &origin, const asvec3_t &angles, int range, int spread, int count,
+	int damage, int knockback, int stun, edict_t *owner ) {
+	if( ( owner = G_asCheckedEntity( owner ) ) != nullptr )
+		W_Fire_Riotgun( owner, origin.v, angles.v, rand() & 255, range, spread, count, (float)damage, knockback, stun,
+			MOD_RIOTGUN_S, 0 );
+}
+
+static void G_asFireBullet( const asvec3_t &origin, const asvec3_t &angles, int range, int spread, int damage,
+	int knockback, int stun, edict_t *owner ) {
+	if( ( owner = G_asCheckedEntity( owner ) ) != nullptr )
+		W_Fire_Bullet( owner, origin.v, angles.v, rand() & 255, range, spread, (float)damage, knockback, stun,
+			MOD_MACHINEGUN_S, 0 );
+}
+
+static edict_t *G_asFireBlast( const asvec3_t &origin, const asvec3_t &angles, int speed, int radius, int damage,
+	int knockback, int stun, edict_t *owner ) {
+	if( !( owner = G_asCheckedEntity( owner ) ) )
+		return nullptr;
+	return W_Fire_GunbladeBlast( owner, origin.v, angles.v, (float)damage, G_asLeast( knockback ), knockback, stun,
+		G_asLeast( damage ), radius, speed, 5000, MOD_SPLASH, 0 );
+}
+
 static float G_asRandom( void ) {
 	return ( rand() & 0x7fff ) / 32767.0f;
 }
@@ -348,6 +421,24 @@ const as_global_function_t asGlobFuncs[] = {
 	{ "int G_ModelIndex( const String &in, bool pure )", ASFUNC( G_asModelIndexPure ), nullptr },
 	{ "int G_SoundIndex( const String &in, bool pure )", ASFUNC( G_asSoundIndexPure ), nullptr },
 	{ "void G_ConfigString( int index, const String &in )", ASFUNC( G_asConfigString ), nullptr },
+	{ "void G_FireInstaShot( const Vec3 &in origin, const Vec3 &in angles, int range, int damage, int knockback, int stun, cEntity @owner )",
+		ASFUNC( G_asFireInstaShot ), nullptr },
+	{ "cEntity @G_FireWeakBolt( const Vec3 &in origin, const Vec3 &in angles, int speed, int damage, int knockback, int stun, cEntity @owner )",
+		ASFUNC( G_asFireWeakBolt ), nullptr },
+	{ "void G_FireStrongBolt( const Vec3 &in origin, const Vec3 &in angles, int range, int damage, int knockback, int stun, cEntity @owner )",
+		ASFUNC( G_asFireStrongBolt ), nullptr },
+	{ "cEntity @G_FirePlasma( const Vec3 &in origin, const Vec3 &in angles, int speed, int radius, int damage, int knockback, int stun, cEntity @owner )",
+		ASFUNC( G_asFirePlasma ), nullptr },
+	{ "cEntity @G_FireRocket( const Vec3 &in origin, const Vec3 &in angles, int speed, int radius, int damage, int knockback, int stun, cEntity @owner )",
+		ASFUNC( G_asFireRocket ), nullptr },
+	{ "cEntity @G_FireGrenade( const Vec3 &in origin, const Vec3 &in angles, int speed, int radius, int damage, int knockback, int stun, cEntity @owner )",
+		ASFUNC( G_asFireGrenade ), nullptr },
+	{ "void G_FireRiotgun( const Vec3 &in origin, const Vec3 &in angles, int range, int spread, int count, int damage, int knockback, int stun, cEntity @owner )",
+		ASFUNC( G_asFireRiotgun ), nullptr },
+	{ "void G_FireBullet( const Vec3 &in origin, const Vec3 &in angles, int range, int spread, int damage, int knockback, int stun, cEntity @owner )",
+		ASFUNC( G_asFireBullet ), nullptr },
+	{ "cEntity @G_FireBlast( const Vec3 &in origin, const Vec3 &in angles, int speed, int radius, int damage, int knockback, int stun, cEntity @owner )",
+		ASFUNC( G_asFireBlast ), nullptr },
 	{ "bool ML_FilenameExists( String & )", ASFUNC( G_asMLFilenameExists ), nullptr },
 	{ "String @ML_GetMapByNum( int num )", ASFUNC( G_asMLGetMapByNum ), nullptr },
 	{ nullptr, nullptr, nullptr },

@@ -445,6 +445,10 @@ const char *const kApiScript =
 	"int hud() { cClient @c = G_GetClient( 0 ); c.setHUDStat( STAT_PROGRESS_SELF, 77 ); c.setHUDStat( 5, 1 ); c.setHUDStat( 64, 1 );\n"
 	"  c.inventorySetCount( AMMO_BULLETS, 30 ); c.getHUDStat( 64 );\n"
 	"  return c.getHUDStat( STAT_PROGRESS_SELF ) * 100 + c.inventoryCount( AMMO_BULLETS ) + c.inventoryCount( 64 ); }\n"
+	"int fire() { if( G_FireRocket( Vec3(), Vec3(), 900, 100, 50, 50, 0, null ) !is null ) return -1;\n"
+	"  cEntity @owner = G_SpawnEntity( \"gun\" ); owner.splashDamage( owner, 0, 10, 10, 0, 0 );\n"
+	"  cEntity @r = G_FireRocket( Vec3( 0, 0, 64 ), Vec3(), 900, 100, 50, 50, 0, owner );\n"
+	"  return r is null ? -2 : ( r.owner is owner ? 1 : 0 ); }\n"
 	"int teams() { if( G_GetTeam( GS_MAX_TEAMS ) !is null ) return -1; int state = match.getState(); match.launchState( 6 );\n"
 	"  match.launchState( -1 ); if( match.getState() != state ) return -2;\n"
 	"  G_GetTeam( TEAM_BETA ).set_name( \"Blue^9x\" ); G_GetTeam( TEAM_SPECTATOR ).set_name( \"no\" );\n"
@@ -484,6 +488,7 @@ TEST_F( GametypeScriptTest, ApiBindingsRefuseWhatTheyMust ) {
 		"WARNING: " + std::string( GS_DefaultTeamName( TEAM_BETA ) ) + " team name is write protected\n"
 		"WARNING: empty team names are not allowed\n" );
 	EXPECT_EQ( run( "int randoms()" ), 1 );
+	EXPECT_EQ( run( "int fire()" ), 1 ) << "no fire without an owner of the world; the rocket is the owner's";
 	fake.printed.clear();
 	EXPECT_EQ( run( "int hud()" ), 7700 + 30 );
 	EXPECT_EQ( fake.printed, "* WARNING: stat 5 is write protected\n* WARNING: 64 is not a valid stat\n"

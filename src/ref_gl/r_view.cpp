@@ -332,22 +332,18 @@ void R_DrawEntities( void ) {
 	R_DrawRegularEntities();
 }
 
+// In the entity's own space: its transform is loaded.
 void R_DrawNullModel( void ) {
-	const entity_t *e = ri.currententity;
-	vec3_t p;
 	qglBegin( GL_LINES );
 	qglColor4f( 1, 0, 0, 0.5f );
-	qglVertex3fv( e->origin );
-	VectorMA( e->origin, 15, e->axis[0], p );
-	qglVertex3fv( p );
+	qglVertex3f( 0, 0, 0 );
+	qglVertex3f( 15, 0, 0 );
 	qglColor4f( 0, 1, 0, 0.5f );
-	qglVertex3fv( e->origin );
-	VectorMA( e->origin, -15, e->axis[1], p );
-	qglVertex3fv( p );
+	qglVertex3f( 0, 0, 0 );
+	qglVertex3f( 0, -15, 0 );
 	qglColor4f( 0, 0, 1, 0.5f );
-	qglVertex3fv( e->origin );
-	VectorMA( e->origin, 15, e->axis[2], p );
-	qglVertex3fv( p );
+	qglVertex3f( 0, 0, 0 );
+	qglVertex3f( 0, 0, 15 );
 	qglEnd();
 }
 

@@ -17,8 +17,9 @@ void R_BackendEndFrame( void ) {
 	r_speeds_msg[0] = 0;
 }
 
-void R_PushMesh( const mesh_t *mesh, bool vbo, meshfeatures_t features ) {
+bool R_PushMesh( const mesh_t *mesh, bool vbo, meshfeatures_t features ) {
 	R_NotBuiltOnce( "R_PushMesh" );
+	return false;
 }
 
 void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones ) {

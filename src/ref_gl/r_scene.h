@@ -445,7 +445,7 @@ void R_BuildTangentVectors( int numVertexes, const vec4_t *xyzArray, const vec4_
 
 struct superlightstyle_s;
 constexpr int MAX_ARRAY_VERTS_DECL = 4096;
-void R_PushMesh( const mesh_t *mesh, bool vbo, meshfeatures_t features );
+bool R_PushMesh( const mesh_t *mesh, bool vbo, meshfeatures_t features );
 void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones );
 void R_BackendSetPassMask( int mask );
 extern vec4_t inVertsArray[MAX_ARRAY_VERTS_DECL];

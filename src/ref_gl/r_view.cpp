@@ -16,9 +16,9 @@ static bool r_colorWritesOn = true;
 void R_EnableClipPlane( bool on ) {
 	r_clipPlaneOn = on;
 	if( on )
-		R_EnableClipPlane( true );
+		qglEnable( GL_CLIP_PLANE0 );
 	else
-		R_EnableClipPlane( false );
+		qglDisable( GL_CLIP_PLANE0 );
 }
 
 void R_EnableColorWrites( bool on ) {

@@ -29,7 +29,7 @@ static int CurrentEntity( void ) {
 
 using namespace fakebackend;
 
-extern "C" void __wrap__Z10R_PushMeshPK6mesh_tbj( const mesh_t *mesh, bool vbo, meshfeatures_t features ) {
+extern "C" bool __wrap__Z10R_PushMeshPK6mesh_tbj( const mesh_t *mesh, bool vbo, meshfeatures_t features ) {
 	Push p{ mesh->numVerts, mesh->numElems, vbo, features, {}, {}, {}, CurrentEntity() };
 	for( int i = 0; i < mesh->numVerts; i++ ) {
 		if( mesh->xyzArray )
@@ -43,6 +43,7 @@ extern "C" void __wrap__Z10R_PushMeshPK6mesh_tbj( const mesh_t *mesh, bool vbo, 
 	pushesSinceRender++;
 	r_backacc.numVerts += mesh->numVerts;
 	r_backacc.numElems += mesh->numElems;
+	return true;
 }
 
 extern "C" void __wrap__Z18R_RenderMeshBufferPK12meshbuffer_tPKv( const meshbuffer_t *mb, const void * ) {

@@ -361,3 +361,31 @@ TEST_F( RefView, SceneAskingForAMissingWorldIsADropError ) {
 	}
 	EXPECT_EQ( ri.params, (unsigned)PASS_SKYDRAWN ) << "restored on the way out";
 }
+
+TEST_F( RefView, ClipPlaneAndColourWritesReachGL ) {
+	fakegl::ClearCalls();
+	R_EnableClipPlane( true );
+	R_EnableClipPlane( false );
+	R_EnableColorWrites( false );
+	R_EnableColorWrites( true );
+	EXPECT_EQ( fakegl::Count( "glEnable" ), 1u );
+	EXPECT_EQ( fakegl::Count( "glDisable" ), 1u );
+	EXPECT_EQ( fakegl::Count( "glColorMask" ), 2u );
+}
+
+TEST_F( RefView, MirrorsShowTheViewerAndHideTheWeaponNullModels ) {
+	entity_t viewer{}, weapon{};
+	viewer.renderfx = ENTFX_VIEWERMODEL;
+	weapon.renderfx = ENTFX_WEAPONMODEL;
+	AddEntity( viewer );
+	AddEntity( weapon );
+	R_CategorizeEntities();
+	ASSERT_EQ( r_numnullentities, 2 );
+	for( unsigned int params : { 0u, (unsigned)PASS_MIRROR } ) {
+		ri.params = params;
+		fakegl::ClearCalls();
+		R_DrawNullEntities();
+		EXPECT_EQ( fakegl::Count( "glBegin" ), 1u ) << params << ": one of the two";
+		EXPECT_EQ( ri.currententity->renderfx, params ? ENTFX_VIEWERMODEL : ENTFX_WEAPONMODEL );
+	}
+}

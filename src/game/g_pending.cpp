@@ -6,10 +6,6 @@ static void G_NotBuilt( const char *what ) {
 	G_Printf( "%s is not built yet\n", what );
 }
 
-void ClientCommand( edict_t *ent ) {
-	G_NotBuilt( "ClientCommand" );
-}
-
 game_state_t *G_GetGameState( void ) {
 	return &gs.gameState;
 }
@@ -46,24 +42,6 @@ const char *G_SelectNextMapName( void ) {
 	return level.mapname;
 }
 
-void SV_ReadIPList( void ) {
-	G_NotBuilt( "SV_ReadIPList: IP filtering" );
-}
-
-void SV_WriteIPList( void ) {
-	G_NotBuilt( "SV_WriteIPList: IP filtering" );
-}
-
-void G_AddServerCommands( void ) {
-	G_NotBuilt( "G_AddServerCommands: the game's server commands" );
-}
-
-void G_RemoveCommands( void ) {
-}
-
-void G_FreeCallvotes( void ) {
-}
-
 void G_asCallShutdownScript( void ) {
 }
 
@@ -80,8 +58,6 @@ static void G_NotBuiltOnce( bool &said, const char *what ) {
 }
 #define G_PENDING( what ) do { static bool said; G_NotBuiltOnce( said, what ); } while( 0 )
 
-void G_CallVotes_Think( void ) { G_PENDING( "G_CallVotes_Think: call votes" ); }
-void G_CallVotes_Init( void ) { G_PENDING( "G_CallVotes_Init: call votes" ); }
 void G_RunEntity( edict_t *ent ) { G_PENDING( "G_RunEntity: entity physics" ); }
 void G_RunGametype( void ) { G_PENDING( "G_RunGametype: the game type's frame" ); }
 void G_ExitLevel( void ) {
@@ -98,11 +74,9 @@ int G_Teams_TeamScore( int team ) {
 	return 0;
 }
 void G_asGarbageCollect( bool force ) { G_PENDING( "G_asGarbageCollect: game-type scripts" ); }
-void G_InitGameCommands( void ) { G_PENDING( "G_InitGameCommands: the game's client commands" ); }
 void G_Teams_Init( void ) { G_PENDING( "G_Teams_Init: teams" ); }
 void G_Gametype_Init( void ) { G_PENDING( "G_Gametype_Init: game types" ); }
 void G_PrecacheItems( void ) { G_PENDING( "G_PrecacheItems: items" ); }
-void G_PrecacheGameCommands( void ) { G_PENDING( "G_PrecacheGameCommands: the game's client commands" ); }
 void AI_InitLevel( void ) { G_PENDING( "AI_InitLevel: bots" ); }
 void PrecacheItem( const itemdef_t *it ) { G_PENDING( "PrecacheItem: items" ); }
 void G_Items_FinishSpawningItems( void ) { G_PENDING( "G_Items_FinishSpawningItems: items" ); }

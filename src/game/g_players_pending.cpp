@@ -12,14 +12,6 @@ static void G_PlayersNotBuilt( bool &said, const char *what ) {
 #define G_PLAYERS_PENDING( what ) do { static bool said; G_PlayersNotBuilt( said, what ); } while( 0 )
 
 // game rules
-bool SV_FilterPacket( const char *from ) {
-	G_PLAYERS_PENDING( "SV_FilterPacket: IP filtering" );
-	return false;
-}
-bool CheckFlood( edict_t *ent, bool teamonly ) {
-	G_PLAYERS_PENDING( "CheckFlood: flood protection" );
-	return false;
-}
 void G_Gametype_ScoreEvent( game_client_t *client, const char *score_event, const char *args ) {
 	G_PLAYERS_PENDING( "G_Gametype_ScoreEvent: score events" );
 }

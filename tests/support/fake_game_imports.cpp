@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -258,6 +259,90 @@ struct FakeSlots {
 	static int LeafArea( int leafnum ) { return F().cms ? CM_LeafArea( F().cms, leafnum ) : -1; }
 
 	static void Cmd_ExecuteText( int, const char *text ) { F().commandText.push_back( text ); }
+	// As the engine's: the words after the command joined by blanks.
+	static const char *Cmd_Args( void ) {
+		static std::string joined;
+		joined.clear();
+		const auto &args = F().args;
+		for( size_t i = 1; i < args.size(); i++ ) {
+			if( i > 1 )
+				joined += ' ';
+			joined += args[i];
+		}
+		return joined.c_str();
+	}
+	static void Cmd_AddCommand( const char *name, void ( *function )( void ) ) { F().consoleCommands[name] = function; }
+	static void Cmd_RemoveCommand( const char *name ) { F().consoleCommands.erase( name ); }
+	// Files: a handle per opened file; a written file lands in writtenFiles when closed.
+	struct OpenFile {
+		std::string name, data;
+		size_t at;
+		bool writing;
+	};
+	static std::map<int, OpenFile> &OpenFiles() {
+		static std::map<int, OpenFile> files;
+		return files;
+	}
+	static int FS_FOpenFile( const char *name, int *handle, int mode ) {
+		static int next = 1;
+		if( handle )
+			*handle = 0;
+		if( mode == FS_WRITE ) {
+			if( F().refuseWrites || !handle )
+				return -1;
+			*handle = next++;
+			OpenFiles()[*handle] = { name, "", 0, true };
+			return 0;
+		}
+		auto it = F().readableFiles.find( name );
+		if( mode != FS_READ || it == F().readableFiles.end() )
+			return -1;
+		if( handle ) {
+			*handle = next++;
+			OpenFiles()[*handle] = { name, it->second, 0, false };
+		}
+		return (int)it->second.size();
+	}
+	static int FS_Read( void *buffer, size_t len, int handle ) {
+		auto it = OpenFiles().find( handle );
+		if( it == OpenFiles().end() || it->second.writing )
+			return 0;
+		const size_t n = std::min( len, it->second.data.size() - it->second.at );
+		memcpy( buffer, it->second.data.data() + it->second.at, n );
+		it->second.at += n;
+		return (int)n;
+	}
+	static int FS_Write( const void *buffer, size_t len, int handle ) {
+		auto it = OpenFiles().find( handle );
+		if( it == OpenFiles().end() || !it->second.writing )
+			return 0;
+		it->second.data.append( (const char *)buffer, len );
+		return (int)len;
+	}
+	static void FS_FCloseFile( int handle ) {
+		auto it = OpenFiles().find( handle );
+		if( it == OpenFiles().end() )
+			return;
+		if( it->second.writing )
+			F().writtenFiles[it->second.name] = it->second.data;
+		OpenFiles().erase( it );
+	}
+	static bool ML_Update( void ) { return true; }
+	static size_t ML_GetMapByNum( int num, char *out, size_t size ) {
+		const auto &maps = F().maps;
+		if( num < 0 || num >= (int)maps.size() )
+			return 0;
+		if( out && size )
+			Q_strncpyz( out, maps[num].c_str(), size );
+		return maps[num].size() + 1;
+	}
+	static bool ML_FilenameExists( const char *name ) {
+		for( const std::string &m : F().maps ) {
+			if( !strcasecmp( m.c_str(), name ) )
+				return true;
+		}
+		return false;
+	}
 	static int GetClientState( int num ) {
 		return num >= 0 && num < 256 ? F().clientStates[num] : -1;
 	}
@@ -304,6 +389,16 @@ FakeGameImports::FakeGameImports() {
 	table_.Cmd_Argv = FakeSlots::Cmd_Argv;
 	table_.FS_GetFileList = FakeSlots::FS_GetFileList;
 	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
+	table_.Cmd_Args = FakeSlots::Cmd_Args;
+	table_.Cmd_AddCommand = FakeSlots::Cmd_AddCommand;
+	table_.Cmd_RemoveCommand = FakeSlots::Cmd_RemoveCommand;
+	table_.FS_FOpenFile = FakeSlots::FS_FOpenFile;
+	table_.FS_Read = FakeSlots::FS_Read;
+	table_.FS_Write = FakeSlots::FS_Write;
+	table_.FS_FCloseFile = FakeSlots::FS_FCloseFile;
+	table_.ML_Update = FakeSlots::ML_Update;
+	table_.ML_GetMapByNum = FakeSlots::ML_GetMapByNum;
+	table_.ML_FilenameExists = FakeSlots::ML_FilenameExists;
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
 	table_.DropClient = FakeSlots::DropClient;
@@ -349,6 +444,17 @@ void FakeGameImports::SetCvar( const std::string &name, const std::string &value
 		cvar = FakeSlots::Create( name.c_str(), value.c_str(), flags );
 	cvar->Assign( value );
 	cvar->var.flags |= flags;
+}
+
+bool FakeGameImports::RunConsoleCommand( const std::vector<std::string> &words ) {
+	if( words.empty() )
+		return false;
+	auto it = consoleCommands.find( words[0] );
+	if( it == consoleCommands.end() || !it->second )
+		return false;
+	args = words;
+	it->second();
+	return true;
 }
 
 int FakeGameImports::IndexOf( int base, const std::string &name ) const {

@@ -51,6 +51,15 @@ public:
 	// Runs the queued commands of a client when the game asks for them.
 	std::function<void( int clientNum )> onExecuteClientThinks;
 	unsigned int milliseconds = 0;
+	// Console commands the game added, by name; removed ones are taken out.
+	std::map<std::string, void ( * )( void )> consoleCommands;
+	// Runs a console command the game added, with these words; false when there is none.
+	bool RunConsoleCommand( const std::vector<std::string> &words );
+	// Files the game may read, by name, and what it wrote, by name (a write replaces the file).
+	std::map<std::string, std::string> readableFiles;
+	std::map<std::string, std::string> writtenFiles;
+	bool refuseWrites = false;               // every open for writing fails
+	std::vector<std::string> maps;           // the engine's map list, in order
 	bool inPVS = true;
 
 	// Game commands by receiving entity number (-1 for every client).

@@ -419,12 +419,8 @@ static void G_VoteRestartPassed( callvotedata_t *vote ) {
 // Game types
 //
 
-static cvar_t *G_VoteGametypeCvar( void ) {
-	return trap_Cvar_Get( "g_gametype", "dm", CVAR_ARCHIVE | CVAR_SERVERINFO | CVAR_LATCH );
-}
-
 static const char *G_VotePendingGametype( void ) {
-	const cvar_t *var = G_VoteGametypeCvar();
+	const cvar_t *var = g_gametype;
 	return var->latched_string && G_Gametype_Exists( var->latched_string ) ? var->latched_string : nullptr;
 }
 

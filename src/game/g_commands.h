@@ -157,28 +157,11 @@ void Cmd_ListIP_f( void );
 const char *G_PlainAddress( const char *recorded, char *out, size_t size );
 
 //
-// Services of the match rules, scripts, bots and combat that the commands call
+// Services of the level, scripts, bots and combat that the commands call
 //
-void G_EndMatch( void );
 void G_RestartLevel( void );
-bool G_Teams_LockTeam( int team );
-bool G_Teams_UnLockTeam( int team );
-bool G_Gametype_Exists( const char *name );
-void G_Match_Ready( edict_t *ent );
-void G_Match_NotReady( edict_t *ent );
-void G_Match_ToggleReady( edict_t *ent );
-void G_Teams_Join_Cmd( edict_t *ent );
-void G_Teams_JoinChallengersQueue( edict_t *ent );
-void G_Teams_Coach( edict_t *ent );
-void G_Teams_CoachLockTeam( edict_t *ent );
-void G_Teams_CoachUnLockTeam( edict_t *ent );
-void G_Teams_Invite_f( edict_t *ent );
-void G_Say_Team( edict_t *who, const char *inmsg, bool checkflood );
-void G_ChecksumGametypes_f( void );
-void G_ListRatings_f( void );
-void G_ListRaces_f( void );
-void G_asDumpAPI_f( void );
 bool G_asCallGameCommandScript( game_client_t *client, const char *cmd, const char *args, int argc );
+void G_asDumpAPI_f( void );
 void Cmd_ShowPLinks_f( edict_t *ent );
 void Cmd_deleteClosestNode_f( edict_t *ent );
 void AI_Cheat_NoTarget( edict_t *ent );

@@ -259,6 +259,21 @@ void Cmd_Whois_f( edict_t *ent ) {
 	}
 }
 
+void Cmd_Awards_f( edict_t *ent ) {
+	game_client_t *client = ent->r.client;
+	linear_allocator_t *awards = client->levelState.stats.awardAllocator;
+	if( !awards )
+		return;
+	char msg[1024];
+	Q_snprintfz( msg, sizeof( msg ), "Awards for %s \n", client->connState.name );
+	const size_t count = LA_Size( awards );
+	for( size_t i = 0; i < count; i++ ) {
+		const award_entry_t *entry = static_cast<const award_entry_t *>( LA_Pointer( awards, i ) );
+		Q_strncatz( msg, va( "\t%dx %s\n", entry->count, entry->name ), sizeof( msg ) );
+	}
+	G_PrintMsg( ent, "%s", msg );
+}
+
 void Cmd_Score_f( edict_t *ent ) {
 	int &showscores = ent->r.client->levelState.showscores;
 	if( trap_Cmd_Argc() > 1 )

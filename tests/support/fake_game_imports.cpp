@@ -19,12 +19,14 @@ FakeGameImports *FakeGameImports::current_;
 
 struct FakeGameImports::FakeCvar {
 	cvar_t var = {};
-	std::string name, string, dvalue;
+	std::string name, string, dvalue, latched;
+	bool hasLatched = false;
 
 	void Point() {
 		var.name = name.data();
 		var.string = string.data();
 		var.dvalue = dvalue.data();
+		var.latched_string = hasLatched ? latched.data() : nullptr;
 	}
 	void Assign( const std::string &value ) {
 		if( value != string )
@@ -124,6 +126,7 @@ struct FakeSlots {
 		FakeGameImports::FakeCvar *cvar = Find( name );
 		if( !cvar )
 			return &Create( name, value, 0 )->var;
+		cvar->hasLatched = false;   // a forced value drops the pending one
 		cvar->Assign( value );
 		return &cvar->var;
 	}
@@ -358,6 +361,14 @@ struct FakeSlots {
 		if( f.onDrop )
 			f.onDrop( ent );
 	}
+	static void Cbuf_Execute( void ) { F().cbufExecutions++; }
+	static stat_query_api_t *GetStatQueryAPI( void ) { return F().statQueryApi; }
+	static void MM_SendQuery( stat_query_t *query ) {
+		F().sentQueries.push_back( query );
+		if( F().sendQuery )
+			F().sendQuery( query );
+	}
+	static void MM_GameState( bool gameon ) { F().mmGameStates.push_back( gameon ); }
 	static void LocateEntities( edict_t *edicts, int edictSize, int numEdicts, int maxEdicts ) {
 		auto &l = F().located;
 		l.edicts = edicts;
@@ -403,6 +414,10 @@ FakeGameImports::FakeGameImports() {
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
 	table_.DropClient = FakeSlots::DropClient;
 	table_.LocateEntities = FakeSlots::LocateEntities;
+	table_.Cbuf_Execute = FakeSlots::Cbuf_Execute;
+	table_.GetStatQueryAPI = FakeSlots::GetStatQueryAPI;
+	table_.MM_SendQuery = FakeSlots::MM_SendQuery;
+	table_.MM_GameState = FakeSlots::MM_GameState;
 	table_.GameCmd = FakeSlots::GameCmd;
 	table_.PureModel = FakeSlots::PureModel;
 	table_.ModelIndex = FakeSlots::ModelIndex;
@@ -455,6 +470,15 @@ bool FakeGameImports::RunConsoleCommand( const std::vector<std::string> &words )
 	args = words;
 	it->second();
 	return true;
+}
+
+void FakeGameImports::LatchCvar( const std::string &name, const std::string &value ) {
+	FakeCvar *cvar = FakeSlots::Find( name.c_str() );
+	if( !cvar )
+		cvar = FakeSlots::Create( name.c_str(), "", 0 );
+	cvar->latched = value;
+	cvar->hasLatched = true;
+	cvar->Point();
 }
 
 int FakeGameImports::IndexOf( int base, const std::string &name ) const {

@@ -35,6 +35,8 @@ public:
 	cvar_t *Cvar( const std::string &name );
 	void SetCvar( const std::string &name, const std::string &value, cvar_flag_t flags = 0 );
 	size_t CvarCount() const { return cvars_.size(); }
+	// Gives a latched cvar a pending value, as a set during the game does.
+	void LatchCvar( const std::string &name, const std::string &value );
 
 	static constexpr int kConfigStrings = 2080;   // the engine's store
 	std::string configstrings[kConfigStrings];
@@ -60,6 +62,13 @@ public:
 	std::map<std::string, std::string> writtenFiles;
 	bool refuseWrites = false;               // every open for writing fails
 	std::vector<std::string> maps;           // the engine's map list, in order
+	int cbufExecutions = 0;                  // runs of the command buffer asked for
+	std::vector<bool> mmGameStates;          // what MM_GameState was told, in order
+	// The stat-query table GetStatQueryAPI hands out (null: the engine has none), and what
+	// MM_SendQuery was given; a test that sends must destroy or send the query itself.
+	stat_query_api_t *statQueryApi = nullptr;
+	void ( *sendQuery )( stat_query_t *query ) = nullptr;
+	std::vector<stat_query_t *> sentQueries;
 	bool inPVS = true;
 
 	// Game commands by receiving entity number (-1 for every client).

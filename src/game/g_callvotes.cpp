@@ -41,6 +41,7 @@ callvote_t *G_RegisterCallvote( const char *name ) {
 }
 
 void G_FreeCallvotes( void ) {
+	G_CallVotes_Reset();
 	while( callvotesHeadNode ) {
 		callvote_t *next = callvotesHeadNode->next;
 		if( callvotesHeadNode->name )

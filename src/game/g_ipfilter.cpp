@@ -198,10 +198,10 @@ const char *G_PlainAddress( const char *recorded, char *out, size_t size ) {
 // The time-out of a filter that lasts `minutes` from now, clamped to the clock's range before
 // it becomes an integer.
 static unsigned int G_FilterTimeout( const char *minutes ) {
-	double ms = (double)game.serverTime + atof( minutes ) * 60.0 * 1000.0;
-	if( !std::isfinite( ms ) && !( ms > 0 ) )
-		ms = 0;
-	ms = std::fmin( std::fmax( ms, 0.0 ), (double)UINT32_MAX );
+	double length = atof( minutes ) * 60.0 * 1000.0;
+	if( std::isnan( length ) )
+		length = 0;   // as any other text that is no number
+	const double ms = std::fmin( std::fmax( (double)game.serverTime + length, 0.0 ), (double)UINT32_MAX );
 	return (unsigned int)ms;
 }
 

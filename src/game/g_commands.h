@@ -157,7 +157,7 @@ void Cmd_ListIP_f( void );
 const char *G_PlainAddress( const char *recorded, char *out, size_t size );
 
 //
-// Services of the level, scripts, bots and combat that the commands call
+// Services of the level, scripts, bots and items that the commands call
 //
 void G_RestartLevel( void );
 bool G_asCallGameCommandScript( game_client_t *client, const char *cmd, const char *args, int argc );
@@ -171,6 +171,4 @@ void AITools_InitMakenodes( void );
 void Cmd_SaveNodes_f( void );
 void AITools_AddNode_Cmd( void );
 void AITools_AddBotRoamNode_Cmd( void );
-void G_Killed( edict_t *targ, edict_t *inflictor, edict_t *attacker, int damage, const vec3_t point, int mod );
 void G_UseItem( edict_t *ent, const itemdef_t *item );
-bool Add_Ammo( game_client_t *client, const itemdef_t *item, int count, bool add_it );

@@ -1,4 +1,4 @@
-// Services of the scripts, bots, items and combat that the commands call, whose own
+// Services of the scripts, bots and items that the commands call, whose own
 // code is not built yet. Each says it is missing and does nothing; none claims a success.
 #include "game/g_traps.h"
 
@@ -24,12 +24,5 @@ void Cmd_SaveNodes_f( void ) { G_CommandsNotBuilt( "savenodes: navigation tools"
 void AITools_AddNode_Cmd( void ) { G_CommandsNotBuilt( "addnode: navigation tools" ); }
 void AITools_AddBotRoamNode_Cmd( void ) { G_CommandsNotBuilt( "addbotroam: navigation tools" ); }
 
-// items and combat
-void G_Killed( edict_t *targ, edict_t *inflictor, edict_t *attacker, int damage, const vec3_t point, int mod ) {
-	G_CommandsNotBuilt( "G_Killed: deaths" );
-}
+// items
 void G_UseItem( edict_t *ent, const itemdef_t *item ) { G_CommandsNotBuilt( "G_UseItem: items" ); }
-bool Add_Ammo( game_client_t *client, const itemdef_t *item, int count, bool add_it ) {
-	G_CommandsNotBuilt( "Add_Ammo: items" );
-	return false;
-}

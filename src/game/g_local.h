@@ -23,6 +23,7 @@ constexpr int MAX_CLIENTS = 256;
 // A mover's motion record.
 struct moveinfo_t {
 	vec3_t movedir;             // direction of a mover, trigger or target
+	void ( *blocked )( edict_t *self, edict_t *other );   // a push of the mover's team failed on other
 };
 
 // Bot and navigation data of an entity.
@@ -529,5 +530,7 @@ void G_FreeAI( edict_t *ent );
 #include "game/g_match.h"
 // The players: connection, think, spawn points, respawn and death, view, HUD and chase camera.
 #include "game/g_clients.h"
+// Weapons, projectiles, hitscan shots, damage, splash and entity physics.
+#include "game/g_combat.h"
 // Call votes, client and server commands, chat and the IP filter.
 #include "game/g_commands.h"

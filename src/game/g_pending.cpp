@@ -32,7 +32,6 @@ static void G_NotBuiltOnce( bool &said, const char *what ) {
 }
 #define G_PENDING( what ) do { static bool said; G_NotBuiltOnce( said, what ); } while( 0 )
 
-void G_RunEntity( edict_t *ent ) { G_PENDING( "G_RunEntity: entity physics" ); }
 void G_ExitLevel( void ) {
 	level.exitNow = false;
 	G_NotBuilt( "G_ExitLevel: level exit" );
@@ -83,16 +82,6 @@ void G_asCallMapEntityDie( edict_t *ent, edict_t *inflicter, edict_t *attacker, 
 void G_asCallMapEntityStop( edict_t *ent ) { G_PENDING( "G_asCallMapEntityStop: game-type scripts" ); }
 void AI_RemoveGoalEntity( edict_t *ent ) { G_PENDING( "AI_RemoveGoalEntity: bots" ); }
 void AI_TouchedEntity( edict_t *self, edict_t *ent ) { G_PENDING( "AI_TouchedEntity: bots" ); }
-void G_Damage( edict_t *targ, edict_t *inflictor, edict_t *attacker, const vec3_t pushdir, const vec3_t dmgdir,
-	const vec3_t point, float damage, float knockback, float stun, int dflags, int mod ) {
-	G_PENDING( "G_Damage: damage" );
-}
-void G_SplashFrac( const vec3_t origin, const vec3_t mins, const vec3_t maxs, const vec3_t point, float maxradius,
-	vec3_t pushdir, float *kickFrac, float *dmgFrac ) {
-	G_PENDING( "G_SplashFrac: splash damage" );
-	*kickFrac = *dmgFrac = 0;
-}
-
 // Items, weapons, bots, scripts and commands that the match rules call.
 void G_Items_RespawnByType( unsigned int itemMask, int item_tag, float delay ) {
 	G_PENDING( "G_Items_RespawnByType: items" );
@@ -100,10 +89,6 @@ void G_Items_RespawnByType( unsigned int itemMask, int item_tag, float delay ) {
 edict_t *Drop_Item( edict_t *ent, const itemdef_t *item ) {
 	G_PENDING( "Drop_Item: items" );
 	return nullptr;
-}
-int G_ModToAmmo( int mod ) {
-	G_PENDING( "G_ModToAmmo: weapons" );
-	return AMMO_NONE;
 }
 void BOT_SpawnBot( const char *team_name ) { G_PENDING( "BOT_SpawnBot: bots" ); }
 bool G_asLoadGametypeScript( const char *gametypeName ) {

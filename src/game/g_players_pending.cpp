@@ -30,7 +30,5 @@ void AI_EnemyRemoved( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyRemoved: bots
 void BOT_Respawn( edict_t *self ) { G_PLAYERS_PENDING( "BOT_Respawn: bots" ); }
 
 // combat and gibs
-int meansOfDeath;
-void G_FireWeapon( edict_t *ent, int parm ) { G_PLAYERS_PENDING( "G_FireWeapon: weapon fire" ); }
 void ThrowSmallPileOfGibs( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowSmallPileOfGibs: gibs" ); }
 void ThrowClientHead( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowClientHead: gibs" ); }

@@ -255,6 +255,11 @@ TEST_F( GameCommandsTest, CheatsNeedTheServersLeaveAndKillWaitsAfterARespawn ) {
 	level.time = Client( 0 )->spawnState.respawnTimeStamp + 4000;
 	Type( 0, { "kill" } );
 	EXPECT_TRUE( ann->flags & FL_GODMODE ) << "too early: nothing happens";
+	level.time = Client( 0 )->spawnState.respawnTimeStamp + 5000;
+	Type( 0, { "kill" } );
+	EXPECT_FALSE( ann->flags & FL_GODMODE );
+	EXPECT_LE( ann->health, 0 );
+	EXPECT_EQ( meansOfDeath, MOD_SUICIDE );
 }
 
 TEST_F( GameCommandsTest, PositionsAreSavedLoadedAndSetWhereThePlayerFits ) {

@@ -1,16 +1,9 @@
-// Services of the scripts, bots and items that the commands call, whose own
-// code is not built yet. Each says it is missing and does nothing; none claims a success.
+// Services of the bots and items that the commands call, whose own code is not built yet.
+// Each says it is missing and does nothing; none claims a success.
 #include "game/g_traps.h"
 
 static void G_CommandsNotBuilt( const char *what ) {
 	G_Printf( "%s is not built yet\n", what );
-}
-
-// game-type scripts
-void G_asDumpAPI_f( void ) { G_CommandsNotBuilt( "dumpASapi: the script API" ); }
-bool G_asCallGameCommandScript( game_client_t *client, const char *cmd, const char *args, int argc ) {
-	G_CommandsNotBuilt( "G_asCallGameCommandScript: game-type scripts" );
-	return false;
 }
 
 // bots

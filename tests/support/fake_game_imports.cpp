@@ -154,6 +154,63 @@ struct FakeSlots {
 	}
 
 	// As the engine's: with no buffer the count; else as many whole names from start as fit.
+	struct OpenFile {
+		std::string path;
+		size_t pos;
+	};
+	static std::map<int, OpenFile> &OpenFiles() {
+		static std::map<int, OpenFile> open;
+		return open;
+	}
+	static int FS_FOpenFile( const char *filename, int *filenum, int mode ) {
+		if( filenum )
+			*filenum = 0;
+		auto &contents = F().readableFiles;
+		const std::string path = filename ? filename : "";
+		if( mode == 0 ) {
+			auto it = contents.find( path );
+			if( it == contents.end() )
+				return -1;
+			if( filenum ) {
+				static int next;
+				*filenum = ++next;
+				OpenFiles()[*filenum] = { path, 0 };
+			}
+			return (int)it->second.size();
+		}
+		for( const std::string &refused : F().unwritable ) {
+			if( refused == path )
+				return -1;
+		}
+		if( mode == 1 || !contents.count( path ) )
+			contents[path].clear();
+		if( filenum ) {
+			static int nextWrite = 1000000;
+			*filenum = ++nextWrite;
+			OpenFiles()[*filenum] = { path, contents[path].size() };
+		}
+		return 0;
+	}
+	static int FS_Read( void *buffer, size_t len, int file ) {
+		auto it = OpenFiles().find( file );
+		if( it == OpenFiles().end() )
+			return 0;
+		const std::string &data = F().readableFiles[it->second.path];
+		const size_t n = std::min( len, data.size() - std::min( data.size(), it->second.pos ) );
+		memcpy( buffer, data.data() + it->second.pos, n );
+		it->second.pos += n;
+		return (int)n;
+	}
+	static int FS_Write( const void *buffer, size_t len, int file ) {
+		auto it = OpenFiles().find( file );
+		if( it == OpenFiles().end() )
+			return 0;
+		F().readableFiles[it->second.path].append( static_cast<const char *>( buffer ), len );
+		return (int)len;
+	}
+	static void FS_FCloseFile( int file ) { OpenFiles().erase( file ); }
+	static angel_exports_t *AngelExport( void ) { return F().angelExport; }
+
 	static int FS_GetFileList( const char *, const char *, char *buf, size_t bufsize, int start, int end ) {
 		auto &files = F().files;
 		if( !buf )
@@ -276,60 +333,6 @@ struct FakeSlots {
 	}
 	static void Cmd_AddCommand( const char *name, void ( *function )( void ) ) { F().consoleCommands[name] = function; }
 	static void Cmd_RemoveCommand( const char *name ) { F().consoleCommands.erase( name ); }
-	// Files: a handle per opened file; a written file lands in writtenFiles when closed.
-	struct OpenFile {
-		std::string name, data;
-		size_t at;
-		bool writing;
-	};
-	static std::map<int, OpenFile> &OpenFiles() {
-		static std::map<int, OpenFile> files;
-		return files;
-	}
-	static int FS_FOpenFile( const char *name, int *handle, int mode ) {
-		static int next = 1;
-		if( handle )
-			*handle = 0;
-		if( mode == FS_WRITE ) {
-			if( F().refuseWrites || !handle )
-				return -1;
-			*handle = next++;
-			OpenFiles()[*handle] = { name, "", 0, true };
-			return 0;
-		}
-		auto it = F().readableFiles.find( name );
-		if( mode != FS_READ || it == F().readableFiles.end() )
-			return -1;
-		if( handle ) {
-			*handle = next++;
-			OpenFiles()[*handle] = { name, it->second, 0, false };
-		}
-		return (int)it->second.size();
-	}
-	static int FS_Read( void *buffer, size_t len, int handle ) {
-		auto it = OpenFiles().find( handle );
-		if( it == OpenFiles().end() || it->second.writing )
-			return 0;
-		const size_t n = std::min( len, it->second.data.size() - it->second.at );
-		memcpy( buffer, it->second.data.data() + it->second.at, n );
-		it->second.at += n;
-		return (int)n;
-	}
-	static int FS_Write( const void *buffer, size_t len, int handle ) {
-		auto it = OpenFiles().find( handle );
-		if( it == OpenFiles().end() || !it->second.writing )
-			return 0;
-		it->second.data.append( (const char *)buffer, len );
-		return (int)len;
-	}
-	static void FS_FCloseFile( int handle ) {
-		auto it = OpenFiles().find( handle );
-		if( it == OpenFiles().end() )
-			return;
-		if( it->second.writing )
-			F().writtenFiles[it->second.name] = it->second.data;
-		OpenFiles().erase( it );
-	}
 	static bool ML_Update( void ) { return true; }
 	static size_t ML_GetMapByNum( int num, char *out, size_t size ) {
 		const auto &maps = F().maps;
@@ -399,14 +402,15 @@ FakeGameImports::FakeGameImports() {
 	table_.Cmd_Argc = FakeSlots::Cmd_Argc;
 	table_.Cmd_Argv = FakeSlots::Cmd_Argv;
 	table_.FS_GetFileList = FakeSlots::FS_GetFileList;
-	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
-	table_.Cmd_Args = FakeSlots::Cmd_Args;
-	table_.Cmd_AddCommand = FakeSlots::Cmd_AddCommand;
-	table_.Cmd_RemoveCommand = FakeSlots::Cmd_RemoveCommand;
 	table_.FS_FOpenFile = FakeSlots::FS_FOpenFile;
 	table_.FS_Read = FakeSlots::FS_Read;
 	table_.FS_Write = FakeSlots::FS_Write;
 	table_.FS_FCloseFile = FakeSlots::FS_FCloseFile;
+	table_.asGetAngelExport = FakeSlots::AngelExport;
+	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
+	table_.Cmd_Args = FakeSlots::Cmd_Args;
+	table_.Cmd_AddCommand = FakeSlots::Cmd_AddCommand;
+	table_.Cmd_RemoveCommand = FakeSlots::Cmd_RemoveCommand;
 	table_.ML_Update = FakeSlots::ML_Update;
 	table_.ML_GetMapByNum = FakeSlots::ML_GetMapByNum;
 	table_.ML_FilenameExists = FakeSlots::ML_FilenameExists;

@@ -44,6 +44,10 @@ public:
 	std::vector<std::string> commandText;    // what the game appended to the command buffer
 	std::vector<std::string> pureSounds;
 	std::vector<std::string> files;          // what FS_GetFileList lists, in order
+	// A path in `unwritable` cannot be opened for writing (mode 1, 2).
+	std::vector<std::string> unwritable;
+	// The script library's table the game gets (null: no script module).
+	angel_exports_t *angelExport = nullptr;
 	std::vector<std::string> args;           // the words of the command being executed
 	int clientStates[256] = {};              // by player number; outside the range -1
 	// Drops the game asked for: entity number and message. onDrop runs inside the call, as the
@@ -57,10 +61,8 @@ public:
 	std::map<std::string, void ( * )( void )> consoleCommands;
 	// Runs a console command the game added, with these words; false when there is none.
 	bool RunConsoleCommand( const std::vector<std::string> &words );
-	// Files the game may read, by name, and what it wrote, by name (a write replaces the file).
+	// Files the game may read, by name; what it writes or appends lands here too.
 	std::map<std::string, std::string> readableFiles;
-	std::map<std::string, std::string> writtenFiles;
-	bool refuseWrites = false;               // every open for writing fails
 	std::vector<std::string> maps;           // the engine's map list, in order
 	int cbufExecutions = 0;                  // runs of the command buffer asked for
 	std::vector<bool> mmGameStates;          // what MM_GameState was told, in order

@@ -111,7 +111,7 @@ TEST_F( IPFilterTest, TheSavedListIsReadBackLineByLineAndNeverRun ) {
 	Console( { "addip", "2001:db8::/32" } );
 	fake.SetCvar( "filterban", "0" );
 	Console( { "writeip" } );
-	const std::string saved = fake.writtenFiles["listip.cfg"];
+	const std::string saved = fake.readableFiles["listip.cfg"];
 	EXPECT_EQ( saved, "set filterban 0\r\naddip 10.0.0.0\r\naddip 192.168.1.20 14.50\r\naddip 2001:db8::/32\r\n" );
 
 	G_ClearIPFilters();
@@ -132,7 +132,7 @@ TEST_F( IPFilterTest, TheSavedListIsReadBackLineByLineAndNeverRun ) {
 		EXPECT_NE( fake.printed.find( "listip.cfg: line " + std::to_string( line ) + " ignored" ), std::string::npos )
 			<< line;
 
-	fake.refuseWrites = true;
+	fake.unwritable.push_back( "listip.cfg" );
 	Console( { "writeip" } );
 	EXPECT_NE( fake.printed.find( "Couldn't open listip.cfg" ), std::string::npos );
 }

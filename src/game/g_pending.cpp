@@ -7,10 +7,6 @@ static void G_NotBuilt( const char *what ) {
 	G_Printf( "%s is not built yet\n", what );
 }
 
-void ClientCommand( edict_t *ent ) {
-	G_NotBuilt( "ClientCommand" );
-}
-
 bool G_AllowDownload( edict_t *ent, const char *requestname, const char *uploadname ) {
 	G_NotBuilt( "G_AllowDownload: downloads from the game" );
 	return false;
@@ -19,24 +15,6 @@ bool G_AllowDownload( edict_t *ent, const char *requestname, const char *uploadn
 // Without a map rotation the next map is the current one.
 const char *G_SelectNextMapName( void ) {
 	return level.mapname;
-}
-
-void SV_ReadIPList( void ) {
-	G_NotBuilt( "SV_ReadIPList: IP filtering" );
-}
-
-void SV_WriteIPList( void ) {
-	G_NotBuilt( "SV_WriteIPList: IP filtering" );
-}
-
-void G_AddServerCommands( void ) {
-	G_NotBuilt( "G_AddServerCommands: the game's server commands" );
-}
-
-void G_RemoveCommands( void ) {
-}
-
-void G_FreeCallvotes( void ) {
 }
 
 
@@ -50,16 +28,12 @@ static void G_NotBuiltOnce( bool &said, const char *what ) {
 }
 #define G_PENDING( what ) do { static bool said; G_NotBuiltOnce( said, what ); } while( 0 )
 
-void G_CallVotes_Think( void ) { G_PENDING( "G_CallVotes_Think: call votes" ); }
-void G_CallVotes_Init( void ) { G_PENDING( "G_CallVotes_Init: call votes" ); }
 void G_ExitLevel( void ) {
 	level.exitNow = false;
 	G_NotBuilt( "G_ExitLevel: level exit" );
 }
 void AITools_Frame( void ) { G_PENDING( "AITools_Frame: bot editing tools" ); }
-void G_InitGameCommands( void ) { G_PENDING( "G_InitGameCommands: the game's client commands" ); }
 void G_PrecacheItems( void ) { G_PENDING( "G_PrecacheItems: items" ); }
-void G_PrecacheGameCommands( void ) { G_PENDING( "G_PrecacheGameCommands: the game's client commands" ); }
 void AI_InitLevel( void ) { G_PENDING( "AI_InitLevel: bots" ); }
 void PrecacheItem( const itemdef_t *it ) { G_PENDING( "PrecacheItem: items" ); }
 void G_Items_FinishSpawningItems( void ) { G_PENDING( "G_Items_FinishSpawningItems: items" ); }
@@ -88,12 +62,3 @@ edict_t *Drop_Item( edict_t *ent, const itemdef_t *item ) {
 	return nullptr;
 }
 void BOT_SpawnBot( const char *team_name ) { G_PENDING( "BOT_SpawnBot: bots" ); }
-const char *G_StatsMessage( edict_t *ent ) {
-	G_PENDING( "G_StatsMessage: player statistics" );
-	return "";
-}
-void Cmd_Say_f( edict_t *ent, bool arg0, bool checkflood ) { G_PENDING( "Cmd_Say_f: chat" ); }
-bool CheckFlood( edict_t *ent, bool teamonly ) {
-	G_PENDING( "CheckFlood: flood protection" );
-	return false;
-}

@@ -12,10 +12,6 @@ static void G_PlayersNotBuilt( bool &said, const char *what ) {
 #define G_PLAYERS_PENDING( what ) do { static bool said; G_PlayersNotBuilt( said, what ); } while( 0 )
 
 // game rules
-bool SV_FilterPacket( const char *from ) {
-	G_PLAYERS_PENDING( "SV_FilterPacket: IP filtering" );
-	return false;
-}
 
 // bots
 void AI_Think( edict_t *self ) { G_PLAYERS_PENDING( "AI_Think: bots" ); }

@@ -319,6 +319,36 @@ struct FakeSlots {
 	static int LeafArea( int leafnum ) { return F().cms ? CM_LeafArea( F().cms, leafnum ) : -1; }
 
 	static void Cmd_ExecuteText( int, const char *text ) { F().commandText.push_back( text ); }
+	// As the engine's: the words after the command joined by blanks.
+	static const char *Cmd_Args( void ) {
+		static std::string joined;
+		joined.clear();
+		const auto &args = F().args;
+		for( size_t i = 1; i < args.size(); i++ ) {
+			if( i > 1 )
+				joined += ' ';
+			joined += args[i];
+		}
+		return joined.c_str();
+	}
+	static void Cmd_AddCommand( const char *name, void ( *function )( void ) ) { F().consoleCommands[name] = function; }
+	static void Cmd_RemoveCommand( const char *name ) { F().consoleCommands.erase( name ); }
+	static bool ML_Update( void ) { return true; }
+	static size_t ML_GetMapByNum( int num, char *out, size_t size ) {
+		const auto &maps = F().maps;
+		if( num < 0 || num >= (int)maps.size() )
+			return 0;
+		if( out && size )
+			Q_strncpyz( out, maps[num].c_str(), size );
+		return maps[num].size() + 1;
+	}
+	static bool ML_FilenameExists( const char *name ) {
+		for( const std::string &m : F().maps ) {
+			if( !strcasecmp( m.c_str(), name ) )
+				return true;
+		}
+		return false;
+	}
 	static int GetClientState( int num ) {
 		return num >= 0 && num < 256 ? F().clientStates[num] : -1;
 	}
@@ -378,6 +408,12 @@ FakeGameImports::FakeGameImports() {
 	table_.FS_FCloseFile = FakeSlots::FS_FCloseFile;
 	table_.asGetAngelExport = FakeSlots::AngelExport;
 	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
+	table_.Cmd_Args = FakeSlots::Cmd_Args;
+	table_.Cmd_AddCommand = FakeSlots::Cmd_AddCommand;
+	table_.Cmd_RemoveCommand = FakeSlots::Cmd_RemoveCommand;
+	table_.ML_Update = FakeSlots::ML_Update;
+	table_.ML_GetMapByNum = FakeSlots::ML_GetMapByNum;
+	table_.ML_FilenameExists = FakeSlots::ML_FilenameExists;
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
 	table_.DropClient = FakeSlots::DropClient;
@@ -427,6 +463,17 @@ void FakeGameImports::SetCvar( const std::string &name, const std::string &value
 		cvar = FakeSlots::Create( name.c_str(), value.c_str(), flags );
 	cvar->Assign( value );
 	cvar->var.flags |= flags;
+}
+
+bool FakeGameImports::RunConsoleCommand( const std::vector<std::string> &words ) {
+	if( words.empty() )
+		return false;
+	auto it = consoleCommands.find( words[0] );
+	if( it == consoleCommands.end() || !it->second )
+		return false;
+	args = words;
+	it->second();
+	return true;
 }
 
 void FakeGameImports::LatchCvar( const std::string &name, const std::string &value ) {

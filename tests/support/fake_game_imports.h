@@ -57,6 +57,13 @@ public:
 	// Runs the queued commands of a client when the game asks for them.
 	std::function<void( int clientNum )> onExecuteClientThinks;
 	unsigned int milliseconds = 0;
+	// Console commands the game added, by name; removed ones are taken out.
+	std::map<std::string, void ( * )( void )> consoleCommands;
+	// Runs a console command the game added, with these words; false when there is none.
+	bool RunConsoleCommand( const std::vector<std::string> &words );
+	// Files the game may read, by name; what it writes or appends lands here too.
+	std::map<std::string, std::string> readableFiles;
+	std::vector<std::string> maps;           // the engine's map list, in order
 	int cbufExecutions = 0;                  // runs of the command buffer asked for
 	std::vector<bool> mmGameStates;          // what MM_GameState was told, in order
 	// The stat-query table GetStatQueryAPI hands out (null: the engine has none), and what
@@ -64,8 +71,6 @@ public:
 	stat_query_api_t *statQueryApi = nullptr;
 	void ( *sendQuery )( stat_query_t *query ) = nullptr;
 	std::vector<stat_query_t *> sentQueries;
-	// Files the game may read, by name; what it writes or appends lands here too.
-	std::map<std::string, std::string> readableFiles;
 	bool inPVS = true;
 
 	// Game commands by receiving entity number (-1 for every client).

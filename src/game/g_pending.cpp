@@ -46,11 +46,6 @@ game_state_t *G_GetGameState( void ) {
 	return &gs.gameState;
 }
 
-bool G_AllowDownload( edict_t *ent, const char *requestname, const char *uploadname ) {
-	G_NotBuilt( "G_AllowDownload: downloads from the game" );
-	return false;
-}
-
 void G_MM_Setup( const char *gametype, int scorelimit, float timelimit, bool falldamage ) {
 	G_NotBuilt( "G_MM_Setup" );
 }
@@ -75,11 +70,6 @@ void G_RemoveRating( edict_t *ent ) {
 
 void G_PredictedEvent( int entNum, int ev, int parm ) {
 	G_Error( "G_PredictedEvent is not built yet" );
-}
-
-// Without a map rotation the next map is the current one.
-const char *G_SelectNextMapName( void ) {
-	return level.mapname;
 }
 
 void SV_ReadIPList( void ) {
@@ -123,10 +113,6 @@ void G_SpawnQueue_Init( void ) { G_PENDING( "G_SpawnQueue_Init: respawn queues" 
 void G_ClientThink( edict_t *ent ) { G_PENDING( "G_ClientThink: client think" ); }
 void G_RunEntity( edict_t *ent ) { G_PENDING( "G_RunEntity: entity physics" ); }
 void G_RunGametype( void ) { G_PENDING( "G_RunGametype: the game type's frame" ); }
-void G_ExitLevel( void ) {
-	level.exitNow = false;
-	G_NotBuilt( "G_ExitLevel: level exit" );
-}
 void AITools_Frame( void ) { G_PENDING( "AITools_Frame: bot editing tools" ); }
 void G_Client_InactivityRemove( edict_t *ent ) { G_PENDING( "G_Client_InactivityRemove" ); }
 void G_ClientEndSnapFrame( edict_t *ent ) { G_PENDING( "G_ClientEndSnapFrame: the player's view" ); }
@@ -144,12 +130,9 @@ void G_asGarbageCollect( bool force ) { G_PENDING( "G_asGarbageCollect: game-typ
 void G_InitGameCommands( void ) { G_PENDING( "G_InitGameCommands: the game's client commands" ); }
 void G_Teams_Init( void ) { G_PENDING( "G_Teams_Init: teams" ); }
 void G_Gametype_Init( void ) { G_PENDING( "G_Gametype_Init: game types" ); }
-void G_PrecacheItems( void ) { G_PENDING( "G_PrecacheItems: items" ); }
 void G_PrecacheGameCommands( void ) { G_PENDING( "G_PrecacheGameCommands: the game's client commands" ); }
 void AI_InitLevel( void ) { G_PENDING( "AI_InitLevel: bots" ); }
 void G_InitBodyQueue( void ) { G_PENDING( "G_InitBodyQueue: dead bodies" ); }
-void PrecacheItem( const itemdef_t *it ) { G_PENDING( "PrecacheItem: items" ); }
-void G_Items_FinishSpawningItems( void ) { G_PENDING( "G_Items_FinishSpawningItems: items" ); }
 void G_asCallLevelSpawnScript( void ) { G_PENDING( "G_asCallLevelSpawnScript: game-type scripts" ); }
 void AI_InitEntitiesData( void ) { G_PENDING( "AI_InitEntitiesData: bots" ); }
 void G_Match_LaunchState( int matchState ) { G_PENDING( "G_Match_LaunchState: match states" ); }
@@ -157,21 +140,8 @@ bool G_Gametype_CanSpawnItem( const itemdef_t *item ) {
 	G_PENDING( "G_Gametype_CanSpawnItem: game types" );
 	return false;
 }
-bool G_ItemIsPickable( const itemdef_t *item ) {
-	G_PENDING( "G_ItemIsPickable: items" );
-	return false;
-}
-const char *G_ItemClassname( const itemdef_t *item ) {
-	G_PENDING( "G_ItemClassname: items" );
-	return nullptr;
-}
-void SpawnItem( edict_t *ent, const itemdef_t *item ) { G_Error( "SpawnItem: items are not built yet" ); }
 bool G_asCallMapEntitySpawnScript( const char *classname, edict_t *ent ) {
 	G_PENDING( "G_asCallMapEntitySpawnScript: game-type scripts" );
-	return false;
-}
-bool G_EntIsADoor( const edict_t *ent ) {
-	G_PENDING( "G_EntIsADoor: doors" );
 	return false;
 }
 void G_asResetEntityBehavoirs( edict_t *ent ) {
@@ -204,3 +174,40 @@ void G_SplashFrac( const vec3_t origin, const vec3_t mins, const vec3_t maxs, co
 	G_PENDING( "G_SplashFrac: splash damage" );
 	*kickFrac = *dmgFrac = 0;
 }
+
+// Rules, combat and bot services that the map's items and targets call.
+bool G_Gametype_CanPickUpItem( const itemdef_t *item ) {
+	G_PENDING( "G_Gametype_CanPickUpItem: game types" );
+	return false;
+}
+bool G_Gametype_CanRespawnItem( const itemdef_t *item ) {
+	G_PENDING( "G_Gametype_CanRespawnItem: game types" );
+	return false;
+}
+bool G_Gametype_CanDropItem( const itemdef_t *item, bool ignoreMatchState ) {
+	G_PENDING( "G_Gametype_CanDropItem: game types" );
+	return false;
+}
+int G_Gametype_RespawnTimeForItem( const itemdef_t *item ) {
+	G_PENDING( "G_Gametype_RespawnTimeForItem: game types" );
+	return -1;
+}
+int G_Gametype_DroppedItemTimeout( const itemdef_t *item ) {
+	G_PENDING( "G_Gametype_DroppedItemTimeout: game types" );
+	return 0;
+}
+void G_Gametype_ScoreEvent( game_client_t *client, const char *scoreevent, const char *scoreevent_msg ) {
+	G_PENDING( "G_Gametype_ScoreEvent: game types" );
+}
+void G_AwardPlayerPickup( edict_t *self, edict_t *item ) { G_PENDING( "G_AwardPlayerPickup: awards" ); }
+void G_EndMatch( void ) { G_PENDING( "G_EndMatch: match states" ); }
+void G_RadiusDamage( edict_t *inflictor, edict_t *attacker, plane_t *plane, edict_t *ignore, int mod ) {
+	G_PENDING( "G_RadiusDamage: splash damage" );
+}
+bool Pickup_Weapon( edict_t *ent, edict_t *other ) {
+	G_PENDING( "Pickup_Weapon: weapon items" );
+	return false;
+}
+void Drop_Weapon( edict_t *ent, const itemdef_t *item ) { G_PENDING( "Drop_Weapon: weapon items" ); }
+void Use_Weapon( edict_t *ent, const itemdef_t *item ) { G_PENDING( "Use_Weapon: weapon items" ); }
+void AI_AddGoalEntity( edict_t *ent ) { G_PENDING( "AI_AddGoalEntity: bots" ); }

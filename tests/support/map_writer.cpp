@@ -413,7 +413,7 @@ MapSpec HallsRoomMap() {
 	MapSpec m = RoomMap();
 	m.shaders.push_back( { "common/trigger", 0x80 | 0x4000 /* nodraw, nonsolid */, 0x40000000 /* trigger */ } );
 	const int trigger = (int)m.shaders.size() - 1;
-	m.brushes.push_back( { { -4, -64, 0 }, { 4, 64, 128 }, 4, 2 } );               // the doorway's door
+	m.brushes.push_back( { { -12, -64, 0 }, { 12, 64, 128 }, 4, 2 } );             // the doorway's door, past its portal
 	m.brushes.push_back( { { -320, -32, 0 }, { -256, 32, 8 }, trigger, 3 } );       // a jump pad
 	m.brushes.push_back( { { 416, -160, 0 }, { 480, -96, 64 }, trigger, 4 } );      // a teleporter
 	return m;

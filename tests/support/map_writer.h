@@ -104,7 +104,7 @@ MapSpec PatchMap();
 // The room with a step of 16 units in the east hall: x 128..256, y 160..256, z 0..16.
 MapSpec StepRoomMap();
 
-// The room with three more inline models: 2 a door slab filling the doorway (-4,-64,0)-(4,64,128),
+// The room with three more inline models: 2 a door slab filling the doorway (-12,-64,0)-(12,64,128),
 // 3 a jump pad trigger (-320,-32,0)-(-256,32,8) and 4 a teleporter trigger (416,-160,0)-(480,-96,64),
 // both triggers of the shader "common/trigger" (the last one).
 MapSpec HallsRoomMap();

@@ -135,7 +135,9 @@ void G_ExitLevel( void ) {
 		Q_strncpyz( nextmap, level.mapname, sizeof( nextmap ) );
 	}
 
-	const int timelimit = g_timelimit->integer > 60 ? g_timelimit->integer : 60;
+	// the game type's start-up registers the time limit
+	const int minutes = g_timelimit ? g_timelimit->integer : 0;
+	const int timelimit = minutes > 60 ? minutes : 60;
 	bool loadMap = true;
 	if( !level.forceMapLoad && !strcasecmp( nextmap, level.mapname ) &&
 		level.time < 0x70000000 - (int64_t)timelimit * 60 * 1000 ) {

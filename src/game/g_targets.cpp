@@ -301,7 +301,12 @@ void SP_target_laser( edict_t *self ) {
 static void target_lightramp_think( edict_t *self ) {
 	const unsigned int snap = game.snapFrameTime ? game.snapFrameTime : 1;
 	const unsigned int frames = (unsigned int)( level.time - self->timeStamp ) / snap;
-	char style[2] = { (char)(int)( 'a' + self->moveinfo.movedir[0] + frames * self->moveinfo.movedir[2] ), 0 };
+	// a ramp of no time shows its end letter at once
+	const float letter = self->speed > 0 ? self->moveinfo.movedir[0] + frames * self->moveinfo.movedir[2] : self->moveinfo.movedir[1];
+	// snapshots longer than frames would step past the end letter
+	const float lo = fminf( self->moveinfo.movedir[0], self->moveinfo.movedir[1] );
+	const float hi = fmaxf( self->moveinfo.movedir[0], self->moveinfo.movedir[1] );
+	char style[2] = { (char)(int)( 'a' + fminf( fmaxf( letter, lo ), hi ) ), 0 };
 	if( self->enemy )
 		G_SetLightStyle( self->enemy->style, style );
 

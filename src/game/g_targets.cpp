@@ -3,6 +3,11 @@
 #include "game/g_traps.h"
 
 static void Use_Target_Tent( edict_t *ent, edict_t *other, edict_t *activator ) {
+	// the event number comes from the map's style key: only the numbers an event byte carries
+	if( ent->style <= 0 || ent->style > 255 ) {
+		G_DevPrintf( "target_temp_entity at %s: no event %i\n", vtos( ent->s.origin ), ent->style );
+		return;
+	}
 	G_SpawnEvent( ent->style, 0, ent->s.origin );
 }
 

@@ -37,6 +37,17 @@ TEST_F( TargetsTest, ExplosionsTakeTheirSplashFromDamageAndRadius ) {
 	EXPECT_TRUE( small->r.inuse ) << "it can be used again";
 }
 
+TEST_F( TargetsTest, TempEntitiesMakeOnlyEventsAnEventByteCarries ) {
+	StartWith( "{ \"classname\" \"target_temp_entity\" \"style\" \"" + std::to_string( EV_EXPLOSION1 ) + "\" }"
+		"{ \"classname\" \"target_temp_entity\" \"style\" \"300\" }" );
+	edict_t *good = Find( "target_temp_entity" ), *bad = Find( "target_temp_entity", good );
+	good->use( good, nullptr, nullptr );
+	EXPECT_EQ( LastEvent().first, EV_EXPLOSION1 );
+	const int before = game.numentities;
+	bad->use( bad, nullptr, nullptr );
+	EXPECT_EQ( game.numentities, before );
+}
+
 TEST_F( TargetsTest, ANumberDisplaySetsItsTeamsFramesFromItsMessage ) {
 	std::string ents = "{ \"classname\" \"target_string\" \"targetname\" \"clock\" \"team\" \"digits\" \"message\" \"12:-5\" }";
 	for( int i = 1; i <= 6; i++ )

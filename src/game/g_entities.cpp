@@ -47,7 +47,7 @@ edict_t *G_Spawn( void ) {
 	int i;
 	for( i = gs.maxclients + 1; i < game.numentities; i++ ) {
 		edict_t *e = &game.edicts[i];
-		if( e->r.inuse )
+		if( e->r.inuse || G_BodyQueueReserved( i ) )
 			continue;
 		if( G_FreeRecordReusable( e ) ) {
 			G_InitEdict( e );

@@ -301,6 +301,8 @@ bool Add_Armor( edict_t *ent, edict_t *other, bool add ) {
 		client->spawnState.armor = newArmor;
 		client->ps.stats[STAT_ARMOR] = (int16_t)G_RoundedHealth( newArmor );
 		client->levelState.stats.armorTaken += item->quantity;
+		if( other->s.team >= 0 && other->s.team < GS_MAX_TEAMS )
+			teamlist[other->s.team].stats.armorTaken += item->quantity;
 	}
 	return true;
 }
@@ -331,8 +333,11 @@ static bool Pickup_Health( edict_t *ent, edict_t *other ) {
 	if( other->health < 0.5f )
 		other->health = 0.5f;
 	other->health += item->quantity;
-	if( other->r.client )
+	if( other->r.client ) {
 		other->r.client->levelState.stats.healthTaken += item->quantity;
+		if( other->s.team >= 0 && other->s.team < GS_MAX_TEAMS )
+			teamlist[other->s.team].stats.healthTaken += item->quantity;
+	}
 	const float cap = ( ent->style & ITEMSTYLE_IGNORE_MAX ) ? 200.0f : (float)other->maxHealth;
 	if( other->health > cap )
 		other->health = cap;
@@ -414,7 +419,7 @@ void Touch_Item( edict_t *ent, edict_t *other, plane_t *plane, int surfFlags ) {
 	G_AwardPlayerPickup( other, ent );
 	client->lastPickup = ent;
 	client->ps.stats[STAT_PICKUP_ITEM] = (int16_t)item->tag;
-	client->pickupMsgTime = level.time + 3000;
+	client->spawnState.pickupMsgTime = level.time + 3000;
 	if( ent->attenuation )
 		Touch_ItemSound( other, item );
 

@@ -156,6 +156,7 @@ void G_ExitLevel( void ) {
 		edict_t *ent = PLAYERENT( i );
 		if( !ent->r.inuse || !ent->r.client )
 			continue;
+		ent->r.client->levelState.showscores = 0;
 		if( ent->health > ent->maxHealth )
 			ent->health = (float)ent->maxHealth;
 		if( loadMap ) {

@@ -9,6 +9,7 @@
 #include "game/g_public.h"
 #include "gameshared/gs_public.h"
 #include "gameshared/gs_weapons.h"
+#include "game/g_match_records.h"
 
 constexpr int GAME_MODULE_API_VERSION = GAME_API_VERSION;
 constexpr int MAX_NAME_BYTES = 64;
@@ -165,45 +166,78 @@ struct edict_s {
 	int asSpawnFuncID;
 };
 
-// Cleared at every respawn.
+// Cleared at every respawn. The fields before respawnTimeStamp are also cleared when the player
+// becomes a ghost, the chase record among them.
 struct client_respawnreset_t {
-	bool chaseActive;
-	int chaseTarget;
-	bool chaseTeamonly;
-	int chaseFollowMode;
-	bool takeStun;
+	int latchedButtons;         // collected for the respawn click
+	uint8_t plrkeys;            // key icons of the last command
+	// the chase record: seven words cleared together
+	int chaseActive;
+	int chaseTarget;            // entity number
+	int chaseReserved[2];
+	int chaseTeamonly;
+	int64_t chaseSwitchTime;    // game.realtime
+	int chaseFollowMode;        // chasecam_mode_t bits
+
+	int64_t respawnTimeStamp;
+	gs_laserbeamtrail_t trail;  // curved-laser aim points
+	int takeStun;
 	float armor;
+	float instashieldCharge;    // 0..100
 	int64_t gunbladeChargeTimeStamp;
+	int64_t pickupMsgTime;
+	// world effects of the player view
+	int oldWaterLevel, oldWaterType;
+	int64_t nextDrownTime;
+	int drownDamage;
 	// player-state events waiting for the next snapshots; entry = event + parm * 256
 	int psEvents[16];
 	unsigned int psEventsHead, psEventsRead;
+	client_awards_t awardInfo;
 };
 
-// Per-level statistics of one client.
-struct client_levelstats_t {
-	int frags, deaths, suicides, teamFrags;
-	int totalDamageGiven, totalDamageReceived, totalTeamDamageGiven, totalTeamDamageReceived;
-	int healthTaken, armorTaken;
-};
+// Per-level statistics of one client are its score statistics (the per-ammo arrays are
+// indexed by ammo tag - AMMO_GUNBLADE).
+using client_levelstats_t = score_stats_t;
 
 // Cleared when a level starts and when the client enters the game.
 struct client_levelreset_t {
 	int64_t enterTime;
+	int respawnCount;
 	int64_t lastActivity;
 	client_levelstats_t stats;
+	int showscores;
+	unsigned int scoreboardTime;    // game.realtime grid point of the last scoreboard sent
 	int matchMessage;           // the last match help message sent
 };
 
 // Kept for the whole connection.
+constexpr int MAX_CLAN_BYTES = 16;
+constexpr int CLIENT_TIMEDELTAS = 8;
 struct client_connreset_t {
-	char name[MAX_NAME_BYTES];  // the player's name as it is shown
-	bool coach, connecting, multiview, tv;
+	bool coach;
+	edict_t *lastKiller;
+	char userinfo[MAX_INFO_STRING];
+	char name[MAX_NAME_BYTES];  // the player's name as it is shown (at most 32 bytes used)
+	char clan[MAX_CLAN_BYTES];
+	char ip[64];
+	char socket[64];
+	int mmSession;
+	bool connecting, multiview, tv;
+	uint8_t color[4];
 	int team;
 	int hand;
+	int handicap;
 	int fov, zoomFov;
+	int movestyle, movestyleLatched;
 	bool isOperator;
 	int64_t queueTimeStamp;
 	bool muted;
+	usercmd_t ucmd;             // the last command run
+	int timeDelta;              // antilag delta of the client's shots, <= 0
+	int timeDeltas[CLIENT_TIMEDELTAS];
+	int timeDeltasHead;
+	pmove_state_t oldPmove;     // the movement state as the last move left it
 };
 
 struct gclient_s {
@@ -212,32 +246,33 @@ struct gclient_s {
 	int32_t reserved;
 	int32_t score;
 
-	// pickups and drops
-	int64_t pickupMsgTime;
+	// the last drop and pickup
 	const itemdef_t *lastDropItem;
 	vec3_t lastDropOrigin;
 	edict_t *lastPickup;
-	int64_t respawnTimeStamp;   // level time of the last respawn
-	usercmd_t ucmd;             // the last user command run
 
 	client_respawnreset_t spawnState;
 	client_levelreset_t levelState;
 	client_connreset_t connState;
+	client_teamreset_t teamState;
+	rating_t *ratings;          // one per game type, in game memory
+
+	// damage indicated this snapshot, cleared after every snapshot
+	int indicatorDamage;
+	vec3_t indicatorDir;
 };
 
 GS_CHECK_SHARED_RECORDS( edict_t, game_client_t );
 
-struct g_match_report_t;
-struct clientRating_t;
-struct g_race_record_t;
+struct player_report_t;
 
 // Module lifetime, set up by G_Init.
 struct game_locals_t {
 	edict_t *edicts;
 	game_client_t *clients;
-	g_match_report_t *reportList;
-	clientRating_t *ratings;
-	g_race_record_t *races;
+	player_report_t *reportList;   // newest first
+	rating_t *ratings;             // the current game type's rating of each player present
+	linear_allocator_t *raceruns;  // race_run_t waiting to be reported
 	int protocol;
 	int maxentities;
 	int numentities;            // one past the highest number handed out
@@ -253,13 +288,18 @@ struct game_locals_t {
 
 // The game type record of the rules; the script handle is negative without a script.
 struct gametype_descriptor_t {
-	bool isTeamBased, isRace, hasChallengersQueue;
-	int maxPlayersPerTeam;
-	bool countdownEnabled, shootingDisabled, infiniteAmmo, canForceModels;
-	bool canShowMinimap, teamOnlyMinimap, mmCompatible;
-	int spawnpointRadius;
-	bool customDeadBodyCam;
 	int asEngineHandle;
+	// the rules part
+	unsigned int spawnableItemsMask, respawnableItemsMask, dropableItemsMask, pickableItemsMask;
+	bool isTeamBased, isRace, hasChallengersQueue;
+	int maxPlayersPerTeam;      // 0 no limit; 1 marks a duel-like game
+	int ammoRespawn, armorRespawn, weaponRespawn, healthRespawn, powerupRespawn;   // seconds
+	int megahealthRespawn, ultrahealthRespawn;
+	bool readyAnnouncementEnabled, scoreAnnouncementEnabled, countdownEnabled;
+	bool mathAbortDisabled, shootingDisabled, infiniteAmmo, canForceModels;
+	bool canShowMinimap, teamOnlyMinimap, customDeadBodyCam;
+	int spawnpointRadius;
+	bool mmCompatible;
 };
 
 struct timeout_t {
@@ -277,7 +317,7 @@ struct level_locals_t {
 	char mapname[MAX_CONFIGSTRING_CHARS];
 	char nextmap[MAX_CONFIGSTRING_CHARS];
 	char forcemap[MAX_CONFIGSTRING_CHARS];
-	char autorecord_name[MAX_CONFIGSTRING_CHARS];
+	char autorecord_name[128];  // the automatic demo of the match
 	char *mapString;
 	size_t mapStrlen;
 	char *map_parsed_ents;
@@ -485,5 +525,9 @@ void G_FreeAI( edict_t *ent );
 
 // The world's own interface: entities, events, messages, collision, frames and spawning.
 #include "game/g_world.h"
+// The match rules: states, game types, teams, awards, ratings and reports.
+#include "game/g_match.h"
+// The players: connection, think, spawn points, respawn and death, view, HUD and chase camera.
+#include "game/g_clients.h"
 // The map's entities, items and the level exit.
 #include "game/g_mapents.h"

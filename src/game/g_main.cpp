@@ -93,6 +93,8 @@ void G_Shutdown( void ) {
 	BOT_RemoveBot( "all" );
 	G_RemoveCommands();
 	G_FreeCallvotes();
+	G_FreeUserStringBuffer();
+	GClip_FreeCollisionHistory();
 	G_LevelFreePool();
 
 	if( game.edicts ) {

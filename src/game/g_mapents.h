@@ -190,17 +190,9 @@ bool G_AllowDownload( edict_t *ent, const char *requestname, const char *uploadn
 void G_FreeMapRotation( void );
 
 //
-// Services of the game rules, combat and bots that the map's entities call
+// Services of combat, weapon items and bots that the map's entities call
 // (g_pending.cpp until they are built)
 //
-bool G_Gametype_CanPickUpItem( const itemdef_t *item );
-bool G_Gametype_CanRespawnItem( const itemdef_t *item );
-bool G_Gametype_CanDropItem( const itemdef_t *item, bool ignoreMatchState );
-int G_Gametype_RespawnTimeForItem( const itemdef_t *item );
-int G_Gametype_DroppedItemTimeout( const itemdef_t *item );
-void G_Gametype_ScoreEvent( game_client_t *client, const char *scoreevent, const char *scoreevent_msg );
-void G_AwardPlayerPickup( edict_t *self, edict_t *item );
-void G_EndMatch( void );
 void G_RadiusDamage( edict_t *inflictor, edict_t *attacker, plane_t *plane, edict_t *ignore, int mod );
 bool Pickup_Weapon( edict_t *ent, edict_t *other );
 void Drop_Weapon( edict_t *ent, const itemdef_t *item );

@@ -6,70 +6,8 @@ static void G_NotBuilt( const char *what ) {
 	G_Printf( "%s is not built yet\n", what );
 }
 
-bool ClientConnect( edict_t *ent, char *userinfo, bool fakeClient, bool tvClient ) {
-	// The engine sends these keys back to the refused client.
-	Info_SetValueForKey( userinfo, "rejtype", "0" );
-	Info_SetValueForKey( userinfo, "rejflag", "0" );
-	Info_SetValueForKey( userinfo, "rejmsg", "This server cannot take players yet" );
-	G_NotBuilt( "ClientConnect: player connection" );
-	return false;
-}
-
-void ClientBegin( edict_t *ent ) {
-	G_NotBuilt( "ClientBegin" );
-}
-
-void ClientUserinfoChanged( edict_t *ent, char *userinfo ) {
-	G_NotBuilt( "ClientUserinfoChanged" );
-}
-
-bool ClientMultiviewChanged( edict_t *ent, bool multiview ) {
-	G_NotBuilt( "ClientMultiviewChanged" );
-	return false;
-}
-
-void ClientDisconnect( edict_t *ent, const char *reason ) {
-	if( ent )
-		ent->r.inuse = 0;
-	G_NotBuilt( "ClientDisconnect" );
-}
-
 void ClientCommand( edict_t *ent ) {
 	G_NotBuilt( "ClientCommand" );
-}
-
-void ClientThink( edict_t *ent, usercmd_t *cmd, int timeDelta ) {
-	G_NotBuilt( "ClientThink" );
-}
-
-game_state_t *G_GetGameState( void ) {
-	return &gs.gameState;
-}
-
-void G_MM_Setup( const char *gametype, int scorelimit, float timelimit, bool falldamage ) {
-	G_NotBuilt( "G_MM_Setup" );
-}
-
-void G_MM_Reset( void ) {
-	G_NotBuilt( "G_MM_Reset" );
-}
-
-clientRating_t *G_AddDefaultRating( edict_t *ent, const char *gametype ) {
-	G_NotBuilt( "G_AddDefaultRating" );
-	return nullptr;
-}
-
-clientRating_t *G_AddRating( edict_t *ent, const char *gametype, float rating, float deviation ) {
-	G_NotBuilt( "G_AddRating" );
-	return nullptr;
-}
-
-void G_RemoveRating( edict_t *ent ) {
-	G_NotBuilt( "G_RemoveRating" );
-}
-
-void G_PredictedEvent( int entNum, int ev, int parm ) {
-	G_Error( "G_PredictedEvent is not built yet" );
 }
 
 void SV_ReadIPList( void ) {
@@ -108,38 +46,14 @@ static void G_NotBuiltOnce( bool &said, const char *what ) {
 
 void G_CallVotes_Think( void ) { G_PENDING( "G_CallVotes_Think: call votes" ); }
 void G_CallVotes_Init( void ) { G_PENDING( "G_CallVotes_Init: call votes" ); }
-void G_SpawnQueue_Think( void ) { G_PENDING( "G_SpawnQueue_Think: respawn queues" ); }
-void G_SpawnQueue_Init( void ) { G_PENDING( "G_SpawnQueue_Init: respawn queues" ); }
-void G_ClientThink( edict_t *ent ) { G_PENDING( "G_ClientThink: client think" ); }
 void G_RunEntity( edict_t *ent ) { G_PENDING( "G_RunEntity: entity physics" ); }
-void G_RunGametype( void ) { G_PENDING( "G_RunGametype: the game type's frame" ); }
 void AITools_Frame( void ) { G_PENDING( "AITools_Frame: bot editing tools" ); }
-void G_Client_InactivityRemove( edict_t *ent ) { G_PENDING( "G_Client_InactivityRemove" ); }
-void G_ClientEndSnapFrame( edict_t *ent ) { G_PENDING( "G_ClientEndSnapFrame: the player's view" ); }
-void G_EndServerFrames_UpdateChaseCam( void ) { G_PENDING( "G_EndServerFrames_UpdateChaseCam: chase cameras" ); }
-void G_CheckClientRespawnClick( edict_t *ent ) { G_PENDING( "G_CheckClientRespawnClick: respawn" ); }
-bool G_Gametype_IsVotable( const char *name ) {
-	G_PENDING( "G_Gametype_IsVotable: game types" );
-	return false;
-}
-int G_Teams_TeamScore( int team ) {
-	G_PENDING( "G_Teams_TeamScore: team scores" );
-	return 0;
-}
 void G_asGarbageCollect( bool force ) { G_PENDING( "G_asGarbageCollect: game-type scripts" ); }
 void G_InitGameCommands( void ) { G_PENDING( "G_InitGameCommands: the game's client commands" ); }
-void G_Teams_Init( void ) { G_PENDING( "G_Teams_Init: teams" ); }
-void G_Gametype_Init( void ) { G_PENDING( "G_Gametype_Init: game types" ); }
 void G_PrecacheGameCommands( void ) { G_PENDING( "G_PrecacheGameCommands: the game's client commands" ); }
 void AI_InitLevel( void ) { G_PENDING( "AI_InitLevel: bots" ); }
-void G_InitBodyQueue( void ) { G_PENDING( "G_InitBodyQueue: dead bodies" ); }
 void G_asCallLevelSpawnScript( void ) { G_PENDING( "G_asCallLevelSpawnScript: game-type scripts" ); }
 void AI_InitEntitiesData( void ) { G_PENDING( "AI_InitEntitiesData: bots" ); }
-void G_Match_LaunchState( int matchState ) { G_PENDING( "G_Match_LaunchState: match states" ); }
-bool G_Gametype_CanSpawnItem( const itemdef_t *item ) {
-	G_PENDING( "G_Gametype_CanSpawnItem: game types" );
-	return false;
-}
 bool G_asCallMapEntitySpawnScript( const char *classname, edict_t *ent ) {
 	G_PENDING( "G_asCallMapEntitySpawnScript: game-type scripts" );
 	return false;
@@ -175,32 +89,39 @@ void G_SplashFrac( const vec3_t origin, const vec3_t mins, const vec3_t maxs, co
 	*kickFrac = *dmgFrac = 0;
 }
 
-// Rules, combat and bot services that the map's items and targets call.
-bool G_Gametype_CanPickUpItem( const itemdef_t *item ) {
-	G_PENDING( "G_Gametype_CanPickUpItem: game types" );
+// Weapons, bots, scripts and commands that the match rules call.
+int G_ModToAmmo( int mod ) {
+	G_PENDING( "G_ModToAmmo: weapons" );
+	return AMMO_NONE;
+}
+void BOT_SpawnBot( const char *team_name ) { G_PENDING( "BOT_SpawnBot: bots" ); }
+const char *G_StatsMessage( edict_t *ent ) {
+	G_PENDING( "G_StatsMessage: player statistics" );
+	return "";
+}
+void Cmd_Say_f( edict_t *ent, bool arg0, bool checkflood ) { G_PENDING( "Cmd_Say_f: chat" ); }
+bool CheckFlood( edict_t *ent, bool teamonly ) {
+	G_PENDING( "CheckFlood: flood protection" );
 	return false;
 }
-bool G_Gametype_CanRespawnItem( const itemdef_t *item ) {
-	G_PENDING( "G_Gametype_CanRespawnItem: game types" );
+bool G_asLoadGametypeScript( const char *gametypeName ) {
+	G_PENDING( "G_asLoadGametypeScript: game-type scripts" );
 	return false;
 }
-bool G_Gametype_CanDropItem( const itemdef_t *item, bool ignoreMatchState ) {
-	G_PENDING( "G_Gametype_CanDropItem: game types" );
-	return false;
+bool G_asCallMatchStateFinishedScript( int incomingMatchState ) {
+	G_PENDING( "G_asCallMatchStateFinishedScript: game-type scripts" );
+	return true;
 }
-int G_Gametype_RespawnTimeForItem( const itemdef_t *item ) {
-	G_PENDING( "G_Gametype_RespawnTimeForItem: game types" );
-	return -1;
+void G_asCallMatchStateStartedScript( void ) { G_PENDING( "G_asCallMatchStateStartedScript: game-type scripts" ); }
+void G_asCallThinkRulesScript( void ) { G_PENDING( "G_asCallThinkRulesScript: game-type scripts" ); }
+void G_asCallPlayerRespawnScript( edict_t *ent, int old_team, int new_team ) {
+	G_PENDING( "G_asCallPlayerRespawnScript: game-type scripts" );
 }
-int G_Gametype_DroppedItemTimeout( const itemdef_t *item ) {
-	G_PENDING( "G_Gametype_DroppedItemTimeout: game types" );
-	return 0;
+void G_asCallScoreEventScript( game_client_t *client, const char *score_event, const char *args ) {
+	G_PENDING( "G_asCallScoreEventScript: game-type scripts" );
 }
-void G_Gametype_ScoreEvent( game_client_t *client, const char *scoreevent, const char *scoreevent_msg ) {
-	G_PENDING( "G_Gametype_ScoreEvent: game types" );
-}
-void G_AwardPlayerPickup( edict_t *self, edict_t *item ) { G_PENDING( "G_AwardPlayerPickup: awards" ); }
-void G_EndMatch( void ) { G_PENDING( "G_EndMatch: match states" ); }
+
+// Combat, weapon items and bots that the map's items and targets call.
 void G_RadiusDamage( edict_t *inflictor, edict_t *attacker, plane_t *plane, edict_t *ignore, int mod ) {
 	G_PENDING( "G_RadiusDamage: splash damage" );
 }

@@ -84,12 +84,11 @@ struct spawn_t {
 	void ( *spawn )( edict_t *ent );   // null: the class is known, its code comes with its kind
 };
 
-// Matched in this order; the spawn points are recognised here and get their functions with the
-// players' code.
+// Matched in this order.
 static const spawn_t spawns[] = {
-	{ "info_player_start", nullptr },
-	{ "info_player_deathmatch", nullptr },
-	{ "info_player_intermission", nullptr },
+	{ "info_player_start", SP_info_player_start },
+	{ "info_player_deathmatch", SP_info_player_deathmatch },
+	{ "info_player_intermission", SP_info_player_intermission },
 	{ "func_plat", SP_func_plat },
 	{ "func_button", SP_func_button },
 	{ "func_door", SP_func_door },

@@ -36,6 +36,7 @@ inline int trap_FS_GetFileList( const char *dir, const char *extension, char *bu
 }
 inline void trap_Cmd_ExecuteText( int exec_when, const char *text ) { GAME_IMPORT.Cmd_ExecuteText( exec_when, text ); }
 inline int trap_GetClientState( int numClient ) { return GAME_IMPORT.GetClientState( numClient ); }
+inline void trap_DropClient( edict_t *ent, int type, const char *message ) { GAME_IMPORT.DropClient( ent, type, message ); }
 inline void trap_ExecuteClientThinks( int clientNum ) { GAME_IMPORT.ExecuteClientThinks( clientNum ); }
 inline void trap_LocateEntities( edict_t *edicts, int edict_size, int num_edicts, int max_edicts ) {
 	GAME_IMPORT.LocateEntities( edicts, edict_size, num_edicts, max_edicts );
@@ -72,3 +73,14 @@ inline int trap_CM_BoxLeafnums( const vec3_t mins, const vec3_t maxs, int *list,
 }
 inline int trap_CM_LeafCluster( int leafnum ) { return GAME_IMPORT.CM_LeafCluster( leafnum ); }
 inline int trap_CM_LeafArea( int leafnum ) { return GAME_IMPORT.CM_LeafArea( leafnum ); }
+inline void trap_Cbuf_Execute( void ) { GAME_IMPORT.Cbuf_Execute(); }
+inline int trap_FS_FOpenFile( const char *filename, int *filenum, int mode ) {
+	return GAME_IMPORT.FS_FOpenFile( filename, filenum, mode );
+}
+inline int trap_FS_Read( void *buffer, size_t len, int file ) { return GAME_IMPORT.FS_Read( buffer, len, file ); }
+inline void trap_FS_FCloseFile( int file ) { GAME_IMPORT.FS_FCloseFile( file ); }
+inline stat_query_api_t *trap_GetStatQueryAPI( void ) {
+	return GAME_IMPORT.GetStatQueryAPI ? GAME_IMPORT.GetStatQueryAPI() : nullptr;
+}
+inline void trap_MM_SendQuery( stat_query_t *query ) { GAME_IMPORT.MM_SendQuery( query ); }
+inline void trap_MM_GameState( bool gameon ) { GAME_IMPORT.MM_GameState( gameon ); }

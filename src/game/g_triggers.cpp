@@ -241,7 +241,7 @@ static int G_KillDamage( const edict_t *ent ) {
 
 static void hurt_delayer_think( edict_t *self ) {
 	edict_t *victim = ( self->s.ownerNum >= 0 && self->s.ownerNum < game.numentities ) ? &game.edicts[self->s.ownerNum] : nullptr;
-	if( victim && victim->r.inuse && victim->r.client && victim->r.client->respawnTimeStamp == self->deathTimeStamp ) {
+	if( victim && victim->r.inuse && victim->r.client && victim->r.client->spawnState.respawnTimeStamp == self->deathTimeStamp ) {
 		const int damage = G_KillDamage( victim );
 		victim->takeDamage = DAMAGE_YES;
 		G_Damage( victim, victim, game.edicts, vec3_origin, vec3_origin, victim->s.origin, damage, 0, 0,
@@ -275,7 +275,7 @@ static void hurt_touch( edict_t *self, edict_t *other, plane_t *plane, int surfF
 			delayer->s.ownerNum = ENTNUM( other );
 			delayer->think = hurt_delayer_think;
 			delayer->nextThink = level.time + delay;
-			delayer->deathTimeStamp = other->r.client->respawnTimeStamp;
+			delayer->deathTimeStamp = other->r.client->spawnState.respawnTimeStamp;
 			other->takeDamage = DAMAGE_NO;
 		}
 		if( self->noiseIndex ) {
@@ -386,7 +386,7 @@ static void old_teleporter_touch( edict_t *self, edict_t *other, plane_t *plane,
 	VectorCopy( dest->s.angles, client->ps.viewangles );
 	VectorCopy( dest->s.origin, client->ps.pmove.origin );
 	for( int i = 0; i < 3; i++ )
-		client->ps.pmove.delta_angles[i] = (int16_t)( G_Angle2Short( client->ps.viewangles[i] ) - client->ucmd.angles[i] );
+		client->ps.pmove.delta_angles[i] = (int16_t)( G_Angle2Short( client->ps.viewangles[i] ) - client->connState.ucmd.angles[i] );
 	client->ps.pmove.pm_flags |= PMF_TIME_TELEPORT;
 	client->ps.pmove.pm_time = 1;
 

@@ -5,8 +5,29 @@ static bool Info_HasForbidden( const char *s, const char *forbidden ) {
 	return strpbrk( s, forbidden ) != nullptr;
 }
 
-bool Info_Validate( const char *info ) {
-	assert( info );
+// True when the pair at pair has a key that an earlier pair of info already has: a repeated
+// key would let a sender hide a second value behind the one others read and replace. Pairs
+// with an empty key can not be addressed and do not count.
+static bool Info_KeyRepeats( const char *info, const char *pair ) {
+	const char *key = pair + 1;
+	const char *keyEnd = strchr( key, '\\' );
+	if( !keyEnd || keyEnd == key )
+		return false;
+	const size_t len = (size_t)( keyEnd - key );
+	for( const char *p = info; p < pair; ) {
+		const char *k = p + 1;
+		const char *kEnd = strchr( k, '\\' );
+		if( (size_t)( kEnd - k ) == len && !strncmp( k, key, len ) )
+			return true;
+		const char *next = strchr( kEnd + 1, '\\' );
+		p = next ? next : pair;
+	}
+	return false;
+}
+
+// The format checks; repeated keys only when asked, so that the operations that clear them can
+// still work on such a string.
+static bool Info_WellFormed( const char *info, bool refuseRepeats ) {
 	if( !info )
 		return false;
 	if( strlen( info ) >= (size_t)MAX_INFO_STRING || Info_HasForbidden( info, "\";" ) )
@@ -15,6 +36,8 @@ bool Info_Validate( const char *info ) {
 	const char *p = info;
 	while( *p ) {
 		if( *p != '\\' )
+			return false;
+		if( refuseRepeats && Info_KeyRepeats( info, p ) )
 			return false;
 		const char *key = p + 1;
 		const char *keyEnd = strchr( key, '\\' );
@@ -29,6 +52,11 @@ bool Info_Validate( const char *info ) {
 		p = valueEnd;
 	}
 	return true;
+}
+
+bool Info_Validate( const char *info ) {
+	assert( info );
+	return Info_WellFormed( info, true );
 }
 
 bool Info_ValidateKey( const char *key ) {
@@ -90,24 +118,26 @@ char *Info_ValueForKey( const char *info, const char *key ) {
 	return out;
 }
 
+// Every pair of the key goes, so that no copy survives beside a value set afterwards.
 bool Info_RemoveKey( char *info, const char *key ) {
-	if( !Info_ArgumentsValid( info, key ) )
+	if( !key || !Info_ValidateKey( key ) || !Info_WellFormed( info, false ) )
 		return false;
-	char *pair = const_cast<char *>( Info_FindKeyIn( info, key ) );
-	if( !pair )
-		return false;
-
-	char *valueStart = strchr( pair + 1, '\\' ) + 1;
-	char *next = strchr( valueStart, '\\' );
-	if( next )
-		memmove( pair, next, strlen( next ) + 1 );
-	else
-		*pair = 0;
-	return true;
+	bool removed = false;
+	char *pair;
+	while( ( pair = const_cast<char *>( Info_FindKeyIn( info, key ) ) ) != nullptr ) {
+		char *valueStart = strchr( pair + 1, '\\' ) + 1;
+		char *next = strchr( valueStart, '\\' );
+		if( next )
+			memmove( pair, next, strlen( next ) + 1 );
+		else
+			*pair = 0;
+		removed = true;
+	}
+	return removed;
 }
 
 bool Info_SetValueForKey( char *info, const char *key, const char *value ) {
-	if( !Info_ArgumentsValid( info, key ) || !value || !Info_ValidateValue( value ) )
+	if( !key || !Info_ValidateKey( key ) || !value || !Info_ValidateValue( value ) || !Info_WellFormed( info, false ) )
 		return false;
 
 	Info_RemoveKey( info, key );

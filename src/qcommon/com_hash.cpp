@@ -169,3 +169,47 @@ int SVN_RevNumber( void ) {
 const char *SVN_RevString( void ) {
 	return __DATE__ " " __TIME__;
 }
+
+static inline uint64_t Com_Rotl64( uint64_t x, int b ) {
+	return ( x << b ) | ( x >> ( 64 - b ) );
+}
+
+static inline void Com_SipRound( uint64_t v[4] ) {
+	v[0] += v[1]; v[1] = Com_Rotl64( v[1], 13 ); v[1] ^= v[0]; v[0] = Com_Rotl64( v[0], 32 );
+	v[2] += v[3]; v[3] = Com_Rotl64( v[3], 16 ); v[3] ^= v[2];
+	v[0] += v[3]; v[3] = Com_Rotl64( v[3], 21 ); v[3] ^= v[0];
+	v[2] += v[1]; v[1] = Com_Rotl64( v[1], 17 ); v[1] ^= v[2]; v[2] = Com_Rotl64( v[2], 32 );
+}
+
+static inline uint64_t Com_ReadLE64( const uint8_t *p ) {
+	uint64_t x = 0;
+	for( int i = 7; i >= 0; i-- )
+		x = ( x << 8 ) | p[i];
+	return x;
+}
+
+uint64_t Com_SipHash24( const uint8_t key[16], const void *data, size_t len ) {
+	const uint64_t k0 = Com_ReadLE64( key ), k1 = Com_ReadLE64( key + 8 );
+	uint64_t v[4] = { k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
+		k1 ^ 0x7465646279746573ULL };
+	const uint8_t *in = (const uint8_t *)data;
+	const size_t whole = len - len % 8;
+	for( size_t i = 0; i < whole; i += 8 ) {
+		const uint64_t m = Com_ReadLE64( in + i );
+		v[3] ^= m;
+		Com_SipRound( v );
+		Com_SipRound( v );
+		v[0] ^= m;
+	}
+	uint64_t last = (uint64_t)( len & 0xff ) << 56;
+	for( size_t i = 0; i < len % 8; i++ )
+		last |= (uint64_t)in[whole + i] << ( 8 * i );
+	v[3] ^= last;
+	Com_SipRound( v );
+	Com_SipRound( v );
+	v[0] ^= last;
+	v[2] ^= 0xff;
+	for( int i = 0; i < 4; i++ )
+		Com_SipRound( v );
+	return v[0] ^ v[1] ^ v[2] ^ v[3];
+}

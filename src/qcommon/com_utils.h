@@ -30,6 +30,8 @@ unsigned int Com_HashKey( const char *name, int hashsize );
 uint32_t Com_SuperFastHash( const uint8_t *data, size_t len, uint32_t hash );
 uint32_t Com_SuperFastHash64BitInt( uint64_t data );
 uint32_t Com_MD5Digest32( const uint8_t *data, size_t len );
+// SipHash-2-4: a keyed 64-bit hash, so that outside senders can neither predict nor collide its values.
+uint64_t Com_SipHash24( const uint8_t key[16], const void *data, size_t len );
 bool Com_GlobMatch( const char *pattern, const char *text, bool casecmp );
 
 void Info_Print( const char *s );

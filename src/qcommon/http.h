@@ -74,4 +74,7 @@ typedef int ( *web_progress_cb )( float fraction );
 bool Web_Get( const char *url, const char *referer, const char *filepath, int resume, int timeout,
 	int connecttimeout, web_progress_cb progress, bool forbidreuse );
 bool Web_Init( void );
+// Caps the size of the next Web_Get's file (0: no cap); a larger transfer fails. Web_Get takes
+// only http and https, redirects included.
+void Web_SetMaxFileSize( int64_t bytes );
 void Web_Cleanup( void );

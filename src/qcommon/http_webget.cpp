@@ -12,9 +12,20 @@ static CURL *curl;
 static web_progress_cb progress;
 static char curl_err[1024];
 static char useragent[256];
+static int64_t maxFileSize;        // of the next transfer; 0 none
+static int64_t activeCap;          // of the running transfer
+static int64_t fileSize;           // bytes in its file
+
+void Web_SetMaxFileSize( int64_t bytes ) {
+	maxFileSize = bytes > 0 ? bytes : 0;
+}
 
 // Each chunk opens and closes the file, so what arrived stays on disk if the transfer breaks.
 static size_t Write( char *ptr, size_t size, size_t nmemb, void *userdata ) {
+	// A server that states no size (or a false one) is held to the cap here.
+	if( activeCap && fileSize + (int64_t)( size * nmemb ) > activeCap )
+		return 0;
+	fileSize += (int64_t)( size * nmemb );
 	FILE *f = fopen( (const char *)userdata, "ab" );
 	if( !f )
 		return 0;
@@ -89,16 +100,25 @@ bool Web_Get( const char *url, const char *referer, const char *filepath, int re
 	int connecttimeout, web_progress_cb progress_cb, bool forbidreuse ) {
 	Web_Init();
 	curl_err[0] = 0;
+	activeCap = maxFileSize;
+	maxFileSize = 0;
 
 	if( Web_Failed( curl_easy_setopt( curl, CURLOPT_URL, url ), "Failed to set url\n" ) ||
 		( referer && Web_Failed( curl_easy_setopt( curl, CURLOPT_REFERER, referer ), "Failed to set Referer\n" ) ) ||
 		Web_Failed( curl_easy_setopt( curl, CURLOPT_CONNECTTIMEOUT, (long)connecttimeout ), "Failed to set libcurl connection timeout\n" ) ||
 		Web_Failed( curl_easy_setopt( curl, CURLOPT_TIMEOUT, (long)timeout ), "Failed to set libcurl global timeout\n" ) ||
-		( forbidreuse && Web_Failed( curl_easy_setopt( curl, CURLOPT_FORBID_REUSE, 1L ), "Failed to forbid reuse\n" ) ) )
+		( forbidreuse && Web_Failed( curl_easy_setopt( curl, CURLOPT_FORBID_REUSE, 1L ), "Failed to forbid reuse\n" ) ) ||
+		Web_Failed( curl_easy_setopt( curl, CURLOPT_PROTOCOLS_STR, "http,https" ), "Failed to set protocols\n" ) ||
+		Web_Failed( curl_easy_setopt( curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https" ), "Failed to set redirect protocols\n" ) ||
+		( activeCap && Web_Failed( curl_easy_setopt( curl, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t)activeCap ),
+			"Failed to set maximum file size\n" ) ) )
 		return false;
 
+	fileSize = 0;
 	if( resume == 1 ) {
 		struct stat st;
+		if( stat( filepath, &st ) == 0 )
+			fileSize = (int64_t)st.st_size;
 		if( stat( filepath, &st ) == 0 &&
 			Web_Failed( curl_easy_setopt( curl, CURLOPT_RESUME_FROM_LARGE, (curl_off_t)st.st_size ), "Failed to set file resume from length\n" ) )
 			return false;

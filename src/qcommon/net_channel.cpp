@@ -252,6 +252,13 @@ bool Netchan_Process( netchan_t *chan, msg_t *msg ) {
 		return false;
 	}
 
+	if( h.sequence - chan->incomingSequence > NETCHAN_MAX_SEQUENCE_JUMP ) {
+		if( Netchan_ShowDrops() )
+			Com_Printf( "%s:Sequence %i too far ahead of %i\n", NET_AddressToString( &chan->remoteAddress ),
+				h.sequence, chan->incomingSequence );
+		return false;
+	}
+
 	chan->dropped = h.sequence - chan->incomingSequence - 1;
 	if( chan->dropped > 0 && Netchan_ShowDrops() )
 		Com_Printf( "%s:Dropped %i packets at %i\n", NET_AddressToString( &chan->remoteAddress ), chan->dropped,

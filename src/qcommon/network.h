@@ -12,6 +12,9 @@
 constexpr size_t MAX_MSGLEN = 32768;            // longest message, whole or reassembled
 constexpr size_t MAX_PACKETLEN = 1400;          // longest datagram
 constexpr size_t FRAGMENT_SIZE = MAX_PACKETLEN - 96;   // longest fragment piece (1304)
+// A sequence further ahead than this is refused: no real loss is that long before a time-out,
+// and accepting it would let one forged datagram make every real one look old.
+constexpr int32_t NETCHAN_MAX_SEQUENCE_JUMP = 1000;
 constexpr size_t MAX_MSG_STRING_CHARS = 2048;   // string buffer of the readers, zero included
 
 //

@@ -8,6 +8,8 @@
 uint64_t Sys_Microseconds( void );
 unsigned int Sys_Milliseconds( void );
 void Sys_Sleep( unsigned int millis );
+// Fills out with bytes from the system's random source; false when it could not be read.
+bool Sys_RandomBytes( void *out, size_t length );
 
 extern unsigned int sys_frame_time;
 unsigned int Sys_SendKeyEvents( void );

@@ -23,7 +23,8 @@ constexpr int CMD_MASK = CMD_BACKUP - 1;
 constexpr int UPDATE_BACKUP = 32;               // snapshot frames kept per client
 constexpr int UPDATE_MASK = UPDATE_BACKUP - 1;
 constexpr int LATENCY_COUNTS = 16;
-constexpr int MAX_CHALLENGES = 1024;
+// A challenge is valid in its bucket of time and the next one.
+constexpr unsigned SV_CHALLENGE_BUCKET_MSEC = 5000;
 constexpr int MAX_SNAP_ENTITIES_PER_CLIENT = 2048;   // entries of the shared ring per client slot
 constexpr int MAX_FATVIS_BYTES = 32768;
 constexpr int MAX_MASTERS = 8;
@@ -127,11 +128,38 @@ struct game_command_t {
 	char command[MAX_STRING_CHARS];
 };
 
+// The file being sent: read chunk by chunk from an open file, never held whole.
 struct client_download_t {
 	char *name;
-	uint8_t *data;
+	int file;                       // open while chunks are sent; 0 before the first
 	int size;
 	unsigned int timeout;
+	bool chunkPending;              // a chunk waits for the client's next message
+	int chunkOffset;
+};
+
+// At most burst events at once, refilled at burst per periodMs.
+struct sv_rate_t {
+	unsigned burst;
+	unsigned periodMs;
+};
+
+// One event costs periodMs of credit; credit grows by burst per millisecond, up to
+// burst * periodMs, so integer arithmetic keeps the exact rate.
+struct sv_tokenbucket_t {
+	bool started;                   // a bucket seen for the first time is full
+	unsigned last;                  // when credit was last added
+	uint64_t credit;
+};
+
+// Replies a client's commands asked for, sent with its next message of the per-frame path.
+struct client_pending_t {
+	bool serverdata;                // "new"
+	bool baselines;                 // "baselines", from baselinesStart on
+	int baselinesStart;
+	bool newAnswered;               // "new" was answered for newSpawnCount at newTime
+	int newSpawnCount;
+	unsigned int newTime;
 };
 
 struct client_s {
@@ -170,17 +198,16 @@ struct client_s {
 
 	client_snapshot_t snapshots[UPDATE_BACKUP];
 	client_download_t download;
+	client_pending_t pending;
+	sv_tokenbucket_t commandBudget; // string commands per second
+	int64_t rateCredit;             // reply bytes the client's rate still allows (may run below 0)
+	unsigned int rateTime;
+	unsigned int reliableResendTime; // when unacknowledged commands were last written again
 	netchan_t netchan;
 	bool tv;
 	int mm_session;
 };
 typedef struct client_s client_t;
-
-struct challenge_t {
-	netadr_t adr;                   // no-transmit when the slot is empty
-	int challenge;
-	int time;
-};
 
 struct fatvis_t {
 	const vec_t *skyorg;            // the sky portal's origin during one build, else null
@@ -214,7 +241,6 @@ struct server_static_t {
 	int spawncount;
 	client_t *clients;
 	client_entities_t client_entities;
-	challenge_t challenges[MAX_CHALLENGES];
 	server_demo_t demo;
 	purelist_t *purelist;
 	cmodel_state_t *cms;
@@ -250,6 +276,8 @@ extern cvar_t *sv_compresspackets, *sv_skilllevel, *sv_masterservers, *sv_debug_
 extern cvar_t *sv_MOTD, *sv_MOTDFile, *sv_MOTDString, *sv_pps, *sv_fps;
 // Base address of the update service, ending in "/autoupdate/1.0/"; empty: no automatic update.
 extern cvar_t *sv_autoUpdateUrl;
+// Addresses (blank or comma separated, ports ignored) whose connect may claim to be a TV relay.
+extern cvar_t *sv_tvrelays;
 extern cvar_t *sv_developer, *sv_dedicated, *sv_host_speeds;  // the engine core's own
 
 //
@@ -271,6 +299,9 @@ void SV_Frame( unsigned realmsec, unsigned gamemsec );
 
 void SV_UpdateActivity( void );
 void SV_UserinfoChanged( client_t *client );
+// A client's userinfo: a valid info string (no key twice) without control bytes, which would
+// reach names and the status reply (a line feed in a name forges a player line).
+bool SV_UserinfoValid( const char *userinfo );
 void SV_CalcPings( void );
 bool SV_ProcessPacket( netchan_t *netchan, msg_t *msg );
 void SV_ReadPackets( void );
@@ -335,6 +366,9 @@ void SV_ClientResetCommandBuffers( client_t *client );
 void SV_ParseClientMessage( client_t *client, msg_t *msg );
 void SV_ExecuteClientThinks( int clientNum );
 void SV_ExecuteUserCommand( client_t *client, const char *s );
+// The replies of "new" and "baselines", written into the client's next message.
+void SV_WriteServerData( client_t *client, msg_t *msg );
+void SV_WriteBaselines( client_t *client, msg_t *msg );
 bool SV_IsFakeClient( const client_t *client );
 
 //
@@ -363,6 +397,13 @@ int SVC_FakeConnect( const char *fakeUserinfo, const char *fakeSocketType, const
 char *SV_LongInfoString( bool fullStatus );
 char *SV_ShortInfoString( void );
 bool Rcon_Validate( void );
+// The challenge for an address and a time bucket; the one handed out now; whether a challenge
+// given back now is one of the address's (this bucket's or the previous one's).
+int SV_ChallengeForBucket( const netadr_t *address, unsigned bucket );
+int SV_MakeChallenge( const netadr_t *address, unsigned now );
+bool SV_ChallengeValid( const netadr_t *address, int challenge, unsigned now );
+// A hash keyed with the server's random secret (made once per process).
+uint64_t SV_KeyedHash( const void *data, size_t len );
 void SV_FlushRedirect( int sv_redirected, const char *outputbuf, const void *extra );
 // Forgets the per-address rate limits (a new game set-up starts them afresh).
 void SV_ResetQueryLimits( void );
@@ -390,11 +431,16 @@ void SV_MasterHeartbeat( void );
 
 void SV_BeginDownload_f( client_t *client );
 void SV_NextDownload_f( client_t *client );
-// Releases an active download's data and name.
+// Ends an active download: closes its file and frees its name.
 void SV_ClearDownload( client_t *client );
+// Writes the chunk the client asked for last, if any; false when the file could not be read
+// (the download then ends).
+bool SV_WriteDownloadChunk( client_t *client, msg_t *msg );
 // Sends a refusal with its reason (null for none).
 void SV_DenyDownload( client_t *client, const char *reason );
 bool SV_GameAllowDownload( client_t *client, const char *requestname, const char *uploadname );
+// True for a name below the base or the current game folder.
+bool SV_IsInGameFolder( const char *name );
 // True for a name below the server demo folder with the demo extension.
 bool SV_IsDemoDownloadRequest( const char *request );
 

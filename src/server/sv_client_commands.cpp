@@ -1,31 +1,58 @@
 // The client string commands the server handles itself: the connection handshake
 // ("new", "configstrings", "baselines", "begin"), userinfo, multiview and the rest of ucmds.
 #include "server/server.h"
+#include "server/sv_ratelimit.h"
 
 // Configstrings and baselines go out in batches that leave room in the reliable ring and
 // in one message.
 constexpr unsigned MAX_UNACKED_FOR_CONFIGSTRINGS = 56;
 constexpr size_t MAX_BASELINES_MESSAGE_BYTES = 3912;
 
+// A repeated "new" of the same level is answered again only after this long, in case the
+// first answer was lost; a burst of them draws one answer.
+constexpr unsigned SV_NEW_REPEAT_MSEC = 1000;
+
+// Prints a client can cause one for one are said at most once a second.
+static sv_printthrottle_t sv_handshakeThrottle, sv_levelThrottle;
+
+// Restarts the handshake: the server data goes out with the client's next message.
+static void SV_QueueServerData( client_t *client ) {
+	if( Com_CountPureListFiles( svs.purelist ) > 32767 )
+		Com_Error( ERR_DROP, "Error: Too many pure files." );
+	SV_ClientResetCommandBuffers( client );
+	client->pending.serverdata = true;
+	client->pending.baselines = false;
+	client->pending.newAnswered = true;
+	client->pending.newSpawnCount = svs.spawncount;
+	client->pending.newTime = svs.realtime;
+	client->state = CS_CONNECTING;
+}
+
 static void SV_New_f( client_t *client ) {
 	Com_DPrintf( "New() from %s\n", client->name );
 
 	if( client->state == CS_SPAWNED ) {
-		Com_Printf( "New not valid -- already spawned\n" );
+		SV_ThrottledPrint( &sv_handshakeThrottle, false, "New not valid -- already spawned" );
 		return;
 	}
+	if( client->pending.serverdata || ( client->pending.newAnswered && client->pending.newSpawnCount == svs.spawncount &&
+		svs.realtime - client->pending.newTime < SV_NEW_REPEAT_MSEC ) ) {
+		Com_DPrintf( "New() from %s already answered\n", client->name );
+		return;
+	}
+	SV_QueueServerData( client );
+}
 
+void SV_WriteServerData( client_t *client, msg_t *msg ) {
 	const int playernum = (int)( client - svs.clients );
-	SV_InitClientMessage( client, &tmpMessage, NULL, 0 );
-
-	MSG_WriteByte( &tmpMessage, svc_serverdata );
-	MSG_WriteLong( &tmpMessage, SERVER_PROTOCOL );
-	MSG_WriteLong( &tmpMessage, svs.spawncount );
-	MSG_WriteShort( &tmpMessage, (int)svc.snapFrameTime );
-	MSG_WriteString( &tmpMessage, FS_BaseGameDirectory() );
-	MSG_WriteString( &tmpMessage, FS_GameDirectory() );
-	MSG_WriteShort( &tmpMessage, playernum );
-	MSG_WriteString( &tmpMessage, sv.mapname );
+	MSG_WriteByte( msg, svc_serverdata );
+	MSG_WriteLong( msg, SERVER_PROTOCOL );
+	MSG_WriteLong( msg, svs.spawncount );
+	MSG_WriteShort( msg, (int)svc.snapFrameTime );
+	MSG_WriteString( msg, FS_BaseGameDirectory() );
+	MSG_WriteString( msg, FS_GameDirectory() );
+	MSG_WriteShort( msg, playernum );
+	MSG_WriteString( msg, sv.mapname );
 
 	// The client always reads the flags byte, whatever the server state.
 	if( sv.state == SERVERSTATE_RUNNING && client->edict )
@@ -35,21 +62,13 @@ static void SV_New_f( client_t *client ) {
 		flags |= SV_BITFLAGS_PURE;
 	if( client->reliable )
 		flags |= SV_BITFLAGS_RELIABLE;
-	MSG_WriteByte( &tmpMessage, flags );
+	MSG_WriteByte( msg, flags );
 
-	const unsigned numpure = Com_CountPureListFiles( svs.purelist );
-	if( numpure > 32767 )
-		Com_Error( ERR_DROP, "Error: Too many pure files." );
-	MSG_WriteShort( &tmpMessage, (int)numpure );
+	MSG_WriteShort( msg, (int)Com_CountPureListFiles( svs.purelist ) );
 	for( const purelist_t *p = svs.purelist; p; p = p->next ) {
-		MSG_WriteString( &tmpMessage, p->filename );
-		MSG_WriteLong( &tmpMessage, (int)p->checksum );
+		MSG_WriteString( msg, p->filename );
+		MSG_WriteLong( msg, (int)p->checksum );
 	}
-
-	SV_ClientResetCommandBuffers( client );
-	SV_SendMessageToClient( client, &tmpMessage );
-	Netchan_PushAllFragments( &client->netchan );
-	client->state = CS_CONNECTING;
 }
 
 static void SV_Configstrings_f( client_t *client ) {
@@ -61,12 +80,12 @@ static void SV_Configstrings_f( client_t *client ) {
 	}
 
 	if( client->state != CS_CONNECTED ) {
-		Com_Printf( "configstrings not valid -- already spawned\n" );
+		SV_ThrottledPrint( &sv_handshakeThrottle, false, "configstrings not valid -- already spawned" );
 		return;
 	}
 
 	if( atoi( Cmd_Argv( 1 ) ) != svs.spawncount ) {
-		Com_Printf( "SV_Configstrings_f from different level\n" );
+		SV_ThrottledPrint( &sv_levelThrottle, false, "SV_Configstrings_f from different level" );
 		SV_SendServerCommand( client, "reconnect" );
 		return;
 	}
@@ -91,29 +110,38 @@ static void SV_Baselines_f( client_t *client ) {
 	Com_DPrintf( "Baselines() from %s\n", client->name );
 
 	if( client->state != CS_CONNECTED ) {
-		Com_Printf( "baselines not valid -- already spawned\n" );
+		SV_ThrottledPrint( &sv_handshakeThrottle, false, "baselines not valid -- already spawned" );
 		return;
 	}
 
 	if( atoi( Cmd_Argv( 1 ) ) != svs.spawncount ) {
-		Com_Printf( "SV_Baselines_f from different level\n" );
-		SV_New_f( client );
+		SV_ThrottledPrint( &sv_levelThrottle, false, "SV_Baselines_f from different level" );
+		SV_QueueServerData( client );
 		return;
 	}
 
-	int start = atoi( Cmd_Argv( 2 ) );
-	if( start < 0 )
-		start = 0;
+	// The batch goes with the client's next message; a later request replaces this one.
+	const int start = atoi( Cmd_Argv( 2 ) );
+	client->pending.baselines = true;
+	client->pending.baselinesStart = start < 0 ? 0 : start;
+}
+
+void SV_WriteBaselines( client_t *client, msg_t *msg ) {
+	if( !client->pending.baselines )
+		return;
+	client->pending.baselines = false;
+	if( client->state != CS_CONNECTED )
+		return;
 
 	entity_state_t nullstate;
 	memset( &nullstate, 0, sizeof( nullstate ) );
-
-	SV_InitClientMessage( client, &tmpMessage, NULL, 0 );
-	while( tmpMessage.cursize < MAX_BASELINES_MESSAGE_BYTES && start < MAX_EDICTS ) {
+	int start = client->pending.baselinesStart;
+	const size_t end = msg->cursize + MAX_BASELINES_MESSAGE_BYTES;
+	while( msg->cursize < end && start < MAX_EDICTS ) {
 		const entity_state_t *base = &sv.baselines[start];
 		if( base->modelindex || base->sound || base->effects ) {
-			MSG_WriteByte( &tmpMessage, svc_spawnbaseline );
-			MSG_WriteDeltaEntity( &nullstate, base, &tmpMessage, true, true );
+			MSG_WriteByte( msg, svc_spawnbaseline );
+			MSG_WriteDeltaEntity( &nullstate, base, msg, true, true );
 		}
 		start++;
 	}
@@ -122,9 +150,6 @@ static void SV_Baselines_f( client_t *client ) {
 		SV_SendServerCommand( client, "precache %i", svs.spawncount );
 	else
 		SV_SendServerCommand( client, "cmd baselines %i %i", svs.spawncount, start );
-
-	SV_AddReliableCommandsToMessage( client, &tmpMessage );
-	SV_SendMessageToClient( client, &tmpMessage );
 }
 
 static void SV_Begin_f( client_t *client ) {
@@ -138,7 +163,7 @@ static void SV_Begin_f( client_t *client ) {
 	}
 
 	if( atoi( Cmd_Argv( 1 ) ) != svs.spawncount ) {
-		Com_Printf( "SV_Begin_f from different level\n" );
+		SV_ThrottledPrint( &sv_levelThrottle, false, "SV_Begin_f from different level" );
 		SV_SendServerCommand( client, "changing" );
 		SV_SendServerCommand( client, "reconnect" );
 		return;
@@ -154,7 +179,7 @@ static void SV_Disconnect_f( client_t *client ) {
 
 static void SV_UserinfoCommand_f( client_t *client ) {
 	const char *info = Cmd_Argv( 1 );
-	if( !Info_Validate( info ) ) {
+	if( !SV_UserinfoValid( info ) ) {
 		SV_DropClient( client, DROP_TYPE_GENERAL, "%s", "Error: Invalid userinfo" );
 		return;
 	}
@@ -189,7 +214,14 @@ static void SV_Multiview_f( client_t *client ) {
 	}
 }
 
+// Any client can ask for it, so the dump is printed at most once a second.
 static void SV_ShowServerinfo_f( client_t *client ) {
+	static sv_printthrottle_t throttle;
+	unsigned count;
+	if( !SV_ThrottleDue( &throttle, 1000, Sys_Milliseconds(), &count ) )
+		return;
+	if( count > 1 )
+		Com_Printf( "Serverinfo asked for %u times since the last dump\n", count );
 	Info_Print( Cvar_Serverinfo() );
 }
 

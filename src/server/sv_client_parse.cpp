@@ -1,6 +1,26 @@
 // Parsing of client messages: acknowledgements, string commands, and the user commands that
 // fill each client's ring and that the game module runs through SV_ExecuteClientThinks.
 #include "server/server.h"
+#include "server/sv_ratelimit.h"
+
+// A client's string commands run at most this many per message and at this rate; what is over
+// is not run and stays unacknowledged, so a real client sends it again and loses nothing.
+constexpr int SV_MAX_COMMANDS_PER_MESSAGE = 8;
+constexpr sv_rate_t SV_COMMAND_RATE = { 40, 1000 };
+
+// Counts one command of the message; false (with one developer print per message) when the
+// client is over its budget.
+static bool SV_CommandAllowed( client_t *client, int *commandsRun ) {
+	if( *commandsRun < 0 )
+		return false;   // already over: nothing more runs from this message
+	if( *commandsRun >= SV_MAX_COMMANDS_PER_MESSAGE || !SV_TokenAllow( &client->commandBudget, SV_COMMAND_RATE, svs.realtime ) ) {
+		Com_DPrintf( "%s: too many commands, the rest of the message is ignored\n", client->name );
+		*commandsRun = -1;
+		return false;
+	}
+	( *commandsRun )++;
+	return true;
+}
 
 // True when reading ran past the end of the message.
 static bool SV_ReadPastEnd( const msg_t *msg ) {
@@ -52,6 +72,7 @@ void SV_ParseClientMessage( client_t *client, msg_t *msg ) {
 	SV_UpdateActivity();
 
 	bool moved = false;
+	int commandsRun = 0;
 	while( 1 ) {
 		if( SV_ReadPastEnd( msg ) ) {
 			Com_Printf( "SV_ParseClientMessage: badread\n" );
@@ -94,6 +115,8 @@ void SV_ParseClientMessage( client_t *client, msg_t *msg ) {
 				break;
 			if( cmdNum <= client->clientCommandExecuted )
 				break;   // a resent command
+			if( !SV_CommandAllowed( client, &commandsRun ) )
+				break;   // over budget: left unacknowledged, so a real client sends it again
 			client->clientCommandExecuted = cmdNum;
 			char text[MAX_MSG_STRING_CHARS];
 			Q_strncpyz( text, s, sizeof( text ) );

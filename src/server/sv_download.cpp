@@ -1,18 +1,54 @@
 // Files sent to clients: the checks of a "download" request, the offer or refusal, and the
 // chunks the client asks for one by one with "nextdl".
 #include "server/server.h"
+#include "server/sv_ratelimit.h"
 
 constexpr unsigned DOWNLOAD_OFFER_MSEC = 3600000;
 constexpr unsigned DOWNLOAD_CHUNK_MSEC = 10000;
 constexpr int DOWNLOAD_CHUNK_BYTES = 2608;
 
+// The reply goes with the client's next message of the per-frame path, within its rate.
 static void SV_SendInitDownload( client_t *client, const char *name, int size, unsigned checksum,
 	bool fromServer, const char *url ) {
 	SV_SendServerCommand( client, "initdownload \"%s\" %i %u %i \"%s\"", name, size, checksum,
 		fromServer ? 1 : 0, url );
-	SV_InitClientMessage( client, &tmpMessage, NULL, 0 );
-	SV_AddReliableCommandsToMessage( client, &tmpMessage );
-	SV_SendMessageToClient( client, &tmpMessage );
+}
+
+// Size and checksum of the files offered lately, by name and modification time: a client that
+// asks again and again costs no new checksum of a large file.
+struct sv_download_info_t {
+	char name[MAX_QPATH];
+	time_t mtime;
+	int size;
+	unsigned checksum;
+};
+constexpr int SV_DOWNLOAD_INFO_CACHE = 16;
+static sv_download_info_t sv_downloadInfo[SV_DOWNLOAD_INFO_CACHE];
+static int sv_downloadInfoNext;
+
+// False when the size can not be read.
+static bool SV_DownloadFileInfo( const char *name, int *size, unsigned *checksum ) {
+	const time_t mtime = FS_BaseFileMTime( name );
+	for( const sv_download_info_t &info : sv_downloadInfo ) {
+		if( info.name[0] && mtime != -1 && info.mtime == mtime && !strcmp( info.name, name ) ) {
+			*size = info.size;
+			*checksum = info.checksum;
+			return true;
+		}
+	}
+	*size = FS_LoadBaseFile( name, NULL, NULL, 0 );
+	if( *size < 0 )
+		return false;
+	*checksum = FS_ChecksumBaseFile( name );
+	if( mtime != -1 && strlen( name ) < sizeof( sv_downloadInfo[0].name ) ) {
+		sv_download_info_t *info = &sv_downloadInfo[sv_downloadInfoNext];
+		sv_downloadInfoNext = ( sv_downloadInfoNext + 1 ) % SV_DOWNLOAD_INFO_CACHE;
+		Q_strncpyz( info->name, name, sizeof( info->name ) );
+		info->mtime = mtime;
+		info->size = *size;
+		info->checksum = *checksum;
+	}
+	return true;
 }
 
 void SV_DenyDownload( client_t *client, const char *reason ) {
@@ -20,8 +56,8 @@ void SV_DenyDownload( client_t *client, const char *reason ) {
 }
 
 void SV_ClearDownload( client_t *client ) {
-	if( client->download.data )
-		FS_FreeBaseFile( client->download.data );
+	if( client->download.file )
+		FS_FCloseFile( client->download.file );
 	if( client->download.name )
 		Mem_Free( client->download.name );
 	memset( &client->download, 0, sizeof( client->download ) );
@@ -34,7 +70,7 @@ bool SV_GameAllowDownload( client_t *client, const char *requestname, const char
 }
 
 // Only what lies in the base or the current game folder may leave the server.
-static bool SV_IsInGameFolder( const char *name ) {
+bool SV_IsInGameFolder( const char *name ) {
 	const char *slash = strchr( name, '/' );
 	if( !slash || !slash[1] )
 		return false;
@@ -88,6 +124,11 @@ static bool SV_MayOffer( client_t *client, const char *requestname, const char *
 }
 
 void SV_BeginDownload_f( client_t *client ) {
+	// One transfer at a time: a client can not make the server open file after file.
+	if( client->download.file ) {
+		SV_DenyDownload( client, "A download is already in progress" );
+		return;
+	}
 	if( !sv_uploads->integer || ( !sv_uploads_from_server->integer && !sv_uploads_baseurl->string[0] ) ) {
 		SV_DenyDownload( client, "Downloading is not allowed on this server" );
 		return;
@@ -121,13 +162,13 @@ void SV_BeginDownload_f( client_t *client ) {
 	}
 
 	SV_ClearDownload( client );
-	const int size = FS_LoadBaseFile( uploadname, NULL, NULL, 0 );
-	if( size < 0 ) {
+	int size;
+	unsigned checksum;
+	if( !SV_DownloadFileInfo( uploadname, &size, &checksum ) ) {
 		Com_Printf( "Error getting size of %s for uploading\n", uploadname );
 		SV_DenyDownload( client, "Error getting file size" );
 		return;
 	}
-	const unsigned checksum = FS_ChecksumBaseFile( uploadname );
 	client->download.size = size;
 	client->download.timeout = svs.realtime + DOWNLOAD_OFFER_MSEC;
 	client->download.name = ZoneCopyString( uploadname );
@@ -142,39 +183,43 @@ void SV_BeginDownload_f( client_t *client ) {
 	SV_SendInitDownload( client, uploadname, size, checksum, sv_uploads_from_server->integer != 0, url );
 }
 
-// Loads the offered file on the first chunk; false (download ended) when it is gone or changed.
-static bool SV_LoadDownload( client_t *client ) {
-	if( client->download.data )
+// Opens the offered file on the first chunk; false (download ended) when it is gone or changed.
+static bool SV_OpenDownload( client_t *client ) {
+	if( client->download.file )
 		return true;
 	Com_Printf( "Starting server upload of %s to %s\n", client->download.name, client->name );
-	void *data = NULL;
-	const int size = FS_LoadBaseFile( client->download.name, &data, NULL, 0 );
+	int file = 0;
+	const int size = FS_FOpenBaseFile( client->download.name, &file, FS_READ );
 	// A file that changed since the offer would reach the client under the wrong size and checksum.
-	if( size != client->download.size || !data ) {
+	if( !file || size != client->download.size ) {
 		Com_Printf( "Error loading %s for uploading\n", client->download.name );
-		if( data )
-			FS_FreeBaseFile( data );
+		if( file )
+			FS_FCloseFile( file );
 		SV_ClearDownload( client );
 		return false;
 	}
-	client->download.data = (uint8_t *)data;
+	client->download.file = file;
 	return true;
 }
 
+// Bad chunk requests are a peer's doing: each kind is said at most once a second.
+static sv_printthrottle_t sv_nextdlNoneThrottle, sv_nextdlNameThrottle, sv_nextdlOffsetThrottle;
+
 void SV_NextDownload_f( client_t *client ) {
 	if( !client->download.name ) {
-		Com_Printf( "nextdl message for client with no download active, from: %s\n", client->name );
+		SV_ThrottledPrint( &sv_nextdlNoneThrottle, false, "nextdl message for client with no download active, from: %s",
+			client->name );
 		return;
 	}
 	if( strcasecmp( client->download.name, Cmd_Argv( 1 ) ) ) {
-		Com_Printf( "nextdl message for wrong filename, from: %s\n", client->name );
+		SV_ThrottledPrint( &sv_nextdlNameThrottle, false, "nextdl message for wrong filename, from: %s", client->name );
 		return;
 	}
 
 	// Read wide so that a huge number cannot wrap into a valid offset.
 	const long long offset = strtoll( Cmd_Argv( 2 ), NULL, 10 );
 	if( offset > client->download.size ) {
-		Com_Printf( "nextdl message with too big offset, from: %s\n", client->name );
+		SV_ThrottledPrint( &sv_nextdlOffsetThrottle, false, "nextdl message with too big offset, from: %s", client->name );
 		return;
 	}
 	if( offset < 0 ) {
@@ -184,19 +229,33 @@ void SV_NextDownload_f( client_t *client ) {
 		return;
 	}
 
-	if( !SV_LoadDownload( client ) )
+	if( !SV_OpenDownload( client ) )
 		return;
-
-	const int start = (int)offset;
-	const int length = std::min( client->download.size - start, DOWNLOAD_CHUNK_BYTES );
-	SV_InitClientMessage( client, &tmpMessage, NULL, 0 );
-	SV_AddReliableCommandsToMessage( client, &tmpMessage );
-	MSG_WriteByte( &tmpMessage, svc_download );
-	MSG_WriteString( &tmpMessage, client->download.name );
-	MSG_WriteLong( &tmpMessage, start );
-	MSG_WriteLong( &tmpMessage, length );
-	if( length > 0 )
-		MSG_WriteData( &tmpMessage, client->download.data + start, (size_t)length );
-	SV_SendMessageToClient( client, &tmpMessage );
+	// The chunk goes with the client's next message; a later request replaces this one.
+	client->download.chunkPending = true;
+	client->download.chunkOffset = (int)offset;
 	client->download.timeout = svs.realtime + DOWNLOAD_CHUNK_MSEC;
+}
+
+bool SV_WriteDownloadChunk( client_t *client, msg_t *msg ) {
+	if( !client->download.chunkPending || !client->download.file )
+		return true;
+	client->download.chunkPending = false;
+
+	const int start = client->download.chunkOffset;
+	const int length = std::min( client->download.size - start, DOWNLOAD_CHUNK_BYTES );
+	uint8_t data[DOWNLOAD_CHUNK_BYTES];
+	if( length > 0 && ( FS_Seek( client->download.file, start, FS_SEEK_SET ) != 0 ||
+		FS_Read( data, (size_t)length, client->download.file ) != length ) ) {
+		Com_Printf( "Error loading %s for uploading\n", client->download.name );
+		SV_ClearDownload( client );
+		return false;
+	}
+	MSG_WriteByte( msg, svc_download );
+	MSG_WriteString( msg, client->download.name );
+	MSG_WriteLong( msg, start );
+	MSG_WriteLong( msg, length );
+	if( length > 0 )
+		MSG_WriteData( msg, data, (size_t)length );
+	return true;
 }

@@ -18,6 +18,7 @@ cvar_t *sv_timeout, *sv_zombietime, *sv_showRcon, *sv_showChallenge, *sv_showInf
 cvar_t *sv_highchars, *sv_uploads_baseurl, *sv_uploads_demos_baseurl, *sv_uploads;
 cvar_t *sv_uploads_from_server, *sv_autoUpdate, *sv_pure, *sv_public, *sv_iplimit;
 cvar_t *sv_lastAutoUpdate, *sv_pure_forcemodulepk3, *sv_defaultmap, *sv_reconnectlimit;
+cvar_t *sv_tvrelays;
 cvar_t *sv_maxclients, *sv_maxmvclients, *sv_modmanifest, *sv_demodir, *sv_maxrate;
 cvar_t *sv_compresspackets, *sv_skilllevel, *sv_masterservers, *sv_debug_serverCmd;
 cvar_t *sv_MOTD, *sv_MOTDFile, *sv_MOTDString, *sv_pps, *sv_fps;
@@ -105,6 +106,8 @@ static void SV_RegisterCvars( void ) {
 	sv_pure_forcemodulepk3 = Cvar_Get( "sv_pure_forcemodulepk3", "", CVAR_LATCH );
 	sv_defaultmap = Cvar_Get( "sv_defaultmap", "adm1", CVAR_ARCHIVE );
 	sv_reconnectlimit = Cvar_Get( "sv_reconnectlimit", "3", CVAR_ARCHIVE );
+	// Only the operator makes a peer a TV relay (which sees every entity and every view).
+	sv_tvrelays = Cvar_Get( "sv_tvrelays", "", CVAR_ARCHIVE );
 	sv_maxclients = Cvar_Get( "sv_maxclients", "8", CVAR_ARCHIVE | CVAR_SERVERINFO | CVAR_LATCH );
 	sv_maxmvclients = Cvar_Get( "sv_maxmvclients", "4", CVAR_ARCHIVE | CVAR_SERVERINFO );
 

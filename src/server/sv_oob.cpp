@@ -14,14 +14,19 @@ constexpr size_t MAX_OOB_TEXT = MAX_PACKETLEN - 4 - 1;
 // Echoed challenges are cut so that an outside text can not push the reply past one packet.
 constexpr size_t MAX_ECHOED_CHALLENGE = MAX_INFO_VALUE - 1;
 
+// A ping is answered at a bounded rate, and its echo is never longer than what was sent
+// ("ack " is one byte shorter than "ping "), so it can not amplify traffic.
 static void SVC_Ping( const socket_t *socket, const netadr_t *address ) {
+	if( !SV_RateAllow( SV_PingLimit(), address, Sys_Milliseconds() ) )
+		return;
 	char args[MAX_OOB_TEXT - 4];
 	Q_strncpyz( args, Cmd_Args(), sizeof( args ) );
 	Netchan_OutOfBandPrint( socket, address, "ack %s", args );
 }
 
 static void SVC_Ack( const socket_t *socket, const netadr_t *address ) {
-	Com_Printf( "Ping acknowledge from %s\n", NET_AddressToString( address ) );
+	static sv_printthrottle_t throttle;
+	SV_ThrottledPrint( &throttle, false, "Ping acknowledge from %s", NET_AddressToString( address ) );
 }
 
 // Browser queries are answered to the public or the LAN, by a multi-player server with a map,
@@ -34,11 +39,7 @@ static bool SV_AnswersBrowserQuery( const netadr_t *address ) {
 	if( sv.state != SERVERSTATE_LOADING && sv.state != SERVERSTATE_RUNNING )
 		return false;
 
-	const unsigned now = Sys_Milliseconds();
-	if( SV_RateLimited( SV_QueryLimit(), address, now ) )
-		return false;
-	SV_RateCount( SV_QueryLimit(), address, now );
-	return true;
+	return SV_RateAllow( SV_QueryLimit(), address, Sys_Milliseconds() );
 }
 
 static void SV_CountPlayers( int *players, int *bots ) {
@@ -210,28 +211,10 @@ static void SVC_GetStatusResponse( const socket_t *socket, const netadr_t *addre
 static void SVC_GetChallenge( const socket_t *socket, const netadr_t *address ) {
 	if( sv_showChallenge->integer )
 		Com_Printf( "Challenge Packet %s\n", NET_AddressToString( address ) );
-
-	challenge_t *found = NULL;
-	for( challenge_t &c : svs.challenges ) {
-		if( NET_CompareBaseAddress( address, &c.adr ) ) {
-			found = &c;
-			break;
-		}
-	}
-
-	if( !found ) {
-		// Empty slots have time 0 and go first; otherwise the oldest is replaced.
-		found = &svs.challenges[0];
-		for( challenge_t &c : svs.challenges ) {
-			if( c.time < found->time )
-				found = &c;
-		}
-		found->challenge = rand() & 0x7fff;
-		found->adr = *address;
-		found->time = (int)Sys_Milliseconds();
-	}
-
-	Netchan_OutOfBandPrint( socket, address, "challenge %i", found->challenge );
+	const unsigned now = Sys_Milliseconds();
+	if( !SV_RateAllow( SV_ChallengeLimit(), address, now ) )
+		return;
+	Netchan_OutOfBandPrint( socket, address, "challenge %i", SV_MakeChallenge( address, now ) );
 }
 
 struct connectionless_cmd_t {

@@ -1,5 +1,6 @@
 // The connect request with every reason for refusing it, and connecting bots for the game.
 #include "server/server.h"
+#include "server/sv_ratelimit.h"
 
 static void SV_Reject( const socket_t *socket, const netadr_t *address, int flags, const char *reason ) {
 	Netchan_OutOfBandPrint( socket, address, "reject\n%i\n%i\n%s\n", DROP_TYPE_GENERAL, flags, reason );
@@ -18,18 +19,44 @@ static bool SV_SetConnectionKeys( char *userinfo, const char *socketType, const 
 	return true;
 }
 
-// Spends the sender's challenge; the refusal reason when it does not match.
-static const char *SV_SpendChallenge( const netadr_t *address, int challenge ) {
-	for( challenge_t &c : svs.challenges ) {
-		if( !NET_CompareBaseAddress( address, &c.adr ) )
-			continue;
-		if( c.challenge != challenge )
-			return "Bad challenge";
-		memset( &c, 0, sizeof( c ) );
-		NET_InitAddress( &c.adr, NETADDR_NOTRANSMIT );
-		return NULL;
+// The refusal reason when the challenge is not one this server gave the sender lately.
+static const char *SV_CheckChallenge( const netadr_t *address, const char *text ) {
+	const int challenge = atoi( text );
+	if( challenge <= 0 )
+		return "No challenge for address";
+	if( !SV_ChallengeValid( address, challenge, Sys_Milliseconds() ) )
+		return "Bad challenge";
+	return NULL;
+}
+
+// Only senders the operator lists in sv_tvrelays may connect as TV relays. The list is read
+// again only when it changes, so a flood of relay claims costs no name lookups.
+static bool SV_IsTVRelay( const netadr_t *address ) {
+	static char parsed[MAX_STRING_CHARS] = "";
+	static netadr_t relays[32];
+	static int numRelays;
+	if( strcmp( parsed, sv_tvrelays->string ) ) {
+		Q_strncpyz( parsed, sv_tvrelays->string, sizeof( parsed ) );
+		numRelays = 0;
+		char list[MAX_STRING_CHARS];
+		Q_strncpyz( list, parsed, sizeof( list ) );
+		char *save = NULL;
+		for( char *tok = strtok_r( list, " ,\t", &save ); tok; tok = strtok_r( NULL, " ,\t", &save ) ) {
+			if( numRelays == (int)( sizeof( relays ) / sizeof( relays[0] ) ) ) {
+				Com_Printf( "sv_tvrelays: more than %i addresses, %s and later ignored\n", numRelays, tok );
+				break;
+			}
+			if( NET_StringToAddress( tok, &relays[numRelays] ) )
+				numRelays++;
+			else
+				Com_Printf( "sv_tvrelays: bad address %s\n", tok );
+		}
 	}
-	return "No challenge for address";
+	for( int i = 0; i < numRelays; i++ ) {
+		if( NET_CompareBaseAddress( address, &relays[i] ) )
+			return true;
+	}
+	return false;
 }
 
 static bool SV_TooManyFromHost( const netadr_t *address ) {
@@ -47,6 +74,8 @@ static bool SV_TooManyFromHost( const netadr_t *address ) {
 
 void SVC_DirectConnect( const socket_t *socket, const netadr_t *address ) {
 	Com_DPrintf( "SVC_DirectConnect (%s)\n", Cmd_Args() );
+	if( !SV_RateAllow( SV_ConnectLimit(), address, Sys_Milliseconds() ) )
+		return;
 
 	const int version = atoi( Cmd_Argv( 1 ) );
 	if( version != SERVER_PROTOCOL ) {
@@ -61,9 +90,9 @@ void SVC_DirectConnect( const socket_t *socket, const netadr_t *address ) {
 
 	const uint16_t qport = (uint16_t)atoi( Cmd_Argv( 2 ) );
 	const int challenge = atoi( Cmd_Argv( 3 ) );
-	const bool tvClient = ( atoi( Cmd_Argv( 5 ) ) & 1 ) != 0;
+	const bool tvClient = ( atoi( Cmd_Argv( 5 ) ) & 1 ) != 0 && SV_IsTVRelay( address );
 
-	if( !Info_Validate( Cmd_Argv( 4 ) ) ) {
+	if( !SV_UserinfoValid( Cmd_Argv( 4 ) ) ) {
 		SV_Reject( socket, address, 0, "Invalid userinfo string" );
 		Com_DPrintf( "Connection from %s refused: invalid userinfo string\n", NET_AddressToString( address ) );
 		return;
@@ -88,7 +117,7 @@ void SVC_DirectConnect( const socket_t *socket, const netadr_t *address ) {
 		session = s ? atoi( s ) : 0;
 	}
 
-	const char *challengeError = SV_SpendChallenge( address, challenge );
+	const char *challengeError = SV_CheckChallenge( address, Cmd_Argv( 3 ) );
 	if( challengeError ) {
 		SV_Reject( socket, address, DROP_FLAG_AUTORECONNECT, challengeError );
 		return;

@@ -1,6 +1,7 @@
 // Packet intake: every datagram of the server sockets goes either to the connectionless
 // handlers or, through its client's channel, to the client message parser.
 #include "server/server.h"
+#include "server/sv_ratelimit.h"
 
 // Bounds on one frame's reading: a flood cannot hold the frame, and a socket that keeps
 // failing is left alone until the next frame instead of being polled in a loop.
@@ -52,15 +53,17 @@ static void SV_SequencedPacket( const netadr_t *address, msg_t *msg ) {
 	if( !cl )
 		return;
 
+	// Only a datagram the channel accepted may move the client to another port: a forged one
+	// with the client's address and qport must not redirect its traffic.
+	if( !SV_ProcessPacket( &cl->netchan, msg ) )
+		return;
 	if( NET_GetAddressPort( &cl->netchan.remoteAddress ) != NET_GetAddressPort( address ) ) {
-		Com_Printf( "SV_ReadPackets: fixing up a translated port\n" );
+		static sv_printthrottle_t throttle;
+		SV_ThrottledPrint( &throttle, false, "SV_ReadPackets: fixing up a translated port" );
 		NET_SetAddressPort( &cl->netchan.remoteAddress, NET_GetAddressPort( address ) );
 	}
-
-	if( SV_ProcessPacket( &cl->netchan, msg ) ) {
-		cl->lastPacketReceivedTime = svs.realtime;
-		SV_ParseClientMessage( cl, msg );
-	}
+	cl->lastPacketReceivedTime = svs.realtime;
+	SV_ParseClientMessage( cl, msg );
 }
 
 static void SV_ReadSocket( const socket_t *socket, msg_t *msg ) {
@@ -73,7 +76,9 @@ static void SV_ReadSocket( const socket_t *socket, msg_t *msg ) {
 		if( ret == 0 )
 			return;
 		if( ret == -1 ) {
-			Com_Printf( "NET_GetPacket: Error: %s\n", NET_ErrorString() );
+			// Any sender can cause this (an oversized datagram), so it is said once a second.
+			static sv_printthrottle_t throttle;
+			SV_ThrottledPrint( &throttle, false, "NET_GetPacket: Error: %s", NET_ErrorString() );
 			if( ++errors >= MAX_SOCKET_ERRORS_PER_FRAME )
 				return;
 			continue;

@@ -1,10 +1,167 @@
-// Per-address limits on what outside senders may make the server do: answer browser
-// queries (so it can not be used to amplify traffic) and try remote console passwords.
+// Token buckets, the per-host limit tables of the connectionless commands and the throttle of
+// prints a peer can cause.
 #include "server/server.h"
 #include "server/sv_ratelimit.h"
 
-static sv_ratelimit_t sv_queryLimit = { {}, 1000, 4 };
-static sv_ratelimit_t sv_rconFailLimit = { {}, 10000, 3 };
+#include <cstdarg>
+
+static void SV_TokenRefill( sv_tokenbucket_t *bucket, const sv_rate_t &rate, unsigned now ) {
+	const uint64_t capacity = (uint64_t)rate.burst * rate.periodMs;
+	if( !bucket->started ) {
+		bucket->started = true;
+		bucket->credit = capacity;
+		bucket->last = now;
+		return;
+	}
+	const unsigned elapsed = now - bucket->last;
+	bucket->last = now;
+	// A clock that went back (elapsed wraps) earns at most one full bucket, as a long pause would.
+	const uint64_t earned = (uint64_t)elapsed * rate.burst;
+	bucket->credit = earned >= capacity - std::min( capacity, bucket->credit ) ? capacity : bucket->credit + earned;
+}
+
+bool SV_TokenAvailable( sv_tokenbucket_t *bucket, const sv_rate_t &rate, unsigned now ) {
+	SV_TokenRefill( bucket, rate, now );
+	return bucket->credit >= rate.periodMs;
+}
+
+void SV_TokenTake( sv_tokenbucket_t *bucket, const sv_rate_t &rate, unsigned now ) {
+	if( SV_TokenAvailable( bucket, rate, now ) )
+		bucket->credit -= rate.periodMs;
+}
+
+bool SV_TokenAllow( sv_tokenbucket_t *bucket, const sv_rate_t &rate, unsigned now ) {
+	if( !SV_TokenAvailable( bucket, rate, now ) )
+		return false;
+	bucket->credit -= rate.periodMs;
+	return true;
+}
+
+bool SV_TokenFull( const sv_tokenbucket_t *bucket, const sv_rate_t &rate, unsigned now ) {
+	sv_tokenbucket_t copy = *bucket;
+	SV_TokenRefill( &copy, rate, now );
+	return copy.credit >= (uint64_t)rate.burst * rate.periodMs;
+}
+
+bool SV_ThrottleDue( sv_printthrottle_t *throttle, unsigned intervalMs, unsigned now, unsigned *count ) {
+	throttle->count++;
+	if( throttle->started && now - throttle->last < intervalMs )
+		return false;
+	throttle->started = true;
+	throttle->last = now;
+	*count = throttle->count;
+	throttle->count = 0;
+	return true;
+}
+
+constexpr unsigned SV_PEER_PRINT_INTERVAL_MSEC = 1000;
+
+void SV_ThrottledPrint( sv_printthrottle_t *throttle, bool developerOnly, const char *format, ... ) {
+	if( developerOnly && !sv_developer->integer )
+		return;
+	unsigned count;
+	if( !SV_ThrottleDue( throttle, SV_PEER_PRINT_INTERVAL_MSEC, Sys_Milliseconds(), &count ) )
+		return;
+
+	char text[MAX_PRINTMSG];
+	va_list argptr;
+	va_start( argptr, format );
+	vsnprintf( text, sizeof( text ), format, argptr );
+	va_end( argptr );
+	if( count > 1 )
+		Com_Printf( "%s (%u times since the last such line)\n", text, count );
+	else
+		Com_Printf( "%s\n", text );
+}
+
+void SV_HostKey( const netadr_t *address, sv_hostkey_t *key ) {
+	memset( key, 0, sizeof( *key ) );
+	key->type = (uint8_t)address->type;
+	if( address->type == NETADDR_IPV4 )
+		memcpy( key->bytes, address->address.ipv4.ip, 4 );
+	else if( address->type == NETADDR_IPV6 )
+		memcpy( key->bytes, address->address.ipv6.ip, 8 );
+}
+
+// The host's entry, or a new one among its probe entries. An entry whose bucket is full says
+// nothing and is taken first; otherwise the one with the most credit that the host's limit
+// still lets through, so that a host at its limit keeps its entry however many others come.
+// Null when every candidate is at its limit: the newcomer then counts as limited.
+static sv_ratelimit_entry_t *SV_LimitEntry( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
+	sv_hostkey_t key;
+	SV_HostKey( address, &key );
+	const unsigned first = (unsigned)( SV_KeyedHash( &key, sizeof( key ) ) % SV_RATELIMIT_ENTRIES );
+
+	sv_ratelimit_entry_t *unused = NULL, *evictable = NULL;
+	for( int i = 0; i < SV_RATELIMIT_PROBE; i++ ) {
+		sv_ratelimit_entry_t *e = &limit->entries[( first + i ) % SV_RATELIMIT_ENTRIES];
+		if( !e->used ) {
+			if( !unused )
+				unused = e;
+			continue;
+		}
+		if( !memcmp( &e->key, &key, sizeof( key ) ) )
+			return e;
+		if( SV_TokenAvailable( &e->bucket, limit->perHost, now ) &&
+			( !evictable || e->bucket.credit > evictable->bucket.credit ) )
+			evictable = e;
+	}
+	sv_ratelimit_entry_t *taken = unused ? unused : evictable;
+	if( !taken )
+		return NULL;
+	memset( taken, 0, sizeof( *taken ) );
+	taken->used = true;
+	taken->key = key;
+	return taken;
+}
+
+static void SV_ReportRefusal( sv_ratelimit_t *limit, sv_ratelimit_entry_t *e, const netadr_t *address, unsigned now ) {
+	unsigned count;
+	if( SV_ThrottleDue( &limit->drops, SV_PEER_PRINT_INTERVAL_MSEC, now, &count ) )
+		Com_DPrintf( "Dropped %u %s since the last such line\n", count, limit->what );
+	if( limit->reportHosts && e && SV_ThrottleDue( &e->refusals, limit->perHost.periodMs, now, &count ) )
+		Com_Printf( "Refused %u %s from %s\n", count, limit->what, NET_AddressToString( address ) );
+}
+
+bool SV_RateLimited( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
+	sv_ratelimit_entry_t *e = SV_LimitEntry( limit, address, now );
+	const bool hostShort = !e || !SV_TokenAvailable( &e->bucket, limit->perHost, now );
+	const bool totalShort = !SV_TokenAvailable( &limit->totalBucket, limit->total, now );
+	if( !hostShort && !totalShort )
+		return false;
+	SV_ReportRefusal( limit, e, address, now );
+	return true;
+}
+
+void SV_RateCount( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
+	sv_ratelimit_entry_t *e = SV_LimitEntry( limit, address, now );
+	if( e )
+		SV_TokenTake( &e->bucket, limit->perHost, now );
+	SV_TokenTake( &limit->totalBucket, limit->total, now );
+}
+
+bool SV_RateAllow( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
+	if( SV_RateLimited( limit, address, now ) )
+		return false;
+	SV_RateCount( limit, address, now );
+	return true;
+}
+
+void SV_RateReset( sv_ratelimit_t *limit ) {
+	memset( limit->entries, 0, sizeof( limit->entries ) );
+	memset( &limit->totalBucket, 0, sizeof( limit->totalBucket ) );
+	memset( &limit->drops, 0, sizeof( limit->drops ) );
+}
+
+// Browser queries: players behind one shared address each see the server; all senders
+// together can not turn it into an amplifier.
+static sv_ratelimit_t sv_queryLimit = { "browser queries", { 10, 1000 }, { 200, 1000 }, false, {}, {}, {} };
+// Password guesses: three per host and ten for all hosts in ten seconds.
+static sv_ratelimit_t sv_rconFailLimit = { "rcon attempts", { 3, 10000 }, { 10, 10000 }, true, {}, {}, {} };
+// A real client asks for one challenge and connects once per try.
+static sv_ratelimit_t sv_challengeLimit = { "challenge requests", { 10, 1000 }, { 1000, 1000 }, false, {}, {}, {} };
+static sv_ratelimit_t sv_connectLimit = { "connect requests", { 10, 1000 }, { 200, 1000 }, false, {}, {}, {} };
+static sv_ratelimit_t sv_pingLimit = { "pings", { 10, 1000 }, { 500, 1000 }, false, {}, {}, {} };
 
 sv_ratelimit_t *SV_QueryLimit( void ) {
 	return &sv_queryLimit;
@@ -14,55 +171,20 @@ sv_ratelimit_t *SV_RconFailLimit( void ) {
 	return &sv_rconFailLimit;
 }
 
-// The host's entry, or a new one. A host still at its limit keeps its entry while its window
-// runs, so that many other senders can not push it out and reset its count; when every entry
-// is such a host, there is no room (null) and the newcomer counts as limited.
-static sv_ratelimit_entry_t *SV_LimitEntry( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
-	sv_ratelimit_entry_t *oldest = NULL;
-	for( sv_ratelimit_entry_t &e : limit->entries ) {
-		if( e.used && NET_CompareBaseAddress( &e.adr, address ) )
-			return &e;
-		if( !e.used ) {
-			oldest = &e;
-			break;
-		}
-		if( e.count >= limit->maxPerWindow && now - e.windowStart < limit->window )
-			continue;
-		if( !oldest || now - e.windowStart > now - oldest->windowStart )
-			oldest = &e;
-	}
-	if( !oldest )
-		return NULL;
-	oldest->used = true;
-	oldest->adr = *address;
-	oldest->windowStart = now;
-	oldest->count = 0;
-	return oldest;
+sv_ratelimit_t *SV_ChallengeLimit( void ) {
+	return &sv_challengeLimit;
 }
 
-bool SV_RateLimited( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
-	sv_ratelimit_entry_t *e = SV_LimitEntry( limit, address, now );
-	if( !e )
-		return true;
-	if( now - e->windowStart >= limit->window ) {
-		e->windowStart = now;
-		e->count = 0;
-	}
-	return e->count >= limit->maxPerWindow;
+sv_ratelimit_t *SV_ConnectLimit( void ) {
+	return &sv_connectLimit;
 }
 
-void SV_RateCount( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
-	sv_ratelimit_entry_t *e = SV_LimitEntry( limit, address, now );
-	if( !e )
-		return;
-	if( now - e->windowStart >= limit->window ) {
-		e->windowStart = now;
-		e->count = 0;
-	}
-	e->count++;
+sv_ratelimit_t *SV_PingLimit( void ) {
+	return &sv_pingLimit;
 }
 
 void SV_ResetQueryLimits( void ) {
-	memset( sv_queryLimit.entries, 0, sizeof( sv_queryLimit.entries ) );
-	memset( sv_rconFailLimit.entries, 0, sizeof( sv_rconFailLimit.entries ) );
+	sv_ratelimit_t *limits[] = { &sv_queryLimit, &sv_rconFailLimit, &sv_challengeLimit, &sv_connectLimit, &sv_pingLimit };
+	for( sv_ratelimit_t *limit : limits )
+		SV_RateReset( limit );
 }

@@ -163,11 +163,64 @@ bool SV_SendClientsFragments( void ) {
 	return sent;
 }
 
+// Commands the client has been sent but not acknowledged are written again at most this often
+// in the per-frame path: a client that never acknowledges can not make every message carry the
+// whole ring.
+constexpr unsigned SV_RELIABLE_RESEND_MSEC = 200;
+
+static bool SV_ReliableCommandsDue( const client_t *client ) {
+	if( client->reliableSequence != client->reliableSent )
+		return true;   // new commands: they go with every unacknowledged one before them
+	return client->reliableAcknowledge != client->reliableSequence &&
+		svs.realtime - client->reliableResendTime >= SV_RELIABLE_RESEND_MSEC;
+}
+
+static void SV_AddDueReliableCommands( client_t *client, msg_t *msg ) {
+	if( !SV_ReliableCommandsDue( client ) )
+		return;
+	SV_AddReliableCommandsToMessage( client, msg );
+	client->reliableResendTime = svs.realtime;
+}
+
+// Bytes the client's rate allows now: what a second of it earns at most.
+static int64_t SV_RateRoom( client_t *client ) {
+	const int64_t rate = client->rate > 0 ? client->rate : 1000;
+	const int64_t elapsed = (int64_t)( svs.realtime - client->rateTime );
+	client->rateTime = svs.realtime;
+	client->rateCredit = std::min( rate, client->rateCredit + elapsed * rate / 1000 );
+	return client->rateCredit;
+}
+
+static bool SV_HasPendingReplies( const client_t *client ) {
+	return client->pending.serverdata || client->pending.baselines || client->download.chunkPending;
+}
+
+// The replies the client's commands asked for, while its rate has room; else they wait. Only
+// these count against the rate: snapshot frames keep the server's own schedule.
+static void SV_AddPendingReplies( client_t *client, msg_t *msg, bool beforeCommands ) {
+	if( !SV_HasPendingReplies( client ) || SV_RateRoom( client ) <= 0 )
+		return;
+	const size_t before = msg->cursize;
+	if( beforeCommands ) {
+		if( client->pending.serverdata ) {
+			client->pending.serverdata = false;
+			if( client->state != CS_SPAWNED )
+				SV_WriteServerData( client, msg );
+		}
+		SV_WriteBaselines( client, msg );
+	} else {
+		SV_WriteDownloadChunk( client, msg );
+	}
+	client->rateCredit -= (int64_t)( msg->cursize - before );
+}
+
 bool SV_SendClientDatagram( client_t *client ) {
 	if( SV_IsFakeClient( client ) )
 		return true;
 	SV_InitClientMessage( client, &tmpMessage, NULL, 0 );
-	SV_AddReliableCommandsToMessage( client, &tmpMessage );
+	SV_AddPendingReplies( client, &tmpMessage, true );
+	SV_AddDueReliableCommands( client, &tmpMessage );
+	SV_AddPendingReplies( client, &tmpMessage, false );
 	SV_BuildClientFrameSnap( client );
 	SV_WriteFrameSnapToClient( client, &tmpMessage );
 	return SV_SendMessageToClient( client, &tmpMessage );
@@ -187,10 +240,13 @@ void SV_SendClientMessages( void ) {
 		bool ok = true;
 		if( cl->state == CS_SPAWNED ) {
 			ok = SV_SendClientDatagram( cl );
-		} else if( cl->reliableAcknowledge < cl->reliableSequence || svs.realtime - cl->lastPacketSentTime > 1000 ) {
-			// Clients still loading get their commands, or a keep-alive once a second.
+		} else if( ( SV_HasPendingReplies( cl ) && SV_RateRoom( cl ) > 0 ) || SV_ReliableCommandsDue( cl ) ||
+			svs.realtime - cl->lastPacketSentTime > 1000 ) {
+			// Clients still loading get their replies and commands, or a keep-alive once a second.
 			SV_InitClientMessage( cl, &tmpMessage, NULL, 0 );
-			SV_AddReliableCommandsToMessage( cl, &tmpMessage );
+			SV_AddPendingReplies( cl, &tmpMessage, true );
+			SV_AddDueReliableCommands( cl, &tmpMessage );
+			SV_AddPendingReplies( cl, &tmpMessage, false );
 			ok = SV_SendMessageToClient( cl, &tmpMessage );
 		}
 		if( !ok )

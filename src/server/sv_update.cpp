@@ -2,6 +2,7 @@
 // download from a web address. Both block the server while they run. What the service sends
 // is outside input: names are checked, and a file takes its place only once it is whole.
 #include <cerrno>
+#include <strings.h>
 
 #include "server/server.h"
 #include "qcommon/http.h"
@@ -12,6 +13,8 @@ constexpr int WEB_TIMEOUT_SECONDS = 1800;
 constexpr int WEB_CONNECT_TIMEOUT_SECONDS = 60;
 constexpr const char *FILELIST_NAME = "filelist.txt";
 constexpr size_t MAX_FILELIST_BYTES = 1024 * 1024;
+// Far above any real pack; a transfer past it fails instead of filling the disk.
+constexpr int64_t MAX_DOWNLOAD_PACK_BYTES = 1024ll * 1024 * 1024;
 constexpr size_t MAX_LIST_VERSION_CHARS = 63;
 constexpr size_t MAX_LIST_CHECKSUM_CHARS = 31;
 constexpr size_t MAX_LIST_PATH_CHARS = 63;
@@ -63,9 +66,16 @@ int SV_WebDownloadProgress( float fraction ) {
 	return 0;
 }
 
-// Runs one blocking transfer into an absolute path, resuming what an earlier attempt left.
-static bool SV_WebGet( const char *url, const char *path ) {
+// What the update and the pack download fetch from: a web address, nothing else curl speaks.
+static bool SV_IsWebUrl( const char *url ) {
+	return !strncasecmp( url, "http://", 7 ) || !strncasecmp( url, "https://", 8 );
+}
+
+// Runs one blocking transfer of at most maxBytes into an absolute path, resuming what an
+// earlier attempt left.
+static bool SV_WebGet( const char *url, const char *path, int64_t maxBytes ) {
 	FS_CreateAbsolutePath( path );
+	Web_SetMaxFileSize( maxBytes );
 	return Web_Get( url, NULL, path, 1, WEB_TIMEOUT_SECONDS, WEB_CONNECT_TIMEOUT_SECONDS,
 		SV_WebDownloadProgress, false );
 }
@@ -118,10 +128,10 @@ static bool SV_HasExtension( const char *filename ) {
 
 // expectedChecksum 0: the answer stated none.
 static bool SV_WebDownloadChecked( const char *baseUrl, const char *filename, bool overwrite, bool silent,
-	unsigned expectedChecksum ) {
+	unsigned expectedChecksum, int64_t maxBytes ) {
 	if( !baseUrl || !baseUrl[0] || !filename )
 		return false;
-	if( !strchr( baseUrl, '/' ) ) {
+	if( !strchr( baseUrl, '/' ) || !SV_IsWebUrl( baseUrl ) ) {
 		SV_UpdatePrint( silent, "SV_WebDownload: Invalid URL\n" );
 		return false;
 	}
@@ -147,7 +157,7 @@ static bool SV_WebDownloadChecked( const char *baseUrl, const char *filename, bo
 
 	webDownloadPercentPrint = 0;
 	webDownloadPercentStarted = false;
-	const bool fetched = SV_WebGet( url, temppath );
+	const bool fetched = SV_WebGet( url, temppath, maxBytes );
 	if( webDownloadPercentStarted )
 		Com_Printf( "\n" );
 
@@ -171,7 +181,8 @@ static bool SV_WebDownloadChecked( const char *baseUrl, const char *filename, bo
 }
 
 bool SV_WebDownload( const char *baseUrl, const char *filename, bool overwrite, bool silent ) {
-	return SV_WebDownloadChecked( baseUrl, filename, overwrite, silent, 0 );
+	return SV_WebDownloadChecked( baseUrl, filename, overwrite, silent, 0,
+		FS_CheckPakExtension( filename ) ? MAX_DOWNLOAD_PACK_BYTES : (int64_t)MAX_FILELIST_BYTES );
 }
 
 // Reads the fetched list whole and deletes it; null when there is none or it is empty.
@@ -235,6 +246,13 @@ static void SV_UpdateListedFile( const char *checksumText, const char *path, boo
 		return;
 	}
 
+	// Only packs, directly in a game folder: anything else (scripts run at start-up, settings)
+	// would let the service run commands on the server.
+	if( !FS_CheckPakExtension( path ) || strchr( path, '/' ) != strrchr( path, '/' ) || !SV_IsInGameFolder( path ) ) {
+		Com_Printf( "WARNING: %s is not a pack in a game folder, not updated\n", path );
+		return;
+	}
+
 	const unsigned local = FS_ChecksumBaseFile( path );
 	char localText[16];
 	Q_snprintfz( localText, sizeof( localText ), "%u", local );
@@ -254,7 +272,7 @@ static void SV_UpdateListedFile( const char *checksumText, const char *path, boo
 		Com_Printf( "Downloading update of %s (checksum %s local checksum %s)\n", path, checksumText, localText );
 	else
 		Com_Printf( "Updating %s\n", path );
-	if( !SV_WebDownloadChecked( sv_autoUpdateUrl->string, path, true, true, remote ) ) {
+	if( !SV_WebDownloadChecked( sv_autoUpdateUrl->string, path, true, true, remote, MAX_DOWNLOAD_PACK_BYTES ) ) {
 		Com_Printf( "Failed to update %s\n", path );
 		counts->failed++;
 	}
@@ -320,6 +338,10 @@ void SV_AutoUpdateFromWeb( bool checkOnly ) {
 	const char *baseUrl = sv_autoUpdateUrl->string;
 	if( !baseUrl[0] ) {
 		Com_Printf( "Autoupdate: no update service set (sv_autoUpdateUrl is empty)\n" );
+		return;
+	}
+	if( !SV_IsWebUrl( baseUrl ) ) {
+		Com_Printf( "Autoupdate: sv_autoUpdateUrl must be an http or https address\n" );
 		return;
 	}
 
@@ -412,6 +434,10 @@ void SV_Download_f( void ) {
 		Q_snprintfz( url, sizeof( url ), "http://%s", Cmd_Argv( 1 ) );
 
 	const char *slash = strrchr( url, '/' );
+	if( !SV_IsWebUrl( url ) ) {
+		Com_Printf( "%s: only http and https addresses are supported\n", Cmd_Argv( 0 ) );
+		return;
+	}
 	if( !slash ) {
 		Com_Printf( "%s: invalid URL\n", Cmd_Argv( 0 ) );
 		return;
@@ -431,7 +457,7 @@ void SV_Download_f( void ) {
 	webDownloadPercentPrint = 0;
 	char temppath[MAX_STRING_CHARS];
 	Q_snprintfz( temppath, sizeof( temppath ), "%s/%s", FS_WriteDirectory(), tempname );
-	if( !SV_WebGet( url, temppath ) ) {
+	if( !SV_WebGet( url, temppath, MAX_DOWNLOAD_PACK_BYTES ) ) {
 		Com_Printf( "Server web download failed\n" );
 		return;
 	}

@@ -22,6 +22,14 @@ int SV_RateForUserinfo( const char *rate, bool lan, int maxrate ) {
 	return value;
 }
 
+bool SV_UserinfoValid( const char *userinfo ) {
+	for( const unsigned char *p = (const unsigned char *)userinfo; *p; p++ ) {
+		if( *p < 32 )
+			return false;
+	}
+	return Info_Validate( userinfo );
+}
+
 void SV_UserinfoChanged( client_t *client ) {
 	assert( client );
 	assert( Info_Validate( client->userinfo ) );

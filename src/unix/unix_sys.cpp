@@ -2,8 +2,10 @@
 // dynamic libraries, and the hooks that are empty on this platform.
 #include "unix/unix_local.h"
 
+#include <cerrno>
 #include <dlfcn.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -23,6 +25,21 @@ uint64_t Sys_Microseconds( void ) {
 
 unsigned int Sys_Milliseconds( void ) {
 	return (unsigned int)( Sys_Microseconds() / 1000 );
+}
+
+bool Sys_RandomBytes( void *out, size_t length ) {
+	uint8_t *p = (uint8_t *)out;
+	while( length ) {
+		const ssize_t got = getrandom( p, length, 0 );
+		if( got < 0 ) {
+			if( errno == EINTR )
+				continue;
+			return false;
+		}
+		p += got;
+		length -= (size_t)got;
+	}
+	return true;
 }
 
 void Sys_Sleep( unsigned int millis ) {

@@ -1,6 +1,7 @@
 // Connectionless packets from anyone: every line must be answered, refused or ignored
 // without a crash, a hang or an overflow, whatever state the server's slots are in.
 #include <cstdint>
+#include <string>
 
 #include "support/sv_unit_env.h"
 
@@ -17,16 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
 
 	netadr_t from;
 	NET_InitAddress( &from, NETADDR_LOOPBACK );
-	// A challenge of 0 is waiting, so connect lines get past the challenge check.
-	svs.challenges[0].adr = from;
-	svs.challenges[0].challenge = 0;
-	svs.challenges[0].time = 1;
+	// "$c" stands for the sender's challenge, so connect lines get past the challenge check.
+	std::string line( (const char *)data, size );
+	const size_t mark = line.find( "$c" );
+	if( mark != std::string::npos )
+		line.replace( mark, 2, std::to_string( SV_MakeChallenge( &from, Sys_Milliseconds() ) ) );
+	if( line.size() > MAX_MSGLEN - 4 )
+		return 0;
 
 	uint8_t buffer[MAX_MSGLEN];
 	msg_t msg;
 	MSG_Init( &msg, buffer, sizeof( buffer ) );
 	MSG_WriteLong( &msg, -1 );
-	MSG_WriteData( &msg, data, size );
+	MSG_WriteData( &msg, line.data(), line.size() );
 
 	SV_ConnectionlessPacket( env->Socket(), &from, &msg );
 	return 0;

@@ -1,20 +1,18 @@
 // The staged game module in a real dedicated server: it loads, runs the shipped map's frames,
-// answers a connecting player and shuts down cleanly.
+// admits a connecting player and shuts down cleanly.
 #include <gtest/gtest.h>
 #include <dlfcn.h>
 
 #include <thread>
 
 #include "support/process_runner.h"
+#include "support/staged_server.h"
 #include "support/sv_test_client.h"
 
 TEST( GameModule, LoadsRunsTheShippedMapAndQuitsCleanly ) {
 	testsupport::TempDir home;
 	const int port = testsupport::FreeUdpPort();
-	const std::string portText = std::to_string( port );
-	const std::vector<std::string> args = { ARDVEX_BIN, "+set", "dedicated", "1", "+set", "sv_public", "0",
-		"+set", "sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", portText, "+set", "sv_port6",
-		portText, "+map", "halls" };
+	const std::vector<std::string> args = testsupport::StagedServerArgs( ARDVEX_BIN, port );
 	testsupport::ProcessRunner proc;
 	ASSERT_TRUE( proc.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
 		<< proc.Error();
@@ -22,21 +20,16 @@ TEST( GameModule, LoadsRunsTheShippedMapAndQuitsCleanly ) {
 	ASSERT_TRUE( proc.WaitForOutput( "==== G_Init ====", 20000 ) ) << proc.Stdout();
 	ASSERT_TRUE( proc.WaitForOutput( "-------------------------------------", 20000 ) ) << proc.Stdout();
 
-	// Frames run while the player is turned away with the game's own reason.
+	// Frames run while the player is admitted.
 	std::this_thread::sleep_for( std::chrono::milliseconds( 500 ) );
 	testsupport::SvTestClient client;
 	const std::string reply = client.Connect( port, "\\name\\Tester\\rate\\25000" );
-	EXPECT_NE( reply.find( "This server cannot take players yet" ), std::string::npos ) << reply;
+	EXPECT_EQ( reply.rfind( "client_connect", 0 ), 0u ) << reply;
+	EXPECT_TRUE( proc.WaitForOutput( "connected from 127.0.0.1:", 5000 ) ) << proc.Stdout();
 	EXPECT_TRUE( proc.Running() );
 
-	ASSERT_TRUE( proc.Write( "quit\n" ) );
-	ASSERT_TRUE( proc.WaitOrKill( 20000 ) ) << proc.Stdout();
-	EXPECT_TRUE( proc.Exited() );
-	EXPECT_EQ( proc.ExitCode(), 0 );
-	const std::string &out = proc.Stdout();
-	EXPECT_NE( out.find( "==== G_Shutdown ====" ), std::string::npos ) << out;
-	EXPECT_EQ( out.find( "Game Error" ), std::string::npos ) << out;
-	EXPECT_EQ( out.find( "Failed to load game DLL" ), std::string::npos ) << out;
+	testsupport::ExpectCleanQuit( proc );
+	EXPECT_EQ( proc.Stdout().find( "Failed to load game DLL" ), std::string::npos ) << proc.Stdout();
 }
 
 // The module hands the engine one symbol; its own code and the shared library stay inside.

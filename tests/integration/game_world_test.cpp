@@ -5,23 +5,20 @@
 #include <thread>
 
 #include "support/process_runner.h"
+#include "support/staged_server.h"
 #include "support/sv_test_client.h"
 
 TEST( GameWorld, RunsTheShippedMapAndPublishesTheMatchInTheServerInfo ) {
 	testsupport::TempDir home;
 	const int port = testsupport::FreeUdpPort();
-	const std::string portText = std::to_string( port );
-	const std::vector<std::string> args = { ARDVEX_BIN, "+set", "dedicated", "1", "+set", "sv_public", "0",
-		"+set", "sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", portText, "+set", "sv_port6",
-		portText, "+set", "developer", "1", "+set", "password", "letmein", "+map", "halls" };
+	const std::vector<std::string> args =
+		testsupport::StagedServerArgs( ARDVEX_BIN, port, { "+set", "developer", "1", "+set", "password", "letmein" } );
 	testsupport::ProcessRunner proc;
 	ASSERT_TRUE( proc.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
 		<< proc.Error();
 	ASSERT_TRUE( proc.WaitForOutput( "==== G_Init ====", 20000 ) ) << proc.Stdout();
 	ASSERT_TRUE( proc.WaitForOutput( "-------------------------------------", 20000 ) ) << proc.Stdout();
 
-	// The spawn points are recognised but their own code comes later: spawned as unknown.
-	EXPECT_TRUE( proc.WaitForOutput( "info_player_deathmatch doesn't have a spawn function", 5000 ) ) << proc.Stdout();
 	EXPECT_TRUE( proc.WaitForOutput( "0 teams with 0 entities", 5000 ) ) << proc.Stdout();
 
 	// The game publishes its server info from its snapshot frames; a loaded machine may take a
@@ -41,10 +38,7 @@ TEST( GameWorld, RunsTheShippedMapAndPublishesTheMatchInTheServerInfo ) {
 	EXPECT_EQ( status.find( "letmein" ), std::string::npos ) << "the password itself is never shown";
 	EXPECT_TRUE( proc.Running() );
 
-	ASSERT_TRUE( proc.Write( "quit\n" ) );
-	ASSERT_TRUE( proc.WaitOrKill( 20000 ) ) << proc.Stdout();
-	EXPECT_EQ( proc.ExitCode(), 0 );
-	const std::string &out = proc.Stdout();
-	EXPECT_EQ( out.find( "Game Error" ), std::string::npos ) << out;
-	EXPECT_NE( out.find( "==== G_Shutdown ====" ), std::string::npos ) << out;
+	testsupport::ExpectCleanQuit( proc );
+	// the spawn points have their own code now
+	EXPECT_EQ( proc.Stdout().find( "info_player_deathmatch doesn't have a spawn function" ), std::string::npos );
 }

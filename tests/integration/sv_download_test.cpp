@@ -19,14 +19,8 @@ std::vector<uint8_t> Bytes( const std::string &s ) {
 
 // A pack big enough for several chunks: stored bytes that do not compress away.
 std::string PackBytes() {
-	std::string noise( 7000, '\0' );
-	uint32_t x = 12345;
-	for( char &c : noise ) {
-		x = x * 1103515245u + 12345u;
-		c = (char)( x >> 24 );
-	}
 	testsupport::ZipArchive zip;
-	zip.Add( "textures/x.jpg", noise );
+	zip.Add( "textures/x.jpg", testsupport::NoiseBytes( 7000, 12345 ) );
 	return zip.Build();
 }
 

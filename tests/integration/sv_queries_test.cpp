@@ -46,6 +46,25 @@ TEST( SvQueries, RateLimitsInfoQueriesPerAddress ) {
 	EXPECT_LT( answered, 12 );
 }
 
+TEST( SvQueries, TenAnswersASecondPerAddressAndEchoesStayShort ) {
+	SvTestServer server;
+	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+	SvTestClient browser( "127.0.4.1" ), other( "127.0.4.2" );
+
+	for( int i = 0; i < 11; i++ )
+		browser.SendRaw( server.Port(), "getstatus" );
+	size_t answers = 0;
+	for( const std::string &reply : browser.Request( server.Port(), "getstatus", 2000, 300 ) )
+		answers += reply.rfind( "statusResponse", 0 ) == 0 ? 1 : 0;
+	EXPECT_EQ( answers, 10u ) << "ten answers a second for one address";
+	EXPECT_FALSE( other.RequestOne( server.Port(), "getstatus" ).empty() ) << "another address is still answered";
+
+	const std::string text( 900, 'p' );
+	const std::string echo = other.RequestOne( server.Port(), "ping " + text );
+	EXPECT_EQ( echo, "ack " + text );
+	EXPECT_LE( echo.size(), ( "ping " + text ).size() );
+}
+
 TEST( SvQueries, ConnectRefusals ) {
 	SvTestServer server;
 	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
@@ -55,7 +74,8 @@ TEST( SvQueries, ConnectRefusals ) {
 	EXPECT_EQ( client.RequestOne( port, "connect 14 1 1 \"\\name\\a\" 0" ),
 		"reject\n0\n0\nServer and client don't have the same version\n" );
 	EXPECT_EQ( client.RequestOne( port, "connect 5 1 1 \"\\name\\a\" 0" ), "print\nServer is version 1.00. Protocol  15\n" );
-	EXPECT_EQ( client.RequestOne( port, "connect 15 1 1 \"\\name\\a\" 0" ), "reject\n0\n1\nNo challenge for address\n" );
+	EXPECT_EQ( client.RequestOne( port, "connect 15 1 0 \"\\name\\a\" 0" ), "reject\n0\n1\nNo challenge for address\n" );
+	EXPECT_EQ( client.RequestOne( port, "connect 15 1 1 \"\\name\\a\" 0" ), "reject\n0\n1\nBad challenge\n" );
 	EXPECT_EQ( client.RequestOne( port, "connect 15 1 1 \"no backslash\" 0" ), "reject\n0\n0\nInvalid userinfo string\n" );
 
 	// The same host gets the same challenge until it is spent.

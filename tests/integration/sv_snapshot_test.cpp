@@ -8,6 +8,7 @@
 
 #include "qcommon/snap.h"
 #include "support/modules/fakegame/fakegame_movers.h"
+#include "support/sv_frame_reader.h"
 #include "support/sv_test_client.h"
 
 using testsupport::SvTestClient;
@@ -23,37 +24,20 @@ constexpr int kHidden = kFirstMover + kMovers, kEast = kHidden + 1;
 // The client's side of snapshots, checking each usable frame against the fake game's rule.
 class SnapReader {
 public:
-	SnapReader( SvTestClient &client, unsigned entity ) : client_( client ), entity_( entity ) {
-		for( int i = 0; i < SNAP_UPDATE_BACKUP; i++ ) {
-			ring_[i].areabits = areas_[i];
-			ring_[i].areabytes = sizeof( areas_[i] );
-		}
-		client.SetOpcodeHandler( [this]( int opcode, void *msg ) { return Read( opcode, (msg_t *)msg ); } );
-	}
+	SnapReader( SvTestClient &client, unsigned entity )
+		: entity_( entity ),
+		  reader_( client, [this]( const snapshot_t *f ) { Read( f ); },
+			  [this]( const std::string &error ) { faults.push_back( "drop error: " + error ); } ) {}
 
 	int frames = 0, usable = 0, deltas = 0;
 	std::vector<unsigned> gameCommands;     // the n of each "fg n", in arrival order
 	std::vector<std::string> faults;
 
 private:
-	bool Read( int opcode, msg_t *msg ) {
-		try {
-			if( opcode == svc_spawnbaseline ) {
-				SNAP_ParseBaseline( msg, baselines_.get() );
-				return true;
-			}
-			snapshot_t *frame = SNAP_ParseFrame( msg, last_, nullptr, ring_.get(), baselines_.get(), 0 );
-			frames++;
-			if( frame->valid ) {
-				Check( frame );
-				last_ = frame;
-				client_.AcknowledgeFrame( (int)frame->serverFrame );
-			}
-		} catch( const ComDropError &e ) {
-			faults.push_back( std::string( "drop error: " ) + e.what() );
-			return false;
-		}
-		return true;
+	void Read( const snapshot_t *frame ) {
+		frames++;
+		if( frame->valid )
+			Check( frame );
 	}
 
 	void Fault( const snapshot_t *f, const std::string &what ) {
@@ -93,12 +77,8 @@ private:
 		}
 	}
 
-	SvTestClient &client_;
 	const unsigned entity_;   // the client's own entity, its point of view
-	std::unique_ptr<snapshot_t[]> ring_{ new snapshot_t[SNAP_UPDATE_BACKUP]() };
-	std::unique_ptr<entity_state_t[]> baselines_{ new entity_state_t[MAX_EDICTS]() };
-	uint8_t areas_[SNAP_UPDATE_BACKUP][SNAP_MAX_AREABYTES] = {};
-	snapshot_t *last_ = nullptr;
+	testsupport::SvFrameReader reader_;
 };
 
 // Loses every fifth datagram and delivers every seventh after the one that follows it.
@@ -186,7 +166,8 @@ TEST( SvSnapshot, ClientsReadWhatTheGameSetThroughLossAndReordering ) {
 		const std::vector<unsigned> times = AnnouncedTimes( *c );
 		EXPECT_GE( times.size(), 3u ) << "reliable commands reach the client";
 		for( size_t i = 1; i < times.size(); i++ )
-			EXPECT_GT( times[i], times[i - 1] ) << "in the order they were sent";
+			// A value broadcast while the client loads may come again in its configstrings batch.
+			EXPECT_GE( times[i], times[i - 1] ) << "in the order they were sent";
 	}
 	EXPECT_FALSE( clean.Disconnected() );
 	EXPECT_FALSE( lossy.Disconnected() );

@@ -46,6 +46,30 @@ std::string ReadFile( const std::string &path ) {
 	return ss.str();
 }
 
+std::string PackWith( const std::string &name, const std::string &data ) {
+	testsupport::ZipArchive zip;
+	zip.Add( name, data );
+	return zip.Build();
+}
+
+// The checksum the program gives a pack, asked of a program that has it in its base folder.
+std::string PackChecksum( const std::string &pack ) {
+	TempDir dir( "ardvex-pakcs" );
+	WriteFile( dir.Path() + "/install/basezvr/probe.pk3", pack );
+	testsupport::ProcessRunner proc;
+	const std::vector<std::string> args = { "+set", "dedicated", "1", "+set", "fs_basepath", dir.Path() + "/install",
+		"+set", "sv_defaultmap", "", "+fs_checksum", "basezvr/probe.pk3", "+quit" };
+	if( !proc.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( dir.Path() + "/home" ) ) )
+		return "";
+	proc.WaitOrKill( 20000 );
+	const std::string &out = proc.Stdout();
+	const size_t at = out.find( " basezvr/probe.pk3" );
+	if( at == std::string::npos )
+		return "";
+	const size_t start = out.rfind( '\n', at );
+	return out.substr( start == std::string::npos ? 0 : start + 1, at - ( start == std::string::npos ? 0 : start + 1 ) );
+}
+
 // The update service's folder as the test HTTP server serves it under /files/.
 class UpdateService {
 public:
@@ -144,33 +168,28 @@ private:
 TEST( SvUpdate, FetchesWhatDiffersAndSkipsWhatMatches ) {
 	UpdateService service;
 	ASSERT_TRUE( service.Started() );
-	const std::string same = "same text", fresh = "seta fresh 1\n", changed = "new version of notes";
-	service.Put( "basezvr/same.txt", same );
-	service.Put( "basezvr/fresh.cfg", fresh );
-	service.Put( "basezvr/notes.txt", changed );
-	service.Put( "filelist.txt", "1.0\n" + Checksum( same ) + " basezvr/same.txt\n" + Checksum( fresh ) +
-		" /basezvr/fresh.cfg\n" + Checksum( changed ) + " basezvr/notes.txt\n" );
+	const std::string same = PackWith( "same.txt", "same text" ), fresh = PackWith( "fresh.txt", "seta fresh 1\n" );
+	service.Put( "basezvr/same.pk3", same );
+	service.Put( "basezvr/fresh.pk3", fresh );
+	service.Put( "filelist.txt", "1.0\n" + PackChecksum( same ) + " basezvr/same.pk3\n" + PackChecksum( fresh ) +
+		" /basezvr/fresh.pk3\n" );
 
-	SvTestServer server( UpdateServer( service.BaseUrl(),
-		{ { "basezvr/same.txt", same }, { "basezvr/notes.txt", "old notes" } } ) );
+	SvTestServer server( UpdateServer( service.BaseUrl(), { { "basezvr/same.pk3", same } } ) );
 	const std::string writeDir = WriteDir( server );
 
 	// Checking only reports, and touches nothing.
 	std::string out = RunUpdate( server, "autoupdatecheck" );
-	EXPECT_NE( out.find( "File update available : basezvr/fresh.cfg" ), std::string::npos ) << out;
-	EXPECT_NE( out.find( "File update available : basezvr/notes.txt" ), std::string::npos ) << out;
-	EXPECT_EQ( out.find( "basezvr/same.txt" ), std::string::npos ) << out;
+	EXPECT_NE( out.find( "File update available : basezvr/fresh.pk3" ), std::string::npos ) << out;
+	EXPECT_EQ( out.find( "available : basezvr/same.pk3" ), std::string::npos ) << out;
 	EXPECT_EQ( out.find( "up to date" ), std::string::npos ) << "no summary when only checking: " << out;
-	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/fresh.cfg" ) );
+	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/fresh.pk3" ) );
 
 	out = RunUpdate( server, "autoupdate" );
-	EXPECT_NE( out.find( "Updating basezvr/fresh.cfg" ), std::string::npos ) << out;
-	EXPECT_NE( out.find( "Updating basezvr/notes.txt" ), std::string::npos ) << out;
+	EXPECT_NE( out.find( "Updating basezvr/fresh.pk3" ), std::string::npos ) << out;
 	EXPECT_NE( out.find( "Ardvex was updated successfully" ), std::string::npos ) << out;
-	EXPECT_EQ( ReadFile( writeDir + "/basezvr/fresh.cfg" ), fresh );
-	EXPECT_EQ( ReadFile( writeDir + "/basezvr/notes.txt" ), changed );
+	EXPECT_EQ( ReadFile( writeDir + "/basezvr/fresh.pk3" ), fresh );
 	EXPECT_FALSE( fs::exists( writeDir + "/filelist.txt" ) ) << "the list is not kept";
-	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/fresh.cfg.tmp" ) );
+	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/fresh.pk3.tmp" ) );
 
 	// The write folder's copies now match, so a second run fetches nothing.
 	out = RunUpdate( server, "autoupdate" );
@@ -180,25 +199,32 @@ TEST( SvUpdate, FetchesWhatDiffersAndSkipsWhatMatches ) {
 TEST( SvUpdate, NeverPlacesAFileThatDoesNotMatchOrArrivedCut ) {
 	UpdateService service;
 	ASSERT_TRUE( service.Started() );
-	service.Put( "basezvr/wrong.txt", "not what the list promised" );
-	service.Put( "filelist.txt", "2.5\n" + Checksum( "the promised text" ) + " basezvr/wrong.txt\n" );
+	service.Put( "basezvr/wrong.pk3", PackWith( "wrong.txt", "not what the list promised" ) );
+	service.Put( "filelist.txt", "2.5\n" + Checksum( "the promised text" ) + " basezvr/wrong.pk3\n" );
 	SvTestServer server( UpdateServer( service.BaseUrl() ) );
 	const std::string writeDir = WriteDir( server );
 
 	std::string out = RunUpdate( server, "autoupdate" );
-	EXPECT_NE( out.find( "Failed to update basezvr/wrong.txt" ), std::string::npos ) << out;
+	EXPECT_NE( out.find( "Failed to update basezvr/wrong.pk3" ), std::string::npos ) << out;
 	EXPECT_NE( out.find( "This version of Ardvex was updated incompletely" ), std::string::npos ) << out;
 	EXPECT_NE( out.find( "****** Version 2.5 of Ardvex is available. ******" ), std::string::npos ) << out;
-	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/wrong.txt" ) );
-	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/wrong.txt.tmp" ) );
+	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/wrong.pk3" ) );
+	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/wrong.pk3.tmp" ) );
 
 	// A mirror that claims more bytes than it sends: the part stays for a later resume, never in place.
-	CutService cut( "1.0\n" + Checksum( "whatever" ) + " basezvr/cut.txt\n" );
+	CutService cut( "1.0\n" + Checksum( "whatever" ) + " basezvr/cut.pk3\n" );
 	server.Console( "set sv_autoUpdateUrl " + cut.BaseUrl() );
 	out = RunUpdate( server, "autoupdate" );
-	EXPECT_NE( out.find( "Failed to update basezvr/cut.txt" ), std::string::npos ) << out;
+	EXPECT_NE( out.find( "Failed to update basezvr/cut.pk3" ), std::string::npos ) << out;
 	EXPECT_NE( out.find( "Ardvex was updated incompletely" ), std::string::npos ) << out;
-	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/cut.txt" ) );
+	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/cut.pk3" ) );
+
+	// A list larger than any real one is cut off by the transfer's cap, never read.
+	service.Put( "filelist.txt", "1.0\n" + std::string( 2 * 1024 * 1024, ' ' ) );
+	server.Console( "set sv_autoUpdateUrl " + service.BaseUrl() );
+	out = RunUpdate( server, "autoupdate" );
+	EXPECT_NE( out.find( "WARNING: Couldn't download filelist.txt" ), std::string::npos ) << out;
+	EXPECT_FALSE( fs::exists( writeDir + "/filelist.txt" ) );
 
 	// No service at all is a failure, not an "up to date".
 	server.Console( "set sv_autoUpdateUrl http://127.0.0.1:1/autoupdate/1.0/" );
@@ -209,18 +235,24 @@ TEST( SvUpdate, NeverPlacesAFileThatDoesNotMatchOrArrivedCut ) {
 TEST( SvUpdate, HostileListWritesNothingOutsideTheWriteFolder ) {
 	UpdateService service;
 	ASSERT_TRUE( service.Started() );
-	const std::string payload = "payload";
-	const std::string cs = Checksum( payload );
+	const std::string payload = PackWith( "payload.txt", "payload" );
+	const std::string cs = PackChecksum( payload );
 	service.Put( "basezvr/game_x86_64.so", payload );
-	service.Put( "basezvr/ok.txt", payload );
+	service.Put( "basezvr/ok.pk3", payload );
+	// Valid names, but not packs directly in a game folder: a start-up script would run commands.
+	const char *const notPacks[] = { "basezvr/autoexec.cfg", "basezvr/sub/deep.pk3", "other/away.pk3", "basezvr/notes.txt" };
+	for( const char *name : notPacks )
+		service.Put( name, payload );
 	const std::string longName = "basezvr/" + std::string( 70, 'a' ) + ".txt";
 	std::string list = "1.0\n";
 	for( const std::string &bad : { std::string( "../../escaped.txt" ), std::string( "basezvr/../../escaped.txt" ),
 			 std::string( "/../escaped.txt" ), std::string( "basezvr\\..\\escaped.txt" ), std::string( "basezvr/game_x86_64.so" ),
 			 longName, std::string( ".hidden.txt" ) } )
 		list += cs + " " + bad + "\n";
-	list += "notanumber basezvr/ok.txt\n";
-	list += cs + " basezvr/ok.txt\n";
+	for( const char *name : notPacks )
+		list += cs + " " + name + "\n";
+	list += "notanumber basezvr/ok.pk3\n";
+	list += cs + " basezvr/ok.pk3\n";
 	list += cs;   // a pair cut in half ends the list
 	service.Put( "filelist.txt", list );
 
@@ -232,7 +264,11 @@ TEST( SvUpdate, HostileListWritesNothingOutsideTheWriteFolder ) {
 	for( size_t p = out.find( "WARNING: Invalid filename" ); p != std::string::npos; p = out.find( "WARNING: Invalid filename", p + 1 ) )
 		warnings++;
 	EXPECT_EQ( warnings, 8u ) << out;
-	EXPECT_EQ( ReadFile( writeDir + "/basezvr/ok.txt" ), payload ) << out;
+	EXPECT_EQ( ReadFile( writeDir + "/basezvr/ok.pk3" ), payload ) << out;
+	for( const char *name : notPacks ) {
+		EXPECT_NE( out.find( std::string( "WARNING: " ) + name + " is not a pack in a game folder" ), std::string::npos ) << out;
+		EXPECT_FALSE( fs::exists( writeDir + "/" + name ) ) << name;
+	}
 	EXPECT_FALSE( fs::exists( writeDir + "/basezvr/game_x86_64.so" ) ) << "module files never come from the web";
 	const fs::path root = fs::path( server.Install() ).parent_path();
 	for( const fs::path &p : { root / "escaped.txt", root / "home/escaped.txt", root / "install/escaped.txt" } )
@@ -250,6 +286,8 @@ TEST( SvUpdate, OperatorCommandsNeedAPureServerAndAService ) {
 		{ "not pure", { "+set", "sv_pure", "0", "+set", "sv_autoUpdateUrl", "http://127.0.0.1:1/" },
 			"Autoupdate is only available for pure servers" },
 		{ "no service", { "+set", "sv_pure", "1" }, "no update service set (sv_autoUpdateUrl is empty)" },
+		{ "not a web address", { "+set", "sv_pure", "1", "+set", "sv_autoUpdateUrl", "file:///tmp/autoupdate/1.0/" },
+			"sv_autoUpdateUrl must be an http or https address" },
 	};
 	for( const Case &c : cases ) {
 		SvTestServerOptions options;
@@ -262,34 +300,6 @@ TEST( SvUpdate, OperatorCommandsNeedAPureServerAndAService ) {
 		server.Stop();
 	}
 }
-
-namespace {
-
-std::string PackWith( const std::string &name, const std::string &data ) {
-	testsupport::ZipArchive zip;
-	zip.Add( name, data );
-	return zip.Build();
-}
-
-// The checksum the program gives a pack, asked of a program that has it in its base folder.
-std::string PackChecksum( const std::string &pack ) {
-	TempDir dir( "ardvex-pakcs" );
-	WriteFile( dir.Path() + "/install/basezvr/probe.pk3", pack );
-	testsupport::ProcessRunner proc;
-	const std::vector<std::string> args = { "+set", "dedicated", "1", "+set", "fs_basepath", dir.Path() + "/install",
-		"+set", "sv_defaultmap", "", "+fs_checksum", "basezvr/probe.pk3", "+quit" };
-	if( !proc.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( dir.Path() + "/home" ) ) )
-		return "";
-	proc.WaitOrKill( 20000 );
-	const std::string &out = proc.Stdout();
-	const size_t at = out.find( " basezvr/probe.pk3" );
-	if( at == std::string::npos )
-		return "";
-	const size_t start = out.rfind( '\n', at );
-	return out.substr( start == std::string::npos ? 0 : start + 1, at - ( start == std::string::npos ? 0 : start + 1 ) );
-}
-
-}  // namespace
 
 TEST( SvUpdate, NewPacksRestartTheMapAndTheOperatorFetchesPacks ) {
 	UpdateService service;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -18,12 +19,14 @@ FakeGameImports *FakeGameImports::current_;
 
 struct FakeGameImports::FakeCvar {
 	cvar_t var = {};
-	std::string name, string, dvalue;
+	std::string name, string, dvalue, latched;
+	bool hasLatched = false;
 
 	void Point() {
 		var.name = name.data();
 		var.string = string.data();
 		var.dvalue = dvalue.data();
+		var.latched_string = hasLatched ? latched.data() : nullptr;
 	}
 	void Assign( const std::string &value ) {
 		if( value != string )
@@ -123,6 +126,7 @@ struct FakeSlots {
 		FakeGameImports::FakeCvar *cvar = Find( name );
 		if( !cvar )
 			return &Create( name, value, 0 )->var;
+		cvar->hasLatched = false;   // a forced value drops the pending one
 		cvar->Assign( value );
 		return &cvar->var;
 	}
@@ -261,7 +265,59 @@ struct FakeSlots {
 	static int GetClientState( int num ) {
 		return num >= 0 && num < 256 ? F().clientStates[num] : -1;
 	}
-	static void ExecuteClientThinks( int ) {}
+	static void ExecuteClientThinks( int clientNum ) {
+		if( F().onExecuteClientThinks )
+			F().onExecuteClientThinks( clientNum );
+	}
+	static void DropClient( edict_t *ent, int, const char *message ) {
+		FakeGameImports &f = F();
+		const int num = ent && f.located.edicts && f.located.edictSize
+			? (int)( ( (const char *)ent - (const char *)f.located.edicts ) / f.located.edictSize ) : -1;
+		f.drops.emplace_back( num, message ? message : "" );
+		if( f.onDrop )
+			f.onDrop( ent );
+	}
+	static void Cbuf_Execute( void ) { F().cbufExecutions++; }
+	static stat_query_api_t *GetStatQueryAPI( void ) { return F().statQueryApi; }
+	static void MM_SendQuery( stat_query_t *query ) {
+		F().sentQueries.push_back( query );
+		if( F().sendQuery )
+			F().sendQuery( query );
+	}
+	static void MM_GameState( bool gameon ) { F().mmGameStates.push_back( gameon ); }
+	// Read files: a handle per opened file, the read position kept with it.
+	struct OpenFile {
+		std::string data;
+		size_t at;
+	};
+	static std::map<int, OpenFile> &OpenFiles() {
+		static std::map<int, OpenFile> files;
+		return files;
+	}
+	static int FS_FOpenFile( const char *name, int *handle, int mode ) {
+		auto it = F().readableFiles.find( name );
+		if( mode != FS_READ || it == F().readableFiles.end() ) {
+			if( handle )
+				*handle = 0;
+			return -1;
+		}
+		if( handle ) {
+			static int next = 1;
+			*handle = next++;
+			OpenFiles()[*handle] = { it->second, 0 };
+		}
+		return (int)it->second.size();
+	}
+	static int FS_Read( void *buffer, size_t len, int handle ) {
+		auto it = OpenFiles().find( handle );
+		if( it == OpenFiles().end() )
+			return 0;
+		const size_t n = std::min( len, it->second.data.size() - it->second.at );
+		memcpy( buffer, it->second.data.data() + it->second.at, n );
+		it->second.at += n;
+		return (int)n;
+	}
+	static void FS_FCloseFile( int handle ) { OpenFiles().erase( handle ); }
 	static void LocateEntities( edict_t *edicts, int edictSize, int numEdicts, int maxEdicts ) {
 		auto &l = F().located;
 		l.edicts = edicts;
@@ -295,7 +351,15 @@ FakeGameImports::FakeGameImports() {
 	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
+	table_.DropClient = FakeSlots::DropClient;
 	table_.LocateEntities = FakeSlots::LocateEntities;
+	table_.Cbuf_Execute = FakeSlots::Cbuf_Execute;
+	table_.GetStatQueryAPI = FakeSlots::GetStatQueryAPI;
+	table_.MM_SendQuery = FakeSlots::MM_SendQuery;
+	table_.MM_GameState = FakeSlots::MM_GameState;
+	table_.FS_FOpenFile = FakeSlots::FS_FOpenFile;
+	table_.FS_Read = FakeSlots::FS_Read;
+	table_.FS_FCloseFile = FakeSlots::FS_FCloseFile;
 	table_.GameCmd = FakeSlots::GameCmd;
 	table_.PureModel = FakeSlots::PureModel;
 	table_.ModelIndex = FakeSlots::ModelIndex;
@@ -337,6 +401,15 @@ void FakeGameImports::SetCvar( const std::string &name, const std::string &value
 		cvar = FakeSlots::Create( name.c_str(), value.c_str(), flags );
 	cvar->Assign( value );
 	cvar->var.flags |= flags;
+}
+
+void FakeGameImports::LatchCvar( const std::string &name, const std::string &value ) {
+	FakeCvar *cvar = FakeSlots::Find( name.c_str() );
+	if( !cvar )
+		cvar = FakeSlots::Create( name.c_str(), "", 0 );
+	cvar->latched = value;
+	cvar->hasLatched = true;
+	cvar->Point();
 }
 
 int FakeGameImports::IndexOf( int base, const std::string &name ) const {

@@ -8,6 +8,7 @@
 
 #include "game/g_traps.h"
 #include "qcommon/cm_local.h"
+#include "support/game_collision_env.h"
 #include "support/game_test_fixture.h"
 #include "support/map_writer.h"
 
@@ -16,16 +17,7 @@ namespace testsupport {
 class GameWorldTest : public GameModuleTest {
 protected:
 	void SetUp() override {
-		static cvar_t noCurves{}, noAreas{};
-		static char zero[] = "0";
-		if( !zoneMemPool )
-			Memory_Init();
-		if( !cmap_mempool )
-			cmap_mempool = Mem_AllocPool( nullptr, "Collision Map" );
-		noCurves.string = noAreas.string = zero;
-		cm_noCurves = &noCurves;
-		cm_noAreas = &noAreas;
-		cms_ = CM_New( nullptr );
+		cms_ = NewGameCollisionState();
 		StartGame();
 	}
 	void TearDown() override {

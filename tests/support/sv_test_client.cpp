@@ -132,10 +132,10 @@ struct SvTestClient::Impl {
 	uint8_t data[MAX_MSGLEN];
 };
 
-SvTestClient::SvTestClient() : impl_( new Impl ) {
+SvTestClient::SvTestClient( const char *localAddress ) : impl_( new Impl ) {
 	StartEngineServices();
 	netadr_t any;
-	NET_StringToAddress( "127.0.0.1", &any );
+	NET_StringToAddress( localAddress, &any );
 	NET_SetAddressPort( &any, 0 );
 	NET_OpenSocket( &impl_->socket, SOCKET_UDP, &any, false );
 }
@@ -181,7 +181,7 @@ std::string SvTestClient::Connect( int port, const std::string &userinfo, uint16
 	if( challenge.compare( 0, 10, "challenge " ) )
 		return "no challenge: " + challenge;
 	const std::string reply = RequestOne( port, "connect 15 " + std::to_string( qport ) + " " + challenge.substr( 10 ) +
-		" \"" + userinfo + "\" 0" );
+		" \"" + userinfo + "\" " + std::to_string( connectFlags_ ) );
 	if( reply == "client_connect" ) {
 		const netadr_t address = ServerAddress( port );
 		Netchan_Setup( &impl_->netchan, &impl_->socket, &address, qport );
@@ -211,15 +211,33 @@ static std::string MessageBytes( msg_t *msg ) {
 }
 
 bool SvTestClient::SendCommand( const std::string &text ) {
+	return SendCommands( { text } );
+}
+
+bool SvTestClient::SendCommands( const std::vector<std::string> &texts ) {
 	uint8_t buffer[MAX_MSGLEN];
 	msg_t msg;
 	MSG_Init( &msg, buffer, sizeof( buffer ) );
 	MSG_WriteByte( &msg, 3 );   // clc_svack
 	MSG_WriteLong( &msg, (int)impl_->lastServerCommand );
-	MSG_WriteByte( &msg, 4 );   // clc_clientcommand
-	MSG_WriteLong( &msg, (int)++impl_->commandSequence );
-	MSG_WriteString( &msg, text.c_str() );
+	for( const std::string &text : texts ) {
+		MSG_WriteByte( &msg, 4 );   // clc_clientcommand
+		MSG_WriteLong( &msg, (int)++impl_->commandSequence );
+		MSG_WriteString( &msg, text.c_str() );
+	}
 	return SendSequenced( MessageBytes( &msg ) );
+}
+
+bool SvTestClient::SendForged( int port, uint16_t qport, int32_t sequence, const std::string &body ) {
+	uint8_t buffer[MAX_MSGLEN];
+	msg_t msg;
+	MSG_Init( &msg, buffer, sizeof( buffer ) );
+	MSG_WriteLong( &msg, sequence );
+	MSG_WriteLong( &msg, 0 );
+	MSG_WriteShort( &msg, qport );
+	MSG_WriteData( &msg, body.data(), body.size() );
+	const netadr_t address = ServerAddress( port );
+	return NET_SendPacket( &impl_->socket, msg.data, msg.cursize, &address );
 }
 
 bool SvTestClient::SendMoves( int count ) {
@@ -267,6 +285,13 @@ static void ParseConfigstrings( const std::string &text, std::map<int, std::stri
 	}
 }
 
+void SvTestClient::KnowGameTime( unsigned gameTime ) {
+	if( gameTime != knownGameTime_ ) {
+		knownGameTime_ = gameTime;
+		knownAt_ = Clock::now();
+	}
+}
+
 void SvTestClient::HandleServerCommand( const std::string &text ) {
 	serverCommands_.push_back( text );
 	if( !text.compare( 0, 3, "cs " ) ) {
@@ -274,10 +299,7 @@ void SvTestClient::HandleServerCommand( const std::string &text ) {
 		const auto t = configstrings_.find( 1824 );
 		if( t != configstrings_.end() && !t->second.compare( 0, 5, "time " ) ) {
 			const unsigned announced = (unsigned)strtoul( t->second.c_str() + 5, nullptr, 10 );
-			if( announced != knownGameTime_ ) {
-				knownGameTime_ = announced;
-				knownAt_ = Clock::now();
-			}
+			KnowGameTime( announced );
 		}
 	} else if( !text.compare( 0, 4, "cmd " ) ) {
 		SendCommand( text.substr( 4 ) );
@@ -319,6 +341,7 @@ void SvTestClient::ParseMessage( void *m ) {
 				MSG_ReadLong( msg );
 			}
 			serverData_ = d;
+			serverDataCount_++;
 			// The server numbers its commands afresh for every handshake.
 			impl_->lastServerCommand = 0;
 			SendCommand( "configstrings " + std::to_string( d.spawncount ) + " 0" );

@@ -67,7 +67,9 @@ struct SvTestDownloadChunk {
 
 class SvTestClient {
 public:
-	SvTestClient();
+	// The client's socket is bound to localAddress (any 127.0.0.0/8 address is loopback), so
+	// that a test can speak as several hosts.
+	explicit SvTestClient( const char *localAddress = "127.0.0.1" );
 	~SvTestClient();
 	SvTestClient( const SvTestClient & ) = delete;
 	SvTestClient &operator=( const SvTestClient & ) = delete;
@@ -82,10 +84,16 @@ public:
 
 	// getchallenge and connect; the server's reply text ("client_connect" on success).
 	std::string Connect( int port, const std::string &userinfo, uint16_t qport = 4242 );
+	// The flags word of later connects (bit 0: a TV relay).
+	void SetConnectFlags( int flags ) { connectFlags_ = flags; }
 	// Runs "new", "configstrings", "baselines" and "begin" to the end; true when begun.
 	bool Handshake( int timeoutMs = 10000 );
 	// Queues a reliable client string command and sends it.
 	bool SendCommand( const std::string &text );
+	// Sends several string commands in one datagram.
+	bool SendCommands( const std::vector<std::string> &texts );
+	// Sends a sequenced datagram with the given header, as if from any client of this host.
+	bool SendForged( int port, uint16_t qport, int32_t sequence, const std::string &body );
 	// Sends count user commands stamped just below the server's game time.
 	bool SendMoves( int count );
 	// Sends a sequenced message with raw bytes after the header.
@@ -99,12 +107,16 @@ public:
 	void SetOpcodeHandler( OpcodeHandler handler ) { opcodeHandler_ = std::move( handler ); }
 	// The frame every later move acknowledges (0: none).
 	void AcknowledgeFrame( int frame ) { ackFrame_ = frame; }
+	// The server's game time as an opcode handler read it from a frame; later moves are stamped
+	// just below it (a game that announces no time leaves this to the frames).
+	void KnowGameTime( unsigned gameTime );
 	// Every sequenced datagram Pump receives passes through the filter, which returns the
 	// datagrams to read now: none drops or holds it, two let a held one follow it.
 	using PacketFilter = std::function<std::vector<std::string>( const std::string &packet )>;
 	void SetPacketFilter( PacketFilter filter ) { packetFilter_ = std::move( filter ); }
 
 	const SvTestServerData &ServerData() const { return serverData_; }
+	int ServerDataCount() const { return serverDataCount_; }
 	const std::vector<std::string> &ServerCommands() const { return serverCommands_; }
 	const std::map<int, std::string> &Configstrings() const { return configstrings_; }
 	int Baselines() const { return baselines_; }
@@ -120,6 +132,8 @@ private:
 	std::vector<std::string> serverCommands_;
 	std::map<int, std::string> configstrings_;
 	int baselines_ = 0;
+	int serverDataCount_ = 0;
+	int connectFlags_ = 0;
 	std::vector<SvTestDownloadChunk> downloadChunks_;
 	bool begun_ = false;
 	unsigned knownGameTime_ = 0;

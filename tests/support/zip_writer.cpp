@@ -170,4 +170,14 @@ std::string ReadFileBytes( const std::string &path ) {
 	return bytes;
 }
 
+std::string NoiseBytes( size_t size, uint32_t seed ) {
+	std::string noise( size, '\0' );
+	uint32_t x = seed;
+	for( char &c : noise ) {
+		x = x * 1103515245u + 12345u;
+		c = (char)( x >> 24 );
+	}
+	return noise;
+}
+
 }  // namespace testsupport

@@ -61,4 +61,7 @@ bool WriteFileBytes( const std::string &path, const std::string &bytes );
 // Whole file as bytes; empty when it does not open.
 std::string ReadFileBytes( const std::string &path );
 
+// Bytes that do not compress away, the same for the same seed: pack contents whose size is real.
+std::string NoiseBytes( size_t size, uint32_t seed );
+
 }  // namespace testsupport

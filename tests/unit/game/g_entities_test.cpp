@@ -13,12 +13,13 @@ protected:
 	}
 };
 
-TEST_F( EntitiesTest, FirstSpawnGrowsTheArrayAfterTheClients ) {
+// The level's body queue takes the eight numbers after the clients.
+TEST_F( EntitiesTest, FirstSpawnGrowsTheArrayAfterTheClientsAndTheBodyQueue ) {
 	ASSERT_EQ( gs.maxclients, 8 );
 	edict_t *e = G_Spawn();
-	EXPECT_EQ( ENTNUM( e ), 9 );
-	EXPECT_EQ( e->s.number, 9 );
-	EXPECT_EQ( fake.located.numEdicts, 10 );
+	EXPECT_EQ( ENTNUM( e ), 17 );
+	EXPECT_EQ( e->s.number, 17 );
+	EXPECT_EQ( fake.located.numEdicts, 18 );
 	EXPECT_EQ( e->r.inuse, 1 );
 	EXPECT_EQ( e->r.svflags, SVF_NOCLIENT );
 	EXPECT_EQ( e->gravity, 1.0f );

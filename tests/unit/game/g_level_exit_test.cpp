@@ -12,6 +12,15 @@ protected:
 		MapEntitiesTest::SetUp();
 		StartWith( "" );
 	}
+	// The map loads the game asked of the engine (other start-up commands left out).
+	std::vector<std::string> Gamemaps() const {
+		std::vector<std::string> out;
+		for( const std::string &c : fake.commandText ) {
+			if( c.rfind( "gamemap ", 0 ) == 0 )
+				out.push_back( c );
+		}
+		return out;
+	}
 	void Rotation( const char *list, const char *mode ) {
 		fake.SetCvar( "g_maplist", list );
 		fake.SetCvar( "g_maprotation", mode );
@@ -70,28 +79,26 @@ TEST_F( LevelExitTest, OtherRotationValuesAskTheMap ) {
 TEST_F( LevelExitTest, LeavingForAnotherMapQueuesAGamemapAndTheSameMapRestartsInPlace ) {
 	Rotation( "second", "1" );
 	G_ExitLevel();
-	ASSERT_EQ( fake.commandText.size(), 1u );
-	EXPECT_EQ( fake.commandText[0], "gamemap \"second\"\n" );
+	EXPECT_EQ( Gamemaps(), std::vector<std::string>{ "gamemap \"second\"\n" } );
 
 	Rotation( "test", "1" );
 	fake.commandText.clear();
 	const int64_t time = level.time;
 	G_ExitLevel();
-	EXPECT_TRUE( fake.commandText.empty() ) << "restarted in place";
+	EXPECT_TRUE( Gamemaps().empty() ) << "restarted in place";
 	EXPECT_EQ( level.time, time );
 
 	Rotation( "test", "1" );
 	level.forceMapLoad = true;
 	G_ExitLevel();
-	ASSERT_EQ( fake.commandText.size(), 1u );
-	EXPECT_EQ( fake.commandText[0], "gamemap \"test\"\n" ) << "a forced load reloads the same map";
+	EXPECT_EQ( Gamemaps(), std::vector<std::string>{ "gamemap \"test\"\n" } ) << "a forced load reloads the same map";
 }
 
 TEST_F( LevelExitTest, NamesThatCannotStandInACommandStayOnThisMap ) {
 	StartWith( "{ \"classname\" \"target_changelevel\" \"map\" \"dm1;quit\" }" );
 	Rotation( "x", "3" );
 	G_ExitLevel();
-	EXPECT_TRUE( fake.commandText.empty() ) << "the level restarts in place instead";
+	EXPECT_TRUE( Gamemaps().empty() ) << "the level restarts in place instead";
 	EXPECT_NE( fake.printed.find( "G_ExitLevel: ignoring invalid next map \"dm1;quit\"" ), std::string::npos );
 }
 

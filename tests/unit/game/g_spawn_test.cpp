@@ -22,9 +22,10 @@ protected:
 		return ent;
 	}
 
+	// Map entities in use: the body queue's slots after the clients are the level's own.
 	int EntitiesInUse() const {
 		int n = 0;
-		for( int i = gs.maxclients + 1; i < game.numentities; i++ )
+		for( int i = gs.maxclients + 1 + BODY_QUEUE_SIZE; i < game.numentities; i++ )
 			n += game.edicts[i].r.inuse ? 1 : 0;
 		return n;
 	}
@@ -149,7 +150,7 @@ TEST_F( SpawnTest, LevelStartKeepsOnlyEntitiesSomeSpawnFunctionTook ) {
 	EXPECT_NE( fake.IndexOf( CS_MODELS, "$models/players/zoruda" ), 0 );
 	EXPECT_NE( fake.IndexOf( CS_SKINFILES, "models/players/zoruda/default" ), 0 );
 	EXPECT_EQ( fake.IndexOf( CS_SOUNDS, "sounds/announcer/score/team_lost_lead01" ), 0 );   // not team based
-	EXPECT_EQ( fake.located.numEdicts, gs.maxclients + 1 );
+	EXPECT_EQ( fake.located.numEdicts, gs.maxclients + 1 + BODY_QUEUE_SIZE );
 }
 
 TEST_F( SpawnTest, TeamGameTypesRegisterTheTeamLeadAnnouncements ) {
@@ -223,7 +224,9 @@ TEST_F( SpawnTest, RestartInPlaceKeepsPlayersAndSpawnsTheMapAnew ) {
 	EXPECT_EQ( game.edicts[0].r.inuse, 1 );
 	EXPECT_GE( game.edicts[0].r.maxs[0], 528 );
 
-	// the players' links into the old tree are gone: linking one again lists only it
+	// the players' links into the old tree are gone: linking one again lists only it (the new
+	// level made every player a ghost spectator, so the body is made solid again first)
+	player->r.solid = SOLID_YES;
 	GClip_LinkEntity( player );
 	int list[8];
 	EXPECT_EQ( GClip_AreaEdicts( player->r.absmin, player->r.absmax, list, 8, AREA_SOLID, 0 ), 1 );

@@ -24,6 +24,9 @@ TEST( Info_Validate, TableOfStrings ) {
 		{ "\\k\\" + key63, true, "63-character value" },
 		{ "\\k\\" + key64, false, "64-character value" },
 		{ std::string( "\\k\\" ) + std::string( 508, 'v' ), false, "512 characters" },
+		{ "\\ip\\1\\name\\a\\ip\\2", false, "a repeated key" },
+		{ "\\ip\\1\\IP\\2", true, "keys differing in case" },
+		{ "\\\\x\\\\y", true, "two empty keys (no operation addresses them)" },
 	};
 	for( const auto &c : cases )
 		EXPECT_EQ( Info_Validate( c.info.c_str() ), c.valid ) << c.what;
@@ -79,6 +82,16 @@ TEST( Info_RemoveKey, RemovesInPlace ) {
 		EXPECT_EQ( Info_RemoveKey( info, c.key ), c.removed ) << c.key;
 		EXPECT_STREQ( info, c.after ) << c.key;
 	}
+}
+
+// A string with a repeated key (as a hostile sender writes it) loses every copy, so the value
+// set afterwards is the only one.
+TEST( Info_SetValueForKey, ReplacesEveryCopyOfARepeatedKey ) {
+	char info[MAX_INFO_STRING] = "\\ip\\6.6.6.6\\name\\a\\ip\\7.7.7.7";
+	ASSERT_FALSE( Info_Validate( info ) );
+	EXPECT_TRUE( Info_SetValueForKey( info, "ip", "127.0.0.1" ) );
+	EXPECT_STREQ( info, "\\name\\a\\ip\\127.0.0.1" );
+	EXPECT_TRUE( Info_Validate( info ) );
 }
 
 TEST( Info_SetValueForKey, ReplacesAndMovesThePairToTheEnd ) {

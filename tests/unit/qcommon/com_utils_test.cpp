@@ -82,6 +82,23 @@ TEST( Com_SuperFastHash, MatchesThePublishedAlgorithmForLowTailBytes ) {
 	EXPECT_EQ( Com_SuperFastHash64BitInt( value ), Com_SuperFastHash( bytes, 8, 8 ) );
 }
 
+// The published test vectors: key 00..0f, messages 00..(n-1).
+TEST( Com_SipHash24, MatchesThePublishedVectors ) {
+	uint8_t key[16], message[64];
+	for( int i = 0; i < 16; i++ )
+		key[i] = (uint8_t)i;
+	for( int i = 0; i < 64; i++ )
+		message[i] = (uint8_t)i;
+	struct { size_t length; uint64_t hash; } cases[] = {
+		{ 0, 0x726fdb47dd0e0e31ULL },
+		{ 1, 0x74f839c593dc67fdULL },
+		{ 8, 0x93f5f5799a932462ULL },
+		{ 15, 0xa129ca6149be45e5ULL },
+	};
+	for( const auto &c : cases )
+		EXPECT_EQ( Com_SipHash24( key, message, c.length ), c.hash ) << c.length << " bytes";
+}
+
 TEST( Info_Print, PadsKeysAndReportsMissingValues ) {
 	PrintCapture capture;
 	Info_Print( "\\name\\Player\\a_key_longer_than_twenty\\v\\last" );

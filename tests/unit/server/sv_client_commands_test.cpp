@@ -35,6 +35,31 @@ TEST( SvClientCommands, ConfigstringsWaitWhileTheRingIsNearlyFull ) {
 	EXPECT_STREQ( Last( cl ), "reconnect" );
 }
 
+// "new" restarts the handshake once per level: a burst of them, or a repeat before a second
+// has passed, queues no second reply.
+TEST( SvClientCommands, NewIsAnsweredOncePerLevel ) {
+	SvUnitEnv env;
+	svs.spawncount = 9;
+	svs.realtime = 10000;
+	client_t *cl = env.Client( 0, CS_CONNECTED );
+	SV_ExecuteUserCommand( cl, "new" );
+	EXPECT_TRUE( cl->pending.serverdata );
+	EXPECT_EQ( cl->state, CS_CONNECTING );
+
+	cl->pending.serverdata = false;   // as sent with the next message
+	svs.realtime = 10500;
+	SV_ExecuteUserCommand( cl, "new" );
+	EXPECT_FALSE( cl->pending.serverdata ) << "answered for this level already";
+	svs.realtime = 11000;
+	SV_ExecuteUserCommand( cl, "new" );
+	EXPECT_TRUE( cl->pending.serverdata ) << "a lost answer may be asked for again";
+
+	cl->pending.serverdata = false;
+	svs.spawncount = 10;
+	SV_ExecuteUserCommand( cl, "new" );
+	EXPECT_TRUE( cl->pending.serverdata ) << "a new level";
+}
+
 TEST( SvClientCommands, BeginOnlyFromAConnectedClientOfThisLevel ) {
 	SvUnitEnv env;
 	svs.spawncount = 5;

@@ -177,3 +177,36 @@ TEST_F( SvClientParse, AcknowledgementsOutsideTheSentRangeEndTheMessage ) {
 	Parse( cl );
 	EXPECT_EQ( cl->reliableAcknowledge, 4u );
 }
+
+// Commands over the budget are neither run nor acknowledged, so the client sends them again;
+// the budget per second spans messages.
+TEST_F( SvClientParse, StringCommandsRunWithinABudgetPerMessageAndPerSecond ) {
+	client_t *cl = env.Client( 0 );
+	// Every message carries the commands from the first one not yet acknowledged, as a client
+	// resends them.
+	auto send = [&]( unsigned last ) {
+		MSG_Init( &msg, data, sizeof( data ) );
+		for( unsigned n = cl->clientCommandExecuted + 1; n <= last; n++ ) {
+			MSG_WriteByte( &msg, clc_clientcommand );
+			MSG_WriteLong( &msg, (int)n );
+			MSG_WriteString( &msg, "nodelta" );
+		}
+		Parse( cl );
+	};
+	struct Step { const char *what; unsigned realtime; unsigned last; unsigned executed; };
+	const Step steps[] = {
+		{ "eight of twenty in one message", 50000, 20, 8 },
+		{ "the next eight when they come again", 50000, 20, 16 },
+		{ "more messages at once", 50000, 60, 24 },
+		{ "", 50000, 60, 32 },
+		{ "", 50000, 60, 40 },
+		{ "forty a second", 50000, 60, 40 },
+		{ "a fifth of a second later, eight more", 50200, 60, 48 },
+	};
+	for( const Step &s : steps ) {
+		svs.realtime = s.realtime;
+		send( s.last );
+		EXPECT_EQ( cl->clientCommandExecuted, s.executed ) << s.what << " at " << s.realtime;
+	}
+	EXPECT_EQ( cl->state, CS_SPAWNED );
+}

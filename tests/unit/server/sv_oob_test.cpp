@@ -1,4 +1,4 @@
-// Challenges and the connect request's slot rules: spending challenges, the per-host limit,
+// Challenges and the connect request's slot rules: keyed challenges, the per-host limit,
 // reconnects, and a full server making room by dropping a bot.
 #include <gtest/gtest.h>
 
@@ -76,31 +76,31 @@ protected:
 
 }  // namespace
 
-TEST_F( SvOob, ChallengesRepeatPerHostAndTheOldestIsRecycled ) {
+TEST_F( SvOob, ChallengesRepeatPerHostAndAFloodOfOtherHostsLeavesThemValid ) {
 	const std::string first = Send( "getchallenge" );
 	ASSERT_EQ( first.rfind( "challenge ", 0 ), 0u );
-	const netadr_t otherPort = Address( "127.0.0.1", NET_GetAddressPort( &clientAddress ) + 1 );
-	Send( "getchallenge", &otherPort );
-	EXPECT_EQ( svs.challenges[1].adr.type, NETADDR_NOTRANSMIT );   // same host, same entry
+	EXPECT_GT( atoi( first.c_str() + 10 ), 0 );
 	EXPECT_EQ( Send( "getchallenge" ), first );
 
-	for( int i = 1; i < MAX_CHALLENGES; i++ ) {
+	// More hosts than any table of challenges would hold.
+	for( int i = 1; i <= 2000; i++ ) {
 		const netadr_t host = Address( va( "127.1.%d.%d", i / 250, i % 250 + 1 ), 1000 );
 		Send( "getchallenge", &host );
-		svs.challenges[i].time = i + 1000000;   // later than the first
 	}
-	svs.challenges[0].time = 5;
-	const netadr_t newcomer = Address( "127.1.99.9", 1000 );
-	Send( "getchallenge", &newcomer );
-	EXPECT_TRUE( NET_CompareAddress( &svs.challenges[0].adr, &newcomer ) );
+	EXPECT_EQ( Send( "connect 15 7 " + first.substr( 10 ) + " \"\\name\\a\" 0" ), "client_connect" );
 }
 
-TEST_F( SvOob, AConnectSpendsItsChallenge ) {
+TEST_F( SvOob, AConnectNeedsTheChallengeOfItsOwnAddress ) {
+	const netadr_t other = Address( "127.1.0.9", 1000 );
+	const int foreign = SV_MakeChallenge( &other, Sys_Milliseconds() );
+	EXPECT_EQ( Send( "connect 15 7 " + std::to_string( foreign ) + " \"\\name\\a\" 0" ), "reject\n0\n1\nBad challenge\n" );
+	EXPECT_EQ( Send( "connect 15 7 0 \"\\name\\a\" 0" ), "reject\n0\n1\nNo challenge for address\n" );
+	EXPECT_EQ( svs.clients[0].state, CS_FREE );
+
 	const std::string challenge = Send( "getchallenge" ).substr( 10 );
 	EXPECT_EQ( Send( "connect 15 7 " + challenge + " \"\\name\\a\" 0" ), "client_connect" );
 	EXPECT_EQ( svs.clients[0].state, CS_CONNECTING );
 	EXPECT_EQ( svs.clients[0].netchan.qport, 7 );
-	EXPECT_EQ( Send( "connect 15 8 " + challenge + " \"\\name\\a\" 0" ), "reject\n0\n1\nNo challenge for address\n" );
 }
 
 TEST_F( SvOob, LimitsConnectionsPerHostCountingZombiesAsHalf ) {
@@ -125,14 +125,15 @@ TEST_F( SvOob, AReconnectTooSoonIsIgnoredAndLaterReusesTheSlot ) {
 	// Challenge for that host, then a connect with the slot's qport from another port.
 	Send( "getchallenge", &remote );
 	const netadr_t newPort = Address( "127.1.0.5", 27961 );
-	const int challenge = svs.challenges[0].challenge;
+	const int challenge = SV_MakeChallenge( &remote, Sys_Milliseconds() );
 	Send( "connect 15 7 " + std::to_string( challenge ) + " \"\\name\\back\" 0", &newPort );
 	EXPECT_EQ( cl->lastconnect, 9000u );   // nothing happened
 	EXPECT_EQ( svs.clients[0].state, CS_FREE );
 
 	svs.realtime = 13000;
 	Send( "getchallenge", &remote );
-	Send( "connect 15 7 " + std::to_string( svs.challenges[0].challenge ) + " \"\\name\\back\" 0", &newPort );
+	Send( "connect 15 7 " + std::to_string( SV_MakeChallenge( &remote, Sys_Milliseconds() ) ) + " \"\\name\\back\" 0",
+		&newPort );
 	EXPECT_EQ( cl->state, CS_CONNECTING );
 	EXPECT_EQ( cl->lastconnect, 13000u );
 	EXPECT_TRUE( NET_CompareAddress( &cl->netchan.remoteAddress, &newPort ) );

@@ -1,0 +1,38 @@
+// Services of the rules, scripts, bots and combat that the players call, whose own code is not
+// built yet. Each says once that it is missing and does the least that keeps a player
+// connected; none claims a success it did not have.
+#include "game/g_traps.h"
+
+static void G_PlayersNotBuilt( bool &said, const char *what ) {
+	if( said )
+		return;
+	said = true;
+	G_Printf( "%s is not built yet\n", what );
+}
+#define G_PLAYERS_PENDING( what ) do { static bool said; G_PlayersNotBuilt( said, what ); } while( 0 )
+
+// game rules
+bool SV_FilterPacket( const char *from ) {
+	G_PLAYERS_PENDING( "SV_FilterPacket: IP filtering" );
+	return false;
+}
+
+// game-type scripts: without a script the built-in choice stands
+edict_t *G_asCallSelectSpawnPointScript( edict_t *ent ) {
+	G_PLAYERS_PENDING( "G_asCallSelectSpawnPointScript: game-type scripts" );
+	return SelectDeathmatchSpawnPoint( ent );
+}
+char *G_asCallScoreboardMessage( unsigned int maxlen ) {
+	G_PLAYERS_PENDING( "G_asCallScoreboardMessage: game-type scripts" );
+	return nullptr;
+}
+
+// bots
+void AI_Think( edict_t *self ) { G_PLAYERS_PENDING( "AI_Think: bots" ); }
+void AI_EnemyAdded( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyAdded: bots" ); }
+void AI_EnemyRemoved( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyRemoved: bots" ); }
+void BOT_Respawn( edict_t *self ) { G_PLAYERS_PENDING( "BOT_Respawn: bots" ); }
+
+// combat
+int meansOfDeath;
+void G_FireWeapon( edict_t *ent, int parm ) { G_PLAYERS_PENDING( "G_FireWeapon: weapon fire" ); }

@@ -124,6 +124,51 @@ TEST_F( ItemsTest, AHiddenItemComesBackAfterItsDelayWithAnEvent ) {
 	EXPECT_FALSE( item->r.inuse ) << "a negative delay removes it";
 }
 
+TEST_F( ItemsTest, ATouchedItemIsTakenOnceAndComesBackAfterTheGameTypesTime ) {
+	const vec3_t at = { -300, 0, 24 };
+	edict_t *item = MapItem( HEALTH_MEDIUM, at );
+	FinishItems();
+	edict_t *player = Player( at );
+	player->health = 50;
+	Touch( player );
+	EXPECT_FLOAT_EQ( player->health, 75 );
+	EXPECT_FALSE( Present( item ) );
+	EXPECT_EQ( player->r.client->ps.stats[STAT_PICKUP_ITEM], HEALTH_MEDIUM );
+	EXPECT_EQ( player->r.client->lastPickup, item );
+	Touch( player );
+	EXPECT_FLOAT_EQ( player->health, 75 ) << "a hidden item gives nothing";
+
+	const int respawn = G_Gametype_RespawnTimeForItem( item->item );
+	ASSERT_GT( respawn, 0 );
+	Frames( respawn / (int)kFrameMsec - 1 );
+	EXPECT_FALSE( Present( item ) );
+	Frame();
+	EXPECT_TRUE( Present( item ) );
+}
+
+TEST_F( ItemsTest, ADroppedItemWaitsASecondForItsDropper ) {
+	const vec3_t at = { -300, 0, 24 };
+	edict_t *player = Player( at );
+	const itemdef_t *rockets = GS_FindItemByTag( AMMO_ROCKETS );
+	ASSERT_TRUE( G_Gametype_CanDropItem( rockets, false ) );
+	player->r.client->ps.inventory[AMMO_ROCKETS] = 3;
+	G_DropItem( player, rockets );
+	edict_t *drop = Find( rockets->classname );
+	ASSERT_TRUE( drop );
+	EXPECT_TRUE( drop->spawnflags & SPAWNFLAG_ITEM_DROPPED_BY_PLAYER );
+	EXPECT_EQ( drop->count, 3 );
+	EXPECT_EQ( player->r.client->ps.inventory[AMMO_ROCKETS], 0 );
+	EXPECT_EQ( player->r.client->lastDropItem, rockets );
+	EXPECT_FLOAT_EQ( drop->velocity[2], 300 );
+
+	drop->touch( drop, player, nullptr, 0 );
+	EXPECT_EQ( player->r.client->ps.inventory[AMMO_ROCKETS], 0 ) << "not for its dropper in the first second";
+	Frames( 20 );
+	drop->touch( drop, player, nullptr, 0 );
+	EXPECT_EQ( player->r.client->ps.inventory[AMMO_ROCKETS], 3 );
+	EXPECT_FALSE( drop->r.inuse ) << "a dropped item goes when taken";
+}
+
 TEST_F( ItemsTest, AnItemTeamShowsOneMemberAtATime ) {
 	const vec3_t a = { -300, 0, 24 }, b = { -200, 0, 24 }, c = { -100, 0, 24 };
 	edict_t *members[] = { MapItem( HEALTH_MEGA, a, "mh" ), MapItem( ARMOR_RA, b, "mh" ), MapItem( POWERUP_QUAD, c, "mh" ) };

@@ -34,7 +34,7 @@ struct moveinfo_t {
 	vec3_t dir;                 // swing amplitude of bobbing and pendulum movers
 	float current_speed;
 	void ( *endfunc )( edict_t *ent );
-	void ( *blocked )( edict_t *self, edict_t *other );
+	void ( *blocked )( edict_t *self, edict_t *other );   // a push of the mover's team failed on other
 	vec3_t dest, destangles;
 };
 
@@ -529,5 +529,7 @@ void G_FreeAI( edict_t *ent );
 #include "game/g_match.h"
 // The players: connection, think, spawn points, respawn and death, view, HUD and chase camera.
 #include "game/g_clients.h"
+// Weapons, projectiles, hitscan shots, damage, splash and entity physics.
+#include "game/g_combat.h"
 // The map's entities, items and the level exit.
 #include "game/g_mapents.h"

@@ -11,10 +11,8 @@ enum {
 	STATE_DOWN = 3,
 };
 
-// Spawn flags of items.
+// Spawn flags of items (the dropped ones beside the weapon items' code).
 constexpr int SPAWNFLAG_ITEM_SUSPENDED = 0x1;
-constexpr int SPAWNFLAG_ITEM_DROPPED = 0x10000;
-constexpr int SPAWNFLAG_ITEM_DROPPED_BY_PLAYER = 0x20000;
 constexpr int SPAWNFLAG_ITEM_TARGETS_USED = 0x40000;
 
 // Health item styles (style of an item entity).
@@ -190,11 +188,6 @@ bool G_AllowDownload( edict_t *ent, const char *requestname, const char *uploadn
 void G_FreeMapRotation( void );
 
 //
-// Services of combat, weapon items and bots that the map's entities call
-// (g_pending.cpp until they are built)
+// Bot services that the map's items call (g_pending.cpp until they are built)
 //
-void G_RadiusDamage( edict_t *inflictor, edict_t *attacker, plane_t *plane, edict_t *ignore, int mod );
-bool Pickup_Weapon( edict_t *ent, edict_t *other );
-void Drop_Weapon( edict_t *ent, const itemdef_t *item );
-void Use_Weapon( edict_t *ent, const itemdef_t *item );
 void AI_AddGoalEntity( edict_t *ent );

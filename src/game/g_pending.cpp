@@ -46,7 +46,6 @@ static void G_NotBuiltOnce( bool &said, const char *what ) {
 
 void G_CallVotes_Think( void ) { G_PENDING( "G_CallVotes_Think: call votes" ); }
 void G_CallVotes_Init( void ) { G_PENDING( "G_CallVotes_Init: call votes" ); }
-void G_RunEntity( edict_t *ent ) { G_PENDING( "G_RunEntity: entity physics" ); }
 void AITools_Frame( void ) { G_PENDING( "AITools_Frame: bot editing tools" ); }
 void G_asGarbageCollect( bool force ) { G_PENDING( "G_asGarbageCollect: game-type scripts" ); }
 void G_InitGameCommands( void ) { G_PENDING( "G_InitGameCommands: the game's client commands" ); }
@@ -79,21 +78,7 @@ void G_asCallMapEntityDie( edict_t *ent, edict_t *inflicter, edict_t *attacker, 
 void G_asCallMapEntityStop( edict_t *ent ) { G_PENDING( "G_asCallMapEntityStop: game-type scripts" ); }
 void AI_RemoveGoalEntity( edict_t *ent ) { G_PENDING( "AI_RemoveGoalEntity: bots" ); }
 void AI_TouchedEntity( edict_t *self, edict_t *ent ) { G_PENDING( "AI_TouchedEntity: bots" ); }
-void G_Damage( edict_t *targ, edict_t *inflictor, edict_t *attacker, const vec3_t pushdir, const vec3_t dmgdir,
-	const vec3_t point, float damage, float knockback, float stun, int dflags, int mod ) {
-	G_PENDING( "G_Damage: damage" );
-}
-void G_SplashFrac( const vec3_t origin, const vec3_t mins, const vec3_t maxs, const vec3_t point, float maxradius,
-	vec3_t pushdir, float *kickFrac, float *dmgFrac ) {
-	G_PENDING( "G_SplashFrac: splash damage" );
-	*kickFrac = *dmgFrac = 0;
-}
-
-// Weapons, bots, scripts and commands that the match rules call.
-int G_ModToAmmo( int mod ) {
-	G_PENDING( "G_ModToAmmo: weapons" );
-	return AMMO_NONE;
-}
+// Bots, scripts and commands that the match rules call.
 void BOT_SpawnBot( const char *team_name ) { G_PENDING( "BOT_SpawnBot: bots" ); }
 const char *G_StatsMessage( edict_t *ent ) {
 	G_PENDING( "G_StatsMessage: player statistics" );
@@ -121,14 +106,5 @@ void G_asCallScoreEventScript( game_client_t *client, const char *score_event, c
 	G_PENDING( "G_asCallScoreEventScript: game-type scripts" );
 }
 
-// Combat, weapon items and bots that the map's items and targets call.
-void G_RadiusDamage( edict_t *inflictor, edict_t *attacker, plane_t *plane, edict_t *ignore, int mod ) {
-	G_PENDING( "G_RadiusDamage: splash damage" );
-}
-bool Pickup_Weapon( edict_t *ent, edict_t *other ) {
-	G_PENDING( "Pickup_Weapon: weapon items" );
-	return false;
-}
-void Drop_Weapon( edict_t *ent, const itemdef_t *item ) { G_PENDING( "Drop_Weapon: weapon items" ); }
-void Use_Weapon( edict_t *ent, const itemdef_t *item ) { G_PENDING( "Use_Weapon: weapon items" ); }
+// Bots that the map's items call.
 void AI_AddGoalEntity( edict_t *ent ) { G_PENDING( "AI_AddGoalEntity: bots" ); }

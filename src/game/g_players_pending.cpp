@@ -33,6 +33,3 @@ void AI_EnemyAdded( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyAdded: bots" );
 void AI_EnemyRemoved( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyRemoved: bots" ); }
 void BOT_Respawn( edict_t *self ) { G_PLAYERS_PENDING( "BOT_Respawn: bots" ); }
 
-// combat
-int meansOfDeath;
-void G_FireWeapon( edict_t *ent, int parm ) { G_PLAYERS_PENDING( "G_FireWeapon: weapon fire" ); }

@@ -70,6 +70,25 @@ TEST_F( DoorsTest, ADoorOpensFromItsTriggerStaysWhileTouchedAndClosesItsPortal )
 	EXPECT_FALSE( PortalOpen() );
 }
 
+// The game's own frames: the entity physics carries the door and the team's pushes.
+TEST_F( DoorsTest, TheGamesFramesCarryADoorOpenAndShut ) {
+	StartWith( "{ \"classname\" \"func_door\" \"model\" \"*2\" \"angle\" \"-1\" \"targetname\" \"d\" }" );
+	edict_t *door = Find( "func_door" );
+	unsigned int serverTime = 0;
+	auto run = [&]( int frames ) {
+		for( int i = 0; i < frames; i++ )
+			ge->RunFrame( kFrameMsec, serverTime += kFrameMsec );
+	};
+	run( 2 );
+	door_use( door, nullptr, nullptr );
+	run( 8 );
+	EXPECT_EQ( door->moveinfo.state, STATE_TOP );
+	EXPECT_FLOAT_EQ( door->s.origin[2], door->moveinfo.distance );
+	run( 40 + 8 );
+	EXPECT_EQ( door->moveinfo.state, STATE_BOTTOM );
+	EXPECT_FLOAT_EQ( door->s.origin[2], 0 );
+}
+
 TEST_F( DoorsTest, ADoorTeamArrivesTogetherAndSharesOneTrigger ) {
 	StartWith( "{ \"classname\" \"func_door\" \"model\" \"*2\" \"angle\" \"-1\" \"team\" \"pair\" \"speed\" \"100\" }"
 		"{ \"classname\" \"func_door\" \"model\" \"*5\" \"angle\" \"-1\" \"team\" \"pair\" \"speed\" \"100\" }" );

@@ -17,16 +17,6 @@ bool SV_FilterPacket( const char *from ) {
 	return false;
 }
 
-// game-type scripts: without a script the built-in choice stands
-edict_t *G_asCallSelectSpawnPointScript( edict_t *ent ) {
-	G_PLAYERS_PENDING( "G_asCallSelectSpawnPointScript: game-type scripts" );
-	return SelectDeathmatchSpawnPoint( ent );
-}
-char *G_asCallScoreboardMessage( unsigned int maxlen ) {
-	G_PLAYERS_PENDING( "G_asCallScoreboardMessage: game-type scripts" );
-	return nullptr;
-}
-
 // bots
 void AI_Think( edict_t *self ) { G_PLAYERS_PENDING( "AI_Think: bots" ); }
 void AI_EnemyAdded( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyAdded: bots" ); }

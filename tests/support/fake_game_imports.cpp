@@ -154,6 +154,63 @@ struct FakeSlots {
 	}
 
 	// As the engine's: with no buffer the count; else as many whole names from start as fit.
+	struct OpenFile {
+		std::string path;
+		size_t pos;
+	};
+	static std::map<int, OpenFile> &OpenFiles() {
+		static std::map<int, OpenFile> open;
+		return open;
+	}
+	static int FS_FOpenFile( const char *filename, int *filenum, int mode ) {
+		if( filenum )
+			*filenum = 0;
+		auto &contents = F().readableFiles;
+		const std::string path = filename ? filename : "";
+		if( mode == 0 ) {
+			auto it = contents.find( path );
+			if( it == contents.end() )
+				return -1;
+			if( filenum ) {
+				static int next;
+				*filenum = ++next;
+				OpenFiles()[*filenum] = { path, 0 };
+			}
+			return (int)it->second.size();
+		}
+		for( const std::string &refused : F().unwritable ) {
+			if( refused == path )
+				return -1;
+		}
+		if( mode == 1 || !contents.count( path ) )
+			contents[path].clear();
+		if( filenum ) {
+			static int nextWrite = 1000000;
+			*filenum = ++nextWrite;
+			OpenFiles()[*filenum] = { path, contents[path].size() };
+		}
+		return 0;
+	}
+	static int FS_Read( void *buffer, size_t len, int file ) {
+		auto it = OpenFiles().find( file );
+		if( it == OpenFiles().end() )
+			return 0;
+		const std::string &data = F().readableFiles[it->second.path];
+		const size_t n = std::min( len, data.size() - std::min( data.size(), it->second.pos ) );
+		memcpy( buffer, data.data() + it->second.pos, n );
+		it->second.pos += n;
+		return (int)n;
+	}
+	static int FS_Write( const void *buffer, size_t len, int file ) {
+		auto it = OpenFiles().find( file );
+		if( it == OpenFiles().end() )
+			return 0;
+		F().readableFiles[it->second.path].append( static_cast<const char *>( buffer ), len );
+		return (int)len;
+	}
+	static void FS_FCloseFile( int file ) { OpenFiles().erase( file ); }
+	static angel_exports_t *AngelExport( void ) { return F().angelExport; }
+
 	static int FS_GetFileList( const char *, const char *, char *buf, size_t bufsize, int start, int end ) {
 		auto &files = F().files;
 		if( !buf )
@@ -285,39 +342,6 @@ struct FakeSlots {
 			F().sendQuery( query );
 	}
 	static void MM_GameState( bool gameon ) { F().mmGameStates.push_back( gameon ); }
-	// Read files: a handle per opened file, the read position kept with it.
-	struct OpenFile {
-		std::string data;
-		size_t at;
-	};
-	static std::map<int, OpenFile> &OpenFiles() {
-		static std::map<int, OpenFile> files;
-		return files;
-	}
-	static int FS_FOpenFile( const char *name, int *handle, int mode ) {
-		auto it = F().readableFiles.find( name );
-		if( mode != FS_READ || it == F().readableFiles.end() ) {
-			if( handle )
-				*handle = 0;
-			return -1;
-		}
-		if( handle ) {
-			static int next = 1;
-			*handle = next++;
-			OpenFiles()[*handle] = { it->second, 0 };
-		}
-		return (int)it->second.size();
-	}
-	static int FS_Read( void *buffer, size_t len, int handle ) {
-		auto it = OpenFiles().find( handle );
-		if( it == OpenFiles().end() )
-			return 0;
-		const size_t n = std::min( len, it->second.data.size() - it->second.at );
-		memcpy( buffer, it->second.data.data() + it->second.at, n );
-		it->second.at += n;
-		return (int)n;
-	}
-	static void FS_FCloseFile( int handle ) { OpenFiles().erase( handle ); }
 	static void LocateEntities( edict_t *edicts, int edictSize, int numEdicts, int maxEdicts ) {
 		auto &l = F().located;
 		l.edicts = edicts;
@@ -348,6 +372,11 @@ FakeGameImports::FakeGameImports() {
 	table_.Cmd_Argc = FakeSlots::Cmd_Argc;
 	table_.Cmd_Argv = FakeSlots::Cmd_Argv;
 	table_.FS_GetFileList = FakeSlots::FS_GetFileList;
+	table_.FS_FOpenFile = FakeSlots::FS_FOpenFile;
+	table_.FS_Read = FakeSlots::FS_Read;
+	table_.FS_Write = FakeSlots::FS_Write;
+	table_.FS_FCloseFile = FakeSlots::FS_FCloseFile;
+	table_.asGetAngelExport = FakeSlots::AngelExport;
 	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
@@ -357,9 +386,6 @@ FakeGameImports::FakeGameImports() {
 	table_.GetStatQueryAPI = FakeSlots::GetStatQueryAPI;
 	table_.MM_SendQuery = FakeSlots::MM_SendQuery;
 	table_.MM_GameState = FakeSlots::MM_GameState;
-	table_.FS_FOpenFile = FakeSlots::FS_FOpenFile;
-	table_.FS_Read = FakeSlots::FS_Read;
-	table_.FS_FCloseFile = FakeSlots::FS_FCloseFile;
 	table_.GameCmd = FakeSlots::GameCmd;
 	table_.PureModel = FakeSlots::PureModel;
 	table_.ModelIndex = FakeSlots::ModelIndex;

@@ -44,6 +44,10 @@ public:
 	std::vector<std::string> commandText;    // what the game appended to the command buffer
 	std::vector<std::string> pureSounds;
 	std::vector<std::string> files;          // what FS_GetFileList lists, in order
+	// A path in `unwritable` cannot be opened for writing (mode 1, 2).
+	std::vector<std::string> unwritable;
+	// The script library's table the game gets (null: no script module).
+	angel_exports_t *angelExport = nullptr;
 	std::vector<std::string> args;           // the words of the command being executed
 	int clientStates[256] = {};              // by player number; outside the range -1
 	// Drops the game asked for: entity number and message. onDrop runs inside the call, as the
@@ -60,7 +64,7 @@ public:
 	stat_query_api_t *statQueryApi = nullptr;
 	void ( *sendQuery )( stat_query_t *query ) = nullptr;
 	std::vector<stat_query_t *> sentQueries;
-	// Files the game may read, by name.
+	// Files the game may read, by name; what it writes or appends lands here too.
 	std::map<std::string, std::string> readableFiles;
 	bool inPVS = true;
 

@@ -20,11 +20,6 @@ static bool G_VoteFirstRefuse( callvotedata_t *vote, bool first, const char *for
 	return false;
 }
 
-void G_RestartLevel( void ) {
-	Q_strncpyz( level.forcemap, level.mapname, sizeof( level.forcemap ) );
-	G_EndMatch();
-}
-
 //
 // Number votes
 //

@@ -17,5 +17,3 @@ void Cmd_SaveNodes_f( void ) { G_CommandsNotBuilt( "savenodes: navigation tools"
 void AITools_AddNode_Cmd( void ) { G_CommandsNotBuilt( "addnode: navigation tools" ); }
 void AITools_AddBotRoamNode_Cmd( void ) { G_CommandsNotBuilt( "addbotroam: navigation tools" ); }
 
-// items
-void G_UseItem( edict_t *ent, const itemdef_t *item ) { G_CommandsNotBuilt( "G_UseItem: items" ); }

@@ -20,10 +20,22 @@ constexpr int MAX_CLIENTS = 256;
 // Sub-records filled by the parts that use them
 //
 
-// A mover's motion record.
+// A mover's motion record. Positions are world coordinates, angles degrees, speeds per second.
 struct moveinfo_t {
+	vec3_t start_origin, start_angles;
+	vec3_t end_origin, end_angles;
+	int sound_start, sound_middle, sound_end;
 	vec3_t movedir;             // direction of a mover, trigger or target
+	float speed;
+	float distance;             // units, degrees for rotating doors
+	float wait;                 // seconds at the far end; negative: stay
+	float phase;
+	int state;
+	vec3_t dir;                 // swing amplitude of bobbing and pendulum movers
+	float current_speed;
+	void ( *endfunc )( edict_t *ent );
 	void ( *blocked )( edict_t *self, edict_t *other );   // a push of the mover's team failed on other
+	vec3_t dest, destangles;
 };
 
 // Bot and navigation data of an entity.
@@ -249,6 +261,11 @@ struct gclient_s {
 	int32_t ping;               // written by the engine
 	int32_t reserved;
 	int32_t score;
+
+	// the last drop and pickup
+	const itemdef_t *lastDropItem;
+	vec3_t lastDropOrigin;
+	edict_t *lastPickup;
 
 	client_respawnreset_t spawnState;
 	client_levelreset_t levelState;
@@ -534,3 +551,5 @@ void G_FreeAI( edict_t *ent );
 #include "game/g_combat.h"
 // Call votes, client and server commands, chat and the IP filter.
 #include "game/g_commands.h"
+// The map's entities, items and the level exit.
+#include "game/g_mapents.h"

@@ -19,6 +19,3 @@ void AI_EnemyAdded( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyAdded: bots" );
 void AI_EnemyRemoved( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyRemoved: bots" ); }
 void BOT_Respawn( edict_t *self ) { G_PLAYERS_PENDING( "BOT_Respawn: bots" ); }
 
-// combat and gibs
-void ThrowSmallPileOfGibs( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowSmallPileOfGibs: gibs" ); }
-void ThrowClientHead( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowClientHead: gibs" ); }

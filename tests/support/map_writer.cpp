@@ -457,6 +457,26 @@ MapSpec StepRoomMap() {
 	return m;
 }
 
+MapSpec HallsRoomMap() {
+	MapSpec m = RoomMap();
+	m.shaders.push_back( { "common/trigger", 0x80 | 0x4000 /* nodraw, nonsolid */, 0x40000000 /* trigger */ } );
+	const int trigger = (int)m.shaders.size() - 1;
+	m.brushes.push_back( { { -12, -64, 0 }, { 12, 64, 128 }, 4, 2 } );             // the doorway's door, past its portal
+	m.brushes.push_back( { { -320, -32, 0 }, { -256, 32, 8 }, trigger, 3 } );       // a jump pad
+	m.brushes.push_back( { { 416, -160, 0 }, { 480, -96, 64 }, trigger, 4 } );      // a teleporter
+	return m;
+}
+
+MapSpec MoverRoomMap() {
+	MapSpec m = HallsRoomMap();
+	const int trigger = (int)m.shaders.size() - 1;
+	m.brushes.push_back( { { 256, 128, 0 }, { 320, 192, 64 }, 4, 5 } );            // a plat
+	m.brushes.push_back( { { -200, 248, 48 }, { -184, 256, 64 }, 4, 6 } );         // a button in the north wall
+	m.brushes.push_back( { { -200, -200, 64 }, { -168, -168, 96 }, 4, 7 } );       // a train
+	m.brushes.push_back( { { 200, -200, 0 }, { 264, -136, 64 }, trigger, 8 } );    // a hurt volume
+	return m;
+}
+
 MapSpec ArenaMap( uint32_t seed ) {
 	MapSpec m;
 	m.shaders = {
@@ -543,15 +563,35 @@ MapSpec ArenaMap( uint32_t seed ) {
 }
 
 std::string ShippedMapEntities() {
-	return "{\n\"classname\" \"worldspawn\"\n\"message\" \"Twin Halls\"\n}\n"
+	std::string e = "{\n\"classname\" \"worldspawn\"\n\"message\" \"Twin Halls\"\n}\n"
 		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-384 -128 40\"\n\"angle\" \"0\"\n}\n"
 		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-384 128 40\"\n\"angle\" \"0\"\n}\n"
 		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 -128 40\"\n\"angle\" \"180\"\n}\n"
-		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 128 40\"\n\"angle\" \"180\"\n}\n";
+		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 128 40\"\n\"angle\" \"180\"\n}\n"
+		// the door between the halls opens upwards when someone comes near
+		"{\n\"classname\" \"func_door\"\n\"model\" \"*2\"\n\"angle\" \"-1\"\n}\n"
+		// a jump pad in the west hall throws players towards its west wall
+		"{\n\"classname\" \"trigger_push\"\n\"model\" \"*3\"\n\"target\" \"westjump\"\n}\n"
+		"{\n\"classname\" \"target_push\"\n\"targetname\" \"westjump\"\n\"origin\" \"-448 0 160\"\n}\n"
+		// a teleporter in the east hall leads to the west hall's north-west corner
+		"{\n\"classname\" \"trigger_teleport\"\n\"model\" \"*4\"\n\"target\" \"westcorner\"\n}\n"
+		"{\n\"classname\" \"misc_teleporter_dest\"\n\"targetname\" \"westcorner\"\n\"origin\" \"-448 192 25\"\n\"angle\" \"0\"\n}\n";
+	// weapons, ammunition, health and armour in both halls
+	static const char *const items[][2] = {
+		{ "weapon_rocketlauncher", "-192 -192 32" }, { "ammo_rocketlauncher", "-160 -192 32" },
+		{ "weapon_plasmagun", "192 192 32" }, { "ammo_plasmagun", "160 192 32" },
+		{ "weapon_riotgun", "-192 192 32" }, { "ammo_riotgun", "-160 192 32" },
+		{ "item_health_medium", "-448 -192 32" }, { "item_health_medium", "448 192 32" },
+		{ "item_health_small", "-96 0 32" }, { "item_health_small", "96 0 32" },
+		{ "item_armor_ya", "320 -32 32" }, { "item_armor_shard", "-320 96 32" },
+	};
+	for( const auto &item : items )
+		e += std::string( "{\n\"classname\" \"" ) + item[0] + "\"\n\"origin\" \"" + item[1] + "\"\n}\n";
+	return e;
 }
 
 MapSpec ShippedMap() {
-	MapSpec m = RoomMap();
+	MapSpec m = HallsRoomMap();
 	m.entities = ShippedMapEntities();
 	return m;
 }

@@ -121,9 +121,19 @@ MapSpec StepRoomMap();
 // Interior: x and y -2048..2048, z 0..1024. The same seed gives the same map.
 MapSpec ArenaMap( uint32_t seed = 1 );
 
-// Entities of the shipped map: a worldspawn with a message and four deathmatch spawn points.
+// The room with three more inline models: 2 a door slab filling the doorway (-12,-64,0)-(12,64,128),
+// 3 a jump pad trigger (-320,-32,0)-(-256,32,8) and 4 a teleporter trigger (416,-160,0)-(480,-96,64),
+// both triggers of the shader "common/trigger" (the last one).
+MapSpec HallsRoomMap();
+// The halls with the movers the game's tests use: 5 a plat (256,128,0)-(320,192,64), 6 a button
+// (-200,248,48)-(-184,256,64) in the north wall, 7 a train (-200,-200,64)-(-168,-168,96) and
+// 8 a hurt volume trigger (200,-200,0)-(264,-136,64), each at its place in the world.
+MapSpec MoverRoomMap();
+
+// Entities of the shipped map: a worldspawn with a message, four deathmatch spawn points, the
+// door between the halls, a jump pad, a teleporter, weapons, ammunition, health and armour.
 std::string ShippedMapEntities();
-// The shipped map basezvr/maps/halls.bsp: the room with those entities.
+// The shipped map basezvr/maps/halls.bsp: the halls with those entities.
 MapSpec ShippedMap();
 constexpr const char *SHIPPED_MAP_PATH = "maps/halls.bsp";
 

@@ -22,17 +22,12 @@ constexpr int MAX_CLIENTS = 256;
 // A mover's motion record.
 struct moveinfo_t {
 	vec3_t movedir;             // direction of a mover, trigger or target
+	vec3_t start_origin, end_origin;   // a mover's two end positions
+	int state;                  // a mover's move state: 0 at its start, 1 at its end, 2 and 3 moving
 };
 
 // Bot and navigation data of an entity.
-enum ai_type_t {
-	AI_TYPE_NONE = 0,
-	AI_TYPE_BOT = 1,
-	AI_TYPE_OTHER = 2,          // AI-driven, no client; moves with MASK_MONSTERSOLID
-};
-struct ai_handle_t {
-	int type;                   // ai_type_t
-};
+#include "game/ai/ai_types.h"
 
 // Per-snapshot record, cleared after every snapshot.
 struct snap_edict_state_t {
@@ -142,7 +137,7 @@ struct edict_s {
 	int64_t airTimeout;
 
 	moveinfo_t moveinfo;
-	ai_handle_t ai;
+	ai_botstate_t ai;
 	snap_edict_state_t snap;
 
 	// script bookkeeping

@@ -88,7 +88,6 @@ void G_ExitLevel( void ) {
 	level.exitNow = false;
 	G_NotBuilt( "G_ExitLevel: level exit" );
 }
-void AITools_Frame( void ) { G_PENDING( "AITools_Frame: bot editing tools" ); }
 bool G_Gametype_IsVotable( const char *name ) {
 	G_PENDING( "G_Gametype_IsVotable: game types" );
 	return false;
@@ -103,11 +102,9 @@ void G_Teams_Init( void ) { G_PENDING( "G_Teams_Init: teams" ); }
 void G_Gametype_Init( void ) { G_PENDING( "G_Gametype_Init: game types" ); }
 void G_PrecacheItems( void ) { G_PENDING( "G_PrecacheItems: items" ); }
 void G_PrecacheGameCommands( void ) { G_PENDING( "G_PrecacheGameCommands: the game's client commands" ); }
-void AI_InitLevel( void ) { G_PENDING( "AI_InitLevel: bots" ); }
 void PrecacheItem( const itemdef_t *it ) { G_PENDING( "PrecacheItem: items" ); }
 void G_Items_FinishSpawningItems( void ) { G_PENDING( "G_Items_FinishSpawningItems: items" ); }
 void G_asCallLevelSpawnScript( void ) { G_PENDING( "G_asCallLevelSpawnScript: game-type scripts" ); }
-void AI_InitEntitiesData( void ) { G_PENDING( "AI_InitEntitiesData: bots" ); }
 void G_Match_LaunchState( int matchState ) { G_PENDING( "G_Match_LaunchState: match states" ); }
 bool G_Gametype_CanSpawnItem( const itemdef_t *item ) {
 	G_PENDING( "G_Gametype_CanSpawnItem: game types" );
@@ -149,8 +146,6 @@ void G_asCallMapEntityDie( edict_t *ent, edict_t *inflicter, edict_t *attacker, 
 	G_PENDING( "G_asCallMapEntityDie: game-type scripts" );
 }
 void G_asCallMapEntityStop( edict_t *ent ) { G_PENDING( "G_asCallMapEntityStop: game-type scripts" ); }
-void AI_RemoveGoalEntity( edict_t *ent ) { G_PENDING( "AI_RemoveGoalEntity: bots" ); }
-void AI_TouchedEntity( edict_t *self, edict_t *ent ) { G_PENDING( "AI_TouchedEntity: bots" ); }
 void G_Damage( edict_t *targ, edict_t *inflictor, edict_t *attacker, const vec3_t pushdir, const vec3_t dmgdir,
 	const vec3_t point, float damage, float knockback, float stun, int dflags, int mod ) {
 	G_PENDING( "G_Damage: damage" );

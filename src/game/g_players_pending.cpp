@@ -74,11 +74,7 @@ char *G_asCallScoreboardMessage( unsigned int maxlen ) {
 	return nullptr;
 }
 
-// bots
-void AI_Think( edict_t *self ) { G_PLAYERS_PENDING( "AI_Think: bots" ); }
-void AI_EnemyAdded( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyAdded: bots" ); }
-void AI_EnemyRemoved( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyRemoved: bots" ); }
-void BOT_Respawn( edict_t *self ) { G_PLAYERS_PENDING( "BOT_Respawn: bots" ); }
+
 
 // combat and gibs
 int meansOfDeath;

@@ -73,3 +73,12 @@ inline int trap_CM_BoxLeafnums( const vec3_t mins, const vec3_t maxs, int *list,
 }
 inline int trap_CM_LeafCluster( int leafnum ) { return GAME_IMPORT.CM_LeafCluster( leafnum ); }
 inline int trap_CM_LeafArea( int leafnum ) { return GAME_IMPORT.CM_LeafArea( leafnum ); }
+inline int trap_FS_FOpenFile( const char *filename, int *filenum, int mode ) {
+	return GAME_IMPORT.FS_FOpenFile( filename, filenum, mode );
+}
+inline int trap_FS_Read( void *buffer, size_t len, int file ) { return GAME_IMPORT.FS_Read( buffer, len, file ); }
+inline int trap_FS_Write( const void *buffer, size_t len, int file ) { return GAME_IMPORT.FS_Write( buffer, len, file ); }
+inline void trap_FS_FCloseFile( int file ) { GAME_IMPORT.FS_FCloseFile( file ); }
+inline int trap_FakeClientConnect( const char *userinfo, const char *socketType, const char *ip ) {
+	return GAME_IMPORT.FakeClientConnect( userinfo, socketType, ip );
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -169,6 +170,49 @@ struct FakeSlots {
 		return stored;
 	}
 
+	static int FS_FOpenFile( const char *name, int *filenum, int mode ) {
+		FakeGameImports &f = F();
+		*filenum = 0;
+		const bool write = ( mode & 3 ) == 1;
+		auto it = f.fsFiles.find( name );
+		if( write ? f.fsRefuseWrites : it == f.fsFiles.end() )
+			return -1;
+		const int num = f.openFiles.empty() ? 1 : f.openFiles.rbegin()->first + 1;
+		FakeGameImports::OpenFile &of = f.openFiles[num];
+		of.path = name;
+		of.write = write;
+		if( !write )
+			of.data = it->second;
+		*filenum = num;
+		return write ? 0 : (int)of.data.size();
+	}
+	static int FS_Read( void *buffer, size_t len, int file ) {
+		auto it = F().openFiles.find( file );
+		if( it == F().openFiles.end() || it->second.write )
+			return -1;
+		FakeGameImports::OpenFile &of = it->second;
+		const size_t n = std::min( len, of.data.size() - of.pos );
+		memcpy( buffer, of.data.data() + of.pos, n );
+		of.pos += n;
+		return (int)n;
+	}
+	static int FS_Write( const void *buffer, size_t len, int file ) {
+		auto it = F().openFiles.find( file );
+		if( it == F().openFiles.end() || !it->second.write )
+			return -1;
+		it->second.data.append( (const char *)buffer, len );
+		return (int)len;
+	}
+	static void FS_FCloseFile( int file ) {
+		FakeGameImports &f = F();
+		auto it = f.openFiles.find( file );
+		if( it == f.openFiles.end() )
+			return;
+		if( it->second.write )
+			f.fsFiles[it->second.path] = it->second.data;
+		f.openFiles.erase( it );
+	}
+
 	static void GameCmd( edict_t *ent, const char *cmd ) {
 		const FakeGameImports &f = F();
 		int num = -1;
@@ -303,6 +347,10 @@ FakeGameImports::FakeGameImports() {
 	table_.Cmd_Argc = FakeSlots::Cmd_Argc;
 	table_.Cmd_Argv = FakeSlots::Cmd_Argv;
 	table_.FS_GetFileList = FakeSlots::FS_GetFileList;
+	table_.FS_FOpenFile = FakeSlots::FS_FOpenFile;
+	table_.FS_Read = FakeSlots::FS_Read;
+	table_.FS_Write = FakeSlots::FS_Write;
+	table_.FS_FCloseFile = FakeSlots::FS_FCloseFile;
 	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;

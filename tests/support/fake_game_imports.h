@@ -42,6 +42,16 @@ public:
 	std::vector<std::string> commandText;    // what the game appended to the command buffer
 	std::vector<std::string> pureSounds;
 	std::vector<std::string> files;          // what FS_GetFileList lists, in order
+	// The files the game opens and writes, by path; a file opened for writing holds what was
+	// written once it is closed.
+	std::map<std::string, std::string> fsFiles;
+	struct OpenFile {
+		std::string path, data;
+		size_t pos = 0;
+		bool write = false;
+	};
+	std::map<int, OpenFile> openFiles;
+	bool fsRefuseWrites = false;
 	std::vector<std::string> args;           // the words of the command being executed
 	int clientStates[256] = {};              // by player number; outside the range -1
 	// Drops the game asked for: entity number and message. onDrop runs inside the call, as the

@@ -82,3 +82,4 @@ inline void trap_FS_FCloseFile( int file ) { GAME_IMPORT.FS_FCloseFile( file ); 
 inline int trap_FakeClientConnect( const char *userinfo, const char *socketType, const char *ip ) {
 	return GAME_IMPORT.FakeClientConnect( userinfo, socketType, ip );
 }
+inline float trap_Cvar_Value( const char *name ) { return GAME_IMPORT.Cvar_Value( name ); }

@@ -1,6 +1,5 @@
-// Bot services whose own code is not built yet, and services of the match rules, combat and
-// scripts that the bots call but that live elsewhere and are not built yet. Each says once that
-// it is missing.
+// Services of the match rules, combat and game-type scripts that the bots call but whose own
+// code is not built yet. Each says once that it is missing and reports failure.
 #include "game/ai/ai_local.h"
 
 static void AI_NotBuilt( bool &said, const char *what ) {
@@ -11,21 +10,21 @@ static void AI_NotBuilt( bool &said, const char *what ) {
 }
 #define AI_PENDING( what ) do { static bool said; AI_NotBuilt( said, what ); } while( 0 )
 
-void AI_InitLevel( void ) {
-	AI_PENDING( "AI_InitLevel: bot brain" );
-	nav.debugMode = 0;
-	AI_InitNavigationData( false );
+void G_Killed( edict_t *targ, edict_t *inflictor, edict_t *attacker, int damage, const vec3_t point, int mod ) {
+	AI_PENDING( "G_Killed: deaths by damage" );
 }
-void AITools_Frame( void ) { AI_PENDING( "AITools_Frame: bot editing tools" ); }
-void AI_Think( edict_t *self ) { AI_PENDING( "AI_Think: bot brain" ); }
-void BOT_Respawn( edict_t *self ) {
-	if( self->ai.type == AI_TYPE_BOT )
-		AI_PENDING( "BOT_Respawn: bots" );
+void G_Match_Ready( edict_t *ent ) { AI_PENDING( "G_Match_Ready: match states" ); }
+bool G_Teams_JoinAnyTeam( edict_t *ent, bool silent ) {
+	AI_PENDING( "G_Teams_JoinAnyTeam: teams" );
+	return false;
 }
-void BOT_RemoveBot( const char *name ) {
-	if( game.numBots )
-		G_Printf( "BOT_RemoveBot: bots are not built yet\n" );
+void G_BOTvsay_f( edict_t *ent, const char *msg, bool team ) { AI_PENDING( "G_BOTvsay_f: voice messages" ); }
+bool G_Gametype_CanPickUpItem( const itemdef_t *item ) {
+	AI_PENDING( "G_Gametype_CanPickUpItem: game types" );
+	return false;
 }
-void G_FreeAI( edict_t *ent ) {
-	ent->ai.type = AI_TYPE_NONE;
+bool G_asCallBotStatusScript( edict_t *ent ) {
+	AI_PENDING( "G_asCallBotStatusScript: game-type scripts" );
+	return false;
 }
+void G_RestartLevel( void ) { AI_PENDING( "G_RestartLevel: level restart" ); }

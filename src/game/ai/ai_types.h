@@ -84,4 +84,5 @@ struct ai_botstate_t {
 	// position flags
 	int is_swim, is_step, is_ladder, was_swim, was_step;
 	struct edict_s *goal_ent;   // the short-range goal entity
+	float yawSpeed;             // maximum turn rate, degrees per second
 };

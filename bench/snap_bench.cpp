@@ -1,8 +1,12 @@
 // Server CPU of one snapshot frame (building, writing, compressing and sending every client's
 // frame) for 8, 32 and 64 clients that all see 256 moving entities, and the bytes each client
 // is sent per second at the default 20 frames a second; with and without compression.
+// With "--digest" it prints a digest of every message of 200 frames for 8 and 64 clients, with
+// and without compression, for comparing two builds.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "server/sv_snap.h"
@@ -82,8 +86,9 @@ public:
 		}
 	}
 
-	// One snapshot frame: the game moves everything, then every client's frame is sent.
-	size_t Frame() {
+	// One snapshot frame: the game moves everything, then every client's frame is sent; each
+	// message's bytes go through digest when given.
+	size_t Frame( uint64_t *digest = nullptr ) {
 		sv.framenum++;
 		svs.gametime += 1000 / kFramesPerSecond;
 		for( int n = 1; n < kEdicts; n++ )
@@ -99,6 +104,8 @@ public:
 			SV_BuildClientFrameSnap( cl );
 			SV_WriteFrameSnapToClient( cl, &tmpMessage );
 			SV_SendMessageToClient( cl, &tmpMessage );
+			for( size_t b = 0; digest && b < tmpMessage.cursize; b++ )
+				*digest = ( *digest ^ tmpMessage.data[b] ) * 1099511628211ull;
 			while( cl->netchan.unsentFragments )
 				Netchan_TransmitNextFragment( &cl->netchan );
 			bytes += tmpMessage.cursize;
@@ -178,9 +185,31 @@ void BM_SnapshotFrame( benchmark::State &state ) {
 		benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000 );
 }
 
+int PrintDigest() {
+	World &world = TheWorld();
+	for( int clients : { 8, 64 } ) {
+		for( const char *compress : { "1", "0" } ) {
+			Cvar_ForceSet( "sv_compresspackets", compress );
+			world.UseClients( clients );
+			uint64_t digest = 14695981039346656037ull;
+			for( int i = 0; i < 200; i++ )
+				world.Frame( &digest );
+			printf( "%d clients, compression %s: %016llx\n", clients, compress, (unsigned long long)digest );
+		}
+	}
+	return 0;
+}
+
 }  // namespace
 
 // Arguments: clients, and whether messages are compressed (the server's default).
 BENCHMARK( BM_SnapshotFrame )->ArgsProduct( { { 8, 32, 64 }, { 1, 0 } } )->Unit( benchmark::kMicrosecond );
 
-BENCHMARK_MAIN();
+int main( int argc, char **argv ) {
+	if( argc >= 2 && !strcmp( argv[1], "--digest" ) )
+		return PrintDigest();
+	benchmark::Initialize( &argc, argv );
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return 0;
+}

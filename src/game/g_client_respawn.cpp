@@ -3,10 +3,8 @@
 #include "game/g_traps.h"
 
 bool G_AllowBunny( void ) {
-	static cvar_t *allowBunny;
-	if( !allowBunny )
-		allowBunny = trap_Cvar_Get( "g_allow_bunny", "1", CVAR_ARCHIVE );
-	return allowBunny->integer != 0;
+	// registered by the game type at every level start; its default allows it
+	return !gcvar::g_allow_bunny || gcvar::g_allow_bunny->integer != 0;
 }
 
 static int G_AngleToShort( float angle ) {

@@ -133,7 +133,7 @@ void body_die( edict_t *self, edict_t *inflictor, edict_t *attacker, int damage,
 void body_think( edict_t *self );
 void body_ready( edict_t *self );
 void G_CheckClientRespawnClick( edict_t *ent );
-// The rules' g_allow_bunny, created with its default when the rules have not yet.
+// Whether the rules' g_allow_bunny lets a respawned player keep forward bunny hops and air control.
 bool G_AllowBunny( void );
 
 //
@@ -185,23 +185,7 @@ void Cmd_ChasePrev_f( edict_t *ent );
 //
 // game rules
 bool SV_FilterPacket( const char *from );
-bool CheckFlood( edict_t *ent, bool teamonly );
-void G_Gametype_ScoreEvent( game_client_t *client, const char *score_event, const char *args );
-void G_Match_CheckReadys( void );
-void G_AddPlayerReport( edict_t *ent, bool final );
-void G_AwardResetPlayerComboStats( edict_t *ent );
-void G_Gametype_GENERIC_ClientRespawn( edict_t *self, int old_team, int new_team );
-char *G_Gametype_GENERIC_ScoreboardMessage( void );
-void G_Teams_SetTeam( edict_t *ent, int team );
-bool G_Teams_JoinTeam( edict_t *ent, int team );
-void G_Teams_UpdateMembersList( void );
-void G_Teams_UnInvitePlayer( int team, edict_t *ent );
-edict_t **G_Teams_ChallengersQueue( void );
-void G_Teams_LeaveChallengersQueue( edict_t *ent );
-// The members of a team in the order of the team list, ended by -1 (entity numbers).
-const int *G_Teams_MemberList( int team );
 // game-type scripts
-void G_asCallPlayerRespawnScript( edict_t *ent, int old_team, int new_team );
 edict_t *G_asCallSelectSpawnPointScript( edict_t *ent );
 char *G_asCallScoreboardMessage( unsigned int maxlen );
 // bots

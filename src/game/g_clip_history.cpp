@@ -20,9 +20,53 @@ static int G_EntitiesInHistory( void ) {
 	return game.numentities < MAX_EDICTS ? game.numentities : MAX_EDICTS;
 }
 
+// Forgetting the frames leaves their blocks for the next level: nothing is written until used.
 void GClip_ClearCollisionHistory( void ) {
-	memset( sv_collisionframes, 0, sizeof( sv_collisionframes ) );
+	for( collision_frame_t &frame : sv_collisionframes ) {
+		frame.filled = 0;
+		frame.numedicts = 0;
+		frame.timestamp = 0;
+		frame.framenum = 0;
+	}
 	sv_collisionFrameNum = 0;
+}
+
+void GClip_FreeCollisionHistory( void ) {
+	for( collision_frame_t &frame : sv_collisionframes ) {
+		if( frame.clipEdicts )
+			G_Free( frame.clipEdicts );
+		frame.clipEdicts = nullptr;
+		frame.allocated = 0;
+	}
+	GClip_ClearCollisionHistory();
+}
+
+// Makes the frame hold records up to count: new ones start zero, as after a clear. Blocks grow
+// in steps so that entities spawned one by one do not move them every frame.
+static void GClip_FillFrame( collision_frame_t *frame, int count ) {
+	constexpr int STEP = 64;
+	if( count <= frame->filled )
+		return;
+	if( count > frame->allocated ) {
+		int allocated = ( count + STEP - 1 ) / STEP * STEP;
+		if( allocated > MAX_EDICTS )
+			allocated = MAX_EDICTS;
+		clip_edict_t *grown = static_cast<clip_edict_t *>( G_Malloc( (size_t)allocated * sizeof( clip_edict_t ) ) );
+		if( frame->clipEdicts ) {
+			memcpy( grown, frame->clipEdicts, (size_t)frame->filled * sizeof( clip_edict_t ) );
+			G_Free( frame->clipEdicts );
+		}
+		frame->clipEdicts = grown;
+		frame->allocated = allocated;
+	}
+	memset( frame->clipEdicts + frame->filled, 0, (size_t)( count - frame->filled ) * sizeof( clip_edict_t ) );
+	frame->filled = count;
+}
+
+// The entity's record in a frame; one never backed up there reads as zero.
+static const clip_edict_t *GClip_StoredEdict( const collision_frame_t *frame, int entNum ) {
+	static const clip_edict_t none = {};
+	return entNum < frame->filled ? &frame->clipEdicts[entNum] : &none;
 }
 
 void GClip_BackUpCollisionFrame( void ) {
@@ -35,6 +79,7 @@ void GClip_BackUpCollisionFrame( void ) {
 	sv_collisionFrameNum++;
 
 	const int count = G_EntitiesInHistory();
+	GClip_FillFrame( cframe, count );
 	for( int i = 0; i < count; i++ ) {
 		const edict_t *svedict = &game.edicts[i];
 		clip_edict_t *clipent = &cframe->clipEdicts[i];
@@ -87,7 +132,7 @@ clip_edict_t *GClip_GetClipEdictForDeltaTime( int entNum, int deltaTime ) {
 	int64_t i;
 	for( i = 1; i < CFRAME_UPDATE_BACKUP && i < sv_collisionFrameNum; i++ ) {
 		cframe = &sv_collisionframes[( sv_collisionFrameNum - i ) & ( CFRAME_UPDATE_BACKUP - 1 )];
-		const clip_edict_t *stored = &cframe->clipEdicts[entNum];
+		const clip_edict_t *stored = GClip_StoredEdict( cframe, entNum );
 		if( stored->r.solid != ent->r.solid || stored->r.inuse != ent->r.inuse ) {
 			// the entity changed after this frame: use the next newer one
 			i--;
@@ -103,7 +148,7 @@ clip_edict_t *GClip_GetClipEdictForDeltaTime( int entNum, int deltaTime ) {
 	if( !cframe )
 		return GClip_CurrentCopy( clipent, entNum );
 
-	*clipent = cframe->clipEdicts[entNum];
+	*clipent = *GClip_StoredEdict( cframe, entNum );
 	if( now <= cframe->timestamp + delay )
 		return clipent;
 
@@ -115,7 +160,7 @@ clip_edict_t *GClip_GetClipEdictForDeltaTime( int entNum, int deltaTime ) {
 		newerTime = now;
 	} else {
 		const collision_frame_t *nframe = &sv_collisionframes[( sv_collisionFrameNum - i + 1 ) & ( CFRAME_UPDATE_BACKUP - 1 )];
-		newer = &nframe->clipEdicts[entNum];
+		newer = GClip_StoredEdict( nframe, entNum );
 		newerTime = nframe->timestamp;
 	}
 	const unsigned int span = newerTime - cframe->timestamp;

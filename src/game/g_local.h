@@ -9,6 +9,7 @@
 #include "game/g_public.h"
 #include "gameshared/gs_public.h"
 #include "gameshared/gs_weapons.h"
+#include "game/g_match_records.h"
 
 constexpr int GAME_MODULE_API_VERSION = GAME_API_VERSION;
 constexpr int MAX_NAME_BYTES = 64;
@@ -174,22 +175,12 @@ struct client_respawnreset_t {
 	// player-state events waiting for the next snapshots; entry = event + parm * 256
 	int psEvents[16];
 	unsigned int psEventsHead, psEventsRead;
+	client_awards_t awardInfo;
 };
 
-// Per-level statistics of one client; the per-ammo arrays are indexed by ammo tag - AMMO_GUNBLADE.
-constexpr int ACCURACY_AMMO_COUNT = AMMO_TOTAL - AMMO_GUNBLADE;
-struct client_levelstats_t {
-	int score;
-	int frags, deaths, suicides, teamFrags;
-	int awards;
-	int accuracyShots[ACCURACY_AMMO_COUNT];
-	int accuracyHits[ACCURACY_AMMO_COUNT];
-	int accuracyHitsDirect[ACCURACY_AMMO_COUNT];
-	int accuracyHitsAir[ACCURACY_AMMO_COUNT];
-	int accuracyDamage[ACCURACY_AMMO_COUNT];
-	int totalDamageGiven, totalDamageReceived, totalTeamDamageGiven, totalTeamDamageReceived;
-	int healthTaken, armorTaken;
-};
+// Per-level statistics of one client are its score statistics (the per-ammo arrays are
+// indexed by ammo tag - AMMO_GUNBLADE).
+using client_levelstats_t = score_stats_t;
 
 // Cleared when a level starts and when the client enters the game.
 struct client_levelreset_t {
@@ -240,6 +231,8 @@ struct gclient_s {
 	client_respawnreset_t spawnState;
 	client_levelreset_t levelState;
 	client_connreset_t connState;
+	client_teamreset_t teamState;
+	rating_t *ratings;          // one per game type, in game memory
 
 	// damage indicated this snapshot, cleared after every snapshot
 	int indicatorDamage;
@@ -248,17 +241,15 @@ struct gclient_s {
 
 GS_CHECK_SHARED_RECORDS( edict_t, game_client_t );
 
-struct g_match_report_t;
-struct clientRating_t;
-struct g_race_record_t;
+struct player_report_t;
 
 // Module lifetime, set up by G_Init.
 struct game_locals_t {
 	edict_t *edicts;
 	game_client_t *clients;
-	g_match_report_t *reportList;
-	clientRating_t *ratings;
-	g_race_record_t *races;
+	player_report_t *reportList;   // newest first
+	rating_t *ratings;             // the current game type's rating of each player present
+	linear_allocator_t *raceruns;  // race_run_t waiting to be reported
 	int protocol;
 	int maxentities;
 	int numentities;            // one past the highest number handed out
@@ -274,13 +265,18 @@ struct game_locals_t {
 
 // The game type record of the rules; the script handle is negative without a script.
 struct gametype_descriptor_t {
-	bool isTeamBased, isRace, hasChallengersQueue;
-	int maxPlayersPerTeam;
-	bool countdownEnabled, shootingDisabled, infiniteAmmo, canForceModels;
-	bool canShowMinimap, teamOnlyMinimap, mmCompatible;
-	int spawnpointRadius;
-	bool customDeadBodyCam;
 	int asEngineHandle;
+	// the rules part
+	unsigned int spawnableItemsMask, respawnableItemsMask, dropableItemsMask, pickableItemsMask;
+	bool isTeamBased, isRace, hasChallengersQueue;
+	int maxPlayersPerTeam;      // 0 no limit; 1 marks a duel-like game
+	int ammoRespawn, armorRespawn, weaponRespawn, healthRespawn, powerupRespawn;   // seconds
+	int megahealthRespawn, ultrahealthRespawn;
+	bool readyAnnouncementEnabled, scoreAnnouncementEnabled, countdownEnabled;
+	bool mathAbortDisabled, shootingDisabled, infiniteAmmo, canForceModels;
+	bool canShowMinimap, teamOnlyMinimap, customDeadBodyCam;
+	int spawnpointRadius;
+	bool mmCompatible;
 };
 
 struct timeout_t {
@@ -298,7 +294,7 @@ struct level_locals_t {
 	char mapname[MAX_CONFIGSTRING_CHARS];
 	char nextmap[MAX_CONFIGSTRING_CHARS];
 	char forcemap[MAX_CONFIGSTRING_CHARS];
-	char autorecord_name[MAX_CONFIGSTRING_CHARS];
+	char autorecord_name[128];  // the automatic demo of the match
 	char *mapString;
 	size_t mapStrlen;
 	char *map_parsed_ents;
@@ -506,5 +502,7 @@ void G_FreeAI( edict_t *ent );
 
 // The world's own interface: entities, events, messages, collision, frames and spawning.
 #include "game/g_world.h"
+// The match rules: states, game types, teams, awards, ratings and reports.
+#include "game/g_match.h"
 // The players: connection, think, spawn points, respawn and death, view, HUD and chase camera.
 #include "game/g_clients.h"

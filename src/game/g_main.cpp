@@ -93,6 +93,7 @@ void G_Shutdown( void ) {
 	G_RemoveCommands();
 	G_FreeCallvotes();
 	G_FreeUserStringBuffer();
+	GClip_FreeCollisionHistory();
 	G_LevelFreePool();
 
 	if( game.edicts ) {

@@ -10,35 +10,9 @@ void ClientCommand( edict_t *ent ) {
 	G_NotBuilt( "ClientCommand" );
 }
 
-game_state_t *G_GetGameState( void ) {
-	return &gs.gameState;
-}
-
 bool G_AllowDownload( edict_t *ent, const char *requestname, const char *uploadname ) {
 	G_NotBuilt( "G_AllowDownload: downloads from the game" );
 	return false;
-}
-
-void G_MM_Setup( const char *gametype, int scorelimit, float timelimit, bool falldamage ) {
-	G_NotBuilt( "G_MM_Setup" );
-}
-
-void G_MM_Reset( void ) {
-	G_NotBuilt( "G_MM_Reset" );
-}
-
-clientRating_t *G_AddDefaultRating( edict_t *ent, const char *gametype ) {
-	G_NotBuilt( "G_AddDefaultRating" );
-	return nullptr;
-}
-
-clientRating_t *G_AddRating( edict_t *ent, const char *gametype, float rating, float deviation ) {
-	G_NotBuilt( "G_AddRating" );
-	return nullptr;
-}
-
-void G_RemoveRating( edict_t *ent ) {
-	G_NotBuilt( "G_RemoveRating" );
 }
 
 // Without a map rotation the next map is the current one.
@@ -83,33 +57,17 @@ static void G_NotBuiltOnce( bool &said, const char *what ) {
 void G_CallVotes_Think( void ) { G_PENDING( "G_CallVotes_Think: call votes" ); }
 void G_CallVotes_Init( void ) { G_PENDING( "G_CallVotes_Init: call votes" ); }
 void G_RunEntity( edict_t *ent ) { G_PENDING( "G_RunEntity: entity physics" ); }
-void G_RunGametype( void ) { G_PENDING( "G_RunGametype: the game type's frame" ); }
 void G_ExitLevel( void ) {
 	level.exitNow = false;
 	G_NotBuilt( "G_ExitLevel: level exit" );
 }
-bool G_Gametype_IsVotable( const char *name ) {
-	G_PENDING( "G_Gametype_IsVotable: game types" );
-	return false;
-}
-int G_Teams_TeamScore( int team ) {
-	G_PENDING( "G_Teams_TeamScore: team scores" );
-	return 0;
-}
 void G_asGarbageCollect( bool force ) { G_PENDING( "G_asGarbageCollect: game-type scripts" ); }
 void G_InitGameCommands( void ) { G_PENDING( "G_InitGameCommands: the game's client commands" ); }
-void G_Teams_Init( void ) { G_PENDING( "G_Teams_Init: teams" ); }
-void G_Gametype_Init( void ) { G_PENDING( "G_Gametype_Init: game types" ); }
 void G_PrecacheItems( void ) { G_PENDING( "G_PrecacheItems: items" ); }
 void G_PrecacheGameCommands( void ) { G_PENDING( "G_PrecacheGameCommands: the game's client commands" ); }
 void PrecacheItem( const itemdef_t *it ) { G_PENDING( "PrecacheItem: items" ); }
 void G_Items_FinishSpawningItems( void ) { G_PENDING( "G_Items_FinishSpawningItems: items" ); }
 void G_asCallLevelSpawnScript( void ) { G_PENDING( "G_asCallLevelSpawnScript: game-type scripts" ); }
-void G_Match_LaunchState( int matchState ) { G_PENDING( "G_Match_LaunchState: match states" ); }
-bool G_Gametype_CanSpawnItem( const itemdef_t *item ) {
-	G_PENDING( "G_Gametype_CanSpawnItem: game types" );
-	return false;
-}
 bool G_ItemIsPickable( const itemdef_t *item ) {
 	G_PENDING( "G_ItemIsPickable: items" );
 	return false;
@@ -154,4 +112,42 @@ void G_SplashFrac( const vec3_t origin, const vec3_t mins, const vec3_t maxs, co
 	vec3_t pushdir, float *kickFrac, float *dmgFrac ) {
 	G_PENDING( "G_SplashFrac: splash damage" );
 	*kickFrac = *dmgFrac = 0;
+}
+
+// Items, weapons, bots, scripts and commands that the match rules call.
+void G_Items_RespawnByType( unsigned int itemMask, int item_tag, float delay ) {
+	G_PENDING( "G_Items_RespawnByType: items" );
+}
+edict_t *Drop_Item( edict_t *ent, const itemdef_t *item ) {
+	G_PENDING( "Drop_Item: items" );
+	return nullptr;
+}
+int G_ModToAmmo( int mod ) {
+	G_PENDING( "G_ModToAmmo: weapons" );
+	return AMMO_NONE;
+}
+const char *G_StatsMessage( edict_t *ent ) {
+	G_PENDING( "G_StatsMessage: player statistics" );
+	return "";
+}
+void Cmd_Say_f( edict_t *ent, bool arg0, bool checkflood ) { G_PENDING( "Cmd_Say_f: chat" ); }
+bool CheckFlood( edict_t *ent, bool teamonly ) {
+	G_PENDING( "CheckFlood: flood protection" );
+	return false;
+}
+bool G_asLoadGametypeScript( const char *gametypeName ) {
+	G_PENDING( "G_asLoadGametypeScript: game-type scripts" );
+	return false;
+}
+bool G_asCallMatchStateFinishedScript( int incomingMatchState ) {
+	G_PENDING( "G_asCallMatchStateFinishedScript: game-type scripts" );
+	return true;
+}
+void G_asCallMatchStateStartedScript( void ) { G_PENDING( "G_asCallMatchStateStartedScript: game-type scripts" ); }
+void G_asCallThinkRulesScript( void ) { G_PENDING( "G_asCallThinkRulesScript: game-type scripts" ); }
+void G_asCallPlayerRespawnScript( edict_t *ent, int old_team, int new_team ) {
+	G_PENDING( "G_asCallPlayerRespawnScript: game-type scripts" );
+}
+void G_asCallScoreEventScript( game_client_t *client, const char *score_event, const char *args ) {
+	G_PENDING( "G_asCallScoreEventScript: game-type scripts" );
 }

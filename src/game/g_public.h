@@ -26,7 +26,8 @@ typedef struct gclient_s game_client_t;
 struct cmodel_t;
 struct stat_query_api_t;
 struct stat_query_t;
-struct clientRating_t;
+struct rating_t;
+typedef rating_t clientRating_t;
 
 // What the engine hands the game module; the module copies it whole and calls nothing else.
 // Slot order is fixed: the comments give the slot numbers.

@@ -128,14 +128,18 @@ struct clip_edict_t {
 	entity_state_t s;
 	entity_shared_t r;
 };
+// A frame holds records for the entities backed up into it since the history was cleared
+// (`filled`); the others read as all zero, so memory follows the entities in use.
 struct collision_frame_t {
-	clip_edict_t clipEdicts[MAX_EDICTS];
+	clip_edict_t *clipEdicts;
+	int allocated, filled;
 	int numedicts;
 	unsigned int timestamp;
 	int64_t framenum;
 };
 void GClip_BackUpCollisionFrame( void );
 void GClip_ClearCollisionHistory( void );
+void GClip_FreeCollisionHistory( void );
 clip_edict_t *GClip_GetClipEdictForDeltaTime( int entNum, int deltaTime );
 edict_t *GClip_FindBoxInRadius4D( edict_t *from, const vec3_t org, float rad, int timeDelta );
 void G_SplashFrac4D( int entNum, const vec3_t hitpoint, float maxradius, vec3_t pushdir, float *kickFrac,

@@ -76,6 +76,7 @@ void CM_LoadBrushes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, cm_b
 		out->brushsides = cms->brushsides + firstside;
 		out->checkcount = 0;
 		contents( cms, lump, CM_ReadInt( in, 8 ), out );
+		CM_SetBrushBounds( out );
 	}
 }
 

@@ -25,6 +25,8 @@ void CM_LoadMapBuffer( cmodel_state_t *cms, uint8_t *buffer, size_t length, unsi
 [[noreturn]] void CM_LumpError( const cmodel_state_t *cms, int lump, const char *format, ... ) Q_PRINTF_FMT( 3, 4 );
 
 // Turns a patch face record into collision facets.
+// Sets the brush's bounds from its axial sides, as traces read those sides.
+void CM_SetBrushBounds( cbrush_t *brush );
 void CMod_LoadFace( cmodel_state_t *cms, cface_t *out, int shadernum, int firstvert, int numverts, const int *patch_cp );
 void CM_CreatePatch( cmodel_state_t *cms, cface_t *face, const cshaderref_t *shaderref, const vec3_t *verts,
 	const int *patch_cp );

@@ -92,6 +92,7 @@ int CM_CreateFacetFromPoints( cmodel_state_t *cms, cbrush_t *facet, vec3_t *vert
 	facet->numsides = 0;
 	facet->brushsides = nullptr;
 	facet->contents = shaderref->contents;
+	facet->bounded = false;   // the face's own bounds reject for its facets
 
 	plane_t mainplane;
 	PlaneFromPoints( verts, &mainplane );

@@ -2,6 +2,10 @@
 // and point contents. One trace runs at a time: its working values live in this file.
 #include "qcommon/cm_local.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 namespace {
 
 constexpr float DIST_EPSILON = 1.0f / 32.0f;
@@ -34,6 +38,14 @@ inline float CM_CornerDistance( const plane_t *plane, const vec3_t p ) {
 		return p[plane->type] + tw.mins[plane->type] - plane->dist;
 	const float *c = tw.corners[plane->signbits & 7];
 	return DotProduct( p, plane->normal ) + DotProduct( c, plane->normal ) - plane->dist;
+}
+
+// Whether the box (the whole sweep of a trace) stays outside the brush's bounds. All six
+// comparisons are made, without branches: which one decides varies from brush to brush.
+inline bool CM_BoxMissesBrush( const cbrush_t *brush, const vec3_t mins, const vec3_t maxs ) {
+	const bool outside = ( mins[0] > brush->maxs[0] ) | ( maxs[0] < brush->mins[0] ) | ( mins[1] > brush->maxs[1] ) |
+		( maxs[1] < brush->mins[1] ) | ( mins[2] > brush->maxs[2] ) | ( maxs[2] < brush->mins[2] );
+	return brush->bounded & outside;
 }
 
 void CM_ClipBoxToBrush( cmodel_state_t *cms, cbrush_t *brush ) {
@@ -105,13 +117,15 @@ typedef void ( *brushtest_t )( cmodel_state_t *cms, cbrush_t *brush );
 
 void CM_CollideBox( cmodel_state_t *cms, cbrush_t **brushes, int numbrushes, cface_t **faces, int numfaces,
 	brushtest_t test ) {
+	// What the trace cannot touch is skipped before its stamp: it is skipped again in any
+	// other leaf, and most of a leaf's list is skipped.
 	for( int i = 0; i < numbrushes; i++ ) {
 		cbrush_t *b = brushes[i];
+		if( !( b->contents & tw.contents ) || CM_BoxMissesBrush( b, tw.absmins, tw.absmaxs ) )
+			continue;
 		if( b->checkcount == cms->checkcount )
 			continue;
 		b->checkcount = cms->checkcount;
-		if( !( b->contents & tw.contents ) )
-			continue;
 		test( cms, b );
 		if( !tw.trace->fraction )
 			return;
@@ -120,11 +134,11 @@ void CM_CollideBox( cmodel_state_t *cms, cbrush_t **brushes, int numbrushes, cfa
 		return;
 	for( int i = 0; i < numfaces; i++ ) {
 		cface_t *face = faces[i];
+		if( !( face->contents & tw.contents ) || !BoundsIntersect( face->mins, face->maxs, tw.absmins, tw.absmaxs ) )
+			continue;
 		if( face->checkcount == cms->checkcount )
 			continue;
 		face->checkcount = cms->checkcount;
-		if( !( face->contents & tw.contents ) || !BoundsIntersect( face->mins, face->maxs, tw.absmins, tw.absmaxs ) )
-			continue;
 		for( int j = 0; j < face->numfacets; j++ ) {
 			test( cms, &face->facets[j] );
 			if( !tw.trace->fraction )
@@ -226,6 +240,35 @@ void CM_ResolvePlacement( cmodel_state_t *cms, cmodel_t **cmodel, const float **
 }
 
 } // namespace
+
+// A side the trace reads as axial (type below PLANE_NONAXIAL) bounds the brush from above on
+// its axis; a side facing exactly down an axis bounds it from below. A hit counts from
+// DIST_EPSILON before a side, so the box keeps a unit's margin.
+void CM_SetBrushBounds( cbrush_t *brush ) {
+	constexpr float MARGIN = 1;
+	for( int j = 0; j < 3; j++ ) {
+		brush->mins[j] = -FLT_MAX;
+		brush->maxs[j] = FLT_MAX;
+	}
+	bool bounded = false;
+	for( int i = 0; i < brush->numsides; i++ ) {
+		const plane_t *plane = brush->brushsides[i].plane;
+		if( !plane || !std::isfinite( plane->dist ) )
+			continue;
+		if( plane->type < PLANE_NONAXIAL ) {
+			brush->maxs[plane->type] = std::min( brush->maxs[plane->type], plane->dist + MARGIN );
+			bounded = true;
+			continue;
+		}
+		for( int j = 0; j < 3; j++ ) {
+			if( plane->normal[j] == -1.0f && !plane->normal[( j + 1 ) % 3] && !plane->normal[( j + 2 ) % 3] ) {
+				brush->mins[j] = std::max( brush->mins[j], -plane->dist - MARGIN );
+				bounded = true;
+			}
+		}
+	}
+	brush->bounded = bounded;
+}
 
 bool CM_AnglesSet( const vec3_t angles ) {
 	return angles && ( angles[0] || angles[1] || angles[2] );
@@ -361,6 +404,8 @@ void CM_TransformedBoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t star
 namespace {
 
 int CM_BrushContents( const cbrush_t *brush, const vec3_t p ) {
+	if( CM_BoxMissesBrush( brush, p, p ) )
+		return 0;
 	for( int i = 0; i < brush->numsides; i++ ) {
 		const plane_t *plane = brush->brushsides[i].plane;
 		const float d = plane->type < PLANE_NONAXIAL ? p[plane->type] - plane->dist

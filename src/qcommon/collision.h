@@ -25,6 +25,11 @@ struct cbrush_t {
 	int contents;
 	unsigned checkcount;   // stamp of the last trace that tested it
 	int numsides;
+	// When bounded, a box that holds the brush, a unit larger than its axial sides (unbounded axes
+	// reach the float range): anything outside it cannot touch the brush. Kept beside contents,
+	// as traces read both for every brush they pass.
+	bool bounded;
+	vec3_t mins, maxs;
 	cbrushside_t *brushsides;
 };
 
@@ -184,6 +189,9 @@ const char *CM_ShaderrefName( cmodel_state_t *cms, int ref );
 char *CM_EntityString( cmodel_state_t *cms );
 int CM_EntityStringLen( cmodel_state_t *cms );
 char *CM_LoadMapMessage( const char *name, char *message, int size );
+// The same for count maps at once, reading on the available cores; message i lands at
+// messages + i * size.
+void CM_LoadMapMessages( int count, const char *const *names, char *messages, int size );
 
 // The main-family loader (a modelformat_t loader: the state comes as its first argument).
 void CM_LoadQ3BrushModel( cmodel_state_t *cms, void *parent, void *buffer, const bspformat_t *format );

@@ -2,6 +2,7 @@
 // and pack files, file handles, pure packs and checksums, file lists, file management.
 #pragma once
 
+#include <cstdio>
 #include <ctime>
 
 #include "gameshared/q_shared.h"
@@ -66,6 +67,18 @@ int FS_FOpenFile( const char *filename, int *filenum, int mode );
 int FS_FOpenBaseFile( const char *filename, int *filenum, int mode );
 int FS_FOpenAbsoluteFile( const char *filename, int *filenum, int mode );
 void FS_FCloseFile( int file );
+
+// Where an open file's bytes lie, for a reader on another thread: the handle's own stream, the
+// offset of the data in it, its sizes and whether it is deflated (raw, no zlib header). False
+// for a handle without a stream of its own. The handle must stay open and unused meanwhile.
+struct fs_rawfile_t {
+	FILE *stream;
+	uint32_t offset;
+	uint32_t compressedSize;   // the bytes to read from offset
+	uint32_t uncompressedSize;
+	bool deflated;
+};
+bool FS_GetRawFile( int file, fs_rawfile_t *raw );
 
 int FS_Read( void *buffer, size_t len, int file );
 int FS_Write( const void *buffer, size_t len, int file );

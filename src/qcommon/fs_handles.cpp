@@ -46,6 +46,20 @@ filehandle_t *FS_FileHandleForNum( int file ) {
 	return &fs_filehandles[file - 1];
 }
 
+bool FS_GetRawFile( int file, fs_rawfile_t *raw ) {
+	if( file < 1 || file > FS_MAX_FILEHANDLES )
+		return false;
+	const filehandle_t *fh = &fs_filehandles[file - 1];
+	if( !fh->fstream || fh->streamHandle )
+		return false;
+	raw->stream = fh->fstream;
+	raw->offset = fh->offset;
+	raw->uncompressedSize = fh->uncompressedSize;
+	raw->deflated = fh->zipEntry != nullptr;
+	raw->compressedSize = fh->zipEntry ? fh->zipEntry->compressedSize : fh->uncompressedSize;
+	return true;
+}
+
 long FS_StreamLength( FILE *f ) {
 	const long pos = ftell( f );
 	if( pos < 0 || fseek( f, 0, SEEK_END ) != 0 )

@@ -67,7 +67,9 @@ void *_Mem_AllocExt( mempool_t *pool, size_t size, size_t alignment, int z, int 
 	size_t realsize = size + sizeof( memheader_t ) + alignment + 4;
 	if( realsize < size )
 		_Mem_Error( "Mem_Alloc: out of memory (alloc at %s:%i)", filename, fileline );
-	void *base = malloc( realsize );
+	// A zeroed block comes zeroed from calloc: a large one is then left untouched (fresh pages
+	// are zero), so memory reserved but not yet used stays out of the resident set.
+	void *base = z ? calloc( 1, realsize ) : malloc( realsize );
 	if( !base )
 		_Mem_Error( "Mem_Alloc: out of memory (alloc at %s:%i)", filename, fileline );
 	pool->totalsize += size;
@@ -90,9 +92,6 @@ void *_Mem_AllocExt( mempool_t *pool, size_t size, size_t alignment, int z, int 
 		pool->chain->prev = mem;
 	pool->chain = mem;
 	Mem_LiveBlocks().insert( (void *)data );
-
-	if( z )
-		memset( (void *)data, 0, size );
 	return (void *)data;
 }
 

@@ -9,9 +9,15 @@
 static constexpr size_t ML_CHUNK_SIZE = 2048;
 
 // Names of maps/*.bsp come in chunks of whole names; a name that does not fit even alone is skipped.
+// Their full names are read together once all are known.
 static void ML_InitFromMaps( void ) {
 	int total = FS_GetFileList( "maps", ".bsp", nullptr, 0, 0, 0 );
+	if( total <= 0 )
+		return;
 	char buffer[ML_CHUNK_SIZE];
+	char *found = (char *)Mem_TempMalloc( (size_t)total * ML_MAX_NAME );
+	const char **names = (const char **)Mem_TempMalloc( (size_t)total * sizeof( char * ) );
+	int numNames = 0;
 
 	for( int i = 0; i < total; ) {
 		int count = FS_GetFileList( "maps", ".bsp", buffer, sizeof( buffer ), i, total );
@@ -27,12 +33,21 @@ static void ML_InitFromMaps( void ) {
 				Q_strncpyz( mapname, name, sizeof( mapname ) );
 				Q_chrreplace( mapname, '\\', '/' );
 				COM_StripExtension( mapname );
-				ML_AddMap( mapname, nullptr );
+				// a name that is not valid would be refused unread anyway
+				if( numNames < total && ML_ValidateFilename( mapname ) ) {
+					char *slot = found + (size_t)numNames * ML_MAX_NAME;
+					Q_strncpyz( slot, mapname, ML_MAX_NAME );
+					names[numNames++] = slot;
+				}
 			}
 			name += len + 1;
 		}
 		i += count;
 	}
+
+	ML_AddMapsReadingNames( names, numNames );
+	Mem_Free( names );
+	Mem_Free( found );
 }
 
 // All names of maps/*.bsp at once, extension removed, in one temporary block of NUL-separated
@@ -121,8 +136,12 @@ static void ML_InitFromCache( void ) {
 	}
 
 	// maps that came after the cache was written
-	for( ml_diskmap_t *map = disk; map; map = map->next )
-		ML_AddMap( map->name, nullptr );
+	const char **later = (const char **)Mem_TempMalloc( count * sizeof( char * ) );
+	int numLater = 0;
+	for( ml_diskmap_t *map = disk; map && numLater < count; map = map->next )
+		later[numLater++] = map->name;
+	ML_AddMapsReadingNames( later, numLater );
+	Mem_Free( later );
 
 	Mem_Free( nodes );
 	Mem_Free( names );

@@ -21,6 +21,8 @@ extern bool ml_flush;
 // Adds a map read from the folders, the cache or a new pack; a null full name is read now.
 void ML_AddMap( const char *filename, const char *fullname );
 void ML_GetFullnameFromMap( const char *filename, char *out, size_t size );
+// ML_AddMap with a null full name for each, in order, the names read from many maps at once.
+void ML_AddMapsReadingNames( const char *const *filenames, int count );
 bool ML_FilenameExistsExt( const char *filename, bool quick );
 void ML_BuildCache( void );
 // Walks the cache text in place: line pairs of file name and full name, each line ended by a line

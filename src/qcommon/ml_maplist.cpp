@@ -43,18 +43,55 @@ bool ML_ValidateFullname( const char *fullname ) {
 	return fullname && *fullname && strlen( fullname ) < ML_MAX_NAME;
 }
 
-void ML_GetFullnameFromMap( const char *filename, char *out, size_t size ) {
+// The full name from "maps/<name>.txt"; false when there is no such file.
+static bool ML_GetFullnameFromText( const char *filename, char *out, size_t size ) {
 	out[0] = '\0';
-
 	char *buffer = nullptr;
-	if( FS_LoadFile( va( "maps/%s.txt", filename ), (void **)&buffer, nullptr, 0 ) >= 0 && buffer ) {
-		const char *cursor = buffer;
-		Q_strncpyz( out, COM_ParseExt2( &cursor, true, true ), size );
-		FS_FreeFile( buffer );
-		return;
-	}
+	if( FS_LoadFile( va( "maps/%s.txt", filename ), (void **)&buffer, nullptr, 0 ) < 0 || !buffer )
+		return false;
+	const char *cursor = buffer;
+	Q_strncpyz( out, COM_ParseExt2( &cursor, true, true ), size );
+	FS_FreeFile( buffer );
+	return true;
+}
 
-	CM_LoadMapMessage( va( "maps/%s.bsp", filename ), out, (int)size );
+void ML_GetFullnameFromMap( const char *filename, char *out, size_t size ) {
+	if( !ML_GetFullnameFromText( filename, out, size ) )
+		CM_LoadMapMessage( va( "maps/%s.bsp", filename ), out, (int)size );
+}
+
+void ML_AddMapsReadingNames( const char *const *filenames, int count ) {
+	if( count <= 0 )
+		return;
+	// Per map: its full name, and for those without a text file the map's path and message.
+	char *fullnames = (char *)Mem_TempMalloc( (size_t)count * ML_MAX_NAME );
+	char *paths = (char *)Mem_TempMalloc( (size_t)count * ML_MAX_NAME );
+	char *messages = (char *)Mem_TempMalloc( (size_t)count * ML_MAX_NAME );
+	const char **pathList = (const char **)Mem_TempMalloc( (size_t)count * sizeof( char * ) );
+	int *fromMap = (int *)Mem_TempMalloc( (size_t)count * sizeof( int ) );
+
+	int numFromMap = 0;
+	for( int i = 0; i < count; i++ ) {
+		char *fullname = fullnames + (size_t)i * ML_MAX_NAME;
+		if( !ML_ValidateFilename( filenames[i] ) || ML_GetFullnameFromText( filenames[i], fullname, ML_MAX_NAME ) )
+			continue;
+		char *path = paths + (size_t)numFromMap * ML_MAX_NAME;
+		Q_snprintfz( path, ML_MAX_NAME, "maps/%s.bsp", filenames[i] );
+		pathList[numFromMap] = path;
+		fromMap[numFromMap++] = i;
+	}
+	CM_LoadMapMessages( numFromMap, pathList, messages, (int)ML_MAX_NAME );
+	for( int k = 0; k < numFromMap; k++ )
+		Q_strncpyz( fullnames + (size_t)fromMap[k] * ML_MAX_NAME, messages + (size_t)k * ML_MAX_NAME, ML_MAX_NAME );
+
+	for( int i = 0; i < count; i++ )
+		ML_AddMap( filenames[i], fullnames + (size_t)i * ML_MAX_NAME );
+
+	Mem_Free( fromMap );
+	Mem_Free( pathList );
+	Mem_Free( messages );
+	Mem_Free( paths );
+	Mem_Free( fullnames );
 }
 
 void ML_AddMap( const char *filename, const char *fullname ) {

@@ -1,5 +1,8 @@
 // zlib compression of channel message bodies, through one scratch buffer shared by every
-// channel and both directions (each use completes before the next).
+// channel and both directions (each use completes before the next). Compression keeps one
+// deflate state for the program's life and resets it for each message: setting one up costs
+// more than compressing a snapshot, and its quarter megabyte would go to the kernel and come
+// back every message. A reset state writes the same bytes as a new one.
 #include "qcommon/network.h"
 
 #include <zlib.h>
@@ -22,12 +25,51 @@ static void Netchan_ZLibError( int result, int namedThird, const char *operation
 		Com_DPrintf( "ZLib data error! Error code %i on %s.\n", result, operation );
 }
 
+namespace {
+
+struct DeflateState {
+	z_stream stream = {};
+	bool ready = false;
+
+	~DeflateState() {
+		if( ready )
+			deflateEnd( &stream );
+	}
+
+	// Compresses the whole input into out as one zlib stream; the codes are those of compress2.
+	int Compress( uint8_t *out, uLongf *outLength, const uint8_t *in, uLong inLength ) {
+		if( !ready ) {
+			const int result = deflateInit( &stream, Z_DEFAULT_COMPRESSION );
+			if( result != Z_OK )
+				return result;
+			ready = true;
+		} else {
+			const int result = deflateReset( &stream );
+			if( result != Z_OK )
+				return result;
+		}
+		stream.next_in = const_cast<uint8_t *>( in );
+		stream.avail_in = (uInt)inLength;
+		stream.next_out = out;
+		stream.avail_out = (uInt)*outLength;
+		const int result = deflate( &stream, Z_FINISH );
+		*outLength = stream.total_out;
+		if( result == Z_STREAM_END )
+			return Z_OK;
+		return result == Z_OK ? Z_BUF_ERROR : result;
+	}
+};
+
+DeflateState deflater;
+
+} // namespace
+
 int Netchan_CompressMessage( msg_t *msg ) {
 	if( !msg->cursize )
 		return 0;
 
 	uLongf length = sizeof( msg_process_data );
-	int result = compress2( msg_process_data, &length, msg->data, (uLong)msg->cursize, Z_DEFAULT_COMPRESSION );
+	int result = deflater.Compress( msg_process_data, &length, msg->data, (uLong)msg->cursize );
 	if( result != Z_OK ) {
 		Netchan_ZLibError( result, Z_STREAM_ERROR, "compress" );
 		return result < 0 ? result : -1;

@@ -9,11 +9,9 @@
 
 R_NOT_BUILT_COMMAND( R_ProgramList_f )
 R_NOT_BUILT_COMMAND( R_ProgramDump_f )
-R_NOT_BUILT_COMMAND( R_ImageList_f )
 R_NOT_BUILT_COMMAND( R_ShaderList_f )
 R_NOT_BUILT_COMMAND( R_ShaderDump_f )
 R_NOT_BUILT_COMMAND( Mod_Modellist_f )
-R_NOT_BUILT_COMMAND( R_ScreenShot_f )
 R_NOT_BUILT_COMMAND( R_EnvShot_f )
 
 #undef R_NOT_BUILT_COMMAND
@@ -27,12 +25,6 @@ void R_BackendCleanUpTextureUnits( void ) {}
 void R_BackendResetPassMask( void ) {}
 void R_InitMeshLists( void ) {}
 void R_FreeMeshLists( void ) {}
-void R_InitImages( void ) {}
-void R_ShutdownImages( void ) {}
-void R_FreeUnusedImages( void ) {}
-void R_InitCinematics( void ) {}
-void R_ShutdownCinematics( void ) {}
-void R_FreeUnusedCinematics( void ) {}
 void R_InitShaders( bool silent ) {}
 void R_ShutdownShaders( void ) {}
 void R_FreeUnusedShaders( void ) {}
@@ -43,7 +35,6 @@ void R_InitModels( void ) {}
 void R_ShutdownModels( void ) {}
 void R_FreeUnusedModels( void ) {}
 void R_ClearScene( void ) {}
-void R_StopAviDemo( void ) {}
 void R_InitSkeletalCache( void ) {}
 void R_ShutdownSkeletalCache( void ) {}
 void R_InitOcclusionQueries( void ) {}

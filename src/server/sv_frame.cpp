@@ -97,12 +97,14 @@ void SV_CalcPings( void ) {
 }
 
 // Sleeps a dedicated server until the next game step or snapshot is due or a packet arrives.
+// It sleeps the whole way: waking a millisecond early would leave that millisecond to the
+// main loop's one-millisecond naps, two or three more wake-ups for every game step.
 static void SV_IdleUntilDue( void ) {
 	// A game step that is already due runs at once.
 	if( svc.accTime >= GAME_FRAME_MSEC )
 		return;
-	const unsigned untilStep = GAME_FRAME_MSEC - 1 - svc.accTime;
-	const unsigned untilSnap = sv.nextSnapTime - svs.gametime - 1;
+	const unsigned untilStep = GAME_FRAME_MSEC - svc.accTime;
+	const unsigned untilSnap = sv.nextSnapTime - svs.gametime;
 	const int sleeptime = (int)( untilStep < untilSnap ? untilStep : untilSnap );
 	if( sleeptime <= 0 )
 		return;
@@ -116,6 +118,15 @@ static void SV_IdleUntilDue( void ) {
 	NET_Sleep( sleeptime, sockets );
 }
 
+static bool SV_FragmentsPending( void ) {
+	for( int i = 0; svs.clients && i < sv_maxclients->integer; i++ ) {
+		const client_t *cl = &svs.clients[i];
+		if( cl->state >= CS_CONNECTING && !SV_IsFakeClient( cl ) && cl->netchan.unsentFragments )
+			return true;
+	}
+	return false;
+}
+
 bool SV_RunGameFrame( unsigned msec ) {
 	svc.accTime += msec;
 	bool runGame = false, snapshot = false;
@@ -126,9 +137,6 @@ bool SV_RunGameFrame( unsigned msec ) {
 	// A frame in which fragments went out never produces a snapshot.
 	if( !sentFragments && svs.gametime >= sv.nextSnapTime )
 		snapshot = runGame = true;
-
-	if( sv_dedicated->integer && !sentFragments && !snapshot )
-		SV_IdleUntilDue();
 
 	if( runGame ) {
 		SV_CalcPings();
@@ -150,6 +158,11 @@ bool SV_RunGameFrame( unsigned msec ) {
 		if( sv_host_speeds->integer )
 			time_after_game = Sys_Milliseconds();
 	}
+
+	// An idle dedicated server sleeps after the game step (when one ran), so that the step
+	// just taken counts and the sleep lasts until the next one: one wake-up a step.
+	if( sv_dedicated->integer && !sentFragments && !snapshot )
+		SV_IdleUntilDue();
 
 	if( !snapshot )
 		return false;
@@ -195,6 +208,9 @@ void SV_Frame( unsigned realmsec, unsigned gamemsec ) {
 		SV_MM_Frame();
 		SV_MasterHeartbeat();
 		ge->ClearSnap();
+		// Idle after the snapshot too, unless it left fragments to send at once.
+		if( sv_dedicated->integer && !SV_FragmentsPending() )
+			SV_IdleUntilDue();
 	}
 
 	SV_CheckAutoUpdate();

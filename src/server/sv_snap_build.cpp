@@ -39,9 +39,36 @@ static bool SNAP_AreaBitSet( cmodel_state_t *cms, const client_snapshot_t *frame
 	return ( row[area >> 3] & ( 1 << ( area & 7 ) ) ) != 0;
 }
 
-static bool SNAP_BitsCullEntity( cmodel_state_t *cms, const edict_t *ent, const uint8_t *fatpvs ) {
+// While one set of visible clusters holds, the last few head nodes' answers: entities too
+// large for a cluster list mostly share a head node, and each answer walks its whole subtree.
+struct snap_headnodememo_t {
+	static constexpr int SIZE = 8;
+	int headnode[SIZE];
+	bool visible[SIZE];
+	int count = 0, next = 0;
+};
+
+static bool SNAP_HeadnodeVisible( cmodel_state_t *cms, int headnode, const uint8_t *fatpvs,
+	snap_headnodememo_t *memo ) {
+	if( !memo )
+		return CM_HeadnodeVisible( cms, headnode, fatpvs );
+	for( int i = 0; i < memo->count; i++ ) {
+		if( memo->headnode[i] == headnode )
+			return memo->visible[i];
+	}
+	const bool visible = CM_HeadnodeVisible( cms, headnode, fatpvs );
+	memo->headnode[memo->next] = headnode;
+	memo->visible[memo->next] = visible;
+	memo->next = ( memo->next + 1 ) % snap_headnodememo_t::SIZE;
+	if( memo->count < snap_headnodememo_t::SIZE )
+		memo->count++;
+	return visible;
+}
+
+static bool SNAP_BitsCullEntity( cmodel_state_t *cms, const edict_t *ent, const uint8_t *fatpvs,
+	snap_headnodememo_t *memo ) {
 	if( ent->r.num_clusters == -1 )
-		return !CM_HeadnodeVisible( cms, ent->r.headnode, fatpvs );
+		return !SNAP_HeadnodeVisible( cms, ent->r.headnode, fatpvs, memo );
 	const int rowbits = CM_ClusterRowSize( cms ) * 8;
 	const int count = ent->r.num_clusters < MAX_ENT_CLUSTERS ? ent->r.num_clusters : MAX_ENT_CLUSTERS;
 	for( int i = 0; i < count; i++ ) {
@@ -52,8 +79,9 @@ static bool SNAP_BitsCullEntity( cmodel_state_t *cms, const edict_t *ent, const 
 	return true;
 }
 
-bool SNAP_SnapCullEntity( cmodel_state_t *cms, const edict_t *ent, const edict_t *clent,
-	const client_snapshot_t *frame, const vec3_t vieworg, const uint8_t *fatpvs ) {
+// memo, when given, must belong to fatpvs as it stands (it is not told of changes).
+static bool SNAP_CullEntity( cmodel_state_t *cms, const edict_t *ent, const edict_t *clent,
+	const client_snapshot_t *frame, const vec3_t vieworg, const uint8_t *fatpvs, snap_headnodememo_t *memo ) {
 	const uint32_t svflags = ent->r.svflags;
 	if( svflags & SVF_NOCLIENT )
 		return true;
@@ -77,7 +105,12 @@ bool SNAP_SnapCullEntity( cmodel_state_t *cms, const edict_t *ent, const edict_t
 		return SNAP_SnapCullSoundEntity( ent, vieworg, (float)ent->s.counterNum / 16.0f );
 	if( !ent->s.modelindex && !ent->s.events[0] && !ent->s.light && !ent->s.effects && ent->s.sound )
 		return SNAP_SnapCullSoundEntity( ent, vieworg, 5 );
-	return SNAP_BitsCullEntity( cms, ent, fatpvs );
+	return SNAP_BitsCullEntity( cms, ent, fatpvs, memo );
+}
+
+bool SNAP_SnapCullEntity( cmodel_state_t *cms, const edict_t *ent, const edict_t *clent,
+	const client_snapshot_t *frame, const vec3_t vieworg, const uint8_t *fatpvs ) {
+	return SNAP_CullEntity( cms, ent, clent, frame, vieworg, fatpvs, nullptr );
 }
 
 static void SNAP_AddEntNumToSnapList( int entNum, snap_entity_list_t *list ) {
@@ -148,13 +181,14 @@ static void SNAP_BuildSnapEntitiesList( cmodel_state_t *cms, const game_edicts_t
 		}
 	}
 
+	snap_headnodememo_t memo;   // fatpvs stays as it is from here on
 	for( int e = 1; e < numEdicts; e++ ) {
 		edict_t *ent = SNAP_Edict( gi, e );
 		if( ent->s.number != e ) {
 			Com_Printf( "FIXING ENT->S.NUMBER: %i %i!!!\n", ent->s.number, e );
 			ent->s.number = e;
 		}
-		if( ent != clent && SNAP_SnapCullEntity( cms, ent, clent, frame, vieworg, fatpvs ) )
+		if( ent != clent && SNAP_CullEntity( cms, ent, clent, frame, vieworg, fatpvs, &memo ) )
 			continue;
 		SNAP_AddEntNumToSnapList( e, list );
 		if( ent->r.svflags & SVF_FORCEOWNER ) {

@@ -19,12 +19,14 @@ FakeGameImports *FakeGameImports::current_;
 
 struct FakeGameImports::FakeCvar {
 	cvar_t var = {};
-	std::string name, string, dvalue;
+	std::string name, string, dvalue, latched;
+	bool hasLatched = false;
 
 	void Point() {
 		var.name = name.data();
 		var.string = string.data();
 		var.dvalue = dvalue.data();
+		var.latched_string = hasLatched ? latched.data() : nullptr;
 	}
 	void Assign( const std::string &value ) {
 		if( value != string )
@@ -124,6 +126,7 @@ struct FakeSlots {
 		FakeGameImports::FakeCvar *cvar = Find( name );
 		if( !cvar )
 			return &Create( name, value, 0 )->var;
+		cvar->hasLatched = false;   // a forced value drops the pending one
 		cvar->Assign( value );
 		return &cvar->var;
 	}
@@ -172,11 +175,21 @@ struct FakeSlots {
 
 	static int FS_FOpenFile( const char *name, int *filenum, int mode ) {
 		FakeGameImports &f = F();
+		int unused;
+		if( !filenum )
+			filenum = &unused;
 		*filenum = 0;
 		const bool write = ( mode & 3 ) == 1;
 		auto it = f.fsFiles.find( name );
-		if( write ? f.fsRefuseWrites : it == f.fsFiles.end() )
+		if( !write && it == f.fsFiles.end() ) {
+			it = f.readableFiles.find( name );
+			if( it == f.readableFiles.end() )
+				return -1;
+		}
+		if( write && f.fsRefuseWrites )
 			return -1;
+		if( filenum == &unused )
+			return write ? 0 : (int)it->second.size();
 		const int num = f.openFiles.empty() ? 1 : f.openFiles.rbegin()->first + 1;
 		FakeGameImports::OpenFile &of = f.openFiles[num];
 		of.path = name;
@@ -189,7 +202,7 @@ struct FakeSlots {
 	static int FS_Read( void *buffer, size_t len, int file ) {
 		auto it = F().openFiles.find( file );
 		if( it == F().openFiles.end() || it->second.write )
-			return -1;
+			return 0;
 		FakeGameImports::OpenFile &of = it->second;
 		const size_t n = std::min( len, of.data.size() - of.pos );
 		memcpy( buffer, of.data.data() + of.pos, n );
@@ -317,6 +330,14 @@ struct FakeSlots {
 		if( f.onDrop )
 			f.onDrop( ent );
 	}
+	static void Cbuf_Execute( void ) { F().cbufExecutions++; }
+	static stat_query_api_t *GetStatQueryAPI( void ) { return F().statQueryApi; }
+	static void MM_SendQuery( stat_query_t *query ) {
+		F().sentQueries.push_back( query );
+		if( F().sendQuery )
+			F().sendQuery( query );
+	}
+	static void MM_GameState( bool gameon ) { F().mmGameStates.push_back( gameon ); }
 	static void LocateEntities( edict_t *edicts, int edictSize, int numEdicts, int maxEdicts ) {
 		auto &l = F().located;
 		l.edicts = edicts;
@@ -356,6 +377,10 @@ FakeGameImports::FakeGameImports() {
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
 	table_.DropClient = FakeSlots::DropClient;
 	table_.LocateEntities = FakeSlots::LocateEntities;
+	table_.Cbuf_Execute = FakeSlots::Cbuf_Execute;
+	table_.GetStatQueryAPI = FakeSlots::GetStatQueryAPI;
+	table_.MM_SendQuery = FakeSlots::MM_SendQuery;
+	table_.MM_GameState = FakeSlots::MM_GameState;
 	table_.GameCmd = FakeSlots::GameCmd;
 	table_.PureModel = FakeSlots::PureModel;
 	table_.ModelIndex = FakeSlots::ModelIndex;
@@ -397,6 +422,15 @@ void FakeGameImports::SetCvar( const std::string &name, const std::string &value
 		cvar = FakeSlots::Create( name.c_str(), value.c_str(), flags );
 	cvar->Assign( value );
 	cvar->var.flags |= flags;
+}
+
+void FakeGameImports::LatchCvar( const std::string &name, const std::string &value ) {
+	FakeCvar *cvar = FakeSlots::Find( name.c_str() );
+	if( !cvar )
+		cvar = FakeSlots::Create( name.c_str(), "", 0 );
+	cvar->latched = value;
+	cvar->hasLatched = true;
+	cvar->Point();
 }
 
 int FakeGameImports::IndexOf( int base, const std::string &name ) const {

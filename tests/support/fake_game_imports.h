@@ -35,6 +35,8 @@ public:
 	cvar_t *Cvar( const std::string &name );
 	void SetCvar( const std::string &name, const std::string &value, cvar_flag_t flags = 0 );
 	size_t CvarCount() const { return cvars_.size(); }
+	// Gives a latched cvar a pending value, as a set during the game does.
+	void LatchCvar( const std::string &name, const std::string &value );
 
 	static constexpr int kConfigStrings = 2080;   // the engine's store
 	std::string configstrings[kConfigStrings];
@@ -61,6 +63,15 @@ public:
 	// Runs the queued commands of a client when the game asks for them.
 	std::function<void( int clientNum )> onExecuteClientThinks;
 	unsigned int milliseconds = 0;
+	int cbufExecutions = 0;                  // runs of the command buffer asked for
+	std::vector<bool> mmGameStates;          // what MM_GameState was told, in order
+	// The stat-query table GetStatQueryAPI hands out (null: the engine has none), and what
+	// MM_SendQuery was given; a test that sends must destroy or send the query itself.
+	stat_query_api_t *statQueryApi = nullptr;
+	void ( *sendQuery )( stat_query_t *query ) = nullptr;
+	std::vector<stat_query_t *> sentQueries;
+	// Files the game may read, by name.
+	std::map<std::string, std::string> readableFiles;
 	bool inPVS = true;
 
 	// Game commands by receiving entity number (-1 for every client).

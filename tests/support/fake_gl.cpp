@@ -122,6 +122,37 @@ static void APIENTRY FakeBufferSubDataARB( GLenum target, GLintptrARB offset, GL
 		calls.back().data.assign( (const uint8_t *)data, (const uint8_t *)data + size );
 }
 
+// Texture uploads record their numbers and the pixels they hand over.
+static size_t PixelBytes( GLenum format ) {
+	switch( format ) {
+		case GL_RGB: case GL_BGR_EXT: return 3;
+		case GL_RGBA: case GL_BGRA_EXT: return 4;
+		default: return 1;
+	}
+}
+static void RecordPixels( const void *pixels, size_t texels, GLenum format ) {
+	if( pixels )
+		calls.back().data.assign( (const uint8_t *)pixels, (const uint8_t *)pixels + texels * PixelBytes( format ) );
+}
+static void APIENTRY FakeTexImage2D( GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
+	GLenum format, GLenum type, const void *pixels ) {
+	Record( "glTexImage2D", { (double)target, (double)level, (double)internal, (double)w, (double)h, (double)border,
+		(double)format, (double)type, 0 } );
+	RecordPixels( pixels, (size_t)w * h, format );
+}
+static void APIENTRY FakeTexSubImage2D( GLenum target, GLint level, GLint x, GLint y, GLsizei w, GLsizei h,
+	GLenum format, GLenum type, const void *pixels ) {
+	Record( "glTexSubImage2D", { (double)target, (double)level, (double)x, (double)y, (double)w, (double)h,
+		(double)format, (double)type, 0 } );
+	RecordPixels( pixels, (size_t)w * h, format );
+}
+static void APIENTRY FakeTexImage3D( GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLsizei d,
+	GLint border, GLenum format, GLenum type, const void *pixels ) {
+	Record( "glTexImage3D", { (double)target, (double)level, (double)internal, (double)w, (double)h, (double)d,
+		(double)border, (double)format, (double)type, 0 } );
+	RecordPixels( pixels, (size_t)w * h * d, format );
+}
+
 static GLenum APIENTRY FakeCheckFramebufferStatusEXT( GLenum target ) {
 	Record( "glCheckFramebufferStatusEXT", { (double)target } );
 	return current.framebufferStatus;
@@ -149,6 +180,10 @@ static std::map<std::string, void *> Entries() {
 	entries["glBufferDataARB"] = (void *)&FakeBufferDataARB;
 	entries["glBufferSubDataARB"] = (void *)&FakeBufferSubDataARB;
 	entries["glCheckFramebufferStatusEXT"] = (void *)&FakeCheckFramebufferStatusEXT;
+	entries["glTexImage2D"] = (void *)&FakeTexImage2D;
+	entries["glTexSubImage2D"] = (void *)&FakeTexSubImage2D;
+	entries["glTexImage3D"] = (void *)&FakeTexImage3D;
+	entries["glTexImage3DEXT"] = (void *)&FakeTexImage3D;
 	return entries;
 }
 

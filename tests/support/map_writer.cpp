@@ -4,6 +4,7 @@
 #include "map_writer_tree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -21,6 +22,7 @@ struct Writer {
 	int numplanes = 0;
 	std::vector<int> order;          // brushes sorted by model
 	std::vector<int> worldBrushes;   // indices into the sorted brush records
+	std::vector<bool> cutBrush;      // by sorted brush record: whether it has sloped sides
 	std::vector<Vec3> faceMins, faceMaxs;
 	int numfaces = 0;
 	struct LeafInfo { Vec3 mins, maxs; int cluster, area; };
@@ -37,6 +39,13 @@ struct Writer {
 		return numplanes++;
 	}
 
+	int AddPlane( const Vec3 &normal, float dist ) {
+		for( float f : normal )
+			PutFloat( planes, f );
+		PutFloat( planes, dist );
+		return numplanes++;
+	}
+
 	void WriteShaders() {
 		for( const Shader &sh : spec.shaders ) {
 			char name[64] = {};
@@ -45,6 +54,15 @@ struct Writer {
 			PutInt( shaders, sh.surfFlags );
 			PutInt( shaders, sh.contents );
 		}
+	}
+
+	std::vector<const Cut *> CutsOf( int brush ) const {
+		std::vector<const Cut *> cuts;
+		for( const Cut &c : spec.cuts ) {
+			if( c.brush == brush )
+				cuts.push_back( &c );
+		}
+		return cuts;
 	}
 
 	// Brushes go out sorted by model so that each model's brushes are one run.
@@ -57,19 +75,24 @@ struct Writer {
 		for( size_t k = 0; k < order.size(); k++ ) {
 			const Brush &b = spec.brushes[order[k]];
 			PutInt( brushes, side );
-			PutInt( brushes, 6 );
+			const std::vector<const Cut *> cuts = CutsOf( order[k] );
+			cutBrush.push_back( !cuts.empty() );
+			PutInt( brushes, 6 + (int)cuts.size() );
 			PutInt( brushes, b.shader );
+			std::vector<int> sides;
 			for( int axis = 0; axis < 3; axis++ ) {
-				const int front = AddPlane( axis, 1.0f, b.maxs[axis] );
-				const int back = AddPlane( axis, -1.0f, -b.mins[axis] );
-				for( int p : { front, back } ) {
-					PutInt( brushsides, p );
-					PutInt( brushsides, b.shader );
-					if( rbsp )
-						PutInt( brushsides, 0 );
-				}
+				sides.push_back( AddPlane( axis, 1.0f, b.maxs[axis] ) );
+				sides.push_back( AddPlane( axis, -1.0f, -b.mins[axis] ) );
 			}
-			side += 6;
+			for( const Cut *c : cuts )
+				sides.push_back( AddPlane( c->normal, c->dist ) );
+			for( int p : sides ) {
+				PutInt( brushsides, p );
+				PutInt( brushsides, b.shader );
+				if( rbsp )
+					PutInt( brushsides, 0 );
+			}
+			side += (int)sides.size();
 			if( !b.model )
 				worldBrushes.push_back( (int)k );
 		}
@@ -109,6 +132,29 @@ struct Writer {
 			faceMaxs.push_back( maxs );
 			vert += (int)p.controls.size();
 		}
+		if( spec.withBrushFaces ) {
+			for( const Brush &b : spec.brushes ) {
+				if( b.model )
+					continue;
+				for( int axis = 0; axis < 3; axis++ ) {
+					const int u = ( axis + 1 ) % 3, v = ( axis + 2 ) % 3;
+					for( float d : { b.mins[axis], b.maxs[axis] } ) {
+						Vec3 fmins = b.mins, fmaxs = b.maxs;
+						fmins[axis] = fmaxs[axis] = d;
+						for( int corner = 0; corner < 4; corner++ ) {
+							Vec3 p = fmins;
+							p[u] = ( corner & 1 ) ? b.maxs[u] : b.mins[u];
+							p[v] = ( corner & 2 ) ? b.maxs[v] : b.mins[v];
+							PutVertex( p );
+						}
+						PutFace( b.shader, 1, vert, 4, 0, 0 );
+						faceMins.push_back( fmins );
+						faceMaxs.push_back( fmaxs );
+						vert += 4;
+					}
+				}
+			}
+		}
 		if( spec.withPlanarFace || !numfaces ) {
 			PutVertex( { 0, 0, 0 } );
 			PutFace( 0, 1, vert, 1, 0, 0 );
@@ -127,7 +173,8 @@ struct Writer {
 			if( !Overlaps( mins, maxs, b.mins, b.maxs ) )
 				continue;
 			PutInt( leafbrushes, k );
-			if( Inside( mins, maxs, b.mins, b.maxs ) && ( spec.shaders[b.shader].contents & CONTENTS_SOLID ) )
+			if( !cutBrush[k] && Inside( mins, maxs, b.mins, b.maxs ) &&
+				( spec.shaders[b.shader].contents & CONTENTS_SOLID ) )
 				solid = true;
 		}
 		for( int f = 0; f < numfaces; f++ ) {
@@ -168,6 +215,7 @@ struct Writer {
 	void BuildTree() {
 		const std::vector<Box> boxes = WorldBoxes();
 		TreeBuilder tree{ boxes, nullptr, nullptr, nullptr, nullptr };
+		tree.gridDepth = spec.treeDepth;
 		tree.leaf = [this]( const Vec3 &lmins, const Vec3 &lmaxs ) { return -1 - AddLeaf( lmins, lmaxs ); };
 		tree.addPlane = [this]( int axis, float dist ) { return AddPlane( axis, 1.0f, dist ); };
 		tree.fillNode = [this]( int node, int plane, int front, int back, const Vec3 &nmins, const Vec3 &nmaxs ) {
@@ -264,7 +312,7 @@ struct Writer {
 		std::vector<uint8_t> head;
 		PutBytes( head, spec.magic.data(), 4 );
 		PutInt( head, spec.version );
-		return LayOutLumps( head, lumps );
+		return LayOutLumps( head, lumps, spec.entitiesLast ? LUMP_ENTITIES : -1 );
 	}
 };
 
@@ -406,6 +454,91 @@ MapSpec StepRoomMap() {
 	MapSpec m = RoomMap();
 	m.shaders.push_back( { "textures/base/step", 0, CONTENTS_SOLID } );
 	m.brushes.push_back( { { 128, 160, 0 }, { 256, 256, 16 }, (int)m.shaders.size() - 1 } );
+	return m;
+}
+
+MapSpec ArenaMap( uint32_t seed ) {
+	MapSpec m;
+	m.shaders = {
+		{ "textures/arena/wall", 0, CONTENTS_SOLID },
+		{ "textures/arena/floor", 0x1000 /* metal steps */, CONTENTS_SOLID },
+		{ "textures/arena/crate", 0, CONTENTS_SOLID },
+		{ "textures/arena/water", 0x4000 /* nonsolid */, 0x20 /* water */ },
+		{ "textures/arena/clip", 0x80 | 0x4000, 0x10000 /* player clip */ },
+		{ "textures/arena/curve", 0, CONTENTS_SOLID },
+	};
+	auto next = [&seed]( float lo, float hi ) {
+		seed = seed * 1664525u + 1013904223u;
+		return lo + ( hi - lo ) * (float)( seed >> 8 ) / (float)( 1u << 24 );
+	};
+	auto whole = [&next]( float lo, float hi ) { return std::floor( next( lo, hi ) ); };
+	constexpr float H = 2048, TOP = 1024;
+	m.brushes = {
+		{ { -H - 16, -H - 16, -16 }, { H + 16, H + 16, 0 }, 1 },
+		{ { -H - 16, -H - 16, TOP }, { H + 16, H + 16, TOP + 16 }, 0 },
+		{ { -H - 16, -H, 0 }, { -H, H, TOP }, 0 },
+		{ { H, -H, 0 }, { H + 16, H, TOP }, 0 },
+		{ { -H - 16, -H - 16, 0 }, { H + 16, -H, TOP }, 0 },
+		{ { -H - 16, H, 0 }, { H + 16, H + 16, TOP }, 0 },
+	};
+	const float r = 1.0f / std::sqrt( 2.0f );
+	for( int i = 0; i < 1200; i++ ) {
+		Brush b;
+		std::vector<std::pair<Vec3, float>> cuts;
+		const float x = whole( -H + 64, H - 192 ), y = whole( -H + 64, H - 192 );
+		const int kind = i % 6;
+		if( kind == 0 || kind == 1 ) {          // crates, some stacked
+			const float s = whole( 24, 96 ), z = kind ? whole( 0, 256 ) : 0;
+			b = { { x, y, z }, { x + s, y + s, z + s }, 2 };
+		} else if( kind == 2 ) {                // pillars cut to eight sides
+			const float s = whole( 32, 96 ), h = whole( 128, TOP );
+			b = { { x, y, 0 }, { x + s, y + s, h }, 0 };
+			const float c = s * 0.3f;
+			cuts = { { { r, r, 0 }, ( x + s + y + s - c ) * r }, { { -r, r, 0 }, ( -x + y + s - c ) * r },
+				{ { r, -r, 0 }, ( x + s - y - c ) * r }, { { -r, -r, 0 }, ( -x - y - c ) * r } };
+		} else if( kind == 3 ) {                // ramps: a box cut by a slope
+			const float w = whole( 64, 192 ), l = whole( 96, 256 ), h = whole( 32, 128 );
+			b = { { x, y, 0 }, { x + l, y + w, h }, 1 };
+			const float n = std::sqrt( h * h + l * l );
+			cuts = { { { -h / n, 0, l / n }, -h * x / n } };
+		} else if( kind == 4 ) {                // platforms, some under a clip brush or over water
+			const float w = whole( 96, 320 ), l = whole( 96, 320 ), z = whole( 64, 512 );
+			b = { { x, y, z }, { x + l, y + w, z + 16 }, i % 4 == 0 ? 4 : ( i % 5 == 0 ? 3 : 1 ) };
+		} else {                                // wedges leaning on walls
+			const float s = whole( 48, 160 ), h = whole( 64, 384 );
+			b = { { x, y, 0 }, { x + s, y + s, h }, 0 };
+			const float n = std::sqrt( h * h + s * s );
+			cuts = { { { 0, h / n, s / n }, ( h * ( y + s ) ) / n }, { { -r, r, 0 }, ( -x + y + s * 0.5f ) * r } };
+		}
+		for( const auto &c : cuts )
+			m.cuts.push_back( { (int)m.brushes.size(), c.first, c.second } );
+		m.brushes.push_back( b );
+	}
+	for( int i = 0; i < 64; i++ ) {   // arches over the floor and pipes along it
+		Patch p;
+		p.shader = 5;
+		p.width = 5;
+		p.height = 3;
+		const float x = whole( -H + 128, H - 384 ), y = whole( -H + 128, H - 384 ), len = whole( 128, 256 );
+		const float span = whole( 64, 192 ), rise = whole( 32, 256 );
+		for( int row = 0; row < 3; row++ ) {
+			for( int col = 0; col < 5; col++ ) {
+				const float t = (float)col / 4.0f;
+				const float h = ( i & 1 ) ? rise * ( 1 - ( 2 * t - 1 ) * ( 2 * t - 1 ) ) : 16 + 32 * ( t < 0.5f ? t : 1 - t );
+				p.controls.push_back( { x + span * t, y + len * (float)row * 0.5f, h } );
+			}
+		}
+		m.patches.push_back( p );
+	}
+	m.treeDepth = 9;
+	m.withBrushFaces = true;
+	m.entitiesLast = true;
+	m.entities = "{\n\"classname\" \"worldspawn\"\n\"message\" \"Generated Arena\"\n}\n";
+	for( int i = 0; i < 16; i++ ) {
+		m.entities += "{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"" +
+			std::to_string( (int)whole( -H + 64, H - 64 ) ) + " " + std::to_string( (int)whole( -H + 64, H - 64 ) ) +
+			" 1000\"\n}\n";
+	}
 	return m;
 }
 

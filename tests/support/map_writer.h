@@ -31,6 +31,14 @@ struct Brush {
 	int model = 0;  // 0 the world (in the tree), n inline model n (listed by the model only)
 };
 
+// A sloped side of a brush after the six of its box (main family only): the brush keeps what lies
+// behind the plane (normal . p <= dist); its box stays its bounds.
+struct Cut {
+	int brush;  // index into the map description's brushes
+	Vec3 normal;
+	float dist;
+};
+
 // A biquadratic patch: width x height control points (odd counts), row after row.
 struct Patch {
 	int shader = 0;
@@ -50,10 +58,14 @@ struct MapSpec {
 	std::vector<Brush> brushes;
 	std::vector<Patch> patches;   // all in the world
 	std::vector<Area> areas;
+	std::vector<Cut> cuts;
 	bool visSameAreaOnly = false; // a cluster sees only the clusters of its own area (default: all)
 	bool withVisibility = true;
 	bool withPlanarFace = false;  // one extra face that is not a patch, listed by every leaf
 	std::string entities;         // written with its terminating NUL
+	int treeDepth = 0;            // halve regions this often instead of splitting on faces (main family)
+	bool withBrushFaces = false;  // a drawable quad for each box side of each world brush (main family)
+	bool entitiesLast = false;    // the entity lump after all others, as map compilers place it (main family)
 };
 
 // The main-family lump numbers and record sizes the writer uses (RBSP sizes for "RBSP"/"FBSP").
@@ -103,6 +115,11 @@ MapSpec RoomMap();
 MapSpec PatchMap();
 // The room with a step of 16 units in the east hall: x 128..256, y 160..256, z 0..16.
 MapSpec StepRoomMap();
+
+// A large generated arena (main family): about 1,200 brushes, half of them with sloped sides,
+// arches and pipes of patches, 512 leaves from a halved grid, drawable brush faces; about 2 MB.
+// Interior: x and y -2048..2048, z 0..1024. The same seed gives the same map.
+MapSpec ArenaMap( uint32_t seed = 1 );
 
 // Entities of the shipped map: a worldspawn with a message and four deathmatch spawn points.
 std::string ShippedMapEntities();

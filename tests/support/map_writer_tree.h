@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -90,13 +91,20 @@ inline std::vector<uint8_t> EntityLump( const MapSpec &spec ) {
 }
 
 // The file: the head, a lump table right after it, then each lump (absent ones empty) at a
-// 4-byte boundary.
+// 4-byte boundary, in lump order except that lastLump (when given) goes at the end.
 inline std::vector<uint8_t> LayOutLumps( const std::vector<uint8_t> &head,
-	const std::vector<const std::vector<uint8_t> *> &lumps ) {
+	const std::vector<const std::vector<uint8_t> *> &lumps, int lastLump = -1 ) {
 	std::vector<uint8_t> out( head );
 	const size_t entries = out.size();
 	out.resize( entries + lumps.size() * 8, 0 );
+	std::vector<size_t> order;
 	for( size_t l = 0; l < lumps.size(); l++ ) {
+		if( (int)l != lastLump )
+			order.push_back( l );
+	}
+	if( lastLump >= 0 )
+		order.push_back( (size_t)lastLump );
+	for( size_t l : order ) {
 		while( out.size() % 4 )
 			out.push_back( 0 );
 		const int32_t ofs = (int32_t)out.size();
@@ -137,6 +145,9 @@ struct TreeBuilder {
 	std::function<int()> reserveNode;
 	std::function<void( int node, int plane, int front, int back, const Vec3 &, const Vec3 & )> fillNode;
 	std::function<int( int axis, float dist )> addPlane;
+	// When positive, regions are halved across their longest side (on a whole unit) this many
+	// times instead of being split on faces: leaves then hold several brushes, as in large maps.
+	int gridDepth = 0;
 
 	bool FindSplit( const Vec3 &mins, const Vec3 &maxs, int *axis, float *dist ) const {
 		for( const Box &b : boxes ) {
@@ -155,18 +166,30 @@ struct TreeBuilder {
 		return false;
 	}
 
-	int Build( const Vec3 &mins, const Vec3 &maxs ) {
+	bool GridSplit( const Vec3 &mins, const Vec3 &maxs, int depth, int *axis, float *dist ) const {
+		if( depth >= gridDepth )
+			return false;
+		*axis = 0;
+		for( int j = 1; j < 3; j++ ) {
+			if( maxs[j] - mins[j] > maxs[*axis] - mins[*axis] )
+				*axis = j;
+		}
+		*dist = std::floor( ( mins[*axis] + maxs[*axis] ) * 0.5f );
+		return *dist > mins[*axis] && *dist < maxs[*axis];
+	}
+
+	int Build( const Vec3 &mins, const Vec3 &maxs, int depth = 0 ) {
 		int axis;
 		float dist;
-		if( !FindSplit( mins, maxs, &axis, &dist ) )
+		if( gridDepth > 0 ? !GridSplit( mins, maxs, depth, &axis, &dist ) : !FindSplit( mins, maxs, &axis, &dist ) )
 			return leaf( mins, maxs );
 		const int node = reserveNode();
 		const int plane = addPlane( axis, dist );
 		Vec3 fmins = mins, bmaxs = maxs;
 		fmins[axis] = dist;
 		bmaxs[axis] = dist;
-		const int front = Build( fmins, maxs );
-		const int back = Build( mins, bmaxs );
+		const int front = Build( fmins, maxs, depth + 1 );
+		const int back = Build( mins, bmaxs, depth + 1 );
 		fillNode( node, plane, front, back, mins, maxs );
 		return node;
 	}

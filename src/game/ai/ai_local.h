@@ -174,7 +174,7 @@ constexpr int BOT_PERSONALITIES = 13;
 extern const bot_personality_t bot_personalities[BOT_PERSONALITIES];
 extern const char *const LocalBotSkins[];
 extern const char *const LocalBotNames[];
-void BOT_SpawnBot( const char *teamName );
+void BOT_SpawnBot( const char *team_name );
 void BOT_SpawnerThink( edict_t *spawner );
 void BOT_DoSpawnBot( void );
 void BOT_CreateUserinfo( char *userinfo, size_t len, int bot_pers );
@@ -278,9 +278,6 @@ bool AI_ShowsClosestNode( const edict_t *ent );
 // (ai_pending.cpp; each says once that it is missing)
 //
 void G_Killed( edict_t *targ, edict_t *inflictor, edict_t *attacker, int damage, const vec3_t point, int mod );
-void G_Match_Ready( edict_t *ent );
-bool G_Teams_JoinAnyTeam( edict_t *ent, bool silent );
 void G_BOTvsay_f( edict_t *ent, const char *msg, bool team );
-bool G_Gametype_CanPickUpItem( const itemdef_t *item );
 bool G_asCallBotStatusScript( edict_t *ent );
 void G_RestartLevel( void );

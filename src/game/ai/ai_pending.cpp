@@ -13,16 +13,7 @@ static void AI_NotBuilt( bool &said, const char *what ) {
 void G_Killed( edict_t *targ, edict_t *inflictor, edict_t *attacker, int damage, const vec3_t point, int mod ) {
 	AI_PENDING( "G_Killed: deaths by damage" );
 }
-void G_Match_Ready( edict_t *ent ) { AI_PENDING( "G_Match_Ready: match states" ); }
-bool G_Teams_JoinAnyTeam( edict_t *ent, bool silent ) {
-	AI_PENDING( "G_Teams_JoinAnyTeam: teams" );
-	return false;
-}
 void G_BOTvsay_f( edict_t *ent, const char *msg, bool team ) { AI_PENDING( "G_BOTvsay_f: voice messages" ); }
-bool G_Gametype_CanPickUpItem( const itemdef_t *item ) {
-	AI_PENDING( "G_Gametype_CanPickUpItem: game types" );
-	return false;
-}
 bool G_asCallBotStatusScript( edict_t *ent ) {
 	AI_PENDING( "G_asCallBotStatusScript: game-type scripts" );
 	return false;

@@ -80,7 +80,8 @@ TEST_F( ClientThinkTest, IdlePlayersAreMovedOutOnlyWhenInactive ) {
 	EXPECT_EQ( fake.printed.find( "inactivity" ), std::string::npos );
 	level.time = 1000 + 15001;
 	G_Client_InactivityRemove( ent );
-	EXPECT_NE( fake.printed.find( "G_Teams_SetTeam" ), std::string::npos ) << "the move goes through the teams";
+	EXPECT_EQ( Client( 0 )->connState.team, TEAM_SPECTATOR ) << "the move goes through the teams";
+	EXPECT_EQ( ent->s.team, TEAM_SPECTATOR );
 	EXPECT_EQ( CommandsTo( -1 ).back(), "pr \"Ann^3 has been moved to spectator after 15.0 seconds of inactivity\n\"" );
 
 	fake.SetCvar( "g_inactivity_maxtime", "-1" );

@@ -78,4 +78,21 @@ TEST_F( HistoryTest, ANewLevelForgetsThePreviousOne ) {
 	EXPECT_EQ( XAgo( -50 ), 500 );
 }
 
+TEST_F( HistoryTest, AnEntitySpawnedLaterGoesBackNoFurtherThanItsFirstFrame ) {
+	RunFrames( 160 );
+	const vec3_t origin = { 0, 0, 0 }, mins = { -8, -8, -8 }, maxs = { 8, 8, 8 };
+	edict_t *late = nullptr;
+	for( int i = 0; i < 100; i++ )   // past what the earlier frames held
+		late = SpawnBox( origin, mins, maxs );
+	for( unsigned int t = 176; t <= 320; t += 16 ) {
+		game.serverTime = t;
+		late->s.origin[0] = (float)t;
+		GClip_LinkEntity( late );
+		GClip_BackUpCollisionFrame();
+	}
+	EXPECT_FLOAT_EQ( GClip_GetClipEdictForDeltaTime( ENTNUM( late ), -100 )->s.origin[0], 220 );
+	EXPECT_FLOAT_EQ( GClip_GetClipEdictForDeltaTime( ENTNUM( late ), -190 )->s.origin[0], 176 );
+	EXPECT_EQ( XAgo( -100 ), 160 ) << "the first entity kept still since its last move";
+}
+
 }  // namespace

@@ -150,6 +150,7 @@ TEST_F( FrameTest, MatchFlagsFollowTheirSourcesEveryFrame ) {
 TEST_F( FrameTest, TimeLimitsSetTheMatchDurationInTheirState ) {
 	gcvar::g_timelimit = fake.Table()->Cvar_Get( "g_timelimit", "0", 0 );
 	gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_PLAYTIME;
+	level.gametype.mathAbortDisabled = true;   // no players: the rules would end the match at once
 	fake.SetCvar( "g_timelimit", "-1.5" );
 	Frames( 1 );
 	EXPECT_EQ( gs.gameState.longstats[GAMESTATE_LONG_MATCHDURATION], 90000 );

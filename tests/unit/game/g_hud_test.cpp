@@ -97,6 +97,7 @@ TEST_F( HudTest, SpectatorsAreAppendedWhileTheyFit ) {
 	Play( 1, "Ann" );
 	Connect( 2, Userinfo( "\\name\\Late" ) );   // still connecting
 	game.clients[0].ping = 1500;
+	G_Teams_UpdateMembersList();   // as every frame does
 	Q_strncpyz( scoreboardString, "&t 1 ", sizeof( scoreboardString ) );
 	G_ScoreboardMessage_AddSpectators();
 	EXPECT_STREQ( scoreboardString, "&t 1 &s 0 999 2 -1 " );

@@ -14,6 +14,11 @@ protected:
 		StartLevelWith( "{\n\"classname\" \"worldspawn\"\n}\n" );
 		for( int i = 1; i <= 3; i++ )
 			Q_snprintfz( game.clients[i - 1].connState.name, MAX_NAME_BYTES, "player%d", i );
+		// the warm-up that the level start launches sends its own help messages; the tests
+		// start from clients that were sent none
+		fake.gameCommands.clear();
+		for( int i = 0; i < 3; i++ )
+			game.clients[i].levelState.matchMessage = 0;
 	}
 };
 

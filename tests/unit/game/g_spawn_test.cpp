@@ -224,7 +224,9 @@ TEST_F( SpawnTest, RestartInPlaceKeepsPlayersAndSpawnsTheMapAnew ) {
 	EXPECT_EQ( game.edicts[0].r.inuse, 1 );
 	EXPECT_GE( game.edicts[0].r.maxs[0], 528 );
 
-	// the players' links into the old tree are gone: linking one again lists only it
+	// the players' links into the old tree are gone: linking one again lists only it (the new
+	// level made every player a ghost spectator, so the body is made solid again first)
+	player->r.solid = SOLID_YES;
 	GClip_LinkEntity( player );
 	int list[8];
 	EXPECT_EQ( GClip_AreaEdicts( player->r.absmin, player->r.absmax, list, 8, AREA_SOLID, 0 ), 1 );

@@ -7,6 +7,7 @@
 #include "qcommon/cm_local.h"
 #include "support/console_fixture.h"
 #include "support/map_writer.h"
+#include "support/zip_writer.h"
 
 using namespace mapwriter;
 using ::testing::HasSubstr;
@@ -143,6 +144,66 @@ TEST_F( CmMapFiles, WorldspawnMessageWithoutLoading ) {
 	PrintCapture capture;
 	EXPECT_STREQ( CM_LoadMapMessage( "maps/text.bsp", message, sizeof( message ) ), "" );
 	EXPECT_THAT( capture.Text(), HasSubstr( "CM_LoadMapMessage: maps/text.bsp: unknown bsp format" ) );
+}
+
+// Many maps at once, loose and packed (stored, deflated, entities at the end, broken): the same
+// messages and the same complaints, in the same order, as one map at a time.
+TEST_F( CmMapFiles, MessagesOfManyMapsAtOnceAreThoseOfOneAtATime ) {
+	auto bytes = []( const std::vector<uint8_t> &v ) { return std::string( v.begin(), v.end() ); };
+	MapSpec last = ShippedMap();
+	last.entities = "{\n\"classname\" \"worldspawn\"\n\"message\" \"Last Lump\"\n}\n";
+	last.entitiesLast = true;
+	std::vector<uint8_t> cut = WriteMap( last );
+	SetLump( cut, LUMP_ENTITIES, LumpOffset( cut, LUMP_ENTITIES ), 1 << 30 );
+	PutMap( "maps/halls.bsp", WriteMap( ShippedMap() ) );
+	PutMap( "maps/halls38.bsp", WriteQ2Map( ShippedMap() ) );
+	PutMap( "maps/halls29.bsp", WriteQ1Map( ShippedMap() ) );
+	PutGameFile( "maps/text.bsp", "no map here" );
+	PutGameFile( "maps/short.bsp", "IBSP" );
+	testsupport::ZipArchive pack;
+	pack.Add( "maps/stored.bsp", bytes( WriteMap( last ) ) );
+	pack.Add( "maps/deflated.bsp", bytes( WriteMap( last ) ), true );
+	pack.Add( "maps/cut.bsp", bytes( cut ), true );
+	pack.Add( "maps/text2.bsp", "no map here either", true );
+	pack.Add( "maps/broken.bsp", bytes( WriteMap( last ) ), true ).corruptData = true;
+	ASSERT_TRUE( pack.WriteTo( GameFolder() + "/maps9.pk3" ) );
+	FS_Rescan();
+
+	std::vector<const char *> names = { "maps/halls.bsp", "maps/stored.bsp", "maps/text.bsp", "maps/deflated.bsp",
+		"maps/missing.bsp", "maps/halls38.bsp", "maps/cut.bsp", "maps/halls29.bsp", "maps/text2.bsp",
+		"maps/short.bsp", "maps/broken.bsp" };
+	for( int i = 0; i < 70; i++ )   // more than one batch of open files
+		names.push_back( i % 2 ? "maps/deflated.bsp" : "maps/halls.bsp" );
+
+	for( int size : { 64, 5 } ) {
+		SCOPED_TRACE( size );
+		std::string oneByOne, atOnce;
+		std::vector<std::string> expected;
+		{
+			PrintCapture capture;
+			for( const char *name : names ) {
+				std::vector<char> message( (size_t)size );
+				expected.push_back( CM_LoadMapMessage( name, message.data(), size ) );
+			}
+			oneByOne = capture.Text();
+		}
+		std::vector<char> messages( names.size() * (size_t)size, 'x' );
+		{
+			PrintCapture capture;
+			CM_LoadMapMessages( (int)names.size(), names.data(), messages.data(), size );
+			atOnce = capture.Text();
+		}
+		EXPECT_EQ( atOnce, oneByOne );
+		EXPECT_THAT( atOnce, HasSubstr( "maps/text2.bsp: unknown bsp format" ) );
+		for( size_t i = 0; i < names.size(); i++ )
+			EXPECT_EQ( std::string( messages.data() + i * (size_t)size ), expected[i] ) << names[i];
+		if( size == 64 ) {
+			EXPECT_EQ( expected[0], "Twin Halls" );
+			EXPECT_EQ( expected[1], "Last Lump" );
+			EXPECT_EQ( expected[3], "Last Lump" );
+			EXPECT_EQ( expected[6], "" );
+		}
+	}
 }
 
 TEST_F( CmMapFiles, PortalStateGoesThroughAFile ) {

@@ -166,3 +166,41 @@ TEST( CmTrace, PatchRampIsSolidUnlessCurvesAreOff ) {
 }
 
 } // namespace
+
+// A ramp: the box x -384..-256, y 128..224, z 0..64 cut by a slope from z 0 at x -384 to z 64
+// at x -256. Traces and points inside its box but above the slope meet nothing; one that ends
+// within a thirty-second of a side still stops before it.
+TEST( CmTrace, SlopedBrushHoldsOnlyWhatLiesBehindEverySide ) {
+	MapSpec spec = RoomMap();
+	const int ramp = (int)spec.brushes.size();
+	spec.brushes.push_back( { { -384, 128, 0 }, { -256, 224, 64 }, 0 } );
+	const float n = std::sqrt( 64.0f * 64.0f + 128.0f * 128.0f );
+	spec.cuts.push_back( { ramp, { -64 / n, 0, 128 / n }, 64 * 384 / n } );
+	State cms;
+	cms.Load( WriteMap( spec ) );
+
+	const struct {
+		const char *what;
+		vec3_t p;
+		int contents;
+	} points[] = {
+		{ "in the box above the slope", { -370, 176, 40 }, 0 },
+		{ "under the slope", { -264, 176, 40 }, CONTENTS_SOLID },
+		{ "on the top edge, on two sides at once", { -256, 176, 64 }, CONTENTS_SOLID },
+		{ "a hair beyond the high side", { -255.99f, 176, 32 }, 0 },
+	};
+	for( const auto &c : points ) {
+		SCOPED_TRACE( c.what );
+		EXPECT_EQ( CM_TransformedPointContents( cms.get(), c.p, nullptr, nullptr, nullptr ), c.contents );
+	}
+
+	trace_t tr;
+	Trace( cms.get(), &tr, { -370, 176, 40 }, { -370, 176, 10 }, ZERO, ZERO, MASK_SOLID );
+	EXPECT_EQ( tr.fraction, 1 ) << "down through the cut-away part of the box, short of the slope";
+	Trace( cms.get(), &tr, { -200, 176, 32 }, { -255.99f, 176, 32 }, ZERO, ZERO, MASK_SOLID );
+	EXPECT_NEAR( tr.fraction, ( 56 - EPS ) / 55.99f, 1e-4 ) << "an end within a thirty-second of the side is a hit";
+	EXPECT_EQ( tr.plane.normal[0], 1 );
+	Trace( cms.get(), &tr, { -300, 176, 100 }, { -300, 176, 40 }, PMINS, PMAXS, MASK_SOLID );
+	EXPECT_LT( tr.fraction, 1 ) << "a player box lowered onto the slope stands on it";
+	EXPECT_GT( tr.plane.normal[2], 0.8f );
+}

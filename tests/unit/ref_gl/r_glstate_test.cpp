@@ -169,27 +169,40 @@ TEST_F( RefGLState, TextureUnitsIssueCallsOnlyOnChange ) {
 }
 
 TEST_F( RefGLState, FilterSettersReachOnlyImagesThatFilter ) {
-	images[0].texnum = 11;
-	images[0].depth = 1;
-	images[1].texnum = 12;
-	images[1].depth = 1;
-	images[1].flags = IT_NOMIPMAP;
-	images[2].texnum = 13;
-	images[2].depth = 1;
-	images[2].flags = IT_NOFILTERING;
+	// the renderer's own images filter too: count what the three images below add to them
+	R_TextureMode( "gl_nearest" );
+	R_AnisotropicFilter( 2 );
+	fakegl::ClearCalls();
+	R_TextureMode( "gl_nearest" );
+	const size_t builtinFilterCalls = fakegl::Count( "glTexParameteri" );
+	fakegl::ClearCalls();
+	R_AnisotropicFilter( 4 );
+	const size_t builtinAnisotropyCalls = fakegl::Count( "glTexParameteri" );
+
+	image_t *test = &images[MAX_GLIMAGES - 3];
+	test[0].texnum = 11;
+	test[0].depth = 1;
+	test[1].texnum = 12;
+	test[1].depth = 1;
+	test[1].flags = IT_NOMIPMAP;
+	test[2].texnum = 13;
+	test[2].depth = 1;
+	test[2].flags = IT_NOFILTERING;
+	fakegl::ClearCalls();
 	R_TextureMode( "gl_linear" );
 	EXPECT_EQ( gl_filter_min, GL_LINEAR );
-	EXPECT_EQ( fakegl::Count( "glTexParameteri" ), 4u ) << "two filters for each of two images";
+	EXPECT_EQ( fakegl::Count( "glTexParameteri" ), builtinFilterCalls + 4u ) << "two filters for each of two images";
 
 	fakegl::ClearCalls();
 	R_AnisotropicFilter( 16 );
 	EXPECT_EQ( gl_anisotropic_filter, 8 ) << "bounded by the driver";
-	EXPECT_EQ( fakegl::CallsOf( "glTexParameteri" ),
-		( std::vector<fakegl::Call>{ { "glTexParameteri", { GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8 }, {} } } ) );
+	const auto calls = fakegl::CallsOf( "glTexParameteri" );
+	EXPECT_EQ( calls.size(), builtinAnisotropyCalls + 1u );
+	EXPECT_EQ( calls.back(), ( fakegl::Call{ "glTexParameteri", { GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 8 }, {} } ) );
 	fakegl::ClearCalls();
 	R_AnisotropicFilter( 8 );
 	EXPECT_EQ( fakegl::Count( "glTexParameteri" ), 0u ) << "unchanged";
-	memset( images, 0, 3 * sizeof( image_t ) );
+	memset( test, 0, 3 * sizeof( image_t ) );
 
 	fakegl::ClearCalls();
 	R_TextureMode( "bilinear" );

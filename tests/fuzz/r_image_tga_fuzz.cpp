@@ -1,0 +1,6 @@
+// Feeds arbitrary bytes to the TGA reader and walks whatever it decodes.
+#include "r_image_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
+	return R_FuzzDecode( R_DecodeTGA, data, size );
+}

@@ -1,0 +1,304 @@
+// Teams: members lists, the join rules, locks and invitations, and the challengers queue from
+// the wait at the level start to the turn of the winners.
+#include "support/game_match_fixture.h"
+
+using testsupport::GameMatchTest;
+
+namespace {
+
+class TeamsTest : public GameMatchTest {
+protected:
+	void QueueGame( bool teamBased, int perTeam ) {
+		level.gametype.hasChallengersQueue = true;
+		level.gametype.isTeamBased = teamBased;
+		level.gametype.maxPlayersPerTeam = perTeam;
+		Frames( 1 );
+	}
+	int64_t Stamp( int slot ) const { return game.clients[slot].connState.queueTimeStamp; }
+	// The real time after which the queue takes challengers in.
+	void PassTheLevelStartWait() {
+		Frames( ( G_CHALLENGERS_WAIT + 100 ) / 50 );
+	}
+};
+
+TEST_F( TeamsTest, MembersAreListedByScoreAndEqualScoresPutTheHigherSlotFirst ) {
+	StartWithPlayers( 4 );
+	for( int i = 0; i < 4; i++ )
+		Join( i, TEAM_PLAYERS );
+	SetScore( 0, 5 );
+	SetScore( 1, 7 );
+	SetScore( 2, 5 );
+	SetScore( 3, -2 );
+	const teamlist_t &list = teamlist[TEAM_PLAYERS];
+	ASSERT_EQ( list.numplayers, 4 );
+	EXPECT_EQ( std::vector<int>( list.playerIndices, list.playerIndices + 5 ), ( std::vector<int>{ 2, 3, 1, 4, -1 } ) );
+	EXPECT_EQ( teamlist[TEAM_SPECTATOR].numplayers, 0 );
+}
+
+TEST_F( TeamsTest, JoinRefusalsFollowTheGameTypeLocksAndState ) {
+	StartWithPlayers( 6 );
+	level.gametype.isTeamBased = true;
+	level.gametype.maxPlayersPerTeam = 3;
+	Frames( 1 );
+	for( int i = 0; i < 3; i++ )
+		Join( i, TEAM_ALPHA );
+	Join( 3, TEAM_BETA );
+	edict_t *joiner = Player( 5 );
+
+	struct Case {
+		const char *what;
+		int team;
+		int expected;
+	} cases[] = {
+		{ "a team that does not exist", 7, ER_TEAM_INVALID },
+		{ "spectators always", TEAM_SPECTATOR, ER_TEAM_OK },
+		{ "no PLAYERS team in a team game", TEAM_PLAYERS, ER_TEAM_INVALID },
+		{ "a full team", TEAM_ALPHA, ER_TEAM_FULL },
+		{ "the smaller team", TEAM_BETA, ER_TEAM_OK },
+	};
+	for( const Case &c : cases )
+		EXPECT_EQ( G_GameTypes_DenyJoinTeam( joiner, c.team ), c.expected ) << c.what;
+
+	// uneven teams: 3 against 1 takes players on the smaller side only
+	level.gametype.maxPlayersPerTeam = 0;
+	fake.SetCvar( "g_teams_allow_uneven", "0" );
+	EXPECT_EQ( G_GameTypes_DenyJoinTeam( joiner, TEAM_ALPHA ), ER_TEAM_UNEVEN );
+	EXPECT_EQ( G_GameTypes_DenyJoinTeam( joiner, TEAM_BETA ), ER_TEAM_OK );
+	fake.SetCvar( "g_teams_allow_uneven", "1" );
+
+	// a lock takes effect only once the lock vote passed; invited players still get in
+	EXPECT_FALSE( G_Teams_LockTeam( TEAM_BETA ) );
+	level.teamlock = true;
+	EXPECT_TRUE( G_Teams_LockTeam( TEAM_BETA ) );
+	EXPECT_EQ( G_GameTypes_DenyJoinTeam( joiner, TEAM_BETA ), ER_TEAM_LOCKED );
+	G_Teams_InvitePlayer( TEAM_BETA, joiner );
+	EXPECT_TRUE( G_Teams_PlayerIsInvited( TEAM_BETA, joiner ) );
+	EXPECT_EQ( G_GameTypes_DenyJoinTeam( joiner, TEAM_BETA ), ER_TEAM_OK );
+	EXPECT_TRUE( G_Teams_JoinTeam( joiner, TEAM_BETA ) );
+	EXPECT_FALSE( G_Teams_PlayerIsInvited( TEAM_BETA, joiner ) );   // the invitation is used up
+
+	EXPECT_FALSE( G_Teams_JoinTeam( Player( 4 ), TEAM_BETA ) );
+	EXPECT_EQ( CommandsTo( 5 ).back(), "pr \"Team BETA is LOCKED\n\"" );
+
+	gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_POSTMATCH;
+	EXPECT_EQ( G_GameTypes_DenyJoinTeam( Player( 4 ), TEAM_ALPHA ), ER_TEAM_MATCHSTATE );
+}
+
+TEST_F( TeamsTest, InvitationsKeepTheirOrderWhenOneIsWithdrawn ) {
+	StartWithPlayers( 4 );
+	for( int i = 1; i <= 3; i++ )
+		G_Teams_InvitePlayer( TEAM_ALPHA, Player( i ) );
+	G_Teams_InvitePlayer( TEAM_ALPHA, Player( 2 ) );   // already there: no second entry
+	G_Teams_UnInvitePlayer( TEAM_ALPHA, Player( 1 ) );
+	const int *invited = teamlist[TEAM_ALPHA].invited;
+	EXPECT_EQ( std::vector<int>( invited, invited + 3 ), ( std::vector<int>{ 3, 4, 0 } ) );
+	G_Teams_RemoveInvites();
+	EXPECT_EQ( invited[0], 0 );
+	EXPECT_FALSE( G_Teams_PlayerIsInvited( TEAM_SPECTATOR, Player( 3 ) ) );
+}
+
+TEST_F( TeamsTest, JoiningAnyTeamPicksTheEmptierOne ) {
+	StartWithPlayers( 4 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	Join( 1, TEAM_ALPHA );
+	Join( 2, TEAM_BETA );
+	EXPECT_FALSE( G_Teams_JoinAnyTeam( Player( 2 ), false ) );   // BETA is not emptier than BETA
+	EXPECT_EQ( CommandsTo( 3 ).back(), "pr \"^7Couldn't find an emptier team than team BETA.\n\"" );
+	EXPECT_TRUE( G_Teams_JoinAnyTeam( Player( 3 ), false ) );
+	EXPECT_EQ( Player( 3 )->s.team, TEAM_BETA );
+	EXPECT_TRUE( Printed( "p3^7 joined the BETA team.\n" ) );
+}
+
+TEST_F( TeamsTest, ChallengersWaitOutTheLevelStartThenEnterInTheirOrder ) {
+	StartWithPlayers( 3 );
+	fake.gameCommands.clear();
+	QueueGame( false, 0 );
+	EXPECT_FALSE( G_Teams_JoinAnyTeam( Player( 2 ), false ) );   // queued instead of joining
+	fake.milliseconds += 10;
+	G_Teams_JoinChallengersQueue( Player( 0 ) );
+	EXPECT_TRUE( Stamp( 2 ) && Stamp( 0 ) > Stamp( 2 ) );
+	EXPECT_TRUE( SentTo( 1, "^5You entered the challengers queue in position 2\n" ) );
+	EXPECT_FALSE( SentTo( 3, "You can't join the game now" ) );   // entering the queue says so itself
+
+	PassTheLevelStartWait();
+	const std::vector<std::string> all = CommandsTo( -1 );
+	std::vector<std::string> waits;
+	for( const std::string &c : all ) {
+		if( c.compare( 0, 14, "cp \"Waiting..." ) == 0 || c == "cp \"\"" )
+			waits.push_back( c );
+	}
+	ASSERT_EQ( waits.size(), 9u );
+	EXPECT_EQ( waits.front(), "cp \"Waiting... 8\"" );
+	EXPECT_EQ( waits[waits.size() - 2], "cp \"Waiting... 1\"" );
+	EXPECT_EQ( waits.back(), "cp \"\"" );
+	EXPECT_EQ( Player( 2 )->s.team, TEAM_PLAYERS );
+	EXPECT_EQ( Player( 0 )->s.team, TEAM_PLAYERS );
+	EXPECT_EQ( Player( 1 )->s.team, TEAM_SPECTATOR );   // never queued
+}
+
+TEST_F( TeamsTest, TheChallengersQueueSortsEqualStampsTheSameWayEveryTime ) {
+	StartWithPlayers( 6 );
+	QueueGame( false, 0 );
+	for( int i = 0; i < 6; i++ )
+		game.clients[i].connState.queueTimeStamp = 1 + i / 2;   // pairs of equal stamps
+	edict_t **queue = G_Teams_ChallengersQueue();
+	ASSERT_NE( queue, nullptr );
+	int64_t last = 0;
+	int count = 0;
+	for( ; queue[count]; count++ ) {
+		EXPECT_GE( queue[count]->r.client->connState.queueTimeStamp, last );
+		last = queue[count]->r.client->connState.queueTimeStamp;
+	}
+	EXPECT_EQ( count, 6 );
+	game.clients[3].connState.connecting = true;
+	queue = G_Teams_ChallengersQueue();
+	count = 0;
+	while( queue[count] )
+		count++;
+	EXPECT_EQ( count, 5 );
+}
+
+TEST_F( TeamsTest, TheWinnersOfAMatchKeepTheirTurnOnce ) {
+	struct Case {
+		const char *what;
+		bool duel;
+		std::vector<int> scores;    // by slot
+		std::vector<int64_t> stamps;
+	} cases[] = {
+		{ "a duel: the winner re-enters first, the loser leaves the queue", true, { 3, 9 }, { 0, 2 } },
+		{ "three players: the two best keep their turn", false, { 1, 7, 4 }, { 0, 3, 2 } },
+	};
+	for( const Case &c : cases ) {
+		StartWithPlayers( (int)c.scores.size() );
+		QueueGame( c.duel, c.duel ? 1 : 0 );
+		for( size_t i = 0; i < c.scores.size(); i++ ) {
+			Join( (int)i, c.duel ? TEAM_ALPHA + (int)i : TEAM_PLAYERS );
+			SetScore( (int)i, c.scores[i] );
+		}
+		G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+		for( size_t i = 0; i < c.scores.size(); i++ )
+			SetScore( (int)i, c.scores[i] );
+		G_Match_LaunchState( MATCH_STATE_POSTMATCH );
+		G_Match_LaunchState( MATCH_STATE_WAITEXIT );
+		for( size_t i = 0; i < c.stamps.size(); i++ )
+			EXPECT_EQ( Stamp( (int)i ), c.stamps[i] ) << c.what << ", slot " << i;
+
+		// a second wait-exit of the same match does not advance the queue again
+		game.clients[0].connState.queueTimeStamp = 77;
+		G_Match_LaunchState( MATCH_STATE_WAITEXIT );
+		EXPECT_EQ( Stamp( 0 ), 77 ) << c.what;
+	}
+}
+
+TEST_F( TeamsTest, AChallengerMovedInDuringTheCountdownSendsTheMatchBackToWarmup ) {
+	StartWithPlayers( 3 );
+	QueueGame( false, 0 );
+	PassTheLevelStartWait();
+	G_Teams_JoinAnyTeam( Player( 0 ), false );
+	G_Teams_JoinAnyTeam( Player( 1 ), false );
+	PassTheLevelStartWait();
+	ASSERT_EQ( Player( 0 )->s.team, TEAM_PLAYERS );
+	G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
+	G_Teams_JoinChallengersQueue( Player( 2 ) );
+	Frames( 1 );
+	EXPECT_EQ( Player( 2 )->s.team, TEAM_PLAYERS );
+	EXPECT_EQ( MatchState(), MATCH_STATE_WARMUP );
+}
+
+TEST_F( TeamsTest, ACoachCountsAsReadyAndIsLeftOutOfTeamInfo ) {
+	StartWithPlayers( 3 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	Join( 1, TEAM_ALPHA );
+	Join( 2, TEAM_BETA );
+	for( int i = 0; i < 3; i++ ) {
+		Player( i )->health = 100;
+		game.clients[i].spawnState.armor = 50;
+	}
+	G_Teams_Coach( Player( 1 ) );
+	EXPECT_TRUE( game.clients[1].connState.coach );
+	EXPECT_TRUE( level.ready[1] );
+	EXPECT_TRUE( Printed( "p1^7 is now team ALPHA coach \n" ) );
+	G_Teams_UpdateMembersList();
+	EXPECT_TRUE( teamlist[TEAM_ALPHA].has_coach );
+	G_Teams_Coach( Player( 0 ) );
+	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"Your team already has a coach.\n\"" );
+
+	fake.gameCommands.clear();
+	game.snapFrameTime = 100;
+	for( int i = 0; i < 40; i++ )
+		G_Teams_UpdateTeamInfoMessages();
+	const std::vector<std::string> toAlpha = CommandsTo( 1 );
+	ASSERT_EQ( toAlpha.size(), 2u );   // every 2 seconds only
+	EXPECT_EQ( toAlpha[0].compare( 0, 6, "ti \"0 " ), 0 ) << toAlpha[0];
+	EXPECT_EQ( toAlpha[0].find( "1 " ), std::string::npos ) << toAlpha[0];   // not the coach
+	EXPECT_EQ( CommandsTo( 2 ), toAlpha );
+}
+
+TEST_F( TeamsTest, InvitingNeedsALockedTeamAndAnExistingPlayer ) {
+	StartWithPlayers( 3 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	struct Step {
+		const char *argument;
+		const char *reply;   // to the inviter
+	} steps[] = {
+		{ "", "Usage: invite <player>\n- List of current players:\n  0: p0\n  1: p1\n  2: p2\n" },
+		{ "p2", "Your team is not locked.\n" },
+	};
+	for( const Step &step : steps ) {
+		fake.args = { "invite", step.argument };
+		G_Teams_Invite_f( Player( 0 ) );
+		EXPECT_EQ( CommandsTo( 1 ).back(), std::string( "pr \"" ) + step.reply + "\"" ) << step.argument;
+	}
+	level.teamlock = true;
+	G_Teams_LockTeam( TEAM_ALPHA );
+	fake.args = { "invite", "nobody" };
+	G_Teams_Invite_f( Player( 0 ) );
+	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"No such player.\n\"" );
+	fake.args = { "invite", "P2" };
+	G_Teams_Invite_f( Player( 0 ) );
+	EXPECT_TRUE( Printed( "p0^7 invited p2^7 to team ALPHA^7.\n" ) );
+	EXPECT_TRUE( G_Teams_PlayerIsInvited( TEAM_ALPHA, Player( 2 ) ) );
+	fake.args = { "invite", "2" };
+	G_Teams_Invite_f( Player( 0 ) );
+	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"p2^7 is already invited to your team.\n\"" );
+}
+
+TEST_F( TeamsTest, UnevenTeamsAreToldOnceAMinuteWhenTheyMustBeEven ) {
+	StartWithPlayers( 4 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	for( int i = 0; i < 3; i++ )
+		Join( i, TEAM_ALPHA );
+	Join( 3, TEAM_BETA );
+	G_CheckEvenTeam();
+	EXPECT_FALSE( SentTo( 1, "Teams are uneven" ) );   // uneven teams are allowed
+	fake.SetCvar( "g_teams_allow_uneven", "0" );
+	G_CheckEvenTeam();
+	for( int num = 1; num <= 3; num++ )
+		EXPECT_TRUE( SentTo( num, "^5Teams are uneven. Please switch into another team.\n" ) ) << num;
+	EXPECT_FALSE( SentTo( 4, "Teams are uneven" ) );
+}
+
+TEST_F( TeamsTest, JoinCommandNamesATeam ) {
+	StartWithPlayers( 2 );
+	fake.args = { "join", "nosuchteam" };
+	G_Teams_Join_Cmd( Player( 0 ) );
+	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"No such team.\n\"" );
+	fake.args = { "join", "players" };
+	G_Teams_Join_Cmd( Player( 0 ) );
+	EXPECT_EQ( Player( 0 )->s.team, TEAM_PLAYERS );
+	EXPECT_TRUE( Printed( "p0^7 joined the PLAYERS^7 team.\n" ) );
+	G_Teams_Join_Cmd( Player( 0 ) );
+	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"You are already in PLAYERS team\n\"" );
+	fake.args = { "join", "alpha" };
+	G_Teams_Join_Cmd( Player( 1 ) );
+	EXPECT_EQ( CommandsTo( 2 ).back(), "pr \"Can't join ALPHA in " + std::string( gs.gametypeName ) + "\n\"" );
+}
+
+}  // namespace

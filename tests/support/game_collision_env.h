@@ -2,7 +2,10 @@
 // pools it needs, curves and areas on, and a fresh collision state.
 #pragma once
 
+#include <vector>
+
 #include "qcommon/cm_local.h"
+#include "support/map_writer.h"
 
 namespace testsupport {
 
@@ -17,6 +20,16 @@ inline cmodel_state_t *NewGameCollisionState( void ) {
 	cm_noCurves = &noCurves;
 	cm_noAreas = &noAreas;
 	return CM_New( nullptr );
+}
+
+// A collision state holding the shipped map; bytes keeps the map file the state points into.
+inline cmodel_state_t *NewShippedMapCollision( std::vector<uint8_t> &bytes ) {
+	cmodel_state_t *cms = NewGameCollisionState();
+	Q_strncpyz( cms->name, mapwriter::SHIPPED_MAP_PATH, sizeof( cms->name ) );
+	bytes = mapwriter::WriteMap( mapwriter::ShippedMap() );
+	unsigned checksum;
+	CM_LoadMapBuffer( cms, bytes.data(), bytes.size(), &checksum );
+	return cms;
 }
 
 }  // namespace testsupport

@@ -22,7 +22,7 @@ constexpr unsigned kFrameMsec = 16;
 class BotArena {
 public:
 	explicit BotArena( int bots ) {
-		cms_ = testsupport::NewShippedMapCollision( bytes_ );
+		cms_ = testsupport::NewShippedMapState( bytes_ );
 		fake_.cms = cms_;
 		fake_.configstrings[CS_MAXCLIENTS] = std::to_string( kMaxClients );
 		std::ifstream in( ARDVEX_SOURCE_DIR "/basezvr/navigation/halls.nav", std::ios::binary );

@@ -25,6 +25,7 @@ struct moveinfo_t {
 	vec3_t movedir;             // direction of a mover, trigger or target
 	vec3_t start_origin, end_origin;   // a mover's two end positions
 	int state;                  // a mover's move state: 0 at its start, 1 at its end, 2 and 3 moving
+	void ( *blocked )( edict_t *self, edict_t *other );   // a push of the mover's team failed on other
 };
 
 // Bot and navigation data of an entity.
@@ -506,3 +507,5 @@ void G_FreeAI( edict_t *ent );
 #include "game/g_match.h"
 // The players: connection, think, spawn points, respawn and death, view, HUD and chase camera.
 #include "game/g_clients.h"
+// Weapons, projectiles, hitscan shots, damage, splash and entity physics.
+#include "game/g_combat.h"

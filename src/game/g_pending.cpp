@@ -56,7 +56,6 @@ static void G_NotBuiltOnce( bool &said, const char *what ) {
 
 void G_CallVotes_Think( void ) { G_PENDING( "G_CallVotes_Think: call votes" ); }
 void G_CallVotes_Init( void ) { G_PENDING( "G_CallVotes_Init: call votes" ); }
-void G_RunEntity( edict_t *ent ) { G_PENDING( "G_RunEntity: entity physics" ); }
 void G_ExitLevel( void ) {
 	level.exitNow = false;
 	G_NotBuilt( "G_ExitLevel: level exit" );
@@ -104,16 +103,6 @@ void G_asCallMapEntityDie( edict_t *ent, edict_t *inflicter, edict_t *attacker, 
 	G_PENDING( "G_asCallMapEntityDie: game-type scripts" );
 }
 void G_asCallMapEntityStop( edict_t *ent ) { G_PENDING( "G_asCallMapEntityStop: game-type scripts" ); }
-void G_Damage( edict_t *targ, edict_t *inflictor, edict_t *attacker, const vec3_t pushdir, const vec3_t dmgdir,
-	const vec3_t point, float damage, float knockback, float stun, int dflags, int mod ) {
-	G_PENDING( "G_Damage: damage" );
-}
-void G_SplashFrac( const vec3_t origin, const vec3_t mins, const vec3_t maxs, const vec3_t point, float maxradius,
-	vec3_t pushdir, float *kickFrac, float *dmgFrac ) {
-	G_PENDING( "G_SplashFrac: splash damage" );
-	*kickFrac = *dmgFrac = 0;
-}
-
 // Items, weapons, bots, scripts and commands that the match rules call.
 void G_Items_RespawnByType( unsigned int itemMask, int item_tag, float delay ) {
 	G_PENDING( "G_Items_RespawnByType: items" );
@@ -121,10 +110,6 @@ void G_Items_RespawnByType( unsigned int itemMask, int item_tag, float delay ) {
 edict_t *Drop_Item( edict_t *ent, const itemdef_t *item ) {
 	G_PENDING( "Drop_Item: items" );
 	return nullptr;
-}
-int G_ModToAmmo( int mod ) {
-	G_PENDING( "G_ModToAmmo: weapons" );
-	return AMMO_NONE;
 }
 const char *G_StatsMessage( edict_t *ent ) {
 	G_PENDING( "G_StatsMessage: player statistics" );

@@ -30,7 +30,5 @@ char *G_asCallScoreboardMessage( unsigned int maxlen ) {
 
 
 // combat and gibs
-int meansOfDeath;
-void G_FireWeapon( edict_t *ent, int parm ) { G_PLAYERS_PENDING( "G_FireWeapon: weapon fire" ); }
 void ThrowSmallPileOfGibs( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowSmallPileOfGibs: gibs" ); }
 void ThrowClientHead( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowClientHead: gibs" ); }

@@ -22,10 +22,10 @@ inline cmodel_state_t *NewGameCollisionState( void ) {
 	return CM_New( nullptr );
 }
 
-// A collision state holding the shipped map; bytes keeps the map file the state points into.
-inline cmodel_state_t *NewShippedMapCollision( std::vector<uint8_t> &bytes ) {
+// A fresh collision state with the shipped map loaded; bytes keeps the map file it reads from.
+inline cmodel_state_t *NewShippedMapState( std::vector<uint8_t> &bytes ) {
 	cmodel_state_t *cms = NewGameCollisionState();
-	Q_strncpyz( cms->name, mapwriter::SHIPPED_MAP_PATH, sizeof( cms->name ) );
+	Q_strncpyz( cms->name, "maps/halls.bsp", sizeof( cms->name ) );
 	bytes = mapwriter::WriteMap( mapwriter::ShippedMap() );
 	unsigned checksum;
 	CM_LoadMapBuffer( cms, bytes.data(), bytes.size(), &checksum );

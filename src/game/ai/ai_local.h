@@ -277,7 +277,6 @@ bool AI_ShowsClosestNode( const edict_t *ent );
 // services of the match rules, combat and scripts that are not on this branch yet
 // (ai_pending.cpp; each says once that it is missing)
 //
-void G_Killed( edict_t *targ, edict_t *inflictor, edict_t *attacker, int damage, const vec3_t point, int mod );
 void G_BOTvsay_f( edict_t *ent, const char *msg, bool team );
 bool G_asCallBotStatusScript( edict_t *ent );
 void G_RestartLevel( void );

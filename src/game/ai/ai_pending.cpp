@@ -10,9 +10,6 @@ static void AI_NotBuilt( bool &said, const char *what ) {
 }
 #define AI_PENDING( what ) do { static bool said; AI_NotBuilt( said, what ); } while( 0 )
 
-void G_Killed( edict_t *targ, edict_t *inflictor, edict_t *attacker, int damage, const vec3_t point, int mod ) {
-	AI_PENDING( "G_Killed: deaths by damage" );
-}
 void G_BOTvsay_f( edict_t *ent, const char *msg, bool team ) { AI_PENDING( "G_BOTvsay_f: voice messages" ); }
 bool G_asCallBotStatusScript( edict_t *ent ) {
 	AI_PENDING( "G_asCallBotStatusScript: game-type scripts" );

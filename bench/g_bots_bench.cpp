@@ -26,7 +26,7 @@ public:
 		fake_.cms = cms_;
 		fake_.configstrings[CS_MAXCLIENTS] = std::to_string( kMaxClients );
 		std::ifstream in( ARDVEX_SOURCE_DIR "/basezvr/navigation/halls.nav", std::ios::binary );
-		fake_.fsFiles["navigation/halls.nav"] =
+		fake_.readableFiles["navigation/halls.nav"] =
 			std::string( ( std::istreambuf_iterator<char>( in ) ), std::istreambuf_iterator<char>() );
 		fake_.onFakeConnect = [this]( const char *userinfo ) {
 			for( int n = 0; n < kMaxClients; n++ ) {

@@ -49,7 +49,7 @@ typedef void ( *edict_die_f )( edict_t *self, edict_t *inflictor, edict_t *attac
 typedef void ( *edict_stop_f )( edict_t *self );
 
 struct itemdef_t;
-struct asIScriptFunction;
+struct angel_function_s;   // a script function id
 
 // Entity flag bits (flags of edict_t).
 enum {
@@ -103,7 +103,7 @@ struct edict_s {
 	edict_pain_f pain;
 	edict_die_f die;
 	edict_stop_f stop;
-	asIScriptFunction *scriptThink, *scriptTouch, *scriptUse, *scriptPain, *scriptDie, *scriptStop;
+	angel_function_s *scriptThink, *scriptTouch, *scriptUse, *scriptPain, *scriptDie, *scriptStop;
 
 	int numEvents;
 	bool eventPriority[MAX_ENTITY_EVENTS];
@@ -146,7 +146,7 @@ struct edict_s {
 	int asRefCount;
 	bool asFactored;            // made outside the array; its number reads as -1
 	bool scriptSpawned;
-	int asSpawnFuncID;
+	angel_function_s *asSpawnFuncID;   // the script function that spawned it
 };
 
 // Cleared at every respawn. The fields before respawnTimeStamp are also cleared when the player

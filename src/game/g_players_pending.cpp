@@ -17,17 +17,6 @@ bool SV_FilterPacket( const char *from ) {
 	return false;
 }
 
-// game-type scripts: without a script the built-in choice stands
-edict_t *G_asCallSelectSpawnPointScript( edict_t *ent ) {
-	G_PLAYERS_PENDING( "G_asCallSelectSpawnPointScript: game-type scripts" );
-	return SelectDeathmatchSpawnPoint( ent );
-}
-char *G_asCallScoreboardMessage( unsigned int maxlen ) {
-	G_PLAYERS_PENDING( "G_asCallScoreboardMessage: game-type scripts" );
-	return nullptr;
-}
-
-
 
 // combat and gibs
 void ThrowSmallPileOfGibs( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowSmallPileOfGibs: gibs" ); }

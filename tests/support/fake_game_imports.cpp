@@ -154,6 +154,63 @@ struct FakeSlots {
 	}
 
 	// As the engine's: with no buffer the count; else as many whole names from start as fit.
+	struct OpenFile {
+		std::string path;
+		size_t pos;
+	};
+	static std::map<int, OpenFile> &OpenFiles() {
+		static std::map<int, OpenFile> open;
+		return open;
+	}
+	static int FS_FOpenFile( const char *filename, int *filenum, int mode ) {
+		if( filenum )
+			*filenum = 0;
+		auto &contents = F().readableFiles;
+		const std::string path = filename ? filename : "";
+		if( mode == 0 ) {
+			auto it = contents.find( path );
+			if( it == contents.end() )
+				return -1;
+			if( filenum ) {
+				static int next;
+				*filenum = ++next;
+				OpenFiles()[*filenum] = { path, 0 };
+			}
+			return (int)it->second.size();
+		}
+		for( const std::string &refused : F().unwritable ) {
+			if( refused == path )
+				return -1;
+		}
+		if( mode == 1 || !contents.count( path ) )
+			contents[path].clear();
+		if( filenum ) {
+			static int nextWrite = 1000000;
+			*filenum = ++nextWrite;
+			OpenFiles()[*filenum] = { path, contents[path].size() };
+		}
+		return 0;
+	}
+	static int FS_Read( void *buffer, size_t len, int file ) {
+		auto it = OpenFiles().find( file );
+		if( it == OpenFiles().end() )
+			return 0;
+		const std::string &data = F().readableFiles[it->second.path];
+		const size_t n = std::min( len, data.size() - std::min( data.size(), it->second.pos ) );
+		memcpy( buffer, data.data() + it->second.pos, n );
+		it->second.pos += n;
+		return (int)n;
+	}
+	static int FS_Write( const void *buffer, size_t len, int file ) {
+		auto it = OpenFiles().find( file );
+		if( it == OpenFiles().end() )
+			return 0;
+		F().readableFiles[it->second.path].append( static_cast<const char *>( buffer ), len );
+		return (int)len;
+	}
+	static void FS_FCloseFile( int file ) { OpenFiles().erase( file ); }
+	static angel_exports_t *AngelExport( void ) { return F().angelExport; }
+
 	static int FS_GetFileList( const char *, const char *, char *buf, size_t bufsize, int start, int end ) {
 		auto &files = F().files;
 		if( !buf )
@@ -171,59 +228,6 @@ struct FakeSlots {
 			stored++;
 		}
 		return stored;
-	}
-
-	static int FS_FOpenFile( const char *name, int *filenum, int mode ) {
-		FakeGameImports &f = F();
-		int unused;
-		if( !filenum )
-			filenum = &unused;
-		*filenum = 0;
-		const bool write = ( mode & 3 ) == 1;
-		auto it = f.fsFiles.find( name );
-		if( !write && it == f.fsFiles.end() ) {
-			it = f.readableFiles.find( name );
-			if( it == f.readableFiles.end() )
-				return -1;
-		}
-		if( write && f.fsRefuseWrites )
-			return -1;
-		if( filenum == &unused )
-			return write ? 0 : (int)it->second.size();
-		const int num = f.openFiles.empty() ? 1 : f.openFiles.rbegin()->first + 1;
-		FakeGameImports::OpenFile &of = f.openFiles[num];
-		of.path = name;
-		of.write = write;
-		if( !write )
-			of.data = it->second;
-		*filenum = num;
-		return write ? 0 : (int)of.data.size();
-	}
-	static int FS_Read( void *buffer, size_t len, int file ) {
-		auto it = F().openFiles.find( file );
-		if( it == F().openFiles.end() || it->second.write )
-			return 0;
-		FakeGameImports::OpenFile &of = it->second;
-		const size_t n = std::min( len, of.data.size() - of.pos );
-		memcpy( buffer, of.data.data() + of.pos, n );
-		of.pos += n;
-		return (int)n;
-	}
-	static int FS_Write( const void *buffer, size_t len, int file ) {
-		auto it = F().openFiles.find( file );
-		if( it == F().openFiles.end() || !it->second.write )
-			return -1;
-		it->second.data.append( (const char *)buffer, len );
-		return (int)len;
-	}
-	static void FS_FCloseFile( int file ) {
-		FakeGameImports &f = F();
-		auto it = f.openFiles.find( file );
-		if( it == f.openFiles.end() )
-			return;
-		if( it->second.write )
-			f.fsFiles[it->second.path] = it->second.data;
-		f.openFiles.erase( it );
 	}
 
 	static void GameCmd( edict_t *ent, const char *cmd ) {
@@ -353,6 +357,10 @@ struct FakeSlots {
 	}
 };
 
+size_t FakeGameImports::OpenFiles() const {
+	return FakeSlots::OpenFiles().size();
+}
+
 FakeGameImports::FakeGameImports() {
 	table_.Print = FakeSlots::Print;
 	table_.Error = FakeSlots::Error;
@@ -377,6 +385,7 @@ FakeGameImports::FakeGameImports() {
 	table_.FS_Read = FakeSlots::FS_Read;
 	table_.FS_Write = FakeSlots::FS_Write;
 	table_.FS_FCloseFile = FakeSlots::FS_FCloseFile;
+	table_.asGetAngelExport = FakeSlots::AngelExport;
 	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;

@@ -44,16 +44,10 @@ public:
 	std::vector<std::string> commandText;    // what the game appended to the command buffer
 	std::vector<std::string> pureSounds;
 	std::vector<std::string> files;          // what FS_GetFileList lists, in order
-	// The files the game opens and writes, by path; a file opened for writing holds what was
-	// written once it is closed.
-	std::map<std::string, std::string> fsFiles;
-	struct OpenFile {
-		std::string path, data;
-		size_t pos = 0;
-		bool write = false;
-	};
-	std::map<int, OpenFile> openFiles;
-	bool fsRefuseWrites = false;
+	// A path in `unwritable` cannot be opened for writing (mode 1, 2).
+	std::vector<std::string> unwritable;
+	// The script library's table the game gets (null: no script module).
+	angel_exports_t *angelExport = nullptr;
 	std::vector<std::string> args;           // the words of the command being executed
 	int clientStates[256] = {};              // by player number; outside the range -1
 	// Drops the game asked for: entity number and message. onDrop runs inside the call, as the
@@ -73,7 +67,7 @@ public:
 	stat_query_api_t *statQueryApi = nullptr;
 	void ( *sendQuery )( stat_query_t *query ) = nullptr;
 	std::vector<stat_query_t *> sentQueries;
-	// Files the game may read, by name.
+	// Files the game may read, by name; what it writes or appends lands here too.
 	std::map<std::string, std::string> readableFiles;
 	bool inPVS = true;
 
@@ -96,6 +90,7 @@ public:
 	} located;
 
 	size_t LiveBlocks() const { return blocks_.size(); }
+	size_t OpenFiles() const;   // files the game opened and has not closed
 	size_t LiveBytes() const;
 
 	static FakeGameImports *Current() { return current_; }

@@ -25,7 +25,7 @@ protected:
 
 	// Connects players in slots 0..count-1 (spawned, named "p<slot>") and starts the level.
 	// A navigation file for the test level, so that the level can take bots.
-	void WithNavigation() { fake.fsFiles["navigation/test.nav"] = NavFileBytes( { { 0, 0, 26 } } ); }
+	void WithNavigation() { fake.readableFiles["navigation/test.nav"] = NavFileBytes( { { 0, 0, 26 } } ); }
 
 	void StartWithPlayers( int count ) {
 		for( int i = 0; i < count; i++ )

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "game/g_traps.h"
+#include "game/g_as_local.h"
 
 constexpr int NODES_MAX_PLINKS = 16;
 constexpr int MAX_NAVENTS = 1024;
@@ -278,5 +279,4 @@ bool AI_ShowsClosestNode( const edict_t *ent );
 // (ai_pending.cpp; each says once that it is missing)
 //
 void G_BOTvsay_f( edict_t *ent, const char *msg, bool team );
-bool G_asCallBotStatusScript( edict_t *ent );
 void G_RestartLevel( void );

@@ -11,8 +11,4 @@ static void AI_NotBuilt( bool &said, const char *what ) {
 #define AI_PENDING( what ) do { static bool said; AI_NotBuilt( said, what ); } while( 0 )
 
 void G_BOTvsay_f( edict_t *ent, const char *msg, bool team ) { AI_PENDING( "G_BOTvsay_f: voice messages" ); }
-bool G_asCallBotStatusScript( edict_t *ent ) {
-	AI_PENDING( "G_asCallBotStatusScript: game-type scripts" );
-	return false;
-}
 void G_RestartLevel( void ) { AI_PENDING( "G_RestartLevel: level restart" ); }

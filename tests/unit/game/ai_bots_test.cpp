@@ -33,7 +33,7 @@ protected:
 			}
 			return -1;
 		};
-		fake.fsFiles["navigation/test.nav"] = testsupport::NavFileBytes( { { 0, 0, 26 }, { 100, 0, 26 } } );
+		fake.readableFiles["navigation/test.nav"] = testsupport::NavFileBytes( { { 0, 0, 26 }, { 100, 0, 26 } } );
 		StartLevelWith( "{\n\"classname\" \"worldspawn\"\n}\n" );
 		ASSERT_TRUE( nav.loaded );
 	}

@@ -81,7 +81,7 @@ TEST_F( NavGraphTest, SaveLeavesOutEntityNodesAndLoadsBack ) {
 	AI_AddLink( 2, 0, LINK_FALL );
 	nav.serverLink = 3;
 	ASSERT_TRUE( AI_SavePLKFile( "test" ) );
-	const std::string &file = fake.fsFiles["navigation/test.nav"];
+	const std::string &file = fake.readableFiles["navigation/test.nav"];
 	ASSERT_EQ( file.size(), 8u + 3 * ( 20 + 196 ) );
 	int32_t header[2];
 	memcpy( header, file.data(), 8 );
@@ -100,7 +100,7 @@ TEST_F( NavGraphTest, SaveLeavesOutEntityNodesAndLoadsBack ) {
 	EXPECT_EQ( memcmp( savedNodes, nodes, sizeof( savedNodes ) ), 0 );
 	EXPECT_EQ( memcmp( savedLinks, pLinks, sizeof( savedLinks ) ), 0 );
 
-	fake.fsRefuseWrites = true;
+	fake.unwritable.push_back( "navigation/test.nav" );
 	EXPECT_FALSE( AI_SavePLKFile( "test" ) );
 }
 
@@ -144,16 +144,16 @@ TEST_F( NavGraphTest, DamagedFilesAreRefusedAndLeaveNoNodes ) {
 	};
 	Q_strncpyz( level.mapname, "test", sizeof( level.mapname ) );
 	for( const auto &c : cases ) {
-		fake.fsFiles["navigation/test.nav"] = c.file;
+		fake.readableFiles["navigation/test.nav"] = c.file;
 		fake.printed.clear();
 		AI_InitNavigationData( false );
 		EXPECT_EQ( nav.num_nodes, 0 ) << c.what;
 		EXPECT_EQ( pLinks[0].numLinks, 0 ) << c.what;
 		EXPECT_NE( fake.printed.find( c.message ), std::string::npos ) << c.what << ": " << fake.printed;
 		EXPECT_NE( fake.printed.find( "AI FAILED to load navigation file." ), std::string::npos ) << c.what;
-		EXPECT_TRUE( fake.openFiles.empty() ) << c.what;
+		EXPECT_TRUE( fake.OpenFiles() == 0 ) << c.what;
 	}
-	fake.fsFiles["navigation/test.nav"] = good;
+	fake.readableFiles["navigation/test.nav"] = good;
 	AI_InitNavigationData( true );
 	EXPECT_EQ( nav.num_nodes, 3 );
 	EXPECT_EQ( pLinks[0].nodes[0], 1 );

@@ -37,7 +37,7 @@ std::string MakeHallsNavigation( testsupport::FakeGameImports &fake ) {
 	nav.editmode = 1;
 	AI_LinkNavigationFile( true );
 	EXPECT_TRUE( AI_SavePLKFile( "halls" ) );
-	return fake.fsFiles["navigation/halls.nav"];
+	return fake.readableFiles["navigation/halls.nav"];
 }
 
 TEST_F( ShippedNavTest, TheCommittedFileIsWhatTheGeneratorMakes ) {

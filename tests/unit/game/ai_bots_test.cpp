@@ -231,6 +231,42 @@ TEST_F( BotsTest, TurningSlowsNearTheIdealAngle ) {
 	}
 }
 
+TEST_F( BotsTest, LongRangePicksWidenTheStartSearchUntilANodeIsNear ) {
+	BOT_DoSpawnBot();
+	edict_t *bot = PLAYERENT( 0 );
+	bot->r.solid = SOLID_YES;
+	VectorSet( bot->s.origin, 0, 300, 26 );   // 300 from node 0, 316 from node 1
+	const int expectedTries[] = { 1, 2, 0 };   // 128 and 256 find nothing, 384 finds node 0
+	for( int expected : expectedTries ) {
+		bot->ai.longRangeGoalTimeout = 0;
+		AI_PickLongRangeGoal( bot );
+		EXPECT_EQ( bot->ai.closestNodeTries, expected );
+	}
+	EXPECT_EQ( bot->ai.currentNode, 0 );
+}
+
+TEST_F( BotsTest, ABotStuckForItsBlockedTimeGivesUp ) {
+	BOT_DoSpawnBot();
+	edict_t *bot = PLAYERENT( 0 );
+	bot->r.client->connState.team = TEAM_PLAYERS;
+	G_ClientRespawn( bot, false );
+	ASSERT_TRUE( AI_IsAlive( bot ) );
+	game.realtime = level.spawnedTimeStamp + 6000;   // past the start-up wait
+	bot->ai.blocked_timeout = level.time - 1;
+	VectorClear( bot->velocity );
+	AI_Think( bot );
+	EXPECT_LE( bot->health, 0 );
+	EXPECT_EQ( bot->ai.blocked_timeout, level.time + 15000 );
+
+	// moving faster than 37 units a second keeps pushing the time-out on
+	G_ClientRespawn( bot, false );
+	bot->ai.blocked_timeout = level.time - 1;
+	VectorSet( bot->velocity, 40, 0, 0 );
+	AI_Think( bot );
+	EXPECT_GT( bot->health, 0 );
+	EXPECT_GE( bot->ai.blocked_timeout, level.time + 10000 );
+}
+
 TEST_F( BotsTest, NodeEditingCommandsAndTheirRefusals ) {
 	fake.printed.clear();
 	AI_SaveNavigation();

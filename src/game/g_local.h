@@ -39,14 +39,7 @@ struct moveinfo_t {
 };
 
 // Bot and navigation data of an entity.
-enum ai_type_t {
-	AI_TYPE_NONE = 0,
-	AI_TYPE_BOT = 1,
-	AI_TYPE_OTHER = 2,          // AI-driven, no client; moves with MASK_MONSTERSOLID
-};
-struct ai_handle_t {
-	int type;                   // ai_type_t
-};
+#include "game/ai/ai_types.h"
 
 // Per-snapshot record, cleared after every snapshot.
 struct snap_edict_state_t {
@@ -156,7 +149,7 @@ struct edict_s {
 	int64_t airTimeout;
 
 	moveinfo_t moveinfo;
-	ai_handle_t ai;
+	ai_botstate_t ai;
 	snap_edict_state_t snap;
 
 	// script bookkeeping

@@ -13,9 +13,4 @@ static void G_PlayersNotBuilt( bool &said, const char *what ) {
 
 // game rules
 
-// bots
-void AI_Think( edict_t *self ) { G_PLAYERS_PENDING( "AI_Think: bots" ); }
-void AI_EnemyAdded( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyAdded: bots" ); }
-void AI_EnemyRemoved( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyRemoved: bots" ); }
-void BOT_Respawn( edict_t *self ) { G_PLAYERS_PENDING( "BOT_Respawn: bots" ); }
 

@@ -91,3 +91,7 @@ inline stat_query_api_t *trap_GetStatQueryAPI( void ) {
 }
 inline void trap_MM_SendQuery( stat_query_t *query ) { GAME_IMPORT.MM_SendQuery( query ); }
 inline void trap_MM_GameState( bool gameon ) { GAME_IMPORT.MM_GameState( gameon ); }
+inline int trap_FakeClientConnect( const char *userinfo, const char *socketType, const char *ip ) {
+	return GAME_IMPORT.FakeClientConnect( userinfo, socketType, ip );
+}
+inline float trap_Cvar_Value( const char *name ) { return GAME_IMPORT.Cvar_Value( name ); }

@@ -356,6 +356,11 @@ struct FakeSlots {
 		if( F().onExecuteClientThinks )
 			F().onExecuteClientThinks( clientNum );
 	}
+	static int FakeClientConnect( const char *userinfo, const char *, const char * ) {
+		FakeGameImports &f = F();
+		f.fakeConnects.push_back( userinfo ? userinfo : "" );
+		return f.onFakeConnect ? f.onFakeConnect( userinfo ) : -1;
+	}
 	static void DropClient( edict_t *ent, int, const char *message ) {
 		FakeGameImports &f = F();
 		const int num = ent && f.located.edicts && f.located.edictSize
@@ -381,6 +386,10 @@ struct FakeSlots {
 		l.calls++;
 	}
 };
+
+size_t FakeGameImports::OpenFiles() const {
+	return FakeSlots::OpenFiles().size();
+}
 
 FakeGameImports::FakeGameImports() {
 	table_.Print = FakeSlots::Print;
@@ -417,6 +426,7 @@ FakeGameImports::FakeGameImports() {
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
 	table_.DropClient = FakeSlots::DropClient;
+	table_.FakeClientConnect = FakeSlots::FakeClientConnect;
 	table_.LocateEntities = FakeSlots::LocateEntities;
 	table_.Cbuf_Execute = FakeSlots::Cbuf_Execute;
 	table_.GetStatQueryAPI = FakeSlots::GetStatQueryAPI;

@@ -54,6 +54,9 @@ public:
 	// engine's disconnect of the client does.
 	std::vector<std::pair<int, std::string>> drops;
 	std::function<void( edict_t *ent )> onDrop;
+	// Connects a bot for the game: its entity number, -1 when refused (the default).
+	std::function<int( const char *userinfo )> onFakeConnect;
+	std::vector<std::string> fakeConnects;   // the userinfos bots asked to connect with
 	// Runs the queued commands of a client when the game asks for them.
 	std::function<void( int clientNum )> onExecuteClientThinks;
 	unsigned int milliseconds = 0;
@@ -92,6 +95,7 @@ public:
 	} located;
 
 	size_t LiveBlocks() const { return blocks_.size(); }
+	size_t OpenFiles() const;   // files the game opened and has not closed
 	size_t LiveBytes() const;
 
 	static FakeGameImports *Current() { return current_; }

@@ -9,7 +9,6 @@
 
 R_NOT_BUILT_COMMAND( R_ProgramList_f )
 R_NOT_BUILT_COMMAND( R_ProgramDump_f )
-R_NOT_BUILT_COMMAND( Mod_Modellist_f )
 R_NOT_BUILT_COMMAND( R_EnvShot_f )
 
 #undef R_NOT_BUILT_COMMAND
@@ -23,9 +22,6 @@ void R_BackendCleanUpTextureUnits( void ) {}
 void R_BackendResetPassMask( void ) {}
 void R_InitMeshLists( void ) {}
 void R_FreeMeshLists( void ) {}
-void R_InitModels( void ) {}
-void R_ShutdownModels( void ) {}
-void R_FreeUnusedModels( void ) {}
 void R_ClearScene( void ) {}
 void R_InitSkeletalCache( void ) {}
 void R_ShutdownSkeletalCache( void ) {}
@@ -48,9 +44,6 @@ void R_DrawStretchPic( int x, int y, int w, int h, float s1, float t1, float s2,
 void R_DrawStretchPoly( const poly_s *poly, float x_offset, float y_offset ) {
 	Com_Error( ERR_DROP, "R_DrawStretchPoly: the renderer is not built yet" );
 }
-
-// The map's configuration, filled by the model code once it loads maps: none has deluxe maps yet.
-mapconfig_t mapConfig;
 
 // Sky domes come with the sky code; until then a sky shader has no dome.
 skydome_s *R_CreateSkydome( float skyheight, shader_s **farboxShaders, shader_s **nearboxShaders ) {

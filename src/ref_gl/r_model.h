@@ -36,26 +36,29 @@ constexpr int SURF_NOIMPACT_FLAG = 0x10;
 // Face types of the main map family.
 enum : int { FACETYPE_PLANAR = 1, FACETYPE_PATCH = 2, FACETYPE_TRISURF = 3, FACETYPE_FLARE = 4 };
 
-struct model_t;
+struct model_s;
+typedef model_s model_t;
 
-struct superlightstyle_t {
+struct superlightstyle_s {
 	meshfeatures_t features;
 	int lightmapNum[MAX_LIGHTMAPS];
 	int lightmapStyles[MAX_LIGHTMAPS];
 	int vertexStyles[MAX_LIGHTMAPS];
 	float stOffset[MAX_LIGHTMAPS][2];  // s and t scale of the slot's rectangle
 };
+typedef superlightstyle_s superlightstyle_t;
 
 struct lightmaprect_t {
 	int texNum;
 	float texMatrix[2][2];  // [s, t][scale, offset]
 };
 
-struct fog_t {
+struct fog_s {
 	shader_t *shader;  // null: the fog cannot be drawn
 	plane_t *visibleplane;
 	vec3_t mins, maxs;
 };
+typedef fog_s fog_t;
 
 struct surface_t {
 	int visframe;
@@ -150,7 +153,7 @@ struct brushmodel_t {
 	superlightstyle_t *superstyles;
 };
 
-struct model_t {
+struct model_s {
 	char *name;
 	int registrationSequence;
 	void ( *touch )( model_t *model );

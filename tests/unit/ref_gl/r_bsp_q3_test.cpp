@@ -315,3 +315,49 @@ TEST_F( BspLoad, WorldStaysLoadedAcrossSequencesAndModellistCountsIt ) {
 }
 
 } // namespace
+
+namespace {
+
+// The room with the ramp patch and a flat patch beside it; both faces have the same (zero)
+// lightmap vectors, so they are one patch group.
+mapwriter::MapSpec TwoPatchMap() {
+	mapwriter::MapSpec m = mapwriter::PatchMap();
+	mapwriter::Patch flat;
+	flat.shader = 3;
+	for( float y : { 96.0f, 128.0f, 160.0f } )
+		for( float x : { -448.0f, -384.0f, -320.0f } )
+			flat.controls.push_back( { x, y, 0 } );
+	m.patches.push_back( flat );
+	return m;
+}
+
+TEST_F( BspLoad, PatchesShareTheirGroupsLevelsAndSubdivisionsAreBounded ) {
+	// r_subdivisions is bounded to 3..16: 1 tessellates as 3, 40 as 16.
+	struct Case { const char *subdivisions; const char *same; };
+	const Case cases[] = { { "1", "3" }, { "40", "16" } };
+	int mapNumber = 0;
+	auto patchVerts = [&]( const char *subdivisions, int *second ) {
+		Cvar_ForceSet( "r_subdivisions", subdivisions );
+		R_BeginRegistration();
+		const std::string name = "maps/patch" + std::to_string( mapNumber++ ) + ".bsp";
+		EXPECT_EQ( Load( mapwriter::WriteMap( TwoPatchMap() ), name.c_str() ), "" );
+		const surface_t *ramp = &r_worldbrushmodel->surfaces[0], *flat = &r_worldbrushmodel->surfaces[1];
+		EXPECT_EQ( ramp->facetype, FACETYPE_PATCH );
+		if( !ramp->mesh || !flat->mesh )
+			return -1;
+		*second = flat->mesh->numVerts;
+		EXPECT_EQ( ramp->mesh->numElems % 6, 0 );
+		return (int)ramp->mesh->numVerts;
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.subdivisions );
+		int flatA = 0, flatB = 0;
+		const int a = patchVerts( c.subdivisions, &flatA ), b = patchVerts( c.same, &flatB );
+		EXPECT_EQ( a, b );
+		// The flat patch needs no subdivision but is tessellated as finely as the ramp.
+		EXPECT_EQ( flatA, a );
+		EXPECT_GT( a, 4 );
+	}
+}
+
+} // namespace

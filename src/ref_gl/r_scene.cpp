@@ -11,7 +11,6 @@ int r_numDlights;
 poly_t r_polys[MAX_POLYS];
 int r_numPolys;
 lightstyle_t r_lightStyles[MAX_LIGHTSTYLES];
-model_s *r_worldmodel;
 uint32_t r_entShadowBits[MAX_ENTITIES];
 
 int c_brush_polys, c_world_leafs, c_world_verts, c_world_tris, c_world_vbos;

@@ -1,5 +1,7 @@
 // The script API's classes: the entity, client, bot, trace, item, match, game type, team and
 // statistics records as scripts see them.
+#include <climits>
+
 #include "game/g_as_api.h"
 #include "game/g_traps.h"
 
@@ -168,6 +170,31 @@ static void G_asEntity_SplashDamage( edict_t *attacker, int radius, float damage
 	ent->projectileStun = (int)stun;
 	G_RadiusDamage( ent, G_asCheckedEntity( attacker ), nullptr, ent, mod < 0 ? 0 : mod );
 }
+// The script sees these values with other types than the record keeps them in (the weapon code
+// reads a float view height and float damage limits but an int splash radius); floats become ints
+// by truncation, clamped into range, NaN as 0.
+static int G_asFloatToInt( float value ) {
+	if( !( value == value ) )
+		return 0;
+	if( value >= 2147483520.0f )
+		return INT_MAX;
+	if( value <= -2147483648.0f )
+		return INT_MIN;
+	return (int)value;
+}
+static int G_asEntity_GetViewHeight( const edict_t *ent ) { return G_asFloatToInt( ent->viewHeight ); }
+static void G_asEntity_SetViewHeight( int value, edict_t *ent ) { ent->viewHeight = (float)value; }
+static int G_asEntity_GetProjMaxDamage( const edict_t *ent ) { return G_asFloatToInt( ent->projectileMaxDamage ); }
+static void G_asEntity_SetProjMaxDamage( int value, edict_t *ent ) { ent->projectileMaxDamage = (float)value; }
+static int G_asEntity_GetProjMinDamage( const edict_t *ent ) { return G_asFloatToInt( ent->projectileMinDamage ); }
+static void G_asEntity_SetProjMinDamage( int value, edict_t *ent ) { ent->projectileMinDamage = (float)value; }
+static int G_asEntity_GetProjMaxKnockback( const edict_t *ent ) { return G_asFloatToInt( ent->projectileMaxKnockback ); }
+static void G_asEntity_SetProjMaxKnockback( int value, edict_t *ent ) { ent->projectileMaxKnockback = (float)value; }
+static int G_asEntity_GetProjMinKnockback( const edict_t *ent ) { return G_asFloatToInt( ent->projectileMinKnockback ); }
+static void G_asEntity_SetProjMinKnockback( int value, edict_t *ent ) { ent->projectileMinKnockback = (float)value; }
+static float G_asEntity_GetProjSplashRadius( const edict_t *ent ) { return (float)ent->projectileSplashRadius; }
+static void G_asEntity_SetProjSplashRadius( float value, edict_t *ent ) { ent->projectileSplashRadius = G_asFloatToInt( value ); }
+
 static void G_asEntity_ExplosionEffect( int radius, edict_t *ent ) {
 	if( radius < 8 || !G_asCheckedEntity( ent ) )
 		return;
@@ -275,6 +302,18 @@ static const as_method_t gedict_Methods[] = {
 	{ "void splashDamage( cEntity @attacker, int radius, float damage, float knockback, float stun, int mod )",
 		ASFUNC( G_asEntity_SplashDamage ), OBJLAST },
 	{ "void explosionEffect( int radius )", ASFUNC( G_asEntity_ExplosionEffect ), OBJLAST },
+	{ "int get_viewHeight() const", ASFUNC( G_asEntity_GetViewHeight ), OBJLAST },
+	{ "void set_viewHeight( int )", ASFUNC( G_asEntity_SetViewHeight ), OBJLAST },
+	{ "int get_projectileMaxDamage() const", ASFUNC( G_asEntity_GetProjMaxDamage ), OBJLAST },
+	{ "void set_projectileMaxDamage( int )", ASFUNC( G_asEntity_SetProjMaxDamage ), OBJLAST },
+	{ "int get_projectileMinDamage() const", ASFUNC( G_asEntity_GetProjMinDamage ), OBJLAST },
+	{ "void set_projectileMinDamage( int )", ASFUNC( G_asEntity_SetProjMinDamage ), OBJLAST },
+	{ "int get_projectileMaxKnockback() const", ASFUNC( G_asEntity_GetProjMaxKnockback ), OBJLAST },
+	{ "void set_projectileMaxKnockback( int )", ASFUNC( G_asEntity_SetProjMaxKnockback ), OBJLAST },
+	{ "int get_projectileMinKnockback() const", ASFUNC( G_asEntity_GetProjMinKnockback ), OBJLAST },
+	{ "void set_projectileMinKnockback( int )", ASFUNC( G_asEntity_SetProjMinKnockback ), OBJLAST },
+	{ "float get_projectileSplashRadius() const", ASFUNC( G_asEntity_GetProjSplashRadius ), OBJLAST },
+	{ "void set_projectileSplashRadius( float )", ASFUNC( G_asEntity_SetProjSplashRadius ), OBJLAST },
 	{ nullptr, nullptr, 0 },
 };
 
@@ -550,6 +589,7 @@ static const as_property_t gameclient_Properties[] = {
 	{ "const int zoomFov", FIELD( game_client_t, connState.zoomFov ) },
 	{ "const bool isOperator", FIELD( game_client_t, connState.isOperator ) },
 	{ "const uint queueTimeStamp", FIELD( game_client_t, connState.queueTimeStamp ) },
+	{ "const int muted", FIELD( game_client_t, connState.muted ) },
 	{ "float armor", FIELD( game_client_t, spawnState.armor ) },
 	{ "uint gunbladeChargeTimeStamp", FIELD( game_client_t, spawnState.gunbladeChargeTimeStamp ) },
 	{ "const bool chaseActive", FIELD( game_client_t, spawnState.chaseActive ) },

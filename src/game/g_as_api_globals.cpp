@@ -341,6 +341,21 @@ static int G_asSoundIndex( const asstring_t &name ) {
 	return G_asSoundIndexPure( name, false );
 }
 
+// Script commands have no handler: the client command goes to GT_Command.
+static void G_asRegisterCommand( const asstring_t &name ) {
+	if( !name.buffer || !name.buffer[0] )
+		return;
+	G_AddCommand( name.buffer, nullptr );
+}
+static const char *G_asOptionalText( const asstring_t &str ) {
+	return str.buffer && str.buffer[0] ? str.buffer : nullptr;
+}
+static void G_asRegisterCallvote( const asstring_t &name, const asstring_t &argsFormat, const asstring_t &help ) {
+	if( !name.buffer || !name.buffer[0] )
+		return;
+	G_RegisterGametypeScriptCallvote( name.buffer, G_asOptionalText( argsFormat ), G_asOptionalText( help ) );
+}
+
 static void G_asConfigString( int index, const asstring_t &text ) {
 	if( !text.buffer )
 		return;
@@ -420,6 +435,8 @@ const as_global_function_t asGlobFuncs[] = {
 	{ "int G_SoundIndex( const String &in )", ASFUNC( G_asSoundIndex ), nullptr },
 	{ "int G_ModelIndex( const String &in, bool pure )", ASFUNC( G_asModelIndexPure ), nullptr },
 	{ "int G_SoundIndex( const String &in, bool pure )", ASFUNC( G_asSoundIndexPure ), nullptr },
+	{ "void G_RegisterCommand( const String &in )", ASFUNC( G_asRegisterCommand ), nullptr },
+	{ "void G_RegisterCallvote( const String &in, const String &in, const String &in )", ASFUNC( G_asRegisterCallvote ), nullptr },
 	{ "void G_ConfigString( int index, const String &in )", ASFUNC( G_asConfigString ), nullptr },
 	{ "void G_FireInstaShot( const Vec3 &in origin, const Vec3 &in angles, int range, int damage, int knockback, int stun, cEntity @owner )",
 		ASFUNC( G_asFireInstaShot ), nullptr },

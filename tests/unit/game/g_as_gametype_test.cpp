@@ -3,10 +3,13 @@
 // script-spawned entities, the API dump, garbage collection.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "game/g_as_api.h"
+#include "support/commands_fixture.h"
 #include "support/game_test_fixture.h"
 #include "support/vornix_fixture.h"
 
@@ -78,6 +81,16 @@ protected:
 		std::string out = fake.printed;
 		fake.printed.clear();
 		return out;
+	}
+	// Runs a function of the loaded script that takes no arguments; its int result.
+	int RunScript( const char *decl ) {
+		angel_exports_t *as = fake.angelExport;
+		angel_funcid_t f = as->asGetFunctionByDecl( g_gametypeScript.asEngineHandle, "gametypes", decl );
+		EXPECT_NE( f, nullptr ) << decl;
+		const int ctx = as->asAdquireContext( g_gametypeScript.asEngineHandle );
+		as->asPrepare( ctx, f );
+		EXPECT_EQ( as->asExecute( ctx ), ANGEL_EXECUTION_FINISHED ) << decl << fake.printed;
+		return as->asGetReturnDWord( ctx );
 	}
 	edict_t *SpawnByScript( const char *classname ) {
 		edict_t *ent = G_Spawn();
@@ -357,6 +370,12 @@ TEST_F( GametypeScriptTest, ApiDumpListsTheRegisteredDeclarations ) {
 	EXPECT_NE( globals.find( "\tMASK_ALL = 0xffffffff,\r\n" ), std::string::npos );
 	EXPECT_NE( globals.find( "typedef enum\r\n{\r\n} miscelanea_e;\r\n" ), std::string::npos );
 	EXPECT_NE( globals.find( "const uint levelTime;\r\n" ), std::string::npos );
+	EXPECT_NE( globals.find( "void G_RegisterCommand( const String &in );\r\n" ), std::string::npos );
+	EXPECT_NE( globals.find( "void G_RegisterCallvote( const String &in, const String &in, const String &in );\r\n" ),
+		std::string::npos );
+	EXPECT_NE( entity.find( "\tint get_viewHeight() const;\r\n" ), std::string::npos );
+	EXPECT_NE( entity.find( "\tvoid set_projectileSplashRadius( float );\r\n" ), std::string::npos );
+	EXPECT_NE( fake.readableFiles[folder + "cClient.h"].find( "\tconst int muted;\r\n" ), std::string::npos );
 	EXPECT_NE( globals.find( "void __G_CallDie( cEntity @ent, cEntity @inflicter, cEntity @attacker );\r\n" ), std::string::npos );
 
 	fake.SetCvar( "version", "2" );
@@ -449,6 +468,12 @@ const char *const kApiScript =
 	"  cEntity @owner = G_SpawnEntity( \"gun\" ); owner.splashDamage( owner, 0, 10, 10, 0, 0 );\n"
 	"  cEntity @r = G_FireRocket( Vec3( 0, 0, 64 ), Vec3(), 900, 100, 50, 50, 0, owner );\n"
 	"  return r is null ? -2 : ( r.owner is owner ? 1 : 0 ); }\n"
+	"int viewsWrite() { cEntity @e = G_GetEntity( 1 ); e.viewHeight = 22; e.projectileMaxDamage = 80; e.projectileMinDamage = -3;\n"
+	"  e.projectileMaxKnockback = 100; e.projectileMinKnockback = 1; e.projectileSplashRadius = 120.9; return 0; }\n"
+	"int viewsRead() { cEntity @e = G_GetEntity( 1 ); return e.viewHeight; }\n"
+	"int damageRead() { cEntity @e = G_GetEntity( 1 ); return e.projectileMaxDamage; }\n"
+	"int radiusRead() { cEntity @e = G_GetEntity( 1 ); return int( e.projectileSplashRadius * 10 ); }\n"
+	"int muted() { return G_GetClient( 0 ).muted; }\n"
 	"int teams() { if( G_GetTeam( GS_MAX_TEAMS ) !is null ) return -1; int state = match.getState(); match.launchState( 6 );\n"
 	"  match.launchState( -1 ); if( match.getState() != state ) return -2;\n"
 	"  G_GetTeam( TEAM_BETA ).set_name( \"Blue^9x\" ); G_GetTeam( TEAM_SPECTATOR ).set_name( \"no\" );\n"
@@ -460,15 +485,7 @@ TEST_F( GametypeScriptTest, ApiBindingsRefuseWhatTheyMust ) {
 	fake.readableFiles["data/empty.txt"] = "";
 	level.canSpawnEntities = true;
 	ASSERT_TRUE( G_asLoadGametypeScript( "api" ) ) << fake.printed << VornixHost::Printed();
-	auto run = [this]( const char *decl ) {
-		angel_exports_t *as = fake.angelExport;
-		angel_funcid_t f = as->asGetFunctionByDecl( g_gametypeScript.asEngineHandle, "gametypes", decl );
-		EXPECT_NE( f, nullptr ) << decl;
-		const int ctx = as->asAdquireContext( g_gametypeScript.asEngineHandle );
-		as->asPrepare( ctx, f );
-		EXPECT_EQ( as->asExecute( ctx ), ANGEL_EXECUTION_FINISHED ) << decl << fake.printed;
-		return as->asGetReturnDWord( ctx );
-	};
+	auto run = [this]( const char *decl ) { return RunScript( decl ); };
 	const int entities = game.numentities;
 	EXPECT_EQ( run( "int detached()" ), -1 ) << "a record the script made is no entity of the world";
 	EXPECT_EQ( game.numentities, entities );
@@ -498,6 +515,98 @@ TEST_F( GametypeScriptTest, ApiBindingsRefuseWhatTheyMust ) {
 	EXPECT_EQ( teamlist[TEAM_ALPHA].stats.score, 7 );
 	EXPECT_EQ( fake.configstrings[CS_TEAM_BETA_NAME].substr( 0, 4 ), "Blue" );
 	EXPECT_EQ( fake.configstrings[CS_TEAM_ALPHA_NAME - 2], spectators ) << "the spectators' name is not the script's";
+}
+
+// The script's int and float views of fields the weapon code keeps with the other type.
+TEST_F( GametypeScriptTest, TypeConvertingPropertiesReachTheirFields ) {
+	AddGametype( "api", "api.as;", kApiScript );
+	ASSERT_TRUE( G_asLoadGametypeScript( "api" ) ) << fake.printed << VornixHost::Printed();
+	auto run = [this]( const char *decl ) { return RunScript( decl ); };
+	edict_t *ent = &game.edicts[1];
+	run( "int viewsWrite()" );
+	EXPECT_EQ( ent->viewHeight, 22.0f );
+	EXPECT_EQ( ent->projectileMaxDamage, 80.0f );
+	EXPECT_EQ( ent->projectileMinDamage, -3.0f );
+	EXPECT_EQ( ent->projectileMaxKnockback, 100.0f );
+	EXPECT_EQ( ent->projectileMinKnockback, 1.0f );
+	EXPECT_EQ( ent->projectileSplashRadius, 120 ) << "truncated into the int field";
+	EXPECT_EQ( run( "int radiusRead()" ), 1200 );
+
+	const struct {
+		float value;
+		int seen;
+	} reads[] = {
+		{ 22.9f, 22 }, { -7.5f, -7 }, { 0.0f, 0 }, { NAN, 0 }, { 1e20f, INT_MAX }, { -1e20f, INT_MIN }, { INFINITY, INT_MAX },
+	};
+	for( const auto &r : reads ) {
+		ent->viewHeight = r.value;
+		ent->projectileMaxDamage = r.value;
+		EXPECT_EQ( run( "int viewsRead()" ), r.seen ) << r.value;
+		EXPECT_EQ( run( "int damageRead()" ), r.seen ) << r.value;
+	}
+
+	for( int bits : { 0, MUTE_CHAT, MUTE_VSAY, MUTE_CHAT | MUTE_VSAY } ) {
+		game.clients[0].connState.muted = bits;
+		EXPECT_EQ( run( "int muted()" ), bits );
+	}
+}
+
+}  // namespace
+
+namespace {
+
+// A game type's own client commands and votes, typed by a player.
+class ScriptCommandsTest : public testsupport::CommandsTest {
+protected:
+	void SetUp() override {
+		VornixHost::Printed().clear();
+		CommandsTest::SetUp();
+		fake.angelExport = VornixHost::Start();
+		ASSERT_NE( fake.angelExport, nullptr );
+	}
+	void TearDown() override {
+		G_asShutdownGametypeScript();
+		CommandsTest::TearDown();
+		VornixHost::Stop();
+	}
+	static int CommandCount() {
+		int n = 0;
+		while( n < MAX_GAMECOMMANDS && G_GameCommand( n )->name[0] )
+			n++;
+		return n;
+	}
+};
+
+const char *const kCommandsScript =
+	"void GT_InitGametype() { G_RegisterCommand( \"gtcmd\" ); G_RegisterCommand( \"\" );\n"
+	"  G_RegisterCallvote( \"gtvote\", \"<word>\", \"Says a word\" ); G_RegisterCallvote( \"\", \"x\", \"y\" ); }\n"
+	"bool GT_Command( cClient @client, String &cmdString, String &argsString, int argc ) {\n"
+	"  G_Print( \"cmd \" + client.playerNum + \" \" + cmdString + \" [\" + argsString + \"] \" + argc + \"\\n\" );\n"
+	"  return cmdString != \"callvotevalidate\" || argsString.locate( \"\\\"ok\\\"\", 0 ) < argsString.length(); }\n";
+
+TEST_F( ScriptCommandsTest, RegisteredCommandsAndVotesGoToTheScript ) {
+	fake.readableFiles["progs/gametypes/cmds.gt"] = "cmds.as;";
+	fake.readableFiles["progs/gametypes/cmds.as"] = kCommandsScript;
+	const int before = CommandCount();
+	ASSERT_TRUE( G_asLoadGametypeScript( "cmds" ) ) << fake.printed << VornixHost::Printed();
+	ASSERT_EQ( CommandCount(), before + 1 ) << "an empty name registers nothing";
+	EXPECT_STREQ( G_GameCommand( before )->name, "gtcmd" );
+	EXPECT_EQ( G_GameCommand( before )->handler, nullptr );
+
+	Join( 0, "Ann" );
+	fake.printed.clear();
+	Type( 0, { "gtcmd", "a", "b" } );
+	EXPECT_NE( fake.printed.find( "cmd 0 gtcmd [a b] 2\n" ), std::string::npos ) << fake.printed;
+
+	fake.printed.clear();
+	Type( 0, { "callvote", "gtvote", "no" } );
+	EXPECT_NE( fake.printed.find( "cmd 0 callvotevalidate [\"gtvote\" \"no\"] 2\n" ), std::string::npos ) << fake.printed;
+	EXPECT_EQ( fake.printed.find( "callvotepassed" ), std::string::npos ) << "the script refused it";
+
+	fake.printed.clear();
+	Type( 0, { "callvote", "gtvote", "ok" } );
+	Frames( 2 );
+	EXPECT_NE( fake.printed.find( "cmd 0 callvotepassed [\"gtvote\" \"ok\"] 2\n" ), std::string::npos ) << fake.printed;
 }
 
 }  // namespace

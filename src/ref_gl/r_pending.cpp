@@ -1,5 +1,6 @@
 // Stand-ins for the renderer modules that are not built yet. Their start-up, shutdown and
 // registration entries have nothing to set up or free; their services and commands refuse.
+#include "ref_gl/r_model_record.h"
 #include "ref_gl/r_shader.h"
 
 #define R_NOT_BUILT_COMMAND( name ) \
@@ -62,3 +63,9 @@ skydome_s *R_CreateSkydome( float skyheight, shader_s **farboxShaders, shader_s 
 }
 void R_FreeSkydome( skydome_s *skydome ) {}
 void R_TouchSkydome( skydome_s *skydome ) {}
+
+// Tangents come with the mesh code; a model that needs them cannot be prepared before.
+void R_BuildTangentVectors( int numVertexes, const vec4_t *xyzArray, const vec4_t *normalsArray,
+	const vec2_t *stArray, int numTris, const elem_t *elems, vec4_t *sVectorsArray ) {
+	Com_Error( ERR_DROP, "R_BuildTangentVectors: not built yet" );
+}

@@ -1,0 +1,68 @@
+// The model slot as the model loaders fill it, and the checked reads of a model file that both
+// loaders share. The registry owns the table of these records and calls the loaders.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "ref_gl/r_local.h"
+
+enum modtype_t {
+	MODTYPE_FREE = 0,
+	MODTYPE_BRUSH = 1,
+	MODTYPE_ALIAS = 2,
+	MODTYPE_SKELETAL = 3,
+};
+
+constexpr int MOD_MAX_LODS = 4;
+
+struct model_t {
+	char *name;
+	int registrationSequence;
+	void ( *touch )( model_t *model );
+	modtype_t type;
+	vec3_t mins, maxs;
+	float radius;
+	void *extradata;
+	int lodnum;
+	int numlods;
+	model_t *lods[MOD_MAX_LODS];
+	mempool_t *mempool;
+};
+
+// Cuts a trailing "_0" to "_4" off a name longer than two characters, in place.
+void Mod_StripLODSuffix( char *name );
+
+// A zero-filled, 16-byte aligned block of the model's own pool.
+inline void *Mod_AllocBlock( model_t *mod, size_t size ) {
+	return _Mem_AllocExt( mod->mempool, size, 16, 1, 0, 0, __FILE__, __LINE__ );
+}
+
+// Whether count records of recordSize bytes at offset lie inside a file of size bytes; 64-bit
+// arithmetic, so no count or offset of a hostile file can wrap the sum.
+inline bool Mod_FileHolds( uint64_t size, uint64_t offset, uint64_t count, uint64_t recordSize ) {
+	return offset <= size && count * recordSize <= size - offset &&
+		( recordSize == 0 || count <= size / recordSize );
+}
+
+// Little-endian fields of a file in memory; the caller has checked that they lie inside it.
+inline int32_t Mod_ReadInt( const uint8_t *p ) {
+	uint32_t v = (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+	return (int32_t)v;
+}
+inline uint32_t Mod_ReadUInt( const uint8_t *p ) {
+	return (uint32_t)Mod_ReadInt( p );
+}
+inline float Mod_ReadFloat( const uint8_t *p ) {
+	const uint32_t v = Mod_ReadUInt( p );
+	float f;
+	memcpy( &f, &v, sizeof( f ) );
+	return f;
+}
+inline uint16_t Mod_ReadUShort( const uint8_t *p ) {
+	return (uint16_t)( p[0] | p[1] << 8 );
+}
+
+// Tangents of a mesh's triangles; built with the mesh code.
+void R_BuildTangentVectors( int numVertexes, const vec4_t *xyzArray, const vec4_t *normalsArray,
+	const vec2_t *stArray, int numTris, const elem_t *elems, vec4_t *sVectorsArray );

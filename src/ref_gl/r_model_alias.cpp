@@ -17,6 +17,11 @@ constexpr size_t kTexCoordSize = 8;
 constexpr size_t kVertexSize = 8;
 constexpr float kPointScale = 1.0f / 64.0f;
 
+// The size of a part of a shared block, rounded so that the next part keeps the block's alignment.
+size_t BlockPart( size_t bytes ) {
+	return ( bytes + 15 ) & ~(size_t)15;
+}
+
 void BadOffsets( const model_t *mod ) {
 	Com_Error( ERR_DROP, "model %s has invalid size or offset information", mod->name );
 }
@@ -76,9 +81,9 @@ void LoadMesh( model_t *mod, aliasmodel_t *model, aliasmesh_t *mesh, int index, 
 		BadOffsets( mod );
 
 	// skins, elements, texture coordinates and vertices share one block
-	const size_t skinsBytes = sizeof( aliasskin_t ) * numskins;
-	const size_t elemsBytes = sizeof( elem_t ) * 3 * numtris;
-	const size_t stBytes = sizeof( vec2_t ) * numverts;
+	const size_t skinsBytes = BlockPart( sizeof( aliasskin_t ) * numskins );
+	const size_t elemsBytes = BlockPart( sizeof( elem_t ) * 3 * numtris );
+	const size_t stBytes = BlockPart( sizeof( vec2_t ) * numverts );
 	const size_t vertsBytes = sizeof( aliasvertex_t ) * numframeverts;
 	uint8_t *block = (uint8_t *)Mod_AllocBlock( mod, skinsBytes + elemsBytes + stBytes + vertsBytes );
 	mesh->numskins = numskins;
@@ -182,8 +187,8 @@ void Mod_LoadAliasMD3Model( model_t *mod, const void *buffer, size_t size ) {
 		( nummeshes && !Mod_FileHolds( size, ofsMeshes, nummeshes, kMeshHeaderSize ) ) )
 		BadOffsets( mod );
 
-	const size_t framesBytes = sizeof( aliasframe_t ) * numframes;
-	const size_t tagsBytes = sizeof( aliastag_t ) * numframetags;
+	const size_t framesBytes = BlockPart( sizeof( aliasframe_t ) * numframes );
+	const size_t tagsBytes = BlockPart( sizeof( aliastag_t ) * numframetags );
 	uint8_t *block = (uint8_t *)Mod_AllocBlock( mod, framesBytes + tagsBytes + sizeof( aliasmesh_t ) * nummeshes );
 	model->numframes = numframes;
 	model->frames = (aliasframe_t *)block;

@@ -54,7 +54,7 @@ typedef void ( *edict_die_f )( edict_t *self, edict_t *inflictor, edict_t *attac
 typedef void ( *edict_stop_f )( edict_t *self );
 
 struct itemdef_t;
-struct asIScriptFunction;
+struct angel_function_s;   // a script function id
 
 // Entity flag bits (flags of edict_t).
 enum {
@@ -108,7 +108,7 @@ struct edict_s {
 	edict_pain_f pain;
 	edict_die_f die;
 	edict_stop_f stop;
-	asIScriptFunction *scriptThink, *scriptTouch, *scriptUse, *scriptPain, *scriptDie, *scriptStop;
+	angel_function_s *scriptThink, *scriptTouch, *scriptUse, *scriptPain, *scriptDie, *scriptStop;
 
 	int numEvents;
 	bool eventPriority[MAX_ENTITY_EVENTS];
@@ -151,7 +151,7 @@ struct edict_s {
 	int asRefCount;
 	bool asFactored;            // made outside the array; its number reads as -1
 	bool scriptSpawned;
-	int asSpawnFuncID;
+	angel_function_s *asSpawnFuncID;   // the script function that spawned it
 };
 
 // Cleared at every respawn. The fields before respawnTimeStamp are also cleared when the player
@@ -220,12 +220,28 @@ struct client_connreset_t {
 	int movestyle, movestyleLatched;
 	bool isOperator;
 	int64_t queueTimeStamp;
-	bool muted;
+	int muted;                  // MUTE_CHAT and MUTE_VSAY bits
 	usercmd_t ucmd;             // the last command run
 	int timeDelta;              // antilag delta of the client's shots, <= 0
 	int timeDeltas[CLIENT_TIMEDELTAS];
 	int timeDeltasHead;
 	pmove_state_t oldPmove;     // the movement state as the last move left it
+};
+
+// Chat, voice chat, operator login and position tools: kept for the whole connection.
+constexpr int MAX_FLOOD_MESSAGES = 32;
+struct client_cmdstate_t {
+	int64_t floodLockTill;      // game.realtime
+	int64_t floodWhen[MAX_FLOOD_MESSAGES];
+	int floodWhenHead;
+	int64_t floodTeamWhen[MAX_FLOOD_MESSAGES];
+	int floodTeamWhenHead;
+	int64_t lastVsay;
+	int64_t operatorRetryTime;  // no login attempt is read before this real time
+	int operatorFailures;
+	bool positionSaved;
+	vec3_t positionOrigin, positionAngles;
+	int64_t positionLastCmd;
 };
 
 struct gclient_s {
@@ -243,6 +259,8 @@ struct gclient_s {
 	// damage indicated this snapshot, cleared after every snapshot
 	int indicatorDamage;
 	vec3_t indicatorDir;
+
+	client_cmdstate_t cmdState;
 };
 
 GS_CHECK_SHARED_RECORDS( edict_t, game_client_t );
@@ -514,3 +532,5 @@ void G_FreeAI( edict_t *ent );
 #include "game/g_clients.h"
 // Weapons, projectiles, hitscan shots, damage, splash and entity physics.
 #include "game/g_combat.h"
+// Call votes, client and server commands, chat and the IP filter.
+#include "game/g_commands.h"

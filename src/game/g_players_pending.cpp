@@ -12,20 +12,6 @@ static void G_PlayersNotBuilt( bool &said, const char *what ) {
 #define G_PLAYERS_PENDING( what ) do { static bool said; G_PlayersNotBuilt( said, what ); } while( 0 )
 
 // game rules
-bool SV_FilterPacket( const char *from ) {
-	G_PLAYERS_PENDING( "SV_FilterPacket: IP filtering" );
-	return false;
-}
-
-// game-type scripts: without a script the built-in choice stands
-edict_t *G_asCallSelectSpawnPointScript( edict_t *ent ) {
-	G_PLAYERS_PENDING( "G_asCallSelectSpawnPointScript: game-type scripts" );
-	return SelectDeathmatchSpawnPoint( ent );
-}
-char *G_asCallScoreboardMessage( unsigned int maxlen ) {
-	G_PLAYERS_PENDING( "G_asCallScoreboardMessage: game-type scripts" );
-	return nullptr;
-}
 
 // bots
 void AI_Think( edict_t *self ) { G_PLAYERS_PENDING( "AI_Think: bots" ); }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ref_gl/r_local.h"
+#include "ref_gl/r_scene.h"
 
 enum modtype_t {
 	MODTYPE_FREE = 0,
@@ -16,7 +17,10 @@ enum modtype_t {
 
 constexpr int MOD_MAX_LODS = 4;
 
-struct model_t {
+struct model_s;
+typedef model_s model_t;
+
+struct model_s {
 	char *name;
 	int registrationSequence;
 	void ( *touch )( model_t *model );
@@ -62,7 +66,3 @@ inline float Mod_ReadFloat( const uint8_t *p ) {
 inline uint16_t Mod_ReadUShort( const uint8_t *p ) {
 	return (uint16_t)( p[0] | p[1] << 8 );
 }
-
-// Tangents of a mesh's triangles; built with the mesh code.
-void R_BuildTangentVectors( int numVertexes, const vec4_t *xyzArray, const vec4_t *normalsArray,
-	const vec2_t *stArray, int numTris, const elem_t *elems, vec4_t *sVectorsArray );

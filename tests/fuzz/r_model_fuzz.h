@@ -30,7 +30,6 @@ struct RefModelFuzzEnv {
 		if( !fakegl::Install( fakegl::FullProfile() ) )
 			abort();
 		R_StartWithGL( false );
-		glConfig.ext.GLSL = false;  // tangents come with the mesh code
 		glConfig.maxGLSLBones = 256;
 	}
 

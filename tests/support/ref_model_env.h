@@ -13,7 +13,7 @@ protected:
 	void SetUp() override {
 		RefFakeGL::SetUp();
 		StartFull();
-		glConfig.ext.GLSL = false;  // tangents come with the mesh code
+		glConfig.ext.GLSL = false;  // the tests that want tangents turn it on
 	}
 	void TearDown() override {
 		FreeModel();

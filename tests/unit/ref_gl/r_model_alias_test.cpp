@@ -98,6 +98,17 @@ TEST_F( AliasModels, WithoutVertexBuffersMeshesKeepNoStaticBuffer ) {
 	EXPECT_EQ( Alias()->meshes[0].vbo, nullptr );
 }
 
+TEST_F( AliasModels, WithGlslFrameZeroHasTangentsInItsStaticBuffer ) {
+	glConfig.ext.GLSL = true;
+	ASSERT_EQ( Load( WriteMd3( TwoFrameModel() ) ), "" );
+	const aliasmesh_t &mesh = Alias()->meshes[0];
+	ASSERT_NE( mesh.sVectorsArray, nullptr );
+	// s runs along x on the first triangle
+	EXPECT_NEAR( mesh.sVectorsArray[0][0], 1, 1e-5 );
+	ASSERT_NE( mesh.vbo, nullptr );
+	EXPECT_NE( mesh.vbo->sVectorsOffset, 0 );
+}
+
 TEST_F( AliasModels, TagsBecomeUnitQuaternionsOfTheirAxesFrameMajor ) {
 	Md3Model m = TwoFrameModel();
 	// frame 0: a quarter turn about up (forward along y, left along -x); frame 1: the identity

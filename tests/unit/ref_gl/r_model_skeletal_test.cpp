@@ -189,6 +189,17 @@ TEST_F( SkeletalModels, TangentsAreReadOnlyWithGlsl ) {
 	EXPECT_FLOAT_EQ( Skm()->sVectorsArray[5][1], 1 );
 	EXPECT_FLOAT_EQ( Skm()->sVectorsArray[5][3], -1 );
 	EXPECT_EQ( Skm()->meshes[1].sVectorsArray, Skm()->sVectorsArray + 3 );
+
+	// without the file's tangents they are computed for the whole model
+	m.tangents = false;
+	m.vertices[1].position = { 1, 0, 0 };
+	m.vertices[1].st = { 1, 0 };
+	m.vertices[2].position = { 0, 1, 0 };
+	m.vertices[2].st = { 0, 1 };
+	m.vertices[0].st = { 0, 0 };
+	ASSERT_EQ( Load( WriteIqm( m ) ), "" );
+	ASSERT_NE( Skm()->sVectorsArray, nullptr );
+	EXPECT_NEAR( Skm()->sVectorsArray[0][0], 1, 1e-5 ) << "s runs along x";
 }
 
 TEST_F( SkeletalModels, FramesKeepTheirFileBoundsAndTheModelTheirUnion ) {

@@ -279,20 +279,8 @@ void Mod_AliasBuildMeshesForFrame0( model_t *mod ) {
 }
 
 void Mod_AliasBuildStaticVBOForMesh( aliasmesh_t *mesh ) {
-	const meshfeatures_t features = MF_STCOORDS | ( mesh->sVectorsArray ? MF_SVECTORS : 0 );
-	mesh->vbo = R_CreateStaticMeshVBO( mesh, mesh->numverts, mesh->numtris * 3, features, VBO_TAG_MODEL );
-	if( !mesh->vbo )
-		return;
-	mesh_t upload = {};
-	upload.numVerts = (uint16_t)mesh->numverts;
-	upload.xyzArray = mesh->xyzArray;
-	upload.normalsArray = mesh->normalsArray;
-	upload.sVectorsArray = mesh->sVectorsArray;
-	upload.stArray = mesh->stArray;
-	upload.numElems = (uint16_t)( mesh->numtris * 3 );
-	upload.elems = mesh->elems;
-	R_UploadVBOVertexData( mesh->vbo, 0, &upload );
-	R_UploadVBOElemData( mesh->vbo, 0, 0, &upload );
+	mesh->vbo = Mod_CreateStaticVBO( mesh, mesh->numverts, mesh->xyzArray, mesh->normalsArray, mesh->sVectorsArray,
+		mesh->stArray, mesh->numtris * 3, mesh->elems, MF_STCOORDS );
 }
 
 void Mod_TouchAliasModel( model_t *mod ) {

@@ -66,3 +66,25 @@ inline float Mod_ReadFloat( const uint8_t *p ) {
 inline uint16_t Mod_ReadUShort( const uint8_t *p ) {
 	return (uint16_t)( p[0] | p[1] << 8 );
 }
+
+// A static model buffer of a mesh's geometry, its vertices and elements uploaded; null when none
+// could be made. Positions and normals are always part of it, s-vectors when the mesh has them.
+inline mesh_vbo_t *Mod_CreateStaticVBO( void *owner, int numVerts, vec4_t *xyz, vec4_t *normals, vec4_t *sVectors,
+	vec2_t *st, int numElems, elem_t *elems, meshfeatures_t features ) {
+	if( sVectors )
+		features |= MF_SVECTORS;
+	mesh_vbo_t *vbo = R_CreateStaticMeshVBO( owner, numVerts, numElems, features, VBO_TAG_MODEL );
+	if( !vbo )
+		return nullptr;
+	mesh_t upload = {};
+	upload.numVerts = (uint16_t)numVerts;
+	upload.xyzArray = xyz;
+	upload.normalsArray = normals;
+	upload.sVectorsArray = sVectors;
+	upload.stArray = st;
+	upload.numElems = (uint16_t)numElems;
+	upload.elems = elems;
+	R_UploadVBOVertexData( vbo, 0, &upload );
+	R_UploadVBOElemData( vbo, 0, 0, &upload );
+	return vbo;
+}

@@ -334,21 +334,11 @@ int Mod_SkeletalModel_AddBlend( skmodel_t *model, const skmblend_t *blend ) {
 }
 
 void Mod_SkeletalBuildStaticVBOForMesh( skmmesh_t *mesh ) {
-	const meshfeatures_t features = MF_STCOORDS | MF_BONES | ( mesh->sVectorsArray ? MF_SVECTORS : 0 );
-	mesh->vbo = R_CreateStaticMeshVBO( mesh, mesh->numverts, mesh->numtris * 3, features, VBO_TAG_MODEL );
-	if( !mesh->vbo )
-		return;
-	mesh_t upload = {};
-	upload.numVerts = (uint16_t)mesh->numverts;
-	upload.xyzArray = mesh->xyzArray;
-	upload.normalsArray = mesh->normalsArray;
-	upload.sVectorsArray = mesh->sVectorsArray;
-	upload.stArray = mesh->stArray;
-	upload.numElems = (uint16_t)( mesh->numtris * 3 );
-	upload.elems = mesh->elems;
-	R_UploadVBOVertexData( mesh->vbo, 0, &upload );
-	R_UploadVBOElemData( mesh->vbo, 0, 0, &upload );
-	R_UploadVBOBonesData( mesh->vbo, 0, mesh->numverts, mesh->blendIndices, mesh->blendWeights );
+	// the bind-pose geometry: the GLSL program skins it
+	mesh->vbo = Mod_CreateStaticVBO( mesh, (int)mesh->numverts, mesh->xyzArray, mesh->normalsArray,
+		mesh->sVectorsArray, mesh->stArray, (int)mesh->numtris * 3, mesh->elems, MF_STCOORDS | MF_BONES );
+	if( mesh->vbo )
+		R_UploadVBOBonesData( mesh->vbo, 0, (int)mesh->numverts, mesh->blendIndices, mesh->blendWeights );
 }
 
 void Mod_TouchSkeletalModel( model_t *mod ) {

@@ -1,38 +1,13 @@
-// The model slot as the model loaders fill it, and the checked reads of a model file that both
-// loaders share. The registry owns the table of these records and calls the loaders.
+// What the vertex-animated and skeletal model loaders share: the checked reads of a model file,
+// the blocks of the model's pool and the static buffers of its meshes.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "ref_gl/r_local.h"
+#include "ref_gl/r_model.h"
 #include "ref_gl/r_scene.h"
-
-enum modtype_t {
-	MODTYPE_FREE = 0,
-	MODTYPE_BRUSH = 1,
-	MODTYPE_ALIAS = 2,
-	MODTYPE_SKELETAL = 3,
-};
-
-constexpr int MOD_MAX_LODS = 4;
-
-struct model_s;
-typedef model_s model_t;
-
-struct model_s {
-	char *name;
-	int registrationSequence;
-	void ( *touch )( model_t *model );
-	modtype_t type;
-	vec3_t mins, maxs;
-	float radius;
-	void *extradata;
-	int lodnum;
-	int numlods;
-	model_t *lods[MOD_MAX_LODS];
-	mempool_t *mempool;
-};
 
 // Cuts a trailing "_0" to "_4" off a name longer than two characters, in place.
 void Mod_StripLODSuffix( char *name );

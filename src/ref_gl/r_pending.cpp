@@ -9,7 +9,6 @@
 
 R_NOT_BUILT_COMMAND( R_ProgramList_f )
 R_NOT_BUILT_COMMAND( R_ProgramDump_f )
-R_NOT_BUILT_COMMAND( Mod_Modellist_f )
 R_NOT_BUILT_COMMAND( R_EnvShot_f )
 
 #undef R_NOT_BUILT_COMMAND
@@ -17,18 +16,12 @@ R_NOT_BUILT_COMMAND( R_EnvShot_f )
 // Modules without anything to start, stop or free yet.
 void R_InitGLSLPrograms( void ) {}
 void R_ShutdownGLSLPrograms( void ) {}
-void R_InitModels( void ) {}
-void R_ShutdownModels( void ) {}
-void R_FreeUnusedModels( void ) {}
 void R_InitSkeletalCache( void ) {}
 void R_ShutdownSkeletalCache( void ) {}
 void R_InitCoronas( void ) {}
 void R_ShutdownCoronas( void ) {}
 void R_InitShadows( void ) {}
 void R_ShutdownShadows( void ) {}
-
-// The map's configuration, filled by the model code once it loads maps: none has deluxe maps yet.
-mapconfig_t mapConfig;
 
 // Sky domes come with the sky code; until then a sky shader has no dome.
 skydome_s *R_CreateSkydome( float skyheight, shader_s **farboxShaders, shader_s **nearboxShaders ) {

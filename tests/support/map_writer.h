@@ -51,6 +51,19 @@ struct Area {
 	Vec3 mins, maxs;
 };
 
+// A fog volume over one world brush (index into the brushes); its faces carry its number.
+struct Fog {
+	std::string shader;
+	int brush = -1;       // -1: no brush
+	int visibleSide = -1; // index among the brush's sides
+};
+
+// A flare face: position and colour.
+struct Flare {
+	int shader = 0;
+	Vec3 origin, colour;
+};
+
 struct MapSpec {
 	std::string magic = "IBSP";
 	int32_t version = 46;
@@ -66,13 +79,25 @@ struct MapSpec {
 	int treeDepth = 0;            // halve regions this often instead of splitting on faces (main family)
 	bool withBrushFaces = false;  // a drawable quad for each box side of each world brush (main family)
 	bool entitiesLast = false;    // the entity lump after all others, as map compilers place it (main family)
+	// Drawable faces (main family, with withBrushFaces): two triangles per brush side with normal,
+	// texture and lightmap coordinates and vertex colour; faces cycle through `lightmaps` lightmaps
+	// (0: none) of the format's size, lightmap i filled with grey level lightmapLevel + 16 i.
+	bool drawable = false;
+	int lightmaps = 0;
+	int lightmapLevel = 64;
+	uint8_t vertexColour[4] = { 128, 128, 128, 255 };
+	bool withLightGrid = false;   // one record per 64 x 64 x 128 cell of the world box
+	uint8_t gridAmbient[3] = { 32, 32, 32 }, gridDirected[3] = { 200, 100, 50 };
+	std::vector<Fog> fogs;
+	std::vector<Flare> flares;
 };
 
 // The main-family lump numbers and record sizes the writer uses (RBSP sizes for "RBSP"/"FBSP").
 enum Lump : int {
 	LUMP_ENTITIES = 0, LUMP_SHADERS = 1, LUMP_PLANES = 2, LUMP_NODES = 3, LUMP_LEAFS = 4,
 	LUMP_LEAFFACES = 5, LUMP_LEAFBRUSHES = 6, LUMP_MODELS = 7, LUMP_BRUSHES = 8, LUMP_BRUSHSIDES = 9,
-	LUMP_VERTEXES = 10, LUMP_FACES = 13, LUMP_VISIBILITY = 16, NUM_LUMPS = 18,
+	LUMP_VERTEXES = 10, LUMP_INDEXES = 11, LUMP_FOGS = 12, LUMP_FACES = 13, LUMP_LIGHTING = 14,
+	LUMP_LIGHTGRID = 15, LUMP_VISIBILITY = 16, LUMP_LIGHTARRAY = 17, NUM_LUMPS = 18,
 };
 int RecordSize( const std::vector<uint8_t> &map, int lump );
 
@@ -125,6 +150,8 @@ MapSpec ArenaMap( uint32_t seed = 1 );
 std::string ShippedMapEntities();
 // The shipped map basezvr/maps/halls.bsp: the room with those entities.
 MapSpec ShippedMap();
+// The room drawable: faces with indices, two lightmaps, a light grid and a flare.
+MapSpec DrawableRoomMap( const std::string &magic = "IBSP", int32_t version = 46 );
 constexpr const char *SHIPPED_MAP_PATH = "maps/halls.bsp";
 
 } // namespace mapwriter

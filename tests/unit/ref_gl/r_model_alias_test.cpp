@@ -302,3 +302,17 @@ TEST_F( AliasModels, EveryTruncationOfAFileIsRefused ) {
 		EXPECT_NE( Load( cut ), "" ) << n;
 	}
 }
+
+TEST_F( AliasModels, RegistersThroughTheModelTableWithItsLevelsOfDetail ) {
+	Md3Model lod = TwoFrameModel();
+	lod.meshes[0] = LineMesh( 4, 2, 2, "body_1" );
+	const std::vector<uint8_t> base = WriteMd3( TwoFrameModel() ), low = WriteMd3( lod );
+	PutGameFile( "models/reg.md3", std::string( base.begin(), base.end() ) );
+	PutGameFile( "models/reg_1.md3", std::string( low.begin(), low.end() ) );
+	model_t *mod = R_RegisterModel( "models/reg.md3" );
+	ASSERT_NE( mod, nullptr );
+	EXPECT_EQ( mod->type, MODTYPE_ALIAS );
+	ASSERT_EQ( mod->numlods, 1 );
+	EXPECT_EQ( mod->lods[0]->type, MODTYPE_ALIAS );
+	EXPECT_EQ( ( (const aliasmodel_t *)mod->lods[0]->extradata )->meshes[0].numverts, 4 );
+}

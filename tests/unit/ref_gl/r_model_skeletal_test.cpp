@@ -344,3 +344,12 @@ TEST_F( SkeletalModels, EveryTruncationOfAFileIsRefused ) {
 		}
 	}
 }
+
+TEST_F( SkeletalModels, RegistersThroughTheModelTable ) {
+	const std::vector<uint8_t> bytes = WriteIqm( TwoBoneModel() );
+	PutGameFile( "models/reg.iqm", std::string( bytes.begin(), bytes.end() ) );
+	model_t *mod = R_RegisterModel( "models/reg.iqm" );
+	ASSERT_NE( mod, nullptr );
+	EXPECT_EQ( mod->type, MODTYPE_SKELETAL );
+	EXPECT_EQ( ( (const skmodel_t *)mod->extradata )->numbones, 2u );
+}

@@ -1,12 +1,13 @@
 // The model table: loading by name through the format table, registration sequences, the world
 // model and the map's lighting configuration.
 #include "ref_gl/r_model.h"
+#include "ref_gl/r_model_alias.h"
+#include "ref_gl/r_model_skeletal.h"
 
 #include <cmath>
 
 #include "qcommon/files.h"
 
-model_t *r_worldmodel;
 model_t *r_prevworldmodel;
 brushmodel_t *r_worldbrushmodel;
 bool mod_isworldmodel;
@@ -20,7 +21,17 @@ static int mod_numknown;
 static uint8_t *mod_novisBuffer;
 static size_t mod_novisSize;
 
+// The table's loader form for the model loaders, which check every read against the file's size.
+static void Mod_LoadAliasFormat( void *model, void *parent, void *buffer, const bspformat_t *format ) {
+	Mod_LoadAliasMD3Model( static_cast<model_t *>( model ), buffer, mod_filesize );
+}
+static void Mod_LoadSkeletalFormat( void *model, void *parent, void *buffer, const bspformat_t *format ) {
+	Mod_LoadSkeletalModel( static_cast<model_t *>( model ), buffer, mod_filesize );
+}
+
 static const modelformat_t mod_supportedformats[] = {
+	{ "IDP3", 4, nullptr, MOD_MAX_LODS, Mod_LoadAliasFormat },
+	{ "INTERQUAKEMODEL", 16, nullptr, MOD_MAX_LODS, Mod_LoadSkeletalFormat },
 	{ "*", 4, q3BSPFormats, 0, Mod_LoadQ3BrushModel },
 	{ nullptr, 0, nullptr, 0, nullptr },
 };
@@ -190,6 +201,7 @@ static void Mod_LoadLods( model_t *mod, const modelformat_t *row, const char *na
 		} else {
 			Mod_PrepareSlot( lod, lodname );
 			lod->lodnum = i + 1;
+			mod_filesize = (size_t)len;  // the loaders check the LOD file against its own size
 			try {
 				Mod_RunLoader( row, lod, mod, buf, nullptr );
 			} catch( ... ) {

@@ -8,6 +8,7 @@
 
 #include "qcommon/files.h"
 
+model_t *r_worldmodel;
 model_t *r_prevworldmodel;
 brushmodel_t *r_worldbrushmodel;
 bool mod_isworldmodel;

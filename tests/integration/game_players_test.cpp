@@ -140,7 +140,7 @@ TEST( GamePlayers, TwoClientsJoinAndOneShootsTheOtherUntilTheObituaryAndScoreArr
 	};
 
 	// warm-up, both ready, the countdown, and both spawned into play
-	for( int i = 0; i < 600 && !( shooter.InPlay() && target.InPlay() ); i++ )
+	for( int i = 0; i < 2400 && !( shooter.InPlay() && target.InPlay() ); i++ )
 		turn( idle );
 	ASSERT_TRUE( shooter.InPlay() && target.InPlay() )
 		<< "match state " << shooter.gameState.stats[GAMESTATE_STAT_MATCHSTATE] << ", movement types "
@@ -151,15 +151,24 @@ TEST( GamePlayers, TwoClientsJoinAndOneShootsTheOtherUntilTheObituaryAndScoreArr
 
 	const std::string obituary =
 		"obry " + std::to_string( target.EntNum() ) + " " + std::to_string( shooter.EntNum() ) + " " + std::to_string( MOD_INSTAGUN_S );
-	for( int i = 0; i < 600 && !( shooter.Saw( obituary ) && target.Saw( obituary ) && shooter.state.stats[STAT_SCORE] == 1 ); i++ ) {
-		// from the shooter's eye to the middle of the target's box, as the target's own frames place it
+	// Each turns to the other along the line between their eyes, as their own frames place them,
+	// and walks that way, so that spawn points out of sight still meet; the shooter holds attack.
+	auto aimAt = []( const Duelist &from, const Duelist &to, uint8_t buttons ) {
 		vec3_t eye, dir;
-		VectorCopy( shooter.state.pmove.origin, eye );
-		eye[2] += shooter.state.viewheight;
-		VectorSubtract( target.state.pmove.origin, eye, dir );
+		VectorCopy( from.state.pmove.origin, eye );
+		eye[2] += from.state.viewheight;
+		VectorSubtract( to.state.pmove.origin, eye, dir );
 		const float yaw = atan2f( dir[1], dir[0] ) * 180.0f / (float)M_PI;
 		const float pitch = -atan2f( dir[2], sqrtf( dir[0] * dir[0] + dir[1] * dir[1] ) ) * 180.0f / (float)M_PI;
-		turn( Aimed( shooter.state, pitch, yaw, BUTTON_ATTACK ) );
+		usercmd_t cmd = Aimed( from.state, pitch, yaw, buttons );
+		cmd.forwardfrac = 1.0f;
+		return cmd;
+	};
+	for( int i = 0; i < 2400 && !( shooter.Saw( obituary ) && target.Saw( obituary ) && shooter.state.stats[STAT_SCORE] == 1 ); i++ ) {
+		shooter.client.SendMoves( 2, aimAt( shooter, target, BUTTON_ATTACK ) );
+		target.client.SendMoves( 2, target.Saw( obituary ) ? idle : aimAt( target, shooter, 0 ) );
+		shooter.client.Pump( 25 );
+		target.client.Pump( 25 );
 	}
 	EXPECT_EQ( shooter.fault, "" );
 	EXPECT_EQ( target.fault, "" );

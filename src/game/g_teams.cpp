@@ -221,6 +221,8 @@ void G_Teams_SetTeam( edict_t *ent, int team ) {
 	client->connState.team = team;
 	ent->s.team = team;
 	client->teamState.timeStamp = level.time;
+	// the ready check below and the respawn read the members list: it must hold the new team now
+	G_Teams_UpdateMembersList();
 
 	G_Teams_UnInvitePlayer( team, ent );
 

@@ -241,6 +241,12 @@ bool SvTestClient::SendForged( int port, uint16_t qport, int32_t sequence, const
 }
 
 bool SvTestClient::SendMoves( int count ) {
+	usercmd_t forward = {};
+	forward.forwardfrac = 1.0f;
+	return SendMoves( count, forward );
+}
+
+bool SvTestClient::SendMoves( int count, const usercmd_t &shape ) {
 	const unsigned now = knownGameTime_ + (unsigned)MsSince( knownAt_ );
 	uint8_t buffer[MAX_MSGLEN];
 	msg_t msg;
@@ -251,14 +257,13 @@ bool SvTestClient::SendMoves( int count ) {
 	MSG_WriteLong( &msg, ackFrame_ );
 	MSG_WriteLong( &msg, (int)( ucmdHead_ + (unsigned)count ) );
 	MSG_WriteByte( &msg, count );
-	usercmd_t from = {}, to = {};
+	usercmd_t from = {}, to = shape;
 	for( int i = 0; i < count; i++ ) {
 		// Well below the server's clock, always rising, never older than a second.
 		unsigned stamp = now - 300 + (unsigned)i * 10;
 		if( stamp <= lastStamp_ )
 			stamp = lastStamp_ + 1;
 		to.serverTimeStamp = stamp;
-		to.forwardfrac = 1.0f;
 		MSG_WriteDeltaUsercmd( &msg, &from, &to );
 		from = to;
 		lastStamp_ = stamp;

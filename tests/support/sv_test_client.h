@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gameshared/q_comref.h"
 #include "support/process_runner.h"
 
 namespace testsupport {
@@ -94,8 +95,10 @@ public:
 	bool SendCommands( const std::vector<std::string> &texts );
 	// Sends a sequenced datagram with the given header, as if from any client of this host.
 	bool SendForged( int port, uint16_t qport, int32_t sequence, const std::string &body );
-	// Sends count user commands stamped just below the server's game time.
+	// Sends count user commands stamped just below the server's game time: forward moves, or
+	// copies of shape (buttons, angles, moves) with the stamps filled in.
 	bool SendMoves( int count );
+	bool SendMoves( int count, const usercmd_t &shape );
 	// Sends a sequenced message with raw bytes after the header.
 	bool SendSequenced( const std::string &body );
 	// Reads and answers sequenced messages for ms milliseconds.

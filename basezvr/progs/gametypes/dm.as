@@ -47,20 +47,47 @@ bool GT_MatchStateFinished( int incomingMatchState ) {
 	return true;
 }
 
+// Every state with a clock moves on when it runs out: warm-up, countdown and play (at the
+// score limit too), the end of the match.
 void GT_ThinkRules() {
-	if( match.getState() == MATCH_STATE_PLAYTIME && ( match.scoreLimitHit() || match.timeLimitHit() ) )
-		match.launchState( MATCH_STATE_POSTMATCH );
+	if( match.scoreLimitHit() || match.timeLimitHit() || match.suddenDeathFinished() )
+		match.launchState( match.getState() + 1 );
 }
 
 void GT_playerRespawn( cEntity @ent, int old_team, int new_team ) {
 	if( ent.isGhosting() )
 		return;
 	ent.health = 100;
+	// the loadout: the instagun in instagib, the gunblade otherwise
+	cClient @client = ent.client;
+	if( client is null )
+		return;
+	if( gametype.isInstagib ) {
+		client.inventorySetCount( WEAP_INSTAGUN, 1 );
+		client.inventorySetCount( AMMO_INSTAS, 1 );
+		client.inventorySetCount( AMMO_WEAK_INSTAS, 1 );
+		client.selectWeapon( WEAP_INSTAGUN );
+	} else {
+		client.inventorySetCount( WEAP_GUNBLADE, 1 );
+		client.inventorySetCount( AMMO_GUNBLADE, 10 );
+		client.selectWeapon( WEAP_GUNBLADE );
+	}
 }
 
 void GT_scoreEvent( cClient @client, String &score_event, String &args ) {
-	if( score_event == "kill" && client !is null )
-		G_Print( "kill by player " + client.playerNum + ": " + args + "\n" );
+	if( score_event != "kill" || client is null )
+		return;
+	G_Print( "kill by player " + client.playerNum + ": " + args + "\n" );
+	// a frag counts only while the match is played; killing oneself costs one
+	if( match.getState() != MATCH_STATE_PLAYTIME )
+		return;
+	cEntity @target = G_GetEntity( args.getToken( 0 ).toInt() );
+	if( target is null || target.client is null )
+		return;
+	if( target.client is client )
+		client.stats.addScore( -1 );
+	else
+		client.stats.addScore( 1 );
 }
 
 String @GT_ScoreboardMessage( uint maxlen ) {

@@ -62,15 +62,31 @@ bool GT_MatchStateFinished( int incomingMatchState ) {
 	return true;
 }
 
+// Every state with a clock moves on when it runs out: warm-up, countdown and play (at the
+// score limit too), the end of the match.
 void GT_ThinkRules() {
-	if( match.getState() == MATCH_STATE_PLAYTIME && ( match.scoreLimitHit() || match.timeLimitHit() ) )
-		match.launchState( MATCH_STATE_POSTMATCH );
+	if( match.scoreLimitHit() || match.timeLimitHit() || match.suddenDeathFinished() )
+		match.launchState( match.getState() + 1 );
 }
 
 void GT_playerRespawn( cEntity @ent, int old_team, int new_team ) {
 	if( ent.isGhosting() )
 		return;
 	ent.health = 100;
+	// the loadout: the instagun in instagib, the gunblade otherwise
+	cClient @client = ent.client;
+	if( client is null )
+		return;
+	if( gametype.isInstagib ) {
+		client.inventorySetCount( WEAP_INSTAGUN, 1 );
+		client.inventorySetCount( AMMO_INSTAS, 1 );
+		client.inventorySetCount( AMMO_WEAK_INSTAS, 1 );
+		client.selectWeapon( WEAP_INSTAGUN );
+	} else {
+		client.inventorySetCount( WEAP_GUNBLADE, 1 );
+		client.inventorySetCount( AMMO_GUNBLADE, 10 );
+		client.selectWeapon( WEAP_GUNBLADE );
+	}
 }
 
 void GT_scoreEvent( cClient @client, String &score_event, String &args ) {

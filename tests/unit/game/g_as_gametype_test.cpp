@@ -439,6 +439,13 @@ TEST_F( GametypeScriptTest, ShippedGametypesBuildAndRun ) {
 			G_CallTouch( made, &game.edicts[1], nullptr, 0 );
 			G_CallDie( made, &game.edicts[0], &game.edicts[0], 0, vec3_origin );
 		}
+		// a countdown whose clock ran out moves on to play under the game type's rules
+		gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_COUNTDOWN;
+		game.serverTime = 10000;
+		gs.gameState.longstats[GAMESTATE_LONG_MATCHSTART] = 8000;
+		gs.gameState.longstats[GAMESTATE_LONG_MATCHDURATION] = 1000;
+		G_asCallThinkRulesScript();
+		EXPECT_EQ( gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE], MATCH_STATE_PLAYTIME );
 		G_asCallShutdownScript();
 		EXPECT_GE( g_gametypeScript.asEngineHandle, 0 ) << "no run failed: " << fake.printed;
 		EXPECT_EQ( VornixHost::Printed().find( "ERROR" ), std::string::npos ) << VornixHost::Printed();

@@ -301,4 +301,17 @@ TEST_F( TeamsTest, JoinCommandNamesATeam ) {
 	EXPECT_EQ( CommandsTo( 2 ).back(), "pr \"Can't join ALPHA in " + std::string( gs.gametypeName ) + "\n\"" );
 }
 
+TEST_F( TeamsTest, TwoPlayersWhoJoinAndGetReadyInOneFrameStartTheCountdown ) {
+	StartWithPlayers( 2 );
+	ASSERT_EQ( MatchState(), MATCH_STATE_WARMUP );
+	for( int slot = 0; slot < 2; slot++ ) {
+		fake.args = { "join" };
+		G_Teams_Join_Cmd( Player( slot ) );
+		EXPECT_EQ( teamlist[TEAM_PLAYERS].numplayers, slot + 1 ) << "the members list counts the one who just joined";
+		G_Match_Ready( Player( slot ) );
+	}
+	EXPECT_EQ( MatchState(), MATCH_STATE_COUNTDOWN );
+	EXPECT_TRUE( Printed( "All players are ready.  Match starting!\n" ) );
+}
+
 }  // namespace

@@ -489,7 +489,7 @@ int G_MapLocationTAGForOrigin( const vec3_t origin );
 void G_MapLocationNameForTAG( int tag, char *buf, size_t buflen );
 
 //
-// Export slots and services of parts not built yet (g_pending.cpp, ai/ai_pending.cpp)
+// Export slots and the services the world and the shared code call at fixed points
 //
 void G_InitLevel( char *mapname, char *entities, int entstrlen, unsigned int levelTime, unsigned int serverTime,
 	unsigned int realTime );

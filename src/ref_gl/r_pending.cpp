@@ -1,6 +1,6 @@
 // Stand-ins for the renderer modules that are not built yet. Their start-up, shutdown and
 // registration entries have nothing to set up or free; their services and commands refuse.
-#include "ref_gl/r_local.h"
+#include "ref_gl/r_shader.h"
 
 #define R_NOT_BUILT_COMMAND( name ) \
 	void name( void ) { \
@@ -9,8 +9,6 @@
 
 R_NOT_BUILT_COMMAND( R_ProgramList_f )
 R_NOT_BUILT_COMMAND( R_ProgramDump_f )
-R_NOT_BUILT_COMMAND( R_ShaderList_f )
-R_NOT_BUILT_COMMAND( R_ShaderDump_f )
 R_NOT_BUILT_COMMAND( Mod_Modellist_f )
 R_NOT_BUILT_COMMAND( R_EnvShot_f )
 
@@ -25,12 +23,6 @@ void R_BackendCleanUpTextureUnits( void ) {}
 void R_BackendResetPassMask( void ) {}
 void R_InitMeshLists( void ) {}
 void R_FreeMeshLists( void ) {}
-void R_InitShaders( bool silent ) {}
-void R_ShutdownShaders( void ) {}
-void R_FreeUnusedShaders( void ) {}
-void R_InitSkinFiles( void ) {}
-void R_ShutdownSkinFiles( void ) {}
-void R_FreeUnusedSkinFiles( void ) {}
 void R_InitModels( void ) {}
 void R_ShutdownModels( void ) {}
 void R_FreeUnusedModels( void ) {}
@@ -48,11 +40,6 @@ void R_ShutdownShadows( void ) {}
 void R_InitCustomColors( void ) {}
 void R_ShutdownCustomColors( void ) {}
 
-shader_s *R_RegisterPic( const char *name ) {
-	Com_Printf( "R_RegisterPic: the renderer is not built yet\n" );
-	return nullptr;
-}
-
 void R_DrawStretchPic( int x, int y, int w, int h, float s1, float t1, float s2, float t2,
 	const float *color, const shader_s *shader ) {
 	Com_Error( ERR_DROP, "R_DrawStretchPic: the renderer is not built yet" );
@@ -61,3 +48,17 @@ void R_DrawStretchPic( int x, int y, int w, int h, float s1, float t1, float s2,
 void R_DrawStretchPoly( const poly_s *poly, float x_offset, float y_offset ) {
 	Com_Error( ERR_DROP, "R_DrawStretchPoly: the renderer is not built yet" );
 }
+
+// The map's configuration, filled by the model code once it loads maps: none has deluxe maps yet.
+mapconfig_t mapConfig;
+
+// Sky domes come with the sky code; until then a sky shader has no dome.
+skydome_s *R_CreateSkydome( float skyheight, shader_s **farboxShaders, shader_s **nearboxShaders ) {
+	static bool warned;
+	if( !warned )
+		Com_Printf( "R_CreateSkydome: not built yet\n" );
+	warned = true;
+	return nullptr;
+}
+void R_FreeSkydome( skydome_s *skydome ) {}
+void R_TouchSkydome( skydome_s *skydome ) {}

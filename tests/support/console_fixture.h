@@ -29,8 +29,10 @@ protected:
 		testsupport::StopConsoleCore();
 	}
 
-	// Starts the file system with an empty base game folder in a temporary tree.
+	// Starts the file system with an empty base game folder in a temporary tree (once).
 	void StartFileSystem() {
+		if( fsStarted_ )
+			return;
 		tree_ = std::make_unique<testsupport::TempDir>( "ardvex-console" );
 		setenv( "HOME", ( tree_->Path() + "/home" ).c_str(), 1 );
 		setenv( "XDG_DATA_HOME", ( tree_->Path() + "/xdg" ).c_str(), 1 );

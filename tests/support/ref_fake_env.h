@@ -1,5 +1,6 @@
 // The renderer started over the recording GL: real cvars, commands and pools, the renderer's
-// cvars registered, and GL bound to the fakes of a driver profile instead of a library.
+// cvars registered, a file system with one shader script (start-up needs one), and GL bound to
+// the fakes of a driver profile instead of a library.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +11,12 @@
 
 class RefFakeGL : public ConsoleFixture {
 protected:
+	static constexpr const char *kBaseShaderScript = "base/plain\n{\n{\nmap base/plain\n}\n}\n";
+
 	void SetUp() override {
 		ConsoleFixture::SetUp();
+		StartFileSystem();
+		PutGameFile( "scripts/base.shader", kBaseShaderScript );
 		R_Register();
 		R_SetDefaultState();
 	}

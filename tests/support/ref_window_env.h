@@ -26,6 +26,7 @@ protected:
 			GTEST_SKIP() << "no display; the GL tests run under xvfb-run";
 		KeepDriverLoaded();
 		StartFileSystem();
+		PutGameFile( "scripts/base.shader", "base/plain\n{\n{\nmap base/plain\n}\n}\n" );
 		// what the client's video start leaves: its cvars, windowed, no change pending
 		VID_GetWindowCvars();
 		Cvar_ForceSet( "vid_fullscreen", "0" );

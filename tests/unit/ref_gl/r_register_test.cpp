@@ -26,7 +26,8 @@ TEST_F( RefRegister, RegistersTheRenderersCvarsAndCommands ) {
 		"modellist", "gfxinfo", "glslprogramlist", "glslprogramdump" };
 	for( const char *c : commands )
 		EXPECT_TRUE( Cmd_Exists( c ) ) << c;
-	EXPECT_NE( Run( "shaderlist\n" ).find( "shaderlist: not built yet" ), std::string::npos );
+	EXPECT_NE( Run( "modellist\n" ).find( "modellist: not built yet" ), std::string::npos );
+	EXPECT_NE( Run( "shaderlist\n" ).find( "0 shaders total" ), std::string::npos );
 
 	R_Shutdown( false );
 	for( const char *c : commands )

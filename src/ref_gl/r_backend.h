@@ -1,0 +1,268 @@
+// The back end: the vertex arrays meshes are pushed into, the per-buffer state, deforms, texture
+// coordinates, colours and pass stacking, and the GLSL programs the passes may name.
+#pragma once
+
+#include "ref_gl/r_shader.h"
+#include "ref_gl/r_math.h"
+
+constexpr int MAX_ARRAY_VERTS = 4096;
+constexpr int MAX_ARRAY_ELEMENTS = MAX_ARRAY_VERTS * 6;
+constexpr int MAX_TEXTURE_UNITS = 8;
+
+// ---- what the scene code hands the back end ----
+
+// One run of draw-list entries sharing shader, fog, entity, dynamic lights and shadows.
+struct meshbuffer_t {
+	int infokey;          // > 0 world surface, < 0 model meshes and polygons
+	unsigned int shaderkey;
+	unsigned int sortkey; // kind bits 0-1, fog number + 1 bits 2-9, super light style + 1 bits 10-16
+	unsigned int dlightbits;
+	unsigned int shadowbits;
+	int vboIndex;         // 0 = client arrays
+	int numVerts, numElems;
+	int firstVert, firstElem;
+};
+
+// A fog volume of the world model as the back end reads it.
+struct mfog_t {
+	shader_t *shader;
+	cplane_t *visibleplane;
+};
+
+// Lightmap numbers and light styles of a world surface (255 = unused style).
+struct superlightstyle_t {
+	int lightmapNum[MAX_LIGHTMAPS];
+	uint8_t lightmapStyles[MAX_LIGHTMAPS];
+	uint8_t vertexStyles[MAX_LIGHTMAPS];
+};
+
+// The entity a mesh buffer belongs to, as far as the back end reads it.
+struct backend_entity_t {
+	bool world;              // the world entity
+	uint8_t color[4];
+	int shaderTime;          // milliseconds
+	vec3_t origin;
+	vec3_t axis[3];
+	vec3_t lightingOrigin;
+	float scale;
+	int renderfx;
+	int rtype;               // 1 = sprite
+	bool brushModel;         // no model or a brush model
+	float modelRadius;
+	float outlineHeight;
+	uint8_t outlineColor[4];
+	int customColor;
+};
+
+// The view the back end draws into, filled by the scene code before each view.
+struct backend_view_t {
+	bool worldModel;         // a world model is loaded and drawn
+	unsigned int params;     // RP_ view flags
+	unsigned int shadowBits;
+	unsigned int time;       // view time, milliseconds
+	float farClip;
+	vec3_t viewOrigin;
+	vec3_t viewAxis[3];
+	mat4x4_t modelviewMatrix;
+	const backend_entity_t *currentEntity; // null = none
+	mfog_t *fogs;
+	int numfogs;
+	mfog_t *fogInView;       // fog volume the view is inside, or null
+	superlightstyle_t *superLightStyles;
+	int numSuperLightStyles;
+	image_t **lightmapImages;
+	int numLightmapImages;
+	float lightingIntensity; // the map's lighting intensity, 0 = none
+	uint8_t environmentColor[4];
+	bool drawFlat;           // r_drawflat for this view
+	bool lightmapOnly;       // r_lightmap for this view
+};
+
+constexpr unsigned int RP_MIRRORVIEW = 0x1;
+constexpr unsigned int RP_SHADOWMAPVIEW = 0x40;
+constexpr unsigned int RP_CLIPPLANE = 0x200;
+constexpr unsigned int RP_TRISOUTLINES = 0x400;
+constexpr unsigned int RP_SHOWNORMALS = 0x800;
+constexpr int RF_FULLBRIGHT = 0x2;
+constexpr int RF_VIEWERMODEL = 0x10;
+
+extern backend_view_t r_backView;
+extern vec3_t r_lightStyles[256]; // colour of each light style
+
+// Services of the scene code the back end calls.
+void R_AddDynamicLights( unsigned int dlightbits, glstatebits_t state );
+void R_PlanarShadowPass( glstatebits_t state );
+void R_LightForEntity( const backend_entity_t *e, uint8_t *bArray );
+void R_LightForOrigin( const vec3_t origin, vec3_t dir, vec4_t ambient, vec4_t diffuse, float radius );
+shader_t *R_OcclusionShader( void );
+int R_GetCustomColor( int num );
+void R_DrawNormals( void );
+
+// ---- arrays ----
+
+extern vec4_t inVertsArray[MAX_ARRAY_VERTS];
+extern vec4_t inNormalsArray[MAX_ARRAY_VERTS];
+extern vec4_t inSVectorsArray[MAX_ARRAY_VERTS];
+extern vec2_t inCoordsArray[MAX_ARRAY_VERTS];
+extern vec2_t inLightmapCoordsArray[MAX_LIGHTMAPS][MAX_ARRAY_VERTS];
+extern byte_vec4_t inColorsArray[MAX_LIGHTMAPS][MAX_ARRAY_VERTS];
+extern byte_vec4_t colorArrayCopy[MAX_ARRAY_VERTS];
+extern elem_t inElemsArray[MAX_ARRAY_ELEMENTS];
+extern vec2_t tUnitCoordsArray[MAX_TEXTURE_UNITS][MAX_ARRAY_VERTS];
+
+extern vec4_t *vertsArray;
+extern vec4_t *normalsArray;
+extern vec4_t *sVectorsArray;
+extern vec2_t *coordsArray;
+extern vec2_t *lightmapCoordsArray[MAX_LIGHTMAPS];
+extern byte_vec4_t *colorArray;
+extern elem_t *elemsArray;
+
+struct backend_counters_t {
+	unsigned int vertCount;
+	unsigned int elemCount;
+	unsigned int colorCount;
+	unsigned int frameVerts, frameTris;
+	unsigned int frameVBOVerts, frameVBOTris;
+	unsigned int frameDraws;
+	unsigned int frameCopyBytes;
+};
+
+struct backend_state_t {
+	int identityByte;
+	int overbrightShift;
+	const meshbuffer_t *meshBuffer;
+	mesh_vbo_t *meshVBO;
+	const void *bones;       // first field: bone count
+	void *shadowGroup;
+	unsigned int dlightBits;
+	unsigned int shadowBits;
+	shader_t *currentShader;
+	float shaderTime;
+	glstatebits_t stateBits;
+	glstatebits_t passMask;
+	int glslDrawn;
+	int dlightPassesAllowed;
+	int lightmapDrawn;
+	int unitLightmapStyle[MAX_TEXTURE_UNITS];
+	superlightstyle_t *lightStyle;
+	vec3_t portalTriangle[3];
+	int passCount;
+	shaderpass_t *unitPasses[MAX_TEXTURE_UNITS];
+	uint8_t entityRGBA[4];
+	mfog_t *passFog;
+	mfog_t *vertexFog;
+};
+
+extern backend_counters_t r_backacc;
+extern backend_state_t r_back;
+extern meshfeatures_t r_features;
+extern bool r_arraysLocked, r_bufferBound, r_triangleOutlines, r_normalsEnabled, r_bonesEnabled;
+extern char r_speeds_msg[1024];
+
+// ---- mesh pushing and drawing ----
+
+void R_BackendInit( void );
+void R_BackendShutdown( void );
+void R_BackendStartFrame( void );
+void R_BackendEndFrame( void );
+void R_BackendResetCounters( void );
+void R_BackendSetPassMask( glstatebits_t mask );
+void R_BackendResetPassMask( void );
+void R_BackendCleanUpTextureUnits( void );
+void R_BackendBeginTriangleOutlines( void );
+void R_BackendEndTriangleOutlines( void );
+void R_CleanUpTextureUnits( int last );
+// Refuses (false, a developer message) a push that would go past the arrays.
+bool R_PushMesh( const mesh_t *mesh, bool noBatch, meshfeatures_t features );
+void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones );
+void R_LockArrays( int numVerts );
+void R_UnlockArrays( void );
+void R_FlushArrays( void );
+void R_DrawElements( void );
+void R_ClearArrays( void );
+void R_SetShaderState( void );
+void R_DrawTriangles( void );
+// Every copy into the arrays goes through here, so r_speeds can count the bytes.
+void R_BackendMemcpy( void *dst, const void *src, size_t size );
+
+// ---- wave tables, deforms, texture coordinates ----
+
+constexpr int FTABLE_SIZE = 4096;
+constexpr int FTABLE_MASK = FTABLE_SIZE - 1;
+constexpr int NOISE_SIZE = 256;
+
+extern float r_sintable[FTABLE_SIZE];
+extern float r_triangletable[FTABLE_SIZE];
+extern float r_squaretable[FTABLE_SIZE];
+extern float r_sawtoothtable[FTABLE_SIZE];
+extern float r_inversesawtoothtable[FTABLE_SIZE];
+extern float r_sintableByte[256];
+extern float r_noisetable[NOISE_SIZE];
+extern int r_noiseperm[NOISE_SIZE];
+
+void R_BackendInitTables( void );
+void R_BackendInitNoise( void );
+float R_FastSin( float x );
+const float *R_TableForFunc( unsigned int func );
+float R_BackendGetNoiseValue( float x, float y, float z, float t );
+void R_LatLongToNorm( const uint8_t latlong[2], vec3_t out );
+void R_DeformVertices( void );
+bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, unsigned int *programFeatures );
+void R_ApplyTCMods( const shaderpass_t *pass, mat4x4_t result );
+void R_TransformFogPlanes( const mfog_t *fog, vec3_t fogNormal, float *fogDist, vec3_t vpnNormal, float *vpnDist );
+void R_VertexTCCellshadeMatrix( mat4x4_t matrix );
+void GL_DisableAllTexGens( void );
+
+// ---- colours ----
+
+void R_ModifyColor( const shaderpass_t *pass, bool forceAlpha, bool single );
+void R_RGBGenVertexLightstyled( byte_vec4_t *out );
+float R_DistanceRamp( float d0, float d1, float a0, float a1 );
+// 0 for 0 and below (a negative component is black), 255 from 255/256 up.
+uint8_t R_FloatToByte( float f );
+
+// ---- passes ----
+
+extern shaderpass_t r_dlightsPass, r_fogPass, r_drawFlatPass, r_triOutlinesPass;
+extern shaderpass_t r_lightmapPasses[MAX_TEXTURE_UNITS + 1];
+extern float r_lightmapPassesArgs[MAX_TEXTURE_UNITS + 1][3];
+extern shaderpass_t r_GLSLpasses[3]; // dynamic lights, shadow maps, outlines
+extern float r_triOutlinesColor[4];
+
+void R_BackendInitPasses( void );
+void R_AccumulatePass( shaderpass_t *pass, int lightmapStyle );
+void R_RenderAccumulatedPasses( void );
+void R_AccumulateDynamicLightPasses( void );
+void R_SetupLightmapMode( void );
+void R_RenderMeshGeneric( void );
+void R_RenderMeshCombined( void );
+void R_RenderMeshMultitextured( void );
+GLenum R_ShaderpassBlendmode( unsigned int passFlags );
+void R_BindShaderpass( const shaderpass_t *pass, image_t *image, int unit, unsigned int *programFeatures );
+image_t *R_ShaderpassTex( const shaderpass_t *pass, int unit );
+// Stacks the shader's passes and the extra ones for the current mesh buffer (outline: the pass or null).
+void R_StackShaderPasses( bool drawFlat, bool lightmapOnly, shaderpass_t *outlinePass );
+
+// ---- GLSL programs ----
+
+// The types the shader parser does not name itself.
+enum {
+	GLSL_PROGRAM_TYPE_SHADOWMAP = 3,
+	GLSL_PROGRAM_TYPE_OUTLINE = 4,
+	GLSL_PROGRAM_TYPE_DYNAMIC_LIGHTS = 6,
+	GLSL_PROGRAM_TYPE_Q3A_SHADER = 7,
+	GLSL_PROGRAM_TYPE_MAXTYPE = 10
+};
+
+constexpr int MAX_GLSL_PROGRAMS = 1024;
+
+void R_InitGLSLPrograms( void );
+void R_ShutdownGLSLPrograms( void );
+int R_RegisterGLSLProgram( int type, const char *name, const char *string, const char *deformsKey,
+	const deformv_t *deforms, int numDeforms, uint64_t features );
+int R_FindGLSLProgram( const char *name );
+int R_GetProgramObject( int elem );
+void R_RenderMeshGLSLProgrammed( int programType );
+void R_ProgramList_f( void );
+void R_ProgramDump_f( void );

@@ -7,7 +7,6 @@
 
 constexpr int MAX_ARRAY_VERTS = 4096;
 constexpr int MAX_ARRAY_ELEMENTS = MAX_ARRAY_VERTS * 6;
-constexpr int MAX_TEXTURE_UNITS = 8;
 
 // ---- what the scene code hands the back end ----
 
@@ -26,7 +25,8 @@ struct meshbuffer_t {
 // A fog volume of the world model as the back end reads it.
 struct mfog_t {
 	shader_t *shader;
-	cplane_t *visibleplane;
+	vec3_t planeNormal;  // the visible plane
+	float planeDist;
 };
 
 // Lightmap numbers and light styles of a world surface (255 = unused style).
@@ -42,7 +42,7 @@ struct backend_entity_t {
 	uint8_t color[4];
 	int shaderTime;          // milliseconds
 	vec3_t origin;
-	vec3_t axis[3];
+	mat3_t axis;             // rows: forward, left, up
 	vec3_t lightingOrigin;
 	float scale;
 	int renderfx;
@@ -62,8 +62,11 @@ struct backend_view_t {
 	unsigned int time;       // view time, milliseconds
 	float farClip;
 	vec3_t viewOrigin;
-	vec3_t viewAxis[3];
+	mat3_t viewAxis;
 	mat4x4_t modelviewMatrix;
+	mat4x4_t worldviewProjectionMatrix;
+	mat4x4_t objectMatrix;
+	mat4x4_t worldviewMatrix;
 	const backend_entity_t *currentEntity; // null = none
 	mfog_t *fogs;
 	int numfogs;
@@ -208,9 +211,12 @@ const float *R_TableForFunc( unsigned int func );
 float R_BackendGetNoiseValue( float x, float y, float z, float t );
 void R_LatLongToNorm( const uint8_t latlong[2], vec3_t out );
 void R_DeformVertices( void );
-bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, unsigned int *programFeatures );
+bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64_t *programFeatures );
 void R_ApplyTCMods( const shaderpass_t *pass, mat4x4_t result );
 void R_TransformFogPlanes( const mfog_t *fog, vec3_t fogNormal, float *fogDist, vec3_t vpnNormal, float *vpnDist );
+// The view's signed distance to the fog's plane, and the axis (0..2) the plane's normal is, or 3.
+float R_ViewFogPlaneDistance( const mfog_t *fog );
+int R_FogPlaneAxis( const vec3_t N );
 void R_VertexTCCellshadeMatrix( mat4x4_t matrix );
 void GL_DisableAllTexGens( void );
 
@@ -239,7 +245,7 @@ void R_RenderMeshGeneric( void );
 void R_RenderMeshCombined( void );
 void R_RenderMeshMultitextured( void );
 GLenum R_ShaderpassBlendmode( unsigned int passFlags );
-void R_BindShaderpass( const shaderpass_t *pass, image_t *image, int unit, unsigned int *programFeatures );
+void R_BindShaderpass( const shaderpass_t *pass, image_t *image, int unit, uint64_t *programFeatures );
 image_t *R_ShaderpassTex( const shaderpass_t *pass, int unit );
 // Stacks the shader's passes and the extra ones for the current mesh buffer (outline: the pass or null).
 void R_StackShaderPasses( bool drawFlat, bool lightmapOnly, shaderpass_t *outlinePass );

@@ -1,6 +1,6 @@
 // Stand-ins for the renderer modules that are not built yet. Their start-up, shutdown and
 // registration entries have nothing to set up or free; their services and commands refuse.
-#include "ref_gl/r_shader.h"
+#include "ref_gl/r_backend.h"
 
 #define R_NOT_BUILT_COMMAND( name ) \
 	void name( void ) { \
@@ -17,10 +17,14 @@ R_NOT_BUILT_COMMAND( R_EnvShot_f )
 // Modules without anything to start, stop or free yet.
 void R_InitGLSLPrograms( void ) {}
 void R_ShutdownGLSLPrograms( void ) {}
-void R_BackendInit( void ) {}
-void R_BackendShutdown( void ) {}
-void R_BackendCleanUpTextureUnits( void ) {}
-void R_BackendResetPassMask( void ) {}
+
+// GLSL drawing: a pass that needs a program draws nothing until the programs exist.
+void R_RenderMeshGLSLProgrammed( int programType ) {
+	static bool warned;
+	if( !warned )
+		Com_Printf( "R_RenderMeshGLSLProgrammed: not built yet\n" );
+	warned = true;
+}
 void R_InitMeshLists( void ) {}
 void R_FreeMeshLists( void ) {}
 void R_InitModels( void ) {}

@@ -60,8 +60,9 @@ GLenum R_ShaderpassBlendmode( unsigned int passFlags ) {
 	}
 }
 
+// Meshes used in place go to the GLSL drawing once it exists; until then they draw fixed-function.
 static bool R_GLSLAvailable( void ) {
-	return glConfig.ext.GLSL;
+	return false;
 }
 
 void R_SetupLightmapMode( void ) {

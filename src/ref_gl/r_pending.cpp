@@ -7,16 +7,12 @@
 		Com_Printf( "%s: not built yet\n", Cmd_Argv( 0 ) ); \
 	}
 
-R_NOT_BUILT_COMMAND( R_ProgramList_f )
-R_NOT_BUILT_COMMAND( R_ProgramDump_f )
 R_NOT_BUILT_COMMAND( Mod_Modellist_f )
 R_NOT_BUILT_COMMAND( R_EnvShot_f )
 
 #undef R_NOT_BUILT_COMMAND
 
 // Modules without anything to start, stop or free yet.
-void R_InitGLSLPrograms( void ) {}
-void R_ShutdownGLSLPrograms( void ) {}
 
 // GLSL drawing: a pass that needs a program draws nothing until the programs exist.
 void R_RenderMeshGLSLProgrammed( int programType ) {

@@ -63,3 +63,22 @@ const char *R_GLSLBonesString( void );
 const glsl_program_t *R_GLSLProgramByNumber( int elem );
 void R_PrecacheGLSLPrograms( void );
 void R_StoreGLSLPrecacheList( void );
+
+// ---- uniform updates ----
+
+void R_UpdateProgramUniforms( int elem, const vec3_t eyeOrigin, const vec3_t lightOrigin, const vec3_t lightDir,
+	const vec4_t ambient, const vec4_t diffuse, const superlightstyle_t *superLightStyle, bool frontPlane,
+	int texWidth, int texHeight, float param1, float param2, float glossExponent, const uint8_t *constColor,
+	int overbrightBits, float shaderTime, const uint8_t *entityColor );
+void R_UpdateProgramFogParams( int elem, const uint8_t *fogColor, float fogStart, float fogEnd, const vec4_t fogPlane,
+	const vec4_t eyePlane, float eyeFogDist );
+int R_UpdateProgramLightsParams( int elem, const vec3_t entOrigin, const mat3_t entAxis, unsigned int dlightbits );
+void R_UpdateProgramQ3AParams( int elem, float shaderTime, const vec3_t eyeOrigin, const vec3_t entDist,
+	const uint8_t *constColor, int overbrightBits );
+void R_UpdateProgramCellshadeParams( int elem, float shaderTime, const vec3_t eyeOrigin, const vec3_t entDist,
+	const uint8_t *constColor, int overbrightBits, const uint8_t *entityColor, const mat4x4_t reflectionMatrix );
+void R_UpdateProgramPlanarShadowParams( int elem, float shaderTime, const vec3_t planeNormal, float planeDist,
+	const vec3_t lightDir );
+// dualQuats: 8 floats per bone, the real part first.
+void R_UpdateProgramBonesParams( int elem, int numBones, const float *dualQuats );
+void R_UpdateDrawFlatParams( int elem, const vec3_t wallColor, const vec3_t floorColor );

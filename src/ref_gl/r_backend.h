@@ -22,6 +22,13 @@ struct meshbuffer_t {
 	int firstVert, firstElem;
 };
 
+// Bone transforms of GPU skinning for one mesh buffer (what R_RenderMeshBuffer's bones point at).
+struct backend_bones_t {
+	int numBones;            // first field: 0 = none
+	const float *dualQuats;  // 8 floats per bone, the real part first
+	int maxWeights;          // influences per vertex, 1..4
+};
+
 // A fog volume of the world model as the back end reads it.
 struct mfog_t {
 	shader_t *shader;
@@ -48,6 +55,8 @@ struct backend_entity_t {
 	int renderfx;
 	int rtype;               // 1 = sprite
 	bool brushModel;         // no model or a brush model
+	bool skeletalModel;
+	bool hasModel;
 	float modelRadius;
 	float outlineHeight;
 	uint8_t outlineColor[4];

@@ -60,9 +60,8 @@ GLenum R_ShaderpassBlendmode( unsigned int passFlags ) {
 	}
 }
 
-// Meshes used in place go to the GLSL drawing once it exists; until then they draw fixed-function.
 static bool R_GLSLAvailable( void ) {
-	return false;
+	return glConfig.ext.GLSL;
 }
 
 void R_SetupLightmapMode( void ) {

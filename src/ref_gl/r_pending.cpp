@@ -14,13 +14,6 @@ R_NOT_BUILT_COMMAND( R_EnvShot_f )
 
 // Modules without anything to start, stop or free yet.
 
-// GLSL drawing: a pass that needs a program draws nothing until the programs exist.
-void R_RenderMeshGLSLProgrammed( int programType ) {
-	static bool warned;
-	if( !warned )
-		Com_Printf( "R_RenderMeshGLSLProgrammed: not built yet\n" );
-	warned = true;
-}
 void R_InitMeshLists( void ) {}
 void R_FreeMeshLists( void ) {}
 void R_InitModels( void ) {}

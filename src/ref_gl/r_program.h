@@ -82,3 +82,9 @@ void R_UpdateProgramPlanarShadowParams( int elem, float shaderTime, const vec3_t
 // dualQuats: 8 floats per bone, the real part first.
 void R_UpdateProgramBonesParams( int elem, int numBones, const float *dualQuats );
 void R_UpdateDrawFlatParams( int elem, const vec3_t wallColor, const vec3_t floorColor );
+
+// ---- feature words of the GLSL drawing ----
+
+uint64_t R_BonesTransformsToProgramFeatures( void );
+unsigned int R_RGBAlphaGenToProgramFeatures( int rgbgen, int alphagen );
+uint64_t R_DlightbitsToProgramFeatures( void );

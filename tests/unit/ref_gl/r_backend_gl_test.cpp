@@ -43,7 +43,7 @@ protected:
 	}
 
 	// Draws a full-window quad in 2D with the passes, on a cleared (clear colour) window.
-	void DrawQuad( std::vector<shaderpass_t> &passes, const float clear[4] ) {
+	void DrawQuad( std::vector<shaderpass_t> &passes, const float clear[4], bool inPlace = false ) {
 		shader_t &s = r_shaders[kShaderSlot];
 		memset( &s, 0, sizeof( s ) );
 		static char name[] = "test";
@@ -78,7 +78,7 @@ protected:
 		mesh.lmstArray[0] = lm;
 		meshbuffer_t mb{};
 		mb.shaderkey = kShaderSlot;
-		ASSERT_TRUE( R_PushMesh( &mesh, false, MF_TRIFAN | MF_STCOORDS | MF_LMCOORDS ) );
+		ASSERT_TRUE( R_PushMesh( &mesh, inPlace, MF_TRIFAN | MF_STCOORDS | MF_LMCOORDS ) );
 		R_RenderMeshBuffer( &mb, nullptr );
 		glState.in2DMode = false;
 		R_BackendCleanUpTextureUnits();
@@ -181,6 +181,52 @@ TEST_F( BackendGL, BaseTimesLightmapAndBlendTable ) {
 		EXPECT_TRUE( ColourNear( ReadPixel( 20, 20 ), c.r, c.g, c.b, 2 ) ) << c.what;
 		EndFrame();
 	}
+	EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
+}
+
+TEST_F( BackendGL, GLSLAndFixedFunctionGiveTheSamePicture ) {
+	PrintCapture capture;
+	ASSERT_EQ( StartVideo(), 0 );
+	if( !glConfig.ext.GLSL )
+		GTEST_SKIP() << "no GLSL on this driver";
+	image_t *tex = Solid( "***test_tex***", 180, 90, 30 );
+	static const float grey[4] = { 0.5f, 0.5f, 0.5f, 1 };
+	float half[3] = { 0.5f, 1, 1 };
+	const struct {
+		const char *what;
+		unsigned int flags;
+		bool constColour;
+		bool namedProgram;
+	} cases[] = {
+		{ "in place, plain", SHADERPASS_BLEND_MODULATE, false, false },
+		{ "in place, added", SHADERPASS_BLEND_MODULATE | GLSB_SRC_ONE | GLSB_DST_ONE, false, false },
+		{ "constant colour", SHADERPASS_BLEND_MODULATE | SHADERPASS_NOCOLORARRAY, true, false },
+		{ "a pass naming the program", SHADERPASS_BLEND_MODULATE, false, true },
+	};
+	for( const auto &c : cases ) {
+		RefPixel pictures[2];
+		for( int glsl = 0; glsl < 2; glsl++ ) {
+			glConfig.ext.GLSL = glsl != 0;
+			std::vector<shaderpass_t> passes = { Pass( c.flags, tex ) };
+			if( c.constColour ) {
+				passes[0].rgbgen.type = RGB_GEN_CONST;
+				passes[0].rgbgen.args = half;
+			}
+			if( c.namedProgram && glsl ) {
+				passes[0].program = "*r_defaultQ3AShaderProgram";
+				passes[0].program_type = GLSL_PROGRAM_TYPE_Q3A_SHADER;
+			}
+			DrawQuad( passes, grey, !c.namedProgram );
+			EXPECT_EQ( r_back.glslDrawn, glsl ) << c.what;
+			pictures[glsl] = ReadPixel( 30, 30 );
+			EndFrame();
+		}
+		glConfig.ext.GLSL = true;
+		EXPECT_TRUE( ColourNear( pictures[1], pictures[0].r / 255.0f, pictures[0].g / 255.0f, pictures[0].b / 255.0f, 2 ) )
+			<< c.what;
+		EXPECT_FALSE( ColourNear( pictures[0], 0.5f, 0.5f, 0.5f, 4 ) ) << c.what << ": something was drawn";
+	}
+	EXPECT_EQ( capture.Text().find( "Failed to compile" ), std::string::npos ) << capture.Text();
 	EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
 }
 

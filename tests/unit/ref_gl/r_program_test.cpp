@@ -150,4 +150,51 @@ TEST_F( Programs, UniformUpdates ) {
 	Cvar_ForceSet( "r_overbrightbits", "0" );
 }
 
+TEST_F( Programs, DrawingFeatureWords ) {
+	r_back.overbrightShift = 1;
+	EXPECT_EQ( R_RGBAlphaGenToProgramFeatures( RGB_GEN_VERTEX, ALPHA_GEN_VERTEX ), 0xa20u );
+	EXPECT_EQ( R_RGBAlphaGenToProgramFeatures( RGB_GEN_EXACT_VERTEX, ALPHA_GEN_IDENTITY ), 0x600u );
+	EXPECT_EQ( R_RGBAlphaGenToProgramFeatures( RGB_GEN_CONST, ALPHA_GEN_ENTITY ), 0x500u );
+	EXPECT_EQ( R_RGBAlphaGenToProgramFeatures( RGB_GEN_ONE_MINUS_VERTEX, ALPHA_GEN_ONE_MINUS_VERTEX ), 0xf20u );
+	r_back.overbrightShift = 0;
+
+	const struct { unsigned int bits; const char *cap; uint64_t features; } lights[] = {
+		{ 0, "8", 0 }, { 0x3f, "8", 0x10000 }, { 0x3f, "4", 0x8000 }, { 0x1ffff, "8", 0x10000 }, { 0x1ffff, "0", 0x20000 },
+		{ 0xffff, "0", 0x18000 },
+	};
+	for( const auto &l : lights ) {
+		Cvar_ForceSet( "r_lighting_maxglsldlights", l.cap );
+		r_back.dlightBits = l.bits;
+		EXPECT_EQ( R_DlightbitsToProgramFeatures(), l.features ) << std::hex << l.bits << " cap " << l.cap;
+	}
+	r_back.dlightBits = 0;
+	Cvar_ForceSet( "r_lighting_maxglsldlights", "8" );
+
+	// Skinning bits need a skeletal model drawn from a buffer with bone data.
+	backend_entity_t e{};
+	e.skeletalModel = true;
+	backend_bones_t bones{ 3, nullptr, 2 };
+	mesh_vbo_t vbo{};
+	vbo.bonesIndicesOffset = 64;
+	vbo.bonesWeightsOffset = 128;
+	r_backView.currentEntity = &e;
+	r_back.bones = &bones;
+	r_back.meshVBO = &vbo;
+	EXPECT_EQ( R_BonesTransformsToProgramFeatures(), 0x2000u );
+	r_back.meshVBO = nullptr;
+	EXPECT_EQ( R_BonesTransformsToProgramFeatures(), 0u );
+	r_back.bones = nullptr;
+	r_backView.currentEntity = nullptr;
+
+	PrintCapture capture;
+	developer = Cvar_Get( "developer", "1", 0 );
+	Cvar_ForceSet( "developer", "1" );
+	r_back.glslDrawn = 0;
+	R_RenderMeshGLSLProgrammed( 10 );
+	EXPECT_EQ( r_back.glslDrawn, 0 );
+	EXPECT_NE( capture.Text().find( "Unknown GLSL program type 10" ), std::string::npos );
+	Cvar_ForceSet( "developer", "0" );
+	developer = nullptr;
+}
+
 }  // namespace

@@ -42,6 +42,19 @@ protected:
 		return p;
 	}
 
+	// Starts a frame cleared to the colour, with a projection of window pixels, in 2D mode.
+	void Begin2D( const float clear[4] ) {
+		BeginFrame();
+		qglClearColor( clear[0], clear[1], clear[2], clear[3] );
+		qglClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
+		qglMatrixMode( GL_PROJECTION );
+		qglLoadIdentity();
+		qglOrtho( 0, glState.width, glState.height, 0, -99999, 99999 );
+		qglMatrixMode( GL_MODELVIEW );
+		qglLoadIdentity();
+		glState.in2DMode = true;
+	}
+
 	// Draws a full-window quad in 2D with the passes, on a cleared (clear colour) window.
 	void DrawQuad( std::vector<shaderpass_t> &passes, const float clear[4], bool inPlace = false ) {
 		shader_t &s = r_shaders[kShaderSlot];
@@ -52,15 +65,7 @@ protected:
 		s.numpasses = (uint16_t)passes.size();
 		s.passes = passes.data();
 
-		BeginFrame();
-		qglClearColor( clear[0], clear[1], clear[2], clear[3] );
-		qglClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
-		qglMatrixMode( GL_PROJECTION );
-		qglLoadIdentity();
-		qglOrtho( 0, glState.width, glState.height, 0, -99999, 99999 );
-		qglMatrixMode( GL_MODELVIEW );
-		qglLoadIdentity();
-		glState.in2DMode = true;
+		Begin2D( clear );
 
 		static vec4_t xyz[4];
 		static vec2_t st[4], lm[4];
@@ -227,6 +232,69 @@ TEST_F( BackendGL, GLSLAndFixedFunctionGiveTheSamePicture ) {
 		EXPECT_FALSE( ColourNear( pictures[0], 0.5f, 0.5f, 0.5f, 4 ) ) << c.what << ": something was drawn";
 	}
 	EXPECT_EQ( capture.Text().find( "Failed to compile" ), std::string::npos ) << capture.Text();
+	EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
+}
+
+TEST_F( BackendGL, VertexBuffersAndClientArraysGiveTheSamePicture ) {
+	ASSERT_EQ( StartVideo(), 0 );
+	image_t *tex = Solid( "***test_vbo***", 60, 120, 240 );
+	const float w = (float)glState.width, h = (float)glState.height;
+	vec4_t xyz[4] = { { 0, 0, 0, 1 }, { w / 2, 0, 0, 1 }, { w / 2, h / 2, 0, 1 }, { 0, h / 2, 0, 1 } };
+	vec2_t st[4] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+	byte_vec4_t colors[4];
+	memset( colors, 255, sizeof( colors ) );
+	elem_t elems[6] = { 0, 1, 2, 0, 2, 3 };
+	mesh_t mesh{};
+	mesh.numVerts = 4;
+	mesh.xyzArray = xyz;
+	mesh.stArray = st;
+	mesh.colorsArray[0] = colors;
+	mesh.numElems = 6;
+	mesh.elems = elems;
+	const meshfeatures_t features = MF_STCOORDS | MF_COLORS;
+	mesh_vbo_t *vbo = R_CreateStaticMeshVBO( nullptr, 4, 6, features, VBO_TAG_MODEL );
+	ASSERT_NE( vbo, nullptr );
+	R_UploadVBOVertexData( vbo, 0, &mesh );
+	R_UploadVBOElemData( vbo, 0, 0, &mesh );
+
+	shader_t &s = r_shaders[kShaderSlot];
+	std::vector<shaderpass_t> passes = { Pass( SHADERPASS_BLEND_MODULATE, tex ) };
+	static char name[] = "test";
+	s = shader_t{};
+	s.name = name;
+	s.sort = SHADER_SORT_OPAQUE;
+	s.numpasses = 1;
+	s.passes = passes.data();
+
+	RefPixel pictures[2][2];
+	const bool glslAvailable = glConfig.ext.GLSL;
+	for( int glsl = 0; glsl < 2; glsl++ ) {
+		glConfig.ext.GLSL = glsl && glslAvailable;
+		for( int fromBuffer = 0; fromBuffer < 2; fromBuffer++ ) {
+			static const float black[4] = { 0, 0, 0, 1 };
+			Begin2D( black );
+			meshbuffer_t mb{};
+			mb.shaderkey = kShaderSlot;
+			if( fromBuffer ) {
+				mb.vboIndex = vbo->index;
+				mb.numVerts = 4;
+				mb.numElems = 6;
+			}
+			ASSERT_TRUE( R_PushMesh( &mesh, fromBuffer != 0, features ) );
+			R_RenderMeshBuffer( &mb, nullptr );
+			R_BackendEndFrame();
+			glState.in2DMode = false;
+			R_BackendCleanUpTextureUnits();
+			pictures[glsl][fromBuffer] = ReadPixel( (int)( w / 4 ), (int)( h / 4 ) );
+			EXPECT_TRUE( ColourNear( ReadPixel( (int)( w * 3 / 4 ), (int)( h * 3 / 4 ) ), 0, 0, 0, 1 ) );
+			EndFrame();
+		}
+	}
+	glConfig.ext.GLSL = glslAvailable;
+	for( int glsl = 0; glsl < 2; glsl++ )
+		for( int fromBuffer = 0; fromBuffer < 2; fromBuffer++ )
+			EXPECT_TRUE( ColourNear( pictures[glsl][fromBuffer], 60 / 255.0f, 120 / 255.0f, 240 / 255.0f, 2 ) )
+				<< "glsl " << glsl << " buffer " << fromBuffer;
 	EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
 }
 

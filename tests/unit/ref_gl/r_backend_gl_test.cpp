@@ -42,6 +42,54 @@ protected:
 		return p;
 	}
 
+	// A white quad from the window's top left corner, w x h pixels, with its vertex buffer.
+	struct CornerQuad {
+		vec4_t xyz[4];
+		vec2_t st[4] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+		byte_vec4_t colors[4];
+		elem_t elems[6] = { 0, 1, 2, 0, 2, 3 };
+		mesh_t mesh{};
+		CornerQuad( float w, float h ) {
+			Vector4Set( xyz[0], 0, 0, 0, 1 );
+			Vector4Set( xyz[1], w, 0, 0, 1 );
+			Vector4Set( xyz[2], w, h, 0, 1 );
+			Vector4Set( xyz[3], 0, h, 0, 1 );
+			memset( colors, 255, sizeof( colors ) );
+			mesh.numVerts = 4;
+			mesh.xyzArray = xyz;
+			mesh.stArray = st;
+			mesh.colorsArray[0] = colors;
+			mesh.numElems = 6;
+			mesh.elems = elems;
+		}
+		mesh_vbo_t *Upload( meshfeatures_t features ) {
+			mesh_vbo_t *vbo = R_CreateStaticMeshVBO( nullptr, 4, 6, features, VBO_TAG_MODEL );
+			if( vbo ) {
+				R_UploadVBOVertexData( vbo, 0, &mesh );
+				R_UploadVBOElemData( vbo, 0, 0, &mesh );
+			}
+			return vbo;
+		}
+	};
+
+	// Makes the passes the shader of the test's slot.
+	static void InstallShader( std::vector<shaderpass_t> &passes ) {
+		shader_t &s = r_shaders[kShaderSlot];
+		s = shader_t{};
+		static char name[] = "test";
+		s.name = name;
+		s.sort = SHADER_SORT_OPAQUE;
+		s.numpasses = (uint16_t)passes.size();
+		s.passes = passes.data();
+	}
+
+	// Ends the 2D drawing of a frame as the scene code does.
+	static void End2D() {
+		R_BackendEndFrame();
+		glState.in2DMode = false;
+		R_BackendCleanUpTextureUnits();
+	}
+
 	// Starts a frame cleared to the colour, with a projection of window pixels, in 2D mode.
 	void Begin2D( const float clear[4] ) {
 		BeginFrame();
@@ -57,14 +105,7 @@ protected:
 
 	// Draws a full-window quad in 2D with the passes, on a cleared (clear colour) window.
 	void DrawQuad( std::vector<shaderpass_t> &passes, const float clear[4], bool inPlace = false ) {
-		shader_t &s = r_shaders[kShaderSlot];
-		memset( &s, 0, sizeof( s ) );
-		static char name[] = "test";
-		s.name = name;
-		s.sort = SHADER_SORT_OPAQUE;
-		s.numpasses = (uint16_t)passes.size();
-		s.passes = passes.data();
-
+		InstallShader( passes );
 		Begin2D( clear );
 
 		static vec4_t xyz[4];
@@ -239,32 +280,14 @@ TEST_F( BackendGL, VertexBuffersAndClientArraysGiveTheSamePicture ) {
 	ASSERT_EQ( StartVideo(), 0 );
 	image_t *tex = Solid( "***test_vbo***", 60, 120, 240 );
 	const float w = (float)glState.width, h = (float)glState.height;
-	vec4_t xyz[4] = { { 0, 0, 0, 1 }, { w / 2, 0, 0, 1 }, { w / 2, h / 2, 0, 1 }, { 0, h / 2, 0, 1 } };
-	vec2_t st[4] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
-	byte_vec4_t colors[4];
-	memset( colors, 255, sizeof( colors ) );
-	elem_t elems[6] = { 0, 1, 2, 0, 2, 3 };
-	mesh_t mesh{};
-	mesh.numVerts = 4;
-	mesh.xyzArray = xyz;
-	mesh.stArray = st;
-	mesh.colorsArray[0] = colors;
-	mesh.numElems = 6;
-	mesh.elems = elems;
+	CornerQuad quad( w / 2, h / 2 );
+	const mesh_t &mesh = quad.mesh;
 	const meshfeatures_t features = MF_STCOORDS | MF_COLORS;
-	mesh_vbo_t *vbo = R_CreateStaticMeshVBO( nullptr, 4, 6, features, VBO_TAG_MODEL );
+	mesh_vbo_t *vbo = quad.Upload( features );
 	ASSERT_NE( vbo, nullptr );
-	R_UploadVBOVertexData( vbo, 0, &mesh );
-	R_UploadVBOElemData( vbo, 0, 0, &mesh );
 
-	shader_t &s = r_shaders[kShaderSlot];
 	std::vector<shaderpass_t> passes = { Pass( SHADERPASS_BLEND_MODULATE, tex ) };
-	static char name[] = "test";
-	s = shader_t{};
-	s.name = name;
-	s.sort = SHADER_SORT_OPAQUE;
-	s.numpasses = 1;
-	s.passes = passes.data();
+	InstallShader( passes );
 
 	RefPixel pictures[2][2];
 	const bool glslAvailable = glConfig.ext.GLSL;
@@ -282,9 +305,7 @@ TEST_F( BackendGL, VertexBuffersAndClientArraysGiveTheSamePicture ) {
 			}
 			ASSERT_TRUE( R_PushMesh( &mesh, fromBuffer != 0, features ) );
 			R_RenderMeshBuffer( &mb, nullptr );
-			R_BackendEndFrame();
-			glState.in2DMode = false;
-			R_BackendCleanUpTextureUnits();
+			End2D();
 			pictures[glsl][fromBuffer] = ReadPixel( (int)( w / 4 ), (int)( h / 4 ) );
 			EXPECT_TRUE( ColourNear( ReadPixel( (int)( w * 3 / 4 ), (int)( h * 3 / 4 ) ), 0, 0, 0, 1 ) );
 			EndFrame();
@@ -295,6 +316,49 @@ TEST_F( BackendGL, VertexBuffersAndClientArraysGiveTheSamePicture ) {
 		for( int fromBuffer = 0; fromBuffer < 2; fromBuffer++ )
 			EXPECT_TRUE( ColourNear( pictures[glsl][fromBuffer], 60 / 255.0f, 120 / 255.0f, 240 / 255.0f, 2 ) )
 				<< "glsl " << glsl << " buffer " << fromBuffer;
+	EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
+}
+
+TEST_F( BackendGL, OneBoneMovesAQuad ) {
+	ASSERT_EQ( StartVideo(), 0 );
+	if( !glConfig.ext.GLSL || !glConfig.maxGLSLBones )
+		GTEST_SKIP() << "no GLSL skinning on this driver";
+	image_t *tex = Solid( "***test_bone***", 250, 250, 250 );
+	const float w = (float)glState.width, h = (float)glState.height;
+	const uint8_t indices[16] = {}, weights[16] = { 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0 };
+	CornerQuad quad( w / 4, h / 4 );
+	const mesh_t &mesh = quad.mesh;
+	const meshfeatures_t features = MF_STCOORDS | MF_COLORS | MF_BONES;
+	mesh_vbo_t *vbo = quad.Upload( features );
+	ASSERT_NE( vbo, nullptr );
+	R_UploadVBOBonesData( vbo, 0, 4, indices, weights );
+
+	std::vector<shaderpass_t> passes = { Pass( SHADERPASS_BLEND_MODULATE, tex ) };
+	InstallShader( passes );
+
+	// A pure translation by half the window: real part the identity, dual part half the offset.
+	const float dq[8] = { 0, 0, 0, 1, w / 4, h / 4, 0, 0 };
+	backend_bones_t bones{ 1, dq, 1 };
+	backend_entity_t ent{};
+	ent.skeletalModel = ent.hasModel = true;
+	ent.scale = 1;
+	ent.axis[0] = ent.axis[4] = ent.axis[8] = 1;
+	r_backView.currentEntity = &ent;
+	static const float black[4] = { 0, 0, 0, 1 };
+	Begin2D( black );
+	meshbuffer_t mb{};
+	mb.shaderkey = kShaderSlot;
+	mb.vboIndex = vbo->index;
+	mb.numVerts = 4;
+	mb.numElems = 6;
+	ASSERT_TRUE( R_PushMesh( &mesh, true, features ) );
+	R_RenderMeshBuffer( &mb, &bones );
+	End2D();
+	EXPECT_TRUE( ColourNear( ReadPixel( (int)( w / 8 ), (int)( h / 8 ) ), 0, 0, 0, 1 ) ) << "moved away";
+	EXPECT_TRUE( ColourNear( ReadPixel( (int)( w * 5 / 8 ), (int)( h * 5 / 8 ) ), 250 / 255.0f, 250 / 255.0f,
+		250 / 255.0f, 2 ) ) << "moved here";
+	EndFrame();
+	r_backView.currentEntity = nullptr;
 	EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
 }
 

@@ -381,6 +381,8 @@ TEST_F( BackendGL, TriangleOutlinesDrawLines ) {
 	EXPECT_TRUE( onDiagonal );
 	EXPECT_TRUE( ColourNear( ReadPixel( glState.width / 4, glState.height * 3 / 4 ), 0, 0, 0, 1 ) );
 	EndFrame();
+	// The driver's threads finish before the window closes, so the leak checker at exit finds them idle.
+	qglFinish();
 	r_backView.params = 0;
 	EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
 }

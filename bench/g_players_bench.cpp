@@ -23,11 +23,7 @@ constexpr int kCommandsPerFrame = 2;   // a 125 Hz client against a 62 Hz server
 class Arena {
 public:
 	explicit Arena( int players ) : players_( players ) {
-		cms_ = testsupport::NewGameCollisionState();
-		Q_strncpyz( cms_->name, "maps/halls.bsp", sizeof( cms_->name ) );
-		bytes_ = mapwriter::WriteMap( mapwriter::ShippedMap() );
-		unsigned checksum;
-		CM_LoadMapBuffer( cms_, bytes_.data(), bytes_.size(), &checksum );
+		cms_ = testsupport::NewShippedMapState( bytes_ );
 		fake_.cms = cms_;
 		fake_.configstrings[CS_MAXCLIENTS] = std::to_string( kMaxClients );
 		fake_.onExecuteClientThinks = [this]( int n ) { RunCommands( n ); };

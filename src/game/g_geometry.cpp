@@ -90,7 +90,8 @@ void G_PureModel( const char *model ) {
 
 bool KillBox( edict_t *ent ) {
 	bool telefragged = false;
-	for( ;; ) {
+	// every pass kills what stands there or returns, so the entity count bounds the passes
+	for( int passes = 0; passes < game.maxentities; passes++ ) {
 		trace_t tr;
 		G_Trace( &tr, ent->s.origin, ent->r.mins, ent->r.maxs, ent->s.origin, game.edicts, MASK_PLAYERSOLID );
 		if( ( tr.fraction == 1 && !tr.startsolid ) || tr.ent < 0 || tr.ent == 0 )
@@ -104,6 +105,7 @@ bool KillBox( edict_t *ent ) {
 		if( game.edicts[tr.ent].r.solid )
 			return true;
 	}
+	return telefragged;
 }
 
 float LookAtKillerYAW( edict_t *self, edict_t *inflictor, edict_t *attacker ) {

@@ -20,20 +20,26 @@ constexpr int MAX_CLIENTS = 256;
 // Sub-records filled by the parts that use them
 //
 
-// A mover's motion record.
+// A mover's motion record. Positions are world coordinates, angles degrees, speeds per second.
 struct moveinfo_t {
+	vec3_t start_origin, start_angles;
+	vec3_t end_origin, end_angles;
+	int sound_start, sound_middle, sound_end;
 	vec3_t movedir;             // direction of a mover, trigger or target
+	float speed;
+	float distance;             // units, degrees for rotating doors
+	float wait;                 // seconds at the far end; negative: stay
+	float phase;
+	int state;
+	vec3_t dir;                 // swing amplitude of bobbing and pendulum movers
+	float current_speed;
+	void ( *endfunc )( edict_t *ent );
+	void ( *blocked )( edict_t *self, edict_t *other );   // a push of the mover's team failed on other
+	vec3_t dest, destangles;
 };
 
 // Bot and navigation data of an entity.
-enum ai_type_t {
-	AI_TYPE_NONE = 0,
-	AI_TYPE_BOT = 1,
-	AI_TYPE_OTHER = 2,          // AI-driven, no client; moves with MASK_MONSTERSOLID
-};
-struct ai_handle_t {
-	int type;                   // ai_type_t
-};
+#include "game/ai/ai_types.h"
 
 // Per-snapshot record, cleared after every snapshot.
 struct snap_edict_state_t {
@@ -53,7 +59,7 @@ typedef void ( *edict_die_f )( edict_t *self, edict_t *inflictor, edict_t *attac
 typedef void ( *edict_stop_f )( edict_t *self );
 
 struct itemdef_t;
-struct asIScriptFunction;
+struct angel_function_s;   // a script function id
 
 // Entity flag bits (flags of edict_t).
 enum {
@@ -107,7 +113,7 @@ struct edict_s {
 	edict_pain_f pain;
 	edict_die_f die;
 	edict_stop_f stop;
-	asIScriptFunction *scriptThink, *scriptTouch, *scriptUse, *scriptPain, *scriptDie, *scriptStop;
+	angel_function_s *scriptThink, *scriptTouch, *scriptUse, *scriptPain, *scriptDie, *scriptStop;
 
 	int numEvents;
 	bool eventPriority[MAX_ENTITY_EVENTS];
@@ -143,14 +149,14 @@ struct edict_s {
 	int64_t airTimeout;
 
 	moveinfo_t moveinfo;
-	ai_handle_t ai;
+	ai_botstate_t ai;
 	snap_edict_state_t snap;
 
 	// script bookkeeping
 	int asRefCount;
 	bool asFactored;            // made outside the array; its number reads as -1
 	bool scriptSpawned;
-	int asSpawnFuncID;
+	angel_function_s *asSpawnFuncID;   // the script function that spawned it
 };
 
 // Cleared at every respawn. The fields before respawnTimeStamp are also cleared when the player
@@ -219,7 +225,7 @@ struct client_connreset_t {
 	int movestyle, movestyleLatched;
 	bool isOperator;
 	int64_t queueTimeStamp;
-	bool muted;
+	int muted;                  // MUTE_CHAT and MUTE_VSAY bits
 	usercmd_t ucmd;             // the last command run
 	int timeDelta;              // antilag delta of the client's shots, <= 0
 	int timeDeltas[CLIENT_TIMEDELTAS];
@@ -227,11 +233,32 @@ struct client_connreset_t {
 	pmove_state_t oldPmove;     // the movement state as the last move left it
 };
 
+// Chat, voice chat, operator login and position tools: kept for the whole connection.
+constexpr int MAX_FLOOD_MESSAGES = 32;
+struct client_cmdstate_t {
+	int64_t floodLockTill;      // game.realtime
+	int64_t floodWhen[MAX_FLOOD_MESSAGES];
+	int floodWhenHead;
+	int64_t floodTeamWhen[MAX_FLOOD_MESSAGES];
+	int floodTeamWhenHead;
+	int64_t lastVsay;
+	int64_t operatorRetryTime;  // no login attempt is read before this real time
+	int operatorFailures;
+	bool positionSaved;
+	vec3_t positionOrigin, positionAngles;
+	int64_t positionLastCmd;
+};
+
 struct gclient_s {
 	player_state_t ps;          // read by the engine
 	int32_t ping;               // written by the engine
 	int32_t reserved;
 	int32_t score;
+
+	// the last drop and pickup
+	const itemdef_t *lastDropItem;
+	vec3_t lastDropOrigin;
+	edict_t *lastPickup;
 
 	client_respawnreset_t spawnState;
 	client_levelreset_t levelState;
@@ -242,6 +269,8 @@ struct gclient_s {
 	// damage indicated this snapshot, cleared after every snapshot
 	int indicatorDamage;
 	vec3_t indicatorDir;
+
+	client_cmdstate_t cmdState;
 };
 
 GS_CHECK_SHARED_RECORDS( edict_t, game_client_t );
@@ -511,3 +540,9 @@ void G_FreeAI( edict_t *ent );
 #include "game/g_match.h"
 // The players: connection, think, spawn points, respawn and death, view, HUD and chase camera.
 #include "game/g_clients.h"
+// Weapons, projectiles, hitscan shots, damage, splash and entity physics.
+#include "game/g_combat.h"
+// Call votes, client and server commands, chat and the IP filter.
+#include "game/g_commands.h"
+// The map's entities, items and the level exit.
+#include "game/g_mapents.h"

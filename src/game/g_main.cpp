@@ -88,6 +88,7 @@ void G_Shutdown( void ) {
 	SV_WriteIPList();
 
 	trap_Cvar_ForceSet( "nextmap", va( "map \"%s\"", G_SelectNextMapName() ) );
+	G_FreeMapRotation();
 
 	BOT_RemoveBot( "all" );
 	G_RemoveCommands();

@@ -12,29 +12,5 @@ static void G_PlayersNotBuilt( bool &said, const char *what ) {
 #define G_PLAYERS_PENDING( what ) do { static bool said; G_PlayersNotBuilt( said, what ); } while( 0 )
 
 // game rules
-bool SV_FilterPacket( const char *from ) {
-	G_PLAYERS_PENDING( "SV_FilterPacket: IP filtering" );
-	return false;
-}
 
-// game-type scripts: without a script the built-in choice stands
-edict_t *G_asCallSelectSpawnPointScript( edict_t *ent ) {
-	G_PLAYERS_PENDING( "G_asCallSelectSpawnPointScript: game-type scripts" );
-	return SelectDeathmatchSpawnPoint( ent );
-}
-char *G_asCallScoreboardMessage( unsigned int maxlen ) {
-	G_PLAYERS_PENDING( "G_asCallScoreboardMessage: game-type scripts" );
-	return nullptr;
-}
 
-// bots
-void AI_Think( edict_t *self ) { G_PLAYERS_PENDING( "AI_Think: bots" ); }
-void AI_EnemyAdded( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyAdded: bots" ); }
-void AI_EnemyRemoved( edict_t *ent ) { G_PLAYERS_PENDING( "AI_EnemyRemoved: bots" ); }
-void BOT_Respawn( edict_t *self ) { G_PLAYERS_PENDING( "BOT_Respawn: bots" ); }
-
-// combat and gibs
-int meansOfDeath;
-void G_FireWeapon( edict_t *ent, int parm ) { G_PLAYERS_PENDING( "G_FireWeapon: weapon fire" ); }
-void ThrowSmallPileOfGibs( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowSmallPileOfGibs: gibs" ); }
-void ThrowClientHead( edict_t *self, int damage ) { G_PLAYERS_PENDING( "ThrowClientHead: gibs" ); }

@@ -73,14 +73,25 @@ inline int trap_CM_BoxLeafnums( const vec3_t mins, const vec3_t maxs, int *list,
 }
 inline int trap_CM_LeafCluster( int leafnum ) { return GAME_IMPORT.CM_LeafCluster( leafnum ); }
 inline int trap_CM_LeafArea( int leafnum ) { return GAME_IMPORT.CM_LeafArea( leafnum ); }
+inline const char *trap_Cmd_Args( void ) { return GAME_IMPORT.Cmd_Args(); }
+inline void trap_Cmd_AddCommand( const char *name, void ( *cmd )( void ) ) { GAME_IMPORT.Cmd_AddCommand( name, cmd ); }
+inline void trap_Cmd_RemoveCommand( const char *name ) { GAME_IMPORT.Cmd_RemoveCommand( name ); }
 inline void trap_Cbuf_Execute( void ) { GAME_IMPORT.Cbuf_Execute(); }
 inline int trap_FS_FOpenFile( const char *filename, int *filenum, int mode ) {
 	return GAME_IMPORT.FS_FOpenFile( filename, filenum, mode );
 }
 inline int trap_FS_Read( void *buffer, size_t len, int file ) { return GAME_IMPORT.FS_Read( buffer, len, file ); }
+inline int trap_FS_Write( const void *buffer, size_t len, int file ) { return GAME_IMPORT.FS_Write( buffer, len, file ); }
 inline void trap_FS_FCloseFile( int file ) { GAME_IMPORT.FS_FCloseFile( file ); }
+inline bool trap_ML_Update( void ) { return GAME_IMPORT.ML_Update(); }
+inline size_t trap_ML_GetMapByNum( int num, char *out, size_t size ) { return GAME_IMPORT.ML_GetMapByNum( num, out, size ); }
+inline bool trap_ML_FilenameExists( const char *filename ) { return GAME_IMPORT.ML_FilenameExists( filename ); }
 inline stat_query_api_t *trap_GetStatQueryAPI( void ) {
 	return GAME_IMPORT.GetStatQueryAPI ? GAME_IMPORT.GetStatQueryAPI() : nullptr;
 }
 inline void trap_MM_SendQuery( stat_query_t *query ) { GAME_IMPORT.MM_SendQuery( query ); }
 inline void trap_MM_GameState( bool gameon ) { GAME_IMPORT.MM_GameState( gameon ); }
+inline int trap_FakeClientConnect( const char *userinfo, const char *socketType, const char *ip ) {
+	return GAME_IMPORT.FakeClientConnect( userinfo, socketType, ip );
+}
+inline float trap_Cvar_Value( const char *name ) { return GAME_IMPORT.Cvar_Value( name ); }

@@ -26,10 +26,8 @@ backend_counters_t r_backacc;
 backend_state_t r_back;
 meshfeatures_t r_features;
 bool r_arraysLocked, r_bufferBound, r_triangleOutlines, r_normalsEnabled, r_bonesEnabled;
-char r_speeds_msg[1024];
 
 backend_view_t r_backView;
-vec3_t r_lightStyles[256];
 
 static shaderpass_t *r_outlinePass;
 
@@ -129,13 +127,12 @@ void R_BackendEndFrame( void ) {
 
 	switch( r_speeds->integer ) {
 	case 2:
-		// The leaf-marking and node times belong to the scene code, which does not count them yet.
-		Q_snprintfz( r_speeds_msg, sizeof( r_speeds_msg ), "lvs: %5i  node: %5i  farclip: %6.f", 0, 0,
-			r_backView.farClip );
+		Q_snprintfz( r_speeds_msg, sizeof( r_speeds_msg ), "lvs: %5i  node: %5i  farclip: %6.f", r_mark_leaves,
+			r_world_node, r_backView.farClip );
 		break;
 	case 3:
 		Q_snprintfz( r_speeds_msg, sizeof( r_speeds_msg ), "polys\\ents: %5i\\%5i  sort\\draw: %5i\\%i",
-			0, 0, 0, 0 );
+			r_add_polys, r_add_entities, r_sort_meshes, r_draw_meshes );
 		break;
 	case 4:
 	case 5:
@@ -150,7 +147,7 @@ void R_BackendEndFrame( void ) {
 		Q_snprintfz( r_speeds_msg, sizeof( r_speeds_msg ),
 			"%4i wpoly %4i leafs %5i wverts %5i wtris %4i vbos\n"
 			"%4i verts %4i tris %4i vboverts(%3i%%) %4i vbotris(%3i%%)\n%6ik memcpy %4i draws",
-			0, 0, 0, 0, R_GetNumberOfActiveVBOs(), r_backacc.frameVerts, r_backacc.frameTris,
+			c_brush_polys, c_world_leafs, c_world_verts, c_world_tris, R_GetNumberOfActiveVBOs(), r_backacc.frameVerts, r_backacc.frameTris,
 			r_backacc.frameVBOVerts, R_Percent( r_backacc.frameVBOVerts, r_backacc.frameVerts ),
 			r_backacc.frameVBOTris, R_Percent( r_backacc.frameVBOTris, r_backacc.frameTris ),
 			( r_backacc.frameCopyBytes + 1023 ) / 1024, r_backacc.frameDraws );
@@ -352,8 +349,8 @@ void R_DrawElements( void ) {
 		const meshbuffer_t *mb = r_back.meshBuffer;
 		numVerts = (unsigned int)mb->numVerts;
 		numElems = (unsigned int)mb->numElems;
-		firstVert = (unsigned int)mb->firstVert;
-		indices = (const GLvoid *)(intptr_t)( mb->firstElem * (int)sizeof( elem_t ) );
+		firstVert = (unsigned int)mb->firstVBOVert;
+		indices = (const GLvoid *)(intptr_t)( mb->firstVBOElem * (int)sizeof( elem_t ) );
 		r_backacc.frameVBOVerts += numVerts;
 		r_backacc.frameVBOTris += numElems / 3;
 	} else {
@@ -409,7 +406,7 @@ void R_SetShaderState( void ) {
 	} else if( r_features & MF_POLYGONOFFSET ) {
 		bits |= GLSB_POLYGON_OFFSET;
 		GL_PolygonOffset( 0, 25 );
-	} else if( r_backView.params & RP_SHADOWMAPVIEW ) {
+	} else if( r_backView.params & PASS_SHADOWMAP ) {
 		bits |= GLSB_POLYGON_OFFSET;
 		GL_PolygonOffset( 1, 4 );
 	}
@@ -502,7 +499,7 @@ void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones ) {
 		r_back.passFog = r_back.vertexFog = nullptr;
 		const int fognum = (int)( ( mb->sortkey >> 2 ) & 0xff ) - 1;
 		if( r_backView.worldModel && fognum >= 0 && fognum < r_backView.numfogs ) {
-			mfog_t *fog = &r_backView.fogs[fognum];
+			fog_t *fog = &r_backView.fogs[fognum];
 			if( fog->shader ) {
 				if( ( shader->sort < SHADER_SORT_BANNER && ( shader->flags & ( SHADER_DEPTHWRITE | SHADER_SKY ) ) ) ||
 					shader->fog_dist )
@@ -556,9 +553,9 @@ void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones ) {
 
 	if( r_triangleOutlines ) {
 		R_LockArrays( r_backacc.vertCount );
-		if( r_backView.params & RP_TRISOUTLINES )
+		if( r_backView.params & PASS_TRIANGLEOUTLINES )
 			R_DrawTriangles();
-		if( r_backView.params & RP_SHOWNORMALS )
+		if( r_backView.params & PASS_SHOWNORMALS )
 			R_DrawNormals();
 		R_ClearArrays();
 		qglMatrixMode( GL_MODELVIEW );
@@ -566,9 +563,9 @@ void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones ) {
 	}
 
 	r_outlinePass = nullptr;
-	if( glConfig.ext.GLSL && e && ( ( r_backView.params & RP_MIRRORVIEW ) || !( e->renderfx & RF_VIEWERMODEL ) ) &&
-		e->outlineHeight && !( r_backView.params & RP_CLIPPLANE ) && shader->sort == SHADER_SORT_OPAQUE &&
-		( shader->flags & SHADER_CULL_FRONT ) && !( r_backView.params & RP_SHADOWMAPVIEW ) ) {
+	if( glConfig.ext.GLSL && e && ( ( r_backView.params & PASS_MIRROR ) || !( e->renderfx & ENTFX_VIEWERMODEL ) ) &&
+		e->outlineHeight && !( r_backView.params & PASS_CLIPPLANE ) && shader->sort == SHADER_SORT_OPAQUE &&
+		( shader->flags & SHADER_CULL_FRONT ) && !( r_backView.params & PASS_SHADOWMAP ) ) {
 		r_features |= MF_ENABLENORMALS;
 		r_outlinePass = &r_GLSLpasses[2];
 	}

@@ -4,23 +4,13 @@
 
 #include "ref_gl/r_shader.h"
 #include "ref_gl/r_math.h"
+#include "ref_gl/r_model.h"
+#include "ref_gl/r_scene.h"
 
 constexpr int MAX_ARRAY_VERTS = 4096;
 constexpr int MAX_ARRAY_ELEMENTS = MAX_ARRAY_VERTS * 6;
 
 // ---- what the scene code hands the back end ----
-
-// One run of draw-list entries sharing shader, fog, entity, dynamic lights and shadows.
-struct meshbuffer_t {
-	int infokey;          // > 0 world surface, < 0 model meshes and polygons
-	unsigned int shaderkey;
-	unsigned int sortkey; // kind bits 0-1, fog number + 1 bits 2-9, super light style + 1 bits 10-16
-	unsigned int dlightbits;
-	unsigned int shadowbits;
-	int vboIndex;         // 0 = client arrays
-	int numVerts, numElems;
-	int firstVert, firstElem;
-};
 
 // Bone transforms of GPU skinning for one mesh buffer (what R_RenderMeshBuffer's bones point at).
 struct backend_bones_t {
@@ -29,21 +19,7 @@ struct backend_bones_t {
 	int maxWeights;          // influences per vertex, 1..4
 };
 
-// A fog volume of the world model as the back end reads it.
-struct mfog_t {
-	shader_t *shader;
-	vec3_t planeNormal;  // the visible plane
-	float planeDist;
-};
-
-// Lightmap numbers and light styles of a world surface (255 = unused style).
-struct superlightstyle_t {
-	int lightmapNum[MAX_LIGHTMAPS];
-	uint8_t lightmapStyles[MAX_LIGHTMAPS];
-	uint8_t vertexStyles[MAX_LIGHTMAPS];
-};
-
-// The entity a mesh buffer belongs to, as far as the back end reads it.
+// The entity a mesh buffer belongs to, as far as the back end reads it (copied from the scene's entity_t).
 struct backend_entity_t {
 	bool world;              // the world entity
 	uint8_t color[4];
@@ -63,10 +39,10 @@ struct backend_entity_t {
 	int customColor;
 };
 
-// The view the back end draws into, filled by the scene code before each view.
+// The view the back end draws into: R_ShareViewWithBackend fills it from `ri` before each mesh buffer.
 struct backend_view_t {
 	bool worldModel;         // a world model is loaded and drawn
-	unsigned int params;     // RP_ view flags
+	unsigned int params;     // PASS_ view flags
 	unsigned int shadowBits;
 	unsigned int time;       // view time, milliseconds
 	float farClip;
@@ -77,9 +53,9 @@ struct backend_view_t {
 	mat4x4_t objectMatrix;
 	mat4x4_t worldviewMatrix;
 	const backend_entity_t *currentEntity; // null = none
-	mfog_t *fogs;
+	fog_t *fogs;
 	int numfogs;
-	mfog_t *fogInView;       // fog volume the view is inside, or null
+	fog_t *fogInView;       // fog volume the view is inside, or null
 	superlightstyle_t *superLightStyles;
 	int numSuperLightStyles;
 	image_t **lightmapImages;
@@ -90,24 +66,13 @@ struct backend_view_t {
 	bool lightmapOnly;       // r_lightmap for this view
 };
 
-constexpr unsigned int RP_MIRRORVIEW = 0x1;
-constexpr unsigned int RP_SHADOWMAPVIEW = 0x40;
-constexpr unsigned int RP_CLIPPLANE = 0x200;
-constexpr unsigned int RP_TRISOUTLINES = 0x400;
-constexpr unsigned int RP_SHOWNORMALS = 0x800;
-constexpr int RF_FULLBRIGHT = 0x2;
-constexpr int RF_VIEWERMODEL = 0x10;
-
 extern backend_view_t r_backView;
-extern vec3_t r_lightStyles[256]; // colour of each light style
 
 // Services of the scene code the back end calls.
 void R_AddDynamicLights( unsigned int dlightbits, glstatebits_t state );
 void R_PlanarShadowPass( glstatebits_t state );
 void R_LightForEntity( const backend_entity_t *e, uint8_t *bArray );
 void R_LightForOrigin( const vec3_t origin, vec3_t dir, vec4_t ambient, vec4_t diffuse, float radius );
-shader_t *R_OcclusionShader( void );
-int R_GetCustomColor( int num );
 void R_DrawNormals( void );
 
 // ---- arrays ----
@@ -162,15 +127,14 @@ struct backend_state_t {
 	int passCount;
 	shaderpass_t *unitPasses[MAX_TEXTURE_UNITS];
 	uint8_t entityRGBA[4];
-	mfog_t *passFog;
-	mfog_t *vertexFog;
+	fog_t *passFog;
+	fog_t *vertexFog;
 };
 
 extern backend_counters_t r_backacc;
 extern backend_state_t r_back;
 extern meshfeatures_t r_features;
 extern bool r_arraysLocked, r_bufferBound, r_triangleOutlines, r_normalsEnabled, r_bonesEnabled;
-extern char r_speeds_msg[1024];
 
 // ---- mesh pushing and drawing ----
 
@@ -222,9 +186,9 @@ void R_LatLongToNorm( const uint8_t latlong[2], vec3_t out );
 void R_DeformVertices( void );
 bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64_t *programFeatures );
 void R_ApplyTCMods( const shaderpass_t *pass, mat4x4_t result );
-void R_TransformFogPlanes( const mfog_t *fog, vec3_t fogNormal, float *fogDist, vec3_t vpnNormal, float *vpnDist );
+void R_TransformFogPlanes( const fog_t *fog, vec3_t fogNormal, float *fogDist, vec3_t vpnNormal, float *vpnDist );
 // The view's signed distance to the fog's plane, and the axis (0..2) the plane's normal is, or 3.
-float R_ViewFogPlaneDistance( const mfog_t *fog );
+float R_ViewFogPlaneDistance( const fog_t *fog );
 int R_FogPlaneAxis( const vec3_t N );
 void R_VertexTCCellshadeMatrix( mat4x4_t matrix );
 void GL_DisableAllTexGens( void );

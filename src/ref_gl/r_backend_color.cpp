@@ -71,7 +71,7 @@ void R_RGBGenVertexLightstyled( byte_vec4_t *out ) {
 	const int shift = r_back.overbrightShift;
 	memset( acc, 0, sizeof( acc[0] ) * count );
 	for( int i = 0; i < MAX_LIGHTMAPS && r_back.lightStyle->vertexStyles[i] != 255; i++ ) {
-		const float *L = r_lightStyles[r_back.lightStyle->vertexStyles[i]];
+		const float *L = r_lightStyles[r_back.lightStyle->vertexStyles[i]].rgb;
 		if( L[0] == 0.0f && L[1] == 0.0f && L[2] == 0.0f )
 			continue;
 		for( unsigned int j = 0; j < count; j++ )
@@ -131,7 +131,7 @@ void R_ModifyColor( const shaderpass_t *pass, bool forceAlpha, bool single ) {
 		break;
 	case RGB_GEN_VERTEX: {
 		const superlightstyle_t *ls = r_back.lightStyle;
-		if( ls && ( ls->vertexStyles[1] != 255 || !VectorCompare( r_lightStyles[ls->vertexStyles[0]], vec3_t{ 1, 1, 1 } ) ) ) {
+		if( ls && ( ls->vertexStyles[1] != 255 || !VectorCompare( r_lightStyles[ls->vertexStyles[0]].rgb, vec3_t{ 1, 1, 1 } ) ) ) {
 			R_RGBGenVertexLightstyled( out );
 		} else if( noAlpha && !shift && !r_back.vertexFog ) {
 			colorArray = S0;
@@ -204,9 +204,9 @@ void R_ModifyColor( const shaderpass_t *pass, bool forceAlpha, bool single ) {
 			break;
 		case RGB_GEN_LIGHTING_DIFFUSE_ONLY:
 		case RGB_GEN_LIGHTING_AMBIENT_ONLY:
-			if( e && !( r_backView.params & RP_SHADOWMAPVIEW ) ) {
+			if( e && !( r_backView.params & PASS_SHADOWMAP ) ) {
 				vec3_t light = { 1, 1, 1 };
-				if( !( e->renderfx & RF_FULLBRIGHT ) ) {
+				if( !( e->renderfx & ENTFX_FULLBRIGHT ) ) {
 					vec3_t dir;
 					vec4_t ambient = { 1, 1, 1, 1 }, diffuse = { 1, 1, 1, 1 };
 					R_LightForOrigin( e->lightingOrigin, dir, ambient, diffuse, e->modelRadius * e->scale );
@@ -323,7 +323,7 @@ void R_ModifyColor( const shaderpass_t *pass, bool forceAlpha, bool single ) {
 	}
 
 	if( r_back.vertexFog && !single ) {
-		const mfog_t *fog = r_back.vertexFog;
+		const fog_t *fog = r_back.vertexFog;
 		if( !fog->shader )
 			return;
 		const float e2 = R_ViewFogPlaneDistance( fog );

@@ -138,7 +138,7 @@ static void R_DeformAutosprite( void ) {
 	vec3_t rv, uv;
 	R_ToEntitySpace( e, &r_backView.viewAxis[3], rv );
 	R_ToEntitySpace( e, &r_backView.viewAxis[6], uv );
-	if( r_backView.params & RP_MIRRORVIEW )
+	if( r_backView.params & PASS_MIRROR )
 		VectorNegate( rv, rv );
 	if( !e->world && e->scale != 0.0f && e->scale != 1.0f ) {
 		VectorScale( rv, 1.0f / e->scale, rv );
@@ -255,8 +255,8 @@ void R_DeformVertices( void ) {
 
 // ---- texture coordinates ----
 
-float R_ViewFogPlaneDistance( const mfog_t *fog ) {
-	return DotProduct( r_backView.viewOrigin, fog->planeNormal ) - fog->planeDist;
+float R_ViewFogPlaneDistance( const fog_t *fog ) {
+	return DotProduct( r_backView.viewOrigin, fog->visibleplane->normal ) - fog->visibleplane->dist;
 }
 
 int R_FogPlaneAxis( const vec3_t N ) {
@@ -269,7 +269,7 @@ int R_FogPlaneAxis( const vec3_t N ) {
 	return 3;
 }
 
-void R_TransformFogPlanes( const mfog_t *fog, vec3_t fogNormal, float *fogDist, vec3_t vpnNormal, float *vpnDist ) {
+void R_TransformFogPlanes( const fog_t *fog, vec3_t fogNormal, float *fogDist, vec3_t vpnNormal, float *vpnDist ) {
 	static const backend_entity_t worldEntity = [] {
 		backend_entity_t w{};
 		w.world = true;
@@ -279,7 +279,7 @@ void R_TransformFogPlanes( const mfog_t *fog, vec3_t fogNormal, float *fogDist, 
 	}();
 	const backend_entity_t *e = r_backView.currentEntity ? r_backView.currentEntity : &worldEntity;
 	const shader_t *fogShader = fog->shader;
-	const float *p = fog->planeNormal;
+	const float *p = fog->visibleplane->normal;
 	const float E = R_ViewFogPlaneDistance( fog );
 	vec3_t o;
 	if( r_back.currentShader && ( r_back.currentShader->flags & SHADER_SKY ) ) {
@@ -293,7 +293,7 @@ void R_TransformFogPlanes( const mfog_t *fog, vec3_t fogNormal, float *fogDist, 
 	fogNormal[0] = DotProduct( &e->axis[0], p ) * scale;
 	fogNormal[1] = DotProduct( &e->axis[3], p ) * scale;
 	fogNormal[2] = DotProduct( &e->axis[6], p ) * scale;
-	*fogDist = fog->planeDist - DotProduct( o, p );
+	*fogDist = fog->visibleplane->dist - DotProduct( o, p );
 	const float *F = &r_backView.viewAxis[0];
 	vpnNormal[0] = DotProduct( &e->axis[0], F ) * scale;
 	vpnNormal[1] = DotProduct( &e->axis[3], F ) * scale;
@@ -306,7 +306,7 @@ void R_TransformFogPlanes( const mfog_t *fog, vec3_t fogNormal, float *fogDist, 
 void R_VertexTCCellshadeMatrix( mat4x4_t matrix ) {
 	static bool warned;
 	Matrix4_Identity( matrix );
-	if( !r_backView.currentEntity || ( r_backView.params & RP_SHADOWMAPVIEW ) )
+	if( !r_backView.currentEntity || ( r_backView.params & PASS_SHADOWMAP ) )
 		return;
 	R_NotBuiltOnce( &warned, "R_LightForOrigin" );
 }
@@ -348,7 +348,7 @@ bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64
 		}
 		const backend_entity_t *e = r_backView.currentEntity;
 		vec2_t *out = tUnitCoordsArray[unit];
-		if( e && !( r_backView.params & RP_SHADOWMAPVIEW ) ) {
+		if( e && !( r_backView.params & PASS_SHADOWMAP ) ) {
 			vec3_t v, tmp;
 			VectorSubtract( r_backView.viewOrigin, e->origin, tmp );
 			R_ToEntitySpace( e, tmp, v );
@@ -402,7 +402,7 @@ bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64
 			*programFeatures |= 1ull << 32;
 			return true;
 		}
-		const mfog_t *fog = r_back.passFog;
+		const fog_t *fog = r_back.passFog;
 		if( !fog || !fog->shader )
 			return true;
 		const float D = fog->shader->fog_dist, C = fog->shader->fog_clearDist;

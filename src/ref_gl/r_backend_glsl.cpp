@@ -53,7 +53,7 @@ static glstatebits_t R_GLSLState( const shaderpass_t *p ) {
 }
 
 static uint64_t R_ClipGrey( const shaderpass_t *p, bool grey ) {
-	uint64_t f = ( r_backView.params & RP_CLIPPLANE ) ? 0x1 : 0;
+	uint64_t f = ( r_backView.params & PASS_CLIPPLANE ) ? 0x1 : 0;
 	if( grey && ( p->flags & SHADERPASS_GRAYSCALE ) )
 		f |= 0x2;
 	return f;
@@ -71,7 +71,7 @@ static int R_PassProgram( int type, const char *name, const shaderpass_t *p, boo
 	return R_RegisterGLSLProgram( type, name, nullptr, nullptr, nullptr, 0, f );
 }
 
-static void R_FogUniforms( int program, const mfog_t *fog ) {
+static void R_FogUniforms( int program, const fog_t *fog ) {
 	vec3_t N, W;
 	float d, w;
 	R_TransformFogPlanes( fog, N, &d, W, &w );
@@ -119,7 +119,7 @@ static void R_DrawWithProgram( void ) {
 	qglUseProgramObjectARB( 0 );
 }
 
-static void R_FogFeatures( const mfog_t *fog, const shaderpass_t *p, uint64_t *f, bool colourFog ) {
+static void R_FogFeatures( const fog_t *fog, const shaderpass_t *p, uint64_t *f, bool colourFog ) {
 	if( !fog || !fog->shader )
 		return;
 	*f |= 0x4;
@@ -132,7 +132,7 @@ static void R_FogFeatures( const mfog_t *fog, const shaderpass_t *p, uint64_t *f
 static void R_RenderMeshGLSL_Material( uint64_t f ) {
 	shaderpass_t *p = r_back.unitPasses[0];
 	const shader_t *s = r_back.currentShader;
-	const mfog_t *fog = r_back.vertexFog;
+	const fog_t *fog = r_back.vertexFog;
 	image_t *base = p->images[0], *normalmap = p->images[1] ? p->images[1] : r_blankbumptexture;
 	image_t *glossmap = p->images[2], *decal = p->images[3], *entityDecal = p->images[4];
 	const int tcgen = p->tcgen;
@@ -178,7 +178,7 @@ static void R_RenderMeshGLSL_Material( uint64_t f ) {
 	GL_TexEnv( GL_MODULATE );
 	GL_SetState( R_GLSLState( p ) );
 
-	if( ( r_backView.params & RP_SHADOWMAPVIEW ) && !( f & 0x7000 ) ) {
+	if( ( r_backView.params & PASS_SHADOWMAP ) && !( f & 0x7000 ) ) {
 		p->tcgen = (uint16_t)tcgen;
 		p->rgbgen.type = rgbgen;
 		R_FlushArrays();
@@ -225,7 +225,7 @@ static void R_RenderMeshGLSL_Material( uint64_t f ) {
 		if( ( mb->sortkey & 3 ) == 2 ) {
 			R_GLSLNotBuilt( &polyWarned, "scene polygons" );
 			Vector4Set( diffuse, 1, 1, 1, 1 );
-		} else if( e && !( e->renderfx & RF_FULLBRIGHT ) ) {
+		} else if( e && !( e->renderfx & ENTFX_FULLBRIGHT ) ) {
 			if( mb->infokey > 0 ) {
 				f |= 0x400000000000ull;
 				if( r_back.overbrightShift )
@@ -252,7 +252,7 @@ static void R_RenderMeshGLSL_Material( uint64_t f ) {
 			R_VertexTCBase( p, 4 + i, m, nullptr );
 		}
 		f |= (uint64_t)i * 0x100000000ull;
-		const float *c = r_lightStyles[ls->lightmapStyles[0]];
+		const float *c = r_lightStyles[ls->lightmapStyles[0]].rgb;
 		if( i == 1 && r_backView.lightingIntensity == 0.0f && c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f )
 			f |= 0x2000000000ull;
 	}
@@ -376,7 +376,7 @@ static void R_RenderMeshGLSL_DynamicLights( uint64_t f ) {
 static void R_RenderMeshGLSL_Q3AShader( uint64_t f ) {
 	shaderpass_t *p = r_back.unitPasses[0];
 	const shader_t *s = r_back.currentShader;
-	const mfog_t *fog = r_back.passFog ? r_back.passFog : r_back.vertexFog;
+	const fog_t *fog = r_back.passFog ? r_back.passFog : r_back.vertexFog;
 	f |= R_ClipGrey( p, true );
 	if( fog && fog->shader ) {
 		f |= 0x4;
@@ -430,7 +430,7 @@ static void R_RenderMeshGLSL_PlanarShadow( uint64_t f ) {
 
 static void R_RenderMeshGLSL_Cellshade( uint64_t f ) {
 	shaderpass_t *p = r_back.unitPasses[0];
-	const mfog_t *fog = r_back.vertexFog;
+	const fog_t *fog = r_back.vertexFog;
 	f |= R_ClipGrey( p, true );
 	R_FogFeatures( fog, p, &f, false );
 	mat4x4_t M;
@@ -448,7 +448,7 @@ static void R_RenderMeshGLSL_Cellshade( uint64_t f ) {
 		image_t *image = p->images[i];
 		if( !image )
 			continue;
-		if( r_backView.params & RP_SHADOWMAPVIEW ) {
+		if( r_backView.params & PASS_SHADOWMAP ) {
 			image = r_whitetexture;
 		} else {
 			f |= bits[i][0];

@@ -104,7 +104,7 @@ static bool R_CanJoin( const shaderpass_t *top, const shaderpass_t *pass ) {
 }
 
 void R_AccumulatePass( shaderpass_t *pass, int lightmapStyle ) {
-	if( ( r_backView.params & RP_SHADOWMAPVIEW ) && !( pass->flags & GLSB_DEPTH_WRITE ) )
+	if( ( r_backView.params & PASS_SHADOWMAP ) && !( pass->flags & GLSB_DEPTH_WRITE ) )
 		return;
 	const bool drawNow = ( pass->flags & ( SHADERPASS_DLIGHT | SHADERPASS_PLANARSHADOW ) ) || pass->program ||
 		( ( r_features & MF_STATIC_MESH ) && R_GLSLAvailable() );
@@ -286,7 +286,7 @@ void R_RenderMeshCombined( void ) {
 // ---- the passes of one mesh buffer ----
 
 static bool R_LightStyleIsWhite( int style ) {
-	const float *c = r_lightStyles[style];
+	const float *c = r_lightStyles[style].rgb;
 	return c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f;
 }
 
@@ -297,7 +297,7 @@ static void R_ExpandLightmapStyles( const shaderpass_t *pass, bool lightmapOnly 
 	int k = 0;
 	for( int j = 0; j < MAX_LIGHTMAPS && ls->lightmapStyles[j] != 255; j++ ) {
 		vec3_t c, used = { 0, 0, 0 };
-		VectorCopy( r_lightStyles[ls->lightmapStyles[j]], c );
+		VectorCopy( r_lightStyles[ls->lightmapStyles[j]].rgb, c );
 		if( r_backView.lightingIntensity != 0.0f )
 			VectorScale( c, r_backView.lightingIntensity, c );
 		for( ;; ) {

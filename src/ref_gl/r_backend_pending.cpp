@@ -1,5 +1,5 @@
 // What the scene code supplies to the back end: dynamic lights, planar shadows, light for an
-// origin or an entity, the occlusion shader and custom colours. Until it exists each says so once.
+// origin or an entity. Until it exists each says so once.
 #include "ref_gl/r_backend.h"
 
 static void R_SceneNotBuilt( bool *warned, const char *name ) {
@@ -27,18 +27,6 @@ void R_LightForOrigin( const vec3_t origin, vec3_t dir, vec4_t ambient, vec4_t d
 	static bool warned;
 	R_SceneNotBuilt( &warned, "R_LightForOrigin" );
 	VectorSet( dir, 0, 0, 1 );
-}
-
-shader_t *R_OcclusionShader( void ) {
-	static bool warned;
-	R_SceneNotBuilt( &warned, "R_OcclusionShader" );
-	return nullptr;
-}
-
-int R_GetCustomColor( int num ) {
-	static bool warned;
-	R_SceneNotBuilt( &warned, "R_GetCustomColor" );
-	return 0xffffffff;
 }
 
 // Normals are not drawn (the outline mode asks for them, nothing draws them).

@@ -62,7 +62,7 @@ void R_UpdateProgramUniforms( int elem, const vec3_t eyeOrigin, const vec3_t lig
 		int i = 0;
 		for( ; i < MAX_LIGHTMAPS && superLightStyle->lightmapStyles[i] != 255; i++ ) {
 			vec3_t c;
-			VectorCopy( r_lightStyles[superLightStyle->lightmapStyles[i]], c );
+			VectorCopy( r_lightStyles[superLightStyle->lightmapStyles[i]].rgb, c );
 			if( r_backView.lightingIntensity != 0.0f )
 				VectorScale( c, r_backView.lightingIntensity, c );
 			// The st offsets of deluxe maps come with the world's light styles (none yet).

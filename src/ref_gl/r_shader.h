@@ -16,7 +16,16 @@ void R_TouchSkydome( skydome_s *skydome );
 
 // The current map's lighting configuration as far as shaders read it.
 struct mapconfig_t {
-	bool deluxeMaps;
+	bool deluxeMaps;            // lightmaps alternate colour and direction maps
+	bool deluxeMappingEnabled;  // and the shaders use them
+	bool lightmapsPacking;
+	bool forceClear;
+	int overbrightBits;
+	int lightmapShift;
+	float mapLightColorScale;
+	float lightingIntensity;
+	vec3_t ambient;
+	uint8_t outlineColor[4];
 };
 extern mapconfig_t mapConfig;
 

@@ -165,7 +165,8 @@ TEST_F( Startup, NoStdoutSilencesTheConsoleThroughShutdown ) {
 }
 
 TEST_F( Startup, ScriptsAndCommandLineRunInOrder ) {
-	WriteScript( "default.cfg", "echo probe-default\n" );
+	// this default.cfg replaces the shipped one: no default map, so the server idles without one
+	WriteScript( "default.cfg", "echo probe-default\nset sv_defaultmap \"\"\n" );
 	WriteScript( "dedicated_autoexec.cfg", "echo probe-autoexec\n" );
 	WriteScript( "autoexec.cfg", "echo probe-client-autoexec\n" );
 	WriteScript( "probe.cfg", "echo probe-cmdline-exec\n" );

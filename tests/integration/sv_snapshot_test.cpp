@@ -146,7 +146,8 @@ TEST( SvSnapshot, ClientsReadWhatTheGameSetThroughLossAndReordering ) {
 	int fragments = 0;
 	clean.SetPacketFilter( CountFragments( &fragments ) );
 
-	for( int i = 0; i < 60; i++ ) {
+	// At least 60 turns; on a loaded machine more, until both have seen three announcements.
+	for( int i = 0; i < 60 || ( i < 240 && ( AnnouncedTimes( clean ).size() < 3 || AnnouncedTimes( lossy ).size() < 3 ) ); i++ ) {
 		clean.Pump( 25 );
 		lossy.Pump( 25 );
 		clean.SendMoves( 1 );

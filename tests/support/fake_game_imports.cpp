@@ -154,6 +154,63 @@ struct FakeSlots {
 	}
 
 	// As the engine's: with no buffer the count; else as many whole names from start as fit.
+	struct OpenFile {
+		std::string path;
+		size_t pos;
+	};
+	static std::map<int, OpenFile> &OpenFiles() {
+		static std::map<int, OpenFile> open;
+		return open;
+	}
+	static int FS_FOpenFile( const char *filename, int *filenum, int mode ) {
+		if( filenum )
+			*filenum = 0;
+		auto &contents = F().readableFiles;
+		const std::string path = filename ? filename : "";
+		if( mode == 0 ) {
+			auto it = contents.find( path );
+			if( it == contents.end() )
+				return -1;
+			if( filenum ) {
+				static int next;
+				*filenum = ++next;
+				OpenFiles()[*filenum] = { path, 0 };
+			}
+			return (int)it->second.size();
+		}
+		for( const std::string &refused : F().unwritable ) {
+			if( refused == path )
+				return -1;
+		}
+		if( mode == 1 || !contents.count( path ) )
+			contents[path].clear();
+		if( filenum ) {
+			static int nextWrite = 1000000;
+			*filenum = ++nextWrite;
+			OpenFiles()[*filenum] = { path, contents[path].size() };
+		}
+		return 0;
+	}
+	static int FS_Read( void *buffer, size_t len, int file ) {
+		auto it = OpenFiles().find( file );
+		if( it == OpenFiles().end() )
+			return 0;
+		const std::string &data = F().readableFiles[it->second.path];
+		const size_t n = std::min( len, data.size() - std::min( data.size(), it->second.pos ) );
+		memcpy( buffer, data.data() + it->second.pos, n );
+		it->second.pos += n;
+		return (int)n;
+	}
+	static int FS_Write( const void *buffer, size_t len, int file ) {
+		auto it = OpenFiles().find( file );
+		if( it == OpenFiles().end() )
+			return 0;
+		F().readableFiles[it->second.path].append( static_cast<const char *>( buffer ), len );
+		return (int)len;
+	}
+	static void FS_FCloseFile( int file ) { OpenFiles().erase( file ); }
+	static angel_exports_t *AngelExport( void ) { return F().angelExport; }
+
 	static int FS_GetFileList( const char *, const char *, char *buf, size_t bufsize, int start, int end ) {
 		auto &files = F().files;
 		if( !buf )
@@ -262,12 +319,47 @@ struct FakeSlots {
 	static int LeafArea( int leafnum ) { return F().cms ? CM_LeafArea( F().cms, leafnum ) : -1; }
 
 	static void Cmd_ExecuteText( int, const char *text ) { F().commandText.push_back( text ); }
+	// As the engine's: the words after the command joined by blanks.
+	static const char *Cmd_Args( void ) {
+		static std::string joined;
+		joined.clear();
+		const auto &args = F().args;
+		for( size_t i = 1; i < args.size(); i++ ) {
+			if( i > 1 )
+				joined += ' ';
+			joined += args[i];
+		}
+		return joined.c_str();
+	}
+	static void Cmd_AddCommand( const char *name, void ( *function )( void ) ) { F().consoleCommands[name] = function; }
+	static void Cmd_RemoveCommand( const char *name ) { F().consoleCommands.erase( name ); }
+	static bool ML_Update( void ) { return true; }
+	static size_t ML_GetMapByNum( int num, char *out, size_t size ) {
+		const auto &maps = F().maps;
+		if( num < 0 || num >= (int)maps.size() )
+			return 0;
+		if( out && size )
+			Q_strncpyz( out, maps[num].c_str(), size );
+		return maps[num].size() + 1;
+	}
+	static bool ML_FilenameExists( const char *name ) {
+		for( const std::string &m : F().maps ) {
+			if( !strcasecmp( m.c_str(), name ) )
+				return true;
+		}
+		return false;
+	}
 	static int GetClientState( int num ) {
 		return num >= 0 && num < 256 ? F().clientStates[num] : -1;
 	}
 	static void ExecuteClientThinks( int clientNum ) {
 		if( F().onExecuteClientThinks )
 			F().onExecuteClientThinks( clientNum );
+	}
+	static int FakeClientConnect( const char *userinfo, const char *, const char * ) {
+		FakeGameImports &f = F();
+		f.fakeConnects.push_back( userinfo ? userinfo : "" );
+		return f.onFakeConnect ? f.onFakeConnect( userinfo ) : -1;
 	}
 	static void DropClient( edict_t *ent, int, const char *message ) {
 		FakeGameImports &f = F();
@@ -285,39 +377,6 @@ struct FakeSlots {
 			F().sendQuery( query );
 	}
 	static void MM_GameState( bool gameon ) { F().mmGameStates.push_back( gameon ); }
-	// Read files: a handle per opened file, the read position kept with it.
-	struct OpenFile {
-		std::string data;
-		size_t at;
-	};
-	static std::map<int, OpenFile> &OpenFiles() {
-		static std::map<int, OpenFile> files;
-		return files;
-	}
-	static int FS_FOpenFile( const char *name, int *handle, int mode ) {
-		auto it = F().readableFiles.find( name );
-		if( mode != FS_READ || it == F().readableFiles.end() ) {
-			if( handle )
-				*handle = 0;
-			return -1;
-		}
-		if( handle ) {
-			static int next = 1;
-			*handle = next++;
-			OpenFiles()[*handle] = { it->second, 0 };
-		}
-		return (int)it->second.size();
-	}
-	static int FS_Read( void *buffer, size_t len, int handle ) {
-		auto it = OpenFiles().find( handle );
-		if( it == OpenFiles().end() )
-			return 0;
-		const size_t n = std::min( len, it->second.data.size() - it->second.at );
-		memcpy( buffer, it->second.data.data() + it->second.at, n );
-		it->second.at += n;
-		return (int)n;
-	}
-	static void FS_FCloseFile( int handle ) { OpenFiles().erase( handle ); }
 	static void LocateEntities( edict_t *edicts, int edictSize, int numEdicts, int maxEdicts ) {
 		auto &l = F().located;
 		l.edicts = edicts;
@@ -327,6 +386,10 @@ struct FakeSlots {
 		l.calls++;
 	}
 };
+
+size_t FakeGameImports::OpenFiles() const {
+	return FakeSlots::OpenFiles().size();
+}
 
 FakeGameImports::FakeGameImports() {
 	table_.Print = FakeSlots::Print;
@@ -348,18 +411,27 @@ FakeGameImports::FakeGameImports() {
 	table_.Cmd_Argc = FakeSlots::Cmd_Argc;
 	table_.Cmd_Argv = FakeSlots::Cmd_Argv;
 	table_.FS_GetFileList = FakeSlots::FS_GetFileList;
+	table_.FS_FOpenFile = FakeSlots::FS_FOpenFile;
+	table_.FS_Read = FakeSlots::FS_Read;
+	table_.FS_Write = FakeSlots::FS_Write;
+	table_.FS_FCloseFile = FakeSlots::FS_FCloseFile;
+	table_.asGetAngelExport = FakeSlots::AngelExport;
 	table_.Cmd_ExecuteText = FakeSlots::Cmd_ExecuteText;
+	table_.Cmd_Args = FakeSlots::Cmd_Args;
+	table_.Cmd_AddCommand = FakeSlots::Cmd_AddCommand;
+	table_.Cmd_RemoveCommand = FakeSlots::Cmd_RemoveCommand;
+	table_.ML_Update = FakeSlots::ML_Update;
+	table_.ML_GetMapByNum = FakeSlots::ML_GetMapByNum;
+	table_.ML_FilenameExists = FakeSlots::ML_FilenameExists;
 	table_.GetClientState = FakeSlots::GetClientState;
 	table_.ExecuteClientThinks = FakeSlots::ExecuteClientThinks;
 	table_.DropClient = FakeSlots::DropClient;
+	table_.FakeClientConnect = FakeSlots::FakeClientConnect;
 	table_.LocateEntities = FakeSlots::LocateEntities;
 	table_.Cbuf_Execute = FakeSlots::Cbuf_Execute;
 	table_.GetStatQueryAPI = FakeSlots::GetStatQueryAPI;
 	table_.MM_SendQuery = FakeSlots::MM_SendQuery;
 	table_.MM_GameState = FakeSlots::MM_GameState;
-	table_.FS_FOpenFile = FakeSlots::FS_FOpenFile;
-	table_.FS_Read = FakeSlots::FS_Read;
-	table_.FS_FCloseFile = FakeSlots::FS_FCloseFile;
 	table_.GameCmd = FakeSlots::GameCmd;
 	table_.PureModel = FakeSlots::PureModel;
 	table_.ModelIndex = FakeSlots::ModelIndex;
@@ -401,6 +473,17 @@ void FakeGameImports::SetCvar( const std::string &name, const std::string &value
 		cvar = FakeSlots::Create( name.c_str(), value.c_str(), flags );
 	cvar->Assign( value );
 	cvar->var.flags |= flags;
+}
+
+bool FakeGameImports::RunConsoleCommand( const std::vector<std::string> &words ) {
+	if( words.empty() )
+		return false;
+	auto it = consoleCommands.find( words[0] );
+	if( it == consoleCommands.end() || !it->second )
+		return false;
+	args = words;
+	it->second();
+	return true;
 }
 
 void FakeGameImports::LatchCvar( const std::string &name, const std::string &value ) {

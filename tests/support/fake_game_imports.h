@@ -44,15 +44,29 @@ public:
 	std::vector<std::string> commandText;    // what the game appended to the command buffer
 	std::vector<std::string> pureSounds;
 	std::vector<std::string> files;          // what FS_GetFileList lists, in order
+	// A path in `unwritable` cannot be opened for writing (mode 1, 2).
+	std::vector<std::string> unwritable;
+	// The script library's table the game gets (null: no script module).
+	angel_exports_t *angelExport = nullptr;
 	std::vector<std::string> args;           // the words of the command being executed
 	int clientStates[256] = {};              // by player number; outside the range -1
 	// Drops the game asked for: entity number and message. onDrop runs inside the call, as the
 	// engine's disconnect of the client does.
 	std::vector<std::pair<int, std::string>> drops;
 	std::function<void( edict_t *ent )> onDrop;
+	// Connects a bot for the game: its entity number, -1 when refused (the default).
+	std::function<int( const char *userinfo )> onFakeConnect;
+	std::vector<std::string> fakeConnects;   // the userinfos bots asked to connect with
 	// Runs the queued commands of a client when the game asks for them.
 	std::function<void( int clientNum )> onExecuteClientThinks;
 	unsigned int milliseconds = 0;
+	// Console commands the game added, by name; removed ones are taken out.
+	std::map<std::string, void ( * )( void )> consoleCommands;
+	// Runs a console command the game added, with these words; false when there is none.
+	bool RunConsoleCommand( const std::vector<std::string> &words );
+	// Files the game may read, by name; what it writes or appends lands here too.
+	std::map<std::string, std::string> readableFiles;
+	std::vector<std::string> maps;           // the engine's map list, in order
 	int cbufExecutions = 0;                  // runs of the command buffer asked for
 	std::vector<bool> mmGameStates;          // what MM_GameState was told, in order
 	// The stat-query table GetStatQueryAPI hands out (null: the engine has none), and what
@@ -60,8 +74,6 @@ public:
 	stat_query_api_t *statQueryApi = nullptr;
 	void ( *sendQuery )( stat_query_t *query ) = nullptr;
 	std::vector<stat_query_t *> sentQueries;
-	// Files the game may read, by name.
-	std::map<std::string, std::string> readableFiles;
 	bool inPVS = true;
 
 	// Game commands by receiving entity number (-1 for every client).
@@ -83,6 +95,7 @@ public:
 	} located;
 
 	size_t LiveBlocks() const { return blocks_.size(); }
+	size_t OpenFiles() const;   // files the game opened and has not closed
 	size_t LiveBytes() const;
 
 	static FakeGameImports *Current() { return current_; }

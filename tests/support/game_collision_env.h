@@ -2,7 +2,10 @@
 // pools it needs, curves and areas on, and a fresh collision state.
 #pragma once
 
+#include <vector>
+
 #include "qcommon/cm_local.h"
+#include "support/map_writer.h"
 
 namespace testsupport {
 
@@ -17,6 +20,16 @@ inline cmodel_state_t *NewGameCollisionState( void ) {
 	cm_noCurves = &noCurves;
 	cm_noAreas = &noAreas;
 	return CM_New( nullptr );
+}
+
+// A fresh collision state with the shipped map loaded; bytes keeps the map file it reads from.
+inline cmodel_state_t *NewShippedMapState( std::vector<uint8_t> &bytes ) {
+	cmodel_state_t *cms = NewGameCollisionState();
+	Q_strncpyz( cms->name, "maps/halls.bsp", sizeof( cms->name ) );
+	bytes = mapwriter::WriteMap( mapwriter::ShippedMap() );
+	unsigned checksum;
+	CM_LoadMapBuffer( cms, bytes.data(), bytes.size(), &checksum );
+	return cms;
 }
 
 }  // namespace testsupport

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/game_world_fixture.h"
+#include "support/nav_file.h"
 
 namespace testsupport {
 
@@ -23,6 +24,9 @@ protected:
 	}
 
 	// Connects players in slots 0..count-1 (spawned, named "p<slot>") and starts the level.
+	// A navigation file for the test level, so that the level can take bots.
+	void WithNavigation() { fake.readableFiles["navigation/test.nav"] = NavFileBytes( { { 0, 0, 26 } } ); }
+
 	void StartWithPlayers( int count ) {
 		for( int i = 0; i < count; i++ )
 			fake.clientStates[i] = CS_SPAWNED;

@@ -18,7 +18,8 @@ struct Writer {
 	const MapSpec &spec;
 	bool rbsp;
 	std::vector<uint8_t> planes, nodes, leafs, leaffaces, leafbrushes, models, brushes, brushsides,
-		vertexes, faces, shaders, visibility;
+		vertexes, faces, shaders, visibility, indexes, fogs, lighting, lightgrid, lightarray;
+	int lightmapCursor = 0;
 	int numplanes = 0;
 	std::vector<int> order;          // brushes sorted by model
 	std::vector<int> worldBrushes;   // indices into the sorted brush records
@@ -104,6 +105,100 @@ struct Writer {
 		PutZeros( vertexes, ( rbsp ? 80 : 44 ) - 12 );
 	}
 
+	// A vertex with normal, texture and lightmap st and colour (every lightmap set the same).
+	void PutDrawVertex( const Vec3 &p, const Vec3 &normal, float s, float t ) {
+		for( float f : p )
+			PutFloat( vertexes, f );
+		PutFloat( vertexes, s / 64 );
+		PutFloat( vertexes, t / 64 );
+		for( int i = 0; i < ( rbsp ? 4 : 1 ); i++ ) {
+			PutFloat( vertexes, s > 0 ? 1.0f : 0.0f );
+			PutFloat( vertexes, t > 0 ? 1.0f : 0.0f );
+		}
+		for( float f : normal )
+			PutFloat( vertexes, f );
+		for( int i = 0; i < ( rbsp ? 4 : 1 ); i++ )
+			PutBytes( vertexes, spec.vertexColour, 4 );
+	}
+
+	// A drawable face: lightmap from the cycle, fog from its brush, the normal as third lightmap vector.
+	void PutDrawFace( int shader, int fog, int type, int firstvert, int numverts, int firstelem, int numelems,
+		const Vec3 &origin, const Vec3 &vec0, const Vec3 &normal ) {
+		std::vector<uint8_t> rec;
+		const int lm = spec.lightmaps && type != 4 ? lightmapCursor++ % spec.lightmaps : -1;
+		for( int32_t v : { shader, fog, type, firstvert, numverts, firstelem, numelems } )
+			PutInt( rec, v );
+		if( rbsp ) {
+			const uint8_t lmStyles[4] = { (uint8_t)( lm >= 0 ? 0 : 255 ), 255, 255, 255 };
+			const uint8_t vtStyles[4] = { 0, 255, 255, 255 };
+			PutBytes( rec, lmStyles, 4 );
+			PutBytes( rec, vtStyles, 4 );
+			for( int32_t v : { lm, -1, -1, -1 } )
+				PutInt( rec, v );
+			PutZeros( rec, 40 );
+		} else {
+			PutInt( rec, lm );
+			PutZeros( rec, 16 );
+		}
+		for( const Vec3 *v : { &origin, &vec0, &origin, &normal } )
+			for( float f : *v )
+				PutFloat( rec, f );
+		PutZeros( rec, 8 );
+		faces.insert( faces.end(), rec.begin(), rec.end() );
+		numfaces++;
+	}
+
+	int FogOfBrush( int brush ) const {
+		for( size_t i = 0; i < spec.fogs.size(); i++ )
+			if( spec.fogs[i].brush == brush )
+				return (int)i;
+		return -1;
+	}
+
+	void WriteDrawableExtras( const Vec3 &mins, const Vec3 &maxs ) {
+		const size_t lmSize = ( rbsp && spec.magic == "FBSP" ? 512 * 512 : 128 * 128 ) * 3;
+		for( int i = 0; i < spec.lightmaps; i++ )
+			lighting.insert( lighting.end(), lmSize, (uint8_t)( spec.lightmapLevel + 16 * i ) );
+		for( const Fog &f : spec.fogs ) {
+			char name[64] = {};
+			strncpy( name, f.shader.c_str(), sizeof( name ) - 1 );
+			fogs.insert( fogs.end(), name, name + 64 );
+			int sorted = -1;
+			for( size_t k = 0; k < order.size(); k++ )
+				if( order[k] == f.brush )
+					sorted = (int)k;
+			PutInt( fogs, f.brush < 0 ? -1 : sorted );
+			PutInt( fogs, f.visibleSide );
+		}
+		if( !spec.withLightGrid )
+			return;
+		int cells[3];
+		const float size[3] = { 64, 64, 128 };
+		for( int j = 0; j < 3; j++ ) {
+			const float lo = size[j] * std::ceil( mins[j] / size[j] ), hi = size[j] * std::floor( maxs[j] / size[j] );
+			cells[j] = std::max( 0, (int)( ( hi - lo ) / size[j] ) ) + 1;
+		}
+		const int count = cells[0] * cells[1] * cells[2];
+		for( int i = 0; i < count; i++ ) {
+			if( rbsp ) {
+				uint8_t rec[30] = {};
+				memcpy( rec, spec.gridAmbient, 3 );
+				memcpy( rec + 12, spec.gridDirected, 3 );
+				rec[24] = 0;
+				rec[25] = rec[26] = rec[27] = 255;
+				rec[28] = 0;
+				rec[29] = 0;
+				PutBytes( lightgrid, rec, 30 );
+				PutShort( lightarray, (int16_t)i );
+			} else {
+				PutBytes( lightgrid, spec.gridAmbient, 3 );
+				PutBytes( lightgrid, spec.gridDirected, 3 );
+				const uint8_t dir[2] = { 0, 0 };
+				PutBytes( lightgrid, dir, 2 );
+			}
+		}
+	}
+
 	void PutFace( int shader, int type, int firstvert, int numverts, int w, int h ) {
 		std::vector<uint8_t> rec( rbsp ? 148 : 104, 0 );
 		const int32_t fields[] = { shader, -1, type, firstvert, numverts };
@@ -133,10 +228,15 @@ struct Writer {
 			vert += (int)p.controls.size();
 		}
 		if( spec.withBrushFaces ) {
-			for( const Brush &b : spec.brushes ) {
+			for( size_t bi = 0; bi < spec.brushes.size(); bi++ ) {
+				const Brush &b = spec.brushes[bi];
 				if( b.model )
 					continue;
 				for( int axis = 0; axis < 3; axis++ ) {
+					if( spec.drawable ) {
+						PutDrawableSides( b, (int)bi, axis, vert );
+						continue;
+					}
 					const int u = ( axis + 1 ) % 3, v = ( axis + 2 ) % 3;
 					for( float d : { b.mins[axis], b.maxs[axis] } ) {
 						Vec3 fmins = b.mins, fmaxs = b.maxs;
@@ -155,11 +255,41 @@ struct Writer {
 				}
 			}
 		}
+		for( const Flare &f : spec.flares ) {
+			PutDrawFace( f.shader, -1, 4, 0, 0, 0, 0, f.origin, f.colour, { 0, 0, 1 } );
+			faceMins.push_back( f.origin );
+			faceMaxs.push_back( f.origin );
+		}
 		if( spec.withPlanarFace || !numfaces ) {
 			PutVertex( { 0, 0, 0 } );
 			PutFace( 0, 1, vert, 1, 0, 0 );
 			faceMins.push_back( { -1e9f, -1e9f, -1e9f } );
 			faceMaxs.push_back( { 1e9f, 1e9f, 1e9f } );
+		}
+	}
+
+	// Both sides of a brush across an axis, each a quad of two triangles facing out.
+	void PutDrawableSides( const Brush &b, int brushIndex, int axis, int &vert ) {
+		const int u = ( axis + 1 ) % 3, v = ( axis + 2 ) % 3;
+		for( int side = 0; side < 2; side++ ) {
+			const float d = side ? b.maxs[axis] : b.mins[axis];
+			Vec3 fmins = b.mins, fmaxs = b.maxs, normal = { 0, 0, 0 };
+			fmins[axis] = fmaxs[axis] = d;
+			normal[axis] = side ? 1.0f : -1.0f;
+			for( int corner = 0; corner < 4; corner++ ) {
+				Vec3 p = fmins;
+				p[u] = ( corner & 1 ) ? b.maxs[u] : b.mins[u];
+				p[v] = ( corner & 2 ) ? b.maxs[v] : b.mins[v];
+				PutDrawVertex( p, normal, p[u] - b.mins[u], p[v] - b.mins[v] );
+			}
+			const int firstelem = (int)indexes.size() / 4;
+			const int tri[6] = { 0, 1, 2, 2, 1, 3 };
+			for( int e : tri )
+				PutInt( indexes, e );
+			PutDrawFace( b.shader, FogOfBrush( brushIndex ), 1, vert, 4, firstelem, 6, fmins, { 1, 0, 0 }, normal );
+			faceMins.push_back( fmins );
+			faceMaxs.push_back( fmaxs );
+			vert += 4;
 		}
 	}
 
@@ -292,6 +422,8 @@ struct Writer {
 		BuildTree();
 		WriteModels( mins, maxs );
 		WriteVisibility();
+		if( spec.drawable )
+			WriteDrawableExtras( mins, maxs );
 
 		const std::vector<uint8_t> ents = EntityLump( spec );
 		std::vector<const std::vector<uint8_t> *> lumps( NUM_LUMPS, nullptr );
@@ -308,6 +440,13 @@ struct Writer {
 		lumps[LUMP_VERTEXES] = &vertexes;
 		lumps[LUMP_FACES] = &faces;
 		lumps[LUMP_VISIBILITY] = &visibility;
+		if( spec.drawable ) {
+			lumps[LUMP_INDEXES] = &indexes;
+			lumps[LUMP_FOGS] = &fogs;
+			lumps[LUMP_LIGHTING] = &lighting;
+			lumps[LUMP_LIGHTGRID] = &lightgrid;
+			lumps[LUMP_LIGHTARRAY] = &lightarray;
+		}
 
 		std::vector<uint8_t> head;
 		PutBytes( head, spec.magic.data(), 4 );
@@ -457,6 +596,26 @@ MapSpec StepRoomMap() {
 	return m;
 }
 
+MapSpec HallsRoomMap() {
+	MapSpec m = RoomMap();
+	m.shaders.push_back( { "common/trigger", 0x80 | 0x4000 /* nodraw, nonsolid */, 0x40000000 /* trigger */ } );
+	const int trigger = (int)m.shaders.size() - 1;
+	m.brushes.push_back( { { -12, -64, 0 }, { 12, 64, 128 }, 4, 2 } );             // the doorway's door, past its portal
+	m.brushes.push_back( { { -320, -32, 0 }, { -256, 32, 8 }, trigger, 3 } );       // a jump pad
+	m.brushes.push_back( { { 416, -160, 0 }, { 480, -96, 64 }, trigger, 4 } );      // a teleporter
+	return m;
+}
+
+MapSpec MoverRoomMap() {
+	MapSpec m = HallsRoomMap();
+	const int trigger = (int)m.shaders.size() - 1;
+	m.brushes.push_back( { { 256, 128, 0 }, { 320, 192, 64 }, 4, 5 } );            // a plat
+	m.brushes.push_back( { { -200, 248, 48 }, { -184, 256, 64 }, 4, 6 } );         // a button in the north wall
+	m.brushes.push_back( { { -200, -200, 64 }, { -168, -168, 96 }, 4, 7 } );       // a train
+	m.brushes.push_back( { { 200, -200, 0 }, { 264, -136, 64 }, trigger, 8 } );    // a hurt volume
+	return m;
+}
+
 MapSpec ArenaMap( uint32_t seed ) {
 	MapSpec m;
 	m.shaders = {
@@ -543,16 +702,48 @@ MapSpec ArenaMap( uint32_t seed ) {
 }
 
 std::string ShippedMapEntities() {
-	return "{\n\"classname\" \"worldspawn\"\n\"message\" \"Twin Halls\"\n}\n"
+	std::string e = "{\n\"classname\" \"worldspawn\"\n\"message\" \"Twin Halls\"\n}\n"
 		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-384 -128 40\"\n\"angle\" \"0\"\n}\n"
 		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"-384 128 40\"\n\"angle\" \"0\"\n}\n"
 		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 -128 40\"\n\"angle\" \"180\"\n}\n"
-		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 128 40\"\n\"angle\" \"180\"\n}\n";
+		"{\n\"classname\" \"info_player_deathmatch\"\n\"origin\" \"384 128 40\"\n\"angle\" \"180\"\n}\n"
+		// the door between the halls opens upwards when someone comes near
+		"{\n\"classname\" \"func_door\"\n\"model\" \"*2\"\n\"angle\" \"-1\"\n}\n"
+		// a jump pad in the west hall throws players towards its west wall
+		"{\n\"classname\" \"trigger_push\"\n\"model\" \"*3\"\n\"target\" \"westjump\"\n}\n"
+		"{\n\"classname\" \"target_push\"\n\"targetname\" \"westjump\"\n\"origin\" \"-448 0 160\"\n}\n"
+		// a teleporter in the east hall leads to the west hall's north-west corner
+		"{\n\"classname\" \"trigger_teleport\"\n\"model\" \"*4\"\n\"target\" \"westcorner\"\n}\n"
+		"{\n\"classname\" \"misc_teleporter_dest\"\n\"targetname\" \"westcorner\"\n\"origin\" \"-448 192 25\"\n\"angle\" \"0\"\n}\n";
+	// weapons, ammunition, health and armour in both halls
+	static const char *const items[][2] = {
+		{ "weapon_rocketlauncher", "-192 -192 32" }, { "ammo_rocketlauncher", "-160 -192 32" },
+		{ "weapon_plasmagun", "192 192 32" }, { "ammo_plasmagun", "160 192 32" },
+		{ "weapon_riotgun", "-192 192 32" }, { "ammo_riotgun", "-160 192 32" },
+		{ "item_health_medium", "-448 -192 32" }, { "item_health_medium", "448 192 32" },
+		{ "item_health_small", "-96 0 32" }, { "item_health_small", "96 0 32" },
+		{ "item_armor_ya", "320 -32 32" }, { "item_armor_shard", "-320 96 32" },
+	};
+	for( const auto &item : items )
+		e += std::string( "{\n\"classname\" \"" ) + item[0] + "\"\n\"origin\" \"" + item[1] + "\"\n}\n";
+	return e;
 }
 
 MapSpec ShippedMap() {
-	MapSpec m = RoomMap();
+	MapSpec m = HallsRoomMap();
 	m.entities = ShippedMapEntities();
+	return m;
+}
+
+MapSpec DrawableRoomMap( const std::string &magic, int32_t version ) {
+	MapSpec m = RoomMap();
+	m.magic = magic;
+	m.version = version;
+	m.withBrushFaces = true;
+	m.drawable = true;
+	m.lightmaps = 2;
+	m.withLightGrid = true;
+	m.flares.push_back( { 0, { 0, 0, 128 }, { 1, 0.5f, 0 } } );
 	return m;
 }
 

@@ -51,6 +51,19 @@ struct Area {
 	Vec3 mins, maxs;
 };
 
+// A fog volume over one world brush (index into the brushes); its faces carry its number.
+struct Fog {
+	std::string shader;
+	int brush = -1;       // -1: no brush
+	int visibleSide = -1; // index among the brush's sides
+};
+
+// A flare face: position and colour.
+struct Flare {
+	int shader = 0;
+	Vec3 origin, colour;
+};
+
 struct MapSpec {
 	std::string magic = "IBSP";
 	int32_t version = 46;
@@ -66,13 +79,25 @@ struct MapSpec {
 	int treeDepth = 0;            // halve regions this often instead of splitting on faces (main family)
 	bool withBrushFaces = false;  // a drawable quad for each box side of each world brush (main family)
 	bool entitiesLast = false;    // the entity lump after all others, as map compilers place it (main family)
+	// Drawable faces (main family, with withBrushFaces): two triangles per brush side with normal,
+	// texture and lightmap coordinates and vertex colour; faces cycle through `lightmaps` lightmaps
+	// (0: none) of the format's size, lightmap i filled with grey level lightmapLevel + 16 i.
+	bool drawable = false;
+	int lightmaps = 0;
+	int lightmapLevel = 64;
+	uint8_t vertexColour[4] = { 128, 128, 128, 255 };
+	bool withLightGrid = false;   // one record per 64 x 64 x 128 cell of the world box
+	uint8_t gridAmbient[3] = { 32, 32, 32 }, gridDirected[3] = { 200, 100, 50 };
+	std::vector<Fog> fogs;
+	std::vector<Flare> flares;
 };
 
 // The main-family lump numbers and record sizes the writer uses (RBSP sizes for "RBSP"/"FBSP").
 enum Lump : int {
 	LUMP_ENTITIES = 0, LUMP_SHADERS = 1, LUMP_PLANES = 2, LUMP_NODES = 3, LUMP_LEAFS = 4,
 	LUMP_LEAFFACES = 5, LUMP_LEAFBRUSHES = 6, LUMP_MODELS = 7, LUMP_BRUSHES = 8, LUMP_BRUSHSIDES = 9,
-	LUMP_VERTEXES = 10, LUMP_FACES = 13, LUMP_VISIBILITY = 16, NUM_LUMPS = 18,
+	LUMP_VERTEXES = 10, LUMP_INDEXES = 11, LUMP_FOGS = 12, LUMP_FACES = 13, LUMP_LIGHTING = 14,
+	LUMP_LIGHTGRID = 15, LUMP_VISIBILITY = 16, LUMP_LIGHTARRAY = 17, NUM_LUMPS = 18,
 };
 int RecordSize( const std::vector<uint8_t> &map, int lump );
 
@@ -121,10 +146,22 @@ MapSpec StepRoomMap();
 // Interior: x and y -2048..2048, z 0..1024. The same seed gives the same map.
 MapSpec ArenaMap( uint32_t seed = 1 );
 
-// Entities of the shipped map: a worldspawn with a message and four deathmatch spawn points.
+// The room with three more inline models: 2 a door slab filling the doorway (-12,-64,0)-(12,64,128),
+// 3 a jump pad trigger (-320,-32,0)-(-256,32,8) and 4 a teleporter trigger (416,-160,0)-(480,-96,64),
+// both triggers of the shader "common/trigger" (the last one).
+MapSpec HallsRoomMap();
+// The halls with the movers the game's tests use: 5 a plat (256,128,0)-(320,192,64), 6 a button
+// (-200,248,48)-(-184,256,64) in the north wall, 7 a train (-200,-200,64)-(-168,-168,96) and
+// 8 a hurt volume trigger (200,-200,0)-(264,-136,64), each at its place in the world.
+MapSpec MoverRoomMap();
+
+// Entities of the shipped map: a worldspawn with a message, four deathmatch spawn points, the
+// door between the halls, a jump pad, a teleporter, weapons, ammunition, health and armour.
 std::string ShippedMapEntities();
-// The shipped map basezvr/maps/halls.bsp: the room with those entities.
+// The shipped map basezvr/maps/halls.bsp: the halls with those entities.
 MapSpec ShippedMap();
+// The room drawable: faces with indices, two lightmaps, a light grid and a flare.
+MapSpec DrawableRoomMap( const std::string &magic = "IBSP", int32_t version = 46 );
 constexpr const char *SHIPPED_MAP_PATH = "maps/halls.bsp";
 
 } // namespace mapwriter

@@ -11,8 +11,7 @@ constexpr int VORNIX_API_VERSION = 13;
 #define VORNIX_ENTRY_NAME "GetVornixAPI"
 
 // The script library's own function table, passed on to the game and user-interface modules.
-struct angel_exports_s;
-typedef struct angel_exports_s angel_exports_t;
+#include "modules/vornix/angel_api.h"
 
 // Returned by the error slot: the error is raised as a drop error once control is back in the
 // engine, so the module must unwind its script call and return.

@@ -203,6 +203,7 @@ TEST_F( OvertimeTest, ADuelCountsAsATeamGameForTiesAndNoMatchEndedByForceIsExten
 }
 
 TEST_F( MatchStatesTest, TooManyBotsAskedForAreLoweredToTheClientSlots ) {
+	WithNavigation();
 	StartWithPlayers( 0 );
 	fake.SetCvar( "g_numbots", "99" );
 	G_CheckNumBots();   // the first seconds after the level spawned are left alone

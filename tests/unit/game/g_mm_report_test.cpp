@@ -235,6 +235,7 @@ TEST_F( ReportTest, AClientWithoutSessionIsNotReportedAndItsCredentialsAreNotPri
 TEST_F( ReportTest, AMatchmakingGameSetsItsRulesAndTheResetBringsTheOldOnesBack ) {
 	fake.SetCvar( "g_timelimit", "20" );
 	fake.SetCvar( "g_numbots", "3" );
+	WithNavigation();
 	StartWithPlayers( 0 );
 	G_MM_Setup( "duel; quit", 10, 7.5f, false );   // not a game type name: refused
 	EXPECT_STREQ( fake.Cvar( "g_timelimit" )->string, "20" );

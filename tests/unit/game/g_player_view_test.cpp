@@ -171,10 +171,11 @@ TEST_F( PlayerViewTest, TheDeadTurnOnlyTowardsAKillerInSight ) {
 	fake.clientStates[0] = CS_SPAWNED;
 	ent = Play( 0, "Ann" );
 	client = ent->r.client;
-	edict_t *killer = Play( 1, "Bob" );
+	// moved off the spawn spot first: Bob entering there would telefrag her
 	VectorSet( ent->s.origin, -300, 150, 24 );
-	VectorSet( killer->s.origin, 300, 150, 24 );
 	GClip_LinkEntity( ent );
+	edict_t *killer = Play( 1, "Bob" );
+	VectorSet( killer->s.origin, 300, 150, 24 );
 	GClip_LinkEntity( killer );
 	ent->health = -10;
 	player_die( ent, killer, killer, 30, vec3_origin );

@@ -111,7 +111,7 @@ TEST_F( CmMapFiles, OlderFamiliesLoadByNameWithTheirHeaders ) {
 		unsigned checksum = 0;
 		cmodel_t *world = CM_LoadMap( cms, c.name, false, &checksum );
 		EXPECT_EQ( world, CM_InlineModel( cms, 0 ) );
-		EXPECT_EQ( CM_NumInlineModels( cms ), 2 );
+		EXPECT_EQ( CM_NumInlineModels( cms ), 5 );   // the world, the room's slab, the door, the jump pad, the teleporter
 		EXPECT_STREQ( Cvar_String( "cm_mapHeader" ), c.header );
 		EXPECT_STREQ( Cvar_String( "cm_mapVersion" ), c.version );
 		EXPECT_STREQ( CM_EntityString( cms ), ShippedMapEntities().c_str() );

@@ -367,7 +367,7 @@ TEST_F( BackendGL, TriangleOutlinesDrawLines ) {
 	image_t *blue = Solid( "***test_blue***", 0, 0, 255 );
 	std::vector<shaderpass_t> passes = { Pass( SHADERPASS_BLEND_MODULATE, blue ) };
 	static const float black[4] = { 0, 0, 0, 1 };
-	r_backView.params = RP_TRISOUTLINES;
+	r_backView.params = PASS_TRIANGLEOUTLINES;
 	R_BackendBeginTriangleOutlines();
 	DrawQuad( passes, black );
 	R_BackendEndTriangleOutlines();

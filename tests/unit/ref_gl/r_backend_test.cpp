@@ -19,7 +19,7 @@ protected:
 		memset( &r_backView, 0, sizeof( r_backView ) );
 		R_ClearArrays();
 		for( auto &c : r_lightStyles )
-			VectorSet( c, 1, 1, 1 );
+			VectorSet( c.rgb, 1, 1, 1 );
 	}
 	void TearDown() override {
 		memset( &r_shaders[kShaderSlot], 0, sizeof( shader_t ) );
@@ -389,7 +389,12 @@ TEST_F( Backend, VertexFogDimsByDistance ) {
 	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_COLORS ) );
 	shader_t fogShader{};
 	fogShader.fog_dist = 100;
-	mfog_t fog{ &fogShader, { 0, 0, 1 }, 1000 };
+	plane_t fogPlane{};
+	VectorSet( fogPlane.normal, 0, 0, 1 );
+	fogPlane.dist = 1000;
+	fog_t fog{};
+	fog.shader = &fogShader;
+	fog.visibleplane = &fogPlane;
 	r_backView.fogInView = &fog;
 	VectorSet( &r_backView.viewAxis[0], 1, 0, 0 );
 	r_back.currentShader = &fogShader;
@@ -409,7 +414,7 @@ TEST_F( Backend, VertexFogDimsByDistance ) {
 
 TEST_F( Backend, StackingOnTextureUnits ) {
 	const unsigned int lightmap = SHADERPASS_LIGHTMAP | SHADERPASS_BLEND_MODULATE | GLSB_SRC_DST_COLOR | GLSB_DST_ZERO;
-	superlightstyle_t style{ { 0, -1, -1, -1 }, { 0, 255, 255, 255 }, { 0, 255, 255, 255 } };
+	superlightstyle_t style{ 0, { 0, -1, -1, -1 }, { 0, 255, 255, 255 }, { 0, 255, 255, 255 }, {} };
 	image_t *lightmaps[1] = { r_whitetexture };
 	r_backView.superLightStyles = &style;
 	r_backView.numSuperLightStyles = 1;
@@ -454,8 +459,8 @@ TEST_F( Backend, StackingOnTextureUnits ) {
 
 TEST_F( Backend, LightStyleAboveOneExpandsIntoAdditivePasses ) {
 	const unsigned int lightmap = SHADERPASS_LIGHTMAP | SHADERPASS_BLEND_MODULATE | GLSB_SRC_DST_COLOR | GLSB_DST_ZERO;
-	superlightstyle_t style{ { 0, -1, -1, -1 }, { 3, 255, 255, 255 }, { 3, 255, 255, 255 } };
-	VectorSet( r_lightStyles[3], 2.5f, 2.5f, 2.5f );
+	superlightstyle_t style{ 0, { 0, -1, -1, -1 }, { 3, 255, 255, 255 }, { 3, 255, 255, 255 }, {} };
+	VectorSet( r_lightStyles[3].rgb, 2.5f, 2.5f, 2.5f );
 	r_back.lightStyle = &style;
 	r_backView.worldModel = true;
 	r_back.passCount = 0;
@@ -493,7 +498,7 @@ TEST_F( Backend, DynamicLightPassesDrawAtOnceAndShadowViewsKeepDepthWriters ) {
 	EXPECT_EQ( Draws(), 1u ) << "the light pass is the scene code's; the next pass draws alone";
 	EXPECT_NE( capture.Text().find( "R_AddDynamicLights: not built yet" ), std::string::npos );
 
-	r_backView.params = RP_SHADOWMAPVIEW;
+	r_backView.params = PASS_SHADOWMAP;
 	passes = { Pass( GLSB_DEPTH_WRITE | SHADERPASS_BLEND_REPLACE ), Pass( SHADERPASS_BLEND_ADD ) };
 	mb = Buffer( passes );
 	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );

@@ -119,9 +119,9 @@ TEST_F( Programs, UniformUpdates ) {
 	ASSERT_NE( R_GetProgramObject( program ), 0 );
 	Cvar_ForceSet( "r_overbrightbits", "1" );
 	Cvar_ForceSet( "r_lighting_glossintensity", "3" );
-	superlightstyle_t style{ { 0, 0, -1, -1 }, { 0, 1, 255, 255 }, { 0, 255, 255, 255 } };
-	VectorSet( r_lightStyles[0], 0.5f, 0.25f, 1 );
-	VectorSet( r_lightStyles[1], 1, 1, 1 );
+	superlightstyle_t style{ 0, { 0, 0, -1, -1 }, { 0, 1, 255, 255 }, { 0, 255, 255, 255 }, {} };
+	VectorSet( r_lightStyles[0].rgb, 0.5f, 0.25f, 1 );
+	VectorSet( r_lightStyles[1].rgb, 1, 1, 1 );
 	const uint8_t constColor[4] = { 255, 0, 51, 255 };
 	fakegl::ClearCalls();
 	R_UpdateProgramUniforms( program, vec3_origin, vec3_origin, vec3_origin, nullptr, nullptr, &style, false, 256, 0,

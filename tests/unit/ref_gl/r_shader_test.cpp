@@ -299,7 +299,10 @@ TEST_F( RefShaderRegistry, UntouchedShadersAreFreedAndTouchedOnesKeepSlotAndPoin
 
 TEST_F( RefShaderRegistry, TheShaderAfterAFullTableIsADropErrorThatLeavesTheTableWhole ) {
 	StartWith( "" );
-	for( int i = 0; i < MAX_SHADERS; i++ )
+	int preloaded = 0; // the renderer's own shaders of start-up
+	for( const shader_t &s : r_shaders )
+		preloaded += s.name != nullptr;
+	for( int i = 0; i < MAX_SHADERS - preloaded; i++ )
 		ASSERT_NE( R_LoadShader( ( "many/" + std::to_string( i ) ).c_str(), SHADERTYPE_RAWPIC, true, 0, -1, nullptr ),
 			nullptr ) << i;
 	try {
@@ -316,7 +319,7 @@ TEST_F( RefShaderRegistry, ListAndDumpCommands ) {
 	R_RegisterShader( "dump/me" );
 	const std::string list = Run( "shaderlist\n" );
 	EXPECT_NE( list.find( "  1  6: dump/me\n" ), std::string::npos ) << list;
-	EXPECT_NE( list.find( "1 shaders total\n" ), std::string::npos );
+	EXPECT_NE( list.find( "3 shaders total\n" ), std::string::npos ) << "with the outline and occlusion shaders";
 
 	const std::string dump = Run( "shaderdump dump/me\n" );
 	EXPECT_NE( dump.find( "Found in test.shader:\n\n" ), std::string::npos ) << dump;

@@ -1,0 +1,34 @@
+// Shared by the shipped game types: the scoreboard text and the spawn point choice.
+
+// One row per connected player: "&p <player number> <ping>", within the room the game gives.
+String @Scoreboard_Players( uint maxlen, int team ) {
+	String board = "";
+	for( int i = 0; i < maxClients; i++ ) {
+		cClient @client = G_GetClient( i );
+		if( client is null || client.state() < CS_SPAWNED )
+			continue;
+		cEntity @ent = client.getEnt();
+		if( team >= 0 && ent.team != team )
+			continue;
+		String row = "&p " + client.playerNum + " " + client.ping + " ";
+		if( board.length() + row.length() > maxlen )
+			break;
+		board += row;
+	}
+	return board;
+}
+
+// A random spawn point of the class, or null for the game's own choice.
+cEntity @Scoreboard_RandomSpawn( const String &in classname ) {
+	int count = 0;
+	for( cEntity @spot = G_FindEntityWithClassname( null, classname ); spot !is null;
+		@spot = G_FindEntityWithClassname( spot, classname ) )
+		count++;
+	if( count == 0 )
+		return null;
+	int pick = int( brandom( 0, count - 0.001f ) );
+	cEntity @spot = G_FindEntityWithClassname( null, classname );
+	while( pick-- > 0 )
+		@spot = G_FindEntityWithClassname( spot, classname );
+	return spot;
+}

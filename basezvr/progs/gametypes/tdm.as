@@ -1,0 +1,114 @@
+// Team deathmatch: two teams; a flag base entity per team marks its half of the arena and
+// counts who touches it.
+
+array<int> touches = { 0, 0, 0, 0 };
+
+void teambase_touch( cEntity @self, cEntity @other, const Vec3 planeNormal, int surfFlags ) {
+	if( other is null || other.client is null || other.team != self.team )
+		return;
+	touches[self.team]++;
+	cTeam @team = G_GetTeam( self.team );
+	if( team !is null && match.getState() == MATCH_STATE_PLAYTIME )
+		team.stats.addScore( 1 );
+}
+
+void teambase_die( cEntity @self, cEntity @inflicter, cEntity @attacker ) {
+	self.freeEntity();
+}
+
+cEntity @SpawnTeamBase( int team, const Vec3 &in origin ) {
+	cEntity @base = G_SpawnEntity( "tdm_teambase" );
+	if( base is null )
+		return null;
+	base.type = ET_FLAG_BASE;
+	base.team = team;
+	base.solid = SOLID_TRIGGER;
+	base.origin = origin;
+	base.setSize( Vec3( -16, -16, -16 ), Vec3( 16, 16, 40 ) );
+	@base.touch = teambase_touch;
+	@base.die = teambase_die;
+	base.linkEntity();
+	return base;
+}
+
+void GT_InitGametype() {
+	gametype.isTeamBased = true;
+	gametype.isRace = false;
+	gametype.hasChallengersQueue = false;
+	gametype.maxPlayersPerTeam = 0;
+	gametype.countdownEnabled = true;
+	gametype.canShowMinimap = true;
+	gametype.teamOnlyMinimap = true;
+	gametype.spawnpointRadius = 256;
+	G_ConfigString( CS_GAMETYPETITLE, "Team Deathmatch" );
+	G_ConfigString( CS_GAMETYPEVERSION, "1.0" );
+	G_ConfigString( CS_GAMETYPEAUTHOR, "Ardvex" );
+	G_ConfigString( CS_TEAM_ALPHA_NAME, "RED" );
+	G_ConfigString( CS_TEAM_BETA_NAME, "BLUE" );
+	G_Print( "Gametype 'Team Deathmatch' initialized\n" );
+}
+
+void GT_SpawnGametype() {
+	SpawnTeamBase( TEAM_ALPHA, Vec3( -256, 0, 24 ) );
+	SpawnTeamBase( TEAM_BETA, Vec3( 256, 0, 24 ) );
+}
+
+void GT_MatchStateStarted() {
+	for( uint i = 0; i < touches.length(); i++ )
+		touches[i] = 0;
+}
+
+bool GT_MatchStateFinished( int incomingMatchState ) {
+	return true;
+}
+
+void GT_ThinkRules() {
+	if( match.getState() == MATCH_STATE_PLAYTIME && ( match.scoreLimitHit() || match.timeLimitHit() ) )
+		match.launchState( MATCH_STATE_POSTMATCH );
+}
+
+void GT_playerRespawn( cEntity @ent, int old_team, int new_team ) {
+	if( ent.isGhosting() )
+		return;
+	ent.health = 100;
+}
+
+void GT_scoreEvent( cClient @client, String &score_event, String &args ) {
+}
+
+String @GT_ScoreboardMessage( uint maxlen ) {
+	String board = "&t " + TEAM_ALPHA + " " + G_GetTeam( TEAM_ALPHA ).stats.score + " ";
+	board += Scoreboard_Players( maxlen / 2, TEAM_ALPHA );
+	board += "&t " + TEAM_BETA + " " + G_GetTeam( TEAM_BETA ).stats.score + " ";
+	board += Scoreboard_Players( maxlen / 2, TEAM_BETA );
+	if( board.length() > maxlen )
+		return board.substr( 0, maxlen );
+	return board;
+}
+
+cEntity @GT_SelectSpawnPoint( cEntity @ent ) {
+	cEntity @spot = null;
+	if( ent.team == TEAM_ALPHA )
+		@spot = Scoreboard_RandomSpawn( "info_player_team1" );
+	else if( ent.team == TEAM_BETA )
+		@spot = Scoreboard_RandomSpawn( "info_player_team2" );
+	if( spot is null )
+		@spot = Scoreboard_RandomSpawn( "info_player_deathmatch" );
+	return spot;
+}
+
+bool GT_Command( cClient @client, String &cmdString, String &argsString, int argc ) {
+	if( cmdString == "gametype" ) {
+		if( client !is null )
+			client.execGameCommand( "pr \"Team Deathmatch 1.0\n\"" );
+		return true;
+	}
+	return false;
+}
+
+bool GT_UpdateBotStatus( cEntity @ent ) {
+	return false;
+}
+
+void GT_Shutdown() {
+}

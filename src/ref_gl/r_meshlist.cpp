@@ -1,0 +1,258 @@
+// Draw lists: every view collects its mesh buffers here, sorts them by their packed keys and
+// draws them, merging neighbours with equal keys into one back-end call.
+#include <cstdlib>
+
+#include "ref_gl/r_scene.h"
+
+meshlist_t r_worldlist, r_portallist, r_skyportallist, r_shadowlist;
+meshlist_t *r_currentlist = &r_worldlist;
+int r_numlistsurfaces;
+mempool_t *r_meshlistmempool;
+
+uint32_t R_PackDistance( float distance ) {
+	uint32_t k = (uint32_t)( 0x4000 - (int)distance );
+	if( k == 0 )
+		k = 1;
+	else if( k > 0x3FFF )
+		k = 0x3FFF;
+	return k;
+}
+
+int R_ReAllocMeshList( meshbuffer_t **mb, int minMeshes, int maxMeshes ) {
+	int oldSize = maxMeshes;
+	int newSize = std::max( maxMeshes * 2, minMeshes );
+	meshbuffer_t *newMB = static_cast<meshbuffer_t *>(
+		Mem_Alloc( r_meshlistmempool, (size_t)newSize * sizeof( meshbuffer_t ) ) );
+	if( *mb ) {
+		memcpy( newMB, *mb, (size_t)oldSize * sizeof( meshbuffer_t ) );
+		Mem_Free( *mb );
+	}
+	*mb = newMB;
+	return newSize;
+}
+
+static bool R_SceneHasWorld( void ) {
+	return r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL );
+}
+
+meshbuffer_t *R_AddMeshToList( int type, const fog_s *fog, const shader_s *shader, int infokey,
+	const mesh_t *mesh, uint16_t numVertexes, uint16_t numElems ) {
+	if( !shader )
+		return nullptr;
+	if( ( shader->flags & SHADER_PORTAL ) && ( ri.params & ( PASS_MIRROR | PASS_PORTAL | PASS_SKYPORTAL ) ) )
+		return nullptr;
+
+	meshlist_t *list = r_currentlist;
+	bool grew = false;
+	meshbuffer_t *mb;
+	if( shader->sort <= SHADER_SORT_OPAQUE ) {
+		if( list->num_opaque_meshes >= list->max_opaque_meshes ) {
+			list->max_opaque_meshes = R_ReAllocMeshList( &list->meshbuffer_opaque, MIN_OPAQUE_MESHES,
+				list->max_opaque_meshes );
+			grew = true;
+		}
+		if( shader->flags & SHADER_PORTAL )
+			list->num_portal_opaque_meshes++;
+		mb = &list->meshbuffer_opaque[list->num_opaque_meshes++];
+	} else {
+		if( list->num_translucent_meshes >= list->max_translucent_meshes ) {
+			list->max_translucent_meshes = R_ReAllocMeshList( &list->meshbuffer_translucent,
+				MIN_TRANSLUCENT_MESHES, list->max_translucent_meshes );
+			grew = true;
+		}
+		if( shader->flags & SHADER_PORTAL )
+			list->num_portal_translucent_meshes++;
+		mb = &list->meshbuffer_translucent[list->num_translucent_meshes++];
+	}
+
+	// the table's pointers would point into the freed array
+	if( grew && R_SceneHasWorld() && list->surfmbuffers )
+		memset( list->surfmbuffers, 0, (size_t)r_numlistsurfaces * sizeof( meshbuffer_t * ) );
+
+	if( shader->flags & SHADER_VIDEOMAP )
+		R_UploadCinematicShader( shader );
+
+	int entnum = ri.currententity ? (int)( ri.currententity - r_entities ) : 0;
+	int fognum = fog ? R_FogNum( fog ) : 0;
+	mb->sortkey = ( (uint32_t)entnum << MB_ENTITY_SHIFT ) | ( fog ? (uint32_t)( fognum + 1 ) << MB_FOG_SHIFT : 0 ) |
+		(uint32_t)type;
+	mb->shaderkey = (uint32_t)shader->sortkey;
+	mb->infokey = infokey;
+	mb->dlightbits = 0;
+	mb->shadowbits = r_entShadowBits[entnum];
+	mb->vboIndex = 0;
+	mb->firstVBOVert = 0;
+	mb->firstVBOElem = 0;
+	mb->numVerts = mesh ? numVertexes : 0;
+	mb->numElems = mesh ? numElems : 0;
+	return mb;
+}
+
+void R_AddModelMeshToList( unsigned int modhandle, const mesh_vbo_t *vbo, const fog_s *fog,
+	const shader_s *shader, int meshnum, float distance, int numVerts, int numElems ) {
+	meshbuffer_t *mb = R_AddMeshToList( MB_MODEL, fog, shader, -( meshnum + 1 ), nullptr, 0, 0 );
+	if( mb ) {
+		mb->dlightbits = modhandle;
+		mb->shaderkey |= R_PackDistance( distance ) << MB_DISTANCE_SHIFT;
+		if( vbo && ( shader->features & MF_STATIC_MESH ) && ( glConfig.ext.GLSL || !fog ) )
+			mb->vboIndex = vbo->index;
+		mb->numVerts = (uint32_t)numVerts;
+		mb->numElems = (uint32_t)numElems;
+	}
+	if( !glConfig.ext.GLSL && ri.currententity && ri.currententity->outlineHeight != 0 &&
+		shader && shader->sort == SHADER_SORT_OPAQUE && ( shader->flags & SHADER_CULL_FRONT ) )
+		R_AddModelMeshOutline( modhandle, fog, meshnum );
+}
+
+int R_MBCmp( const void *a, const void *b ) {
+	const meshsortrec_t *x = static_cast<const meshsortrec_t *>( a );
+	const meshsortrec_t *y = static_cast<const meshsortrec_t *>( b );
+	if( x->shaderkey != y->shaderkey )
+		return x->shaderkey > y->shaderkey ? 1 : -1;
+	if( x->sortkey != y->sortkey )
+		return x->sortkey > y->sortkey ? 1 : -1;
+	if( x->dlightbits != y->dlightbits )
+		return x->dlightbits > y->dlightbits ? 1 : -1;
+	return 0;
+}
+
+static void R_SortHalf( int num, const meshbuffer_t *buffers, int *maxSort, meshsortrec_t **sort ) {
+	if( *maxSort < num ) {
+		if( *sort )
+			Mem_Free( *sort );
+		*sort = static_cast<meshsortrec_t *>( Mem_Alloc( r_meshlistmempool, (size_t)num * sizeof( meshsortrec_t ) ) );
+		*maxSort = num;
+	}
+	for( int i = 0; i < num; i++ )
+		( *sort )[i] = { (uint32_t)i, buffers[i].shaderkey, buffers[i].sortkey, buffers[i].dlightbits };
+	if( !r_draworder->integer && num > 1 )
+		qsort( *sort, (size_t)num, sizeof( meshsortrec_t ), R_MBCmp );
+}
+
+void R_SortMeshes( void ) {
+	meshlist_t *l = r_currentlist;
+	R_SortHalf( l->num_opaque_meshes, l->meshbuffer_opaque, &l->max_opaque_sort, &l->sort_opaque );
+	R_SortHalf( l->num_translucent_meshes, l->meshbuffer_translucent, &l->max_translucent_sort,
+		&l->sort_translucent );
+}
+
+bool R_MeshOverflow2( const meshbuffer_t *a, const meshbuffer_t *b ) {
+	return r_backacc.vertCount + a->numVerts + b->numVerts > MAX_ARRAY_VERTS ||
+		r_backacc.elemCount + a->numElems + b->numElems > MAX_ARRAY_ELEMENTS;
+}
+
+static void R_SetCurrentEntity( entity_t *e ) {
+	if( e == ri.currententity )
+		return;
+	ri.previousentity = ri.currententity;
+	ri.currententity = e;
+	ri.currentmodel = e->model;
+}
+
+static int R_BatchSprites( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
+	const meshbuffer_t *b = &buffers[recs[i].index];
+	for( int j = i + 1; j <= count; j++ ) {
+		const meshbuffer_t *next = j < count ? &buffers[recs[j].index] : nullptr;
+		bool own = R_PushSpritePoly( b );
+		bool end = !next || MB_ShaderNum( next->shaderkey ) != MB_ShaderNum( b->shaderkey ) ||
+			( next->sortkey & 0xFFFFF ) != ( b->sortkey & 0xFFFFF );
+		if( !own )
+			R_SetCurrentEntity( r_worldent );
+		if( own || end || R_SpriteOverflow() ) {
+			R_TranslateForEntity( ri.currententity );
+			R_ShareViewWithBackend();
+			R_RenderMeshBuffer( b, nullptr );
+		}
+		if( end )
+			return j;
+		R_SetCurrentEntity( &r_entities[MB_EntityNum( next->sortkey )] );
+		b = next;
+	}
+	return count;
+}
+
+int R_BatchMeshBuffer( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
+	const meshbuffer_t *b = &buffers[recs[i].index];
+	R_SetCurrentEntity( &r_entities[MB_EntityNum( b->sortkey )] );
+
+	switch( MB_Kind( b->sortkey ) ) {
+		case MB_MODEL:
+			// world surfaces and models come with their own drawing code
+			return R_DrawModelMeshBuffers( recs, buffers, i, count );
+		case MB_SPRITE:
+		case MB_CORONA:
+			return R_BatchSprites( recs, buffers, i, count );
+		default:
+			R_PushPoly( b );
+			if( ri.previousentity != ri.currententity )
+				R_LoadIdentity();
+			R_ShareViewWithBackend();
+			R_RenderMeshBuffer( b, nullptr );
+			return i + 1;
+	}
+}
+
+static void R_DrawHalf( const meshsortrec_t *recs, const meshbuffer_t *buffers, int count ) {
+	for( int i = 0; i < count; )
+		i = R_BatchMeshBuffer( recs, buffers, i, count );
+}
+
+void R_DrawMeshes( void ) {
+	meshlist_t *l = r_currentlist;
+	ri.previousentity = nullptr;
+	R_DrawHalf( l->sort_opaque, l->meshbuffer_opaque, l->num_opaque_meshes );
+	R_DrawHalf( l->sort_translucent, l->meshbuffer_translucent, l->num_translucent_meshes );
+	R_LoadIdentity();
+}
+
+void R_ClearMeshList( meshlist_t *meshlist ) {
+	meshlist->num_opaque_meshes = 0;
+	meshlist->num_translucent_meshes = 0;
+	meshlist->num_portal_opaque_meshes = 0;
+	meshlist->num_portal_translucent_meshes = 0;
+}
+
+void R_InitMeshLists( void ) {
+	if( !r_meshlistmempool )
+		r_meshlistmempool = Mem_AllocPool( nullptr, "MeshList" );
+	r_numlistsurfaces = 0;
+}
+
+void R_FreeMeshLists( void ) {
+	if( !r_meshlistmempool )
+		return;
+	Mem_FreePool( &r_meshlistmempool );
+	r_numlistsurfaces = 0;
+	r_worldlist = r_portallist = r_skyportallist = r_shadowlist = meshlist_t{};
+}
+
+void R_AllocWorldMeshLists( void ) {
+	if( !r_worldmodel )
+		return;
+	int n = std::max( R_WorldSurfaceCount(), 2048 );
+	if( n <= r_numlistsurfaces )
+		return;
+	R_FreeMeshLists();
+	R_InitMeshLists();
+	r_numlistsurfaces = n;
+	for( meshlist_t *l : { &r_worldlist, &r_portallist, &r_skyportallist } ) {
+		l->surfmbuffers = static_cast<meshbuffer_t **>(
+			Mem_Alloc( r_meshlistmempool, (size_t)n * sizeof( meshbuffer_t * ) ) );
+		l->max_opaque_meshes = R_ReAllocMeshList( &l->meshbuffer_opaque, n, l->max_opaque_meshes );
+		l->max_translucent_meshes = R_ReAllocMeshList( &l->meshbuffer_translucent, n / 2,
+			l->max_translucent_meshes );
+	}
+}
+
+void R_DrawTriangleOutlines( bool showTris, bool showNormals ) {
+	if( !showTris && !showNormals )
+		return;
+	if( showTris )
+		ri.params |= PASS_TRIANGLEOUTLINES;
+	if( showNormals )
+		ri.params |= PASS_SHOWNORMALS;
+	R_BackendBeginTriangleOutlines();
+	R_DrawMeshes();
+	R_BackendEndTriangleOutlines();
+	ri.params &= ~( PASS_TRIANGLEOUTLINES | PASS_SHOWNORMALS );
+}

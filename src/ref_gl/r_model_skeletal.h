@@ -1,0 +1,75 @@
+// Skeletal models: the records of an Inter-Quake Model file once loaded, its loader and touch.
+#pragma once
+
+#include "ref_gl/r_model_record.h"
+#include "ref_gl/r_shader.h"
+
+constexpr int SKM_VERSION = 2;
+constexpr unsigned SKM_MAX_BONES = 256;   // the pose area of the drawing code
+constexpr unsigned SKM_MAX_VERTS = 4096;  // per mesh
+constexpr int SKM_MAX_WEIGHTS = 4;
+
+typedef vec_t bonepose_t[8];  // a dual quaternion: rotation, then the dual part of the translation
+
+struct skmbone_t {
+	char *name;   // into the model's text copy
+	int parent;   // -1 for a root, else below the bone's own number
+	int flags;
+};
+
+struct skmframe_t {
+	vec3_t mins, maxs;
+	float radius;
+	bonepose_t *boneposes;  // numbones poses, each relative to the bone's parent
+};
+
+struct skmblend_t {
+	uint8_t indices[SKM_MAX_WEIGHTS];
+	uint8_t weights[SKM_MAX_WEIGHTS];  // out of 255
+};
+
+struct skmmesh_t {
+	char *name;  // without a level-of-detail suffix
+	uint8_t *blendIndices;
+	uint8_t *blendWeights;
+	unsigned numverts;
+	vec4_t *xyzArray;
+	vec4_t *normalsArray;
+	vec2_t *stArray;
+	vec4_t *sVectorsArray;
+	int *vertexBlends;
+	unsigned maxWeights;  // 1 to 4: the most leading non-zero weights of a vertex
+	unsigned numtris;
+	elem_t *elems;        // rebased to the mesh's first vertex
+	char *skinName;
+	shader_t *skin;
+	mesh_vbo_t *vbo;
+};
+
+struct skmodel_t {
+	unsigned numbones;
+	skmbone_t *bones;
+	unsigned nummeshes;
+	skmmesh_t *meshes;
+	unsigned numtris;
+	elem_t *elems;
+	unsigned numverts;
+	vec4_t *xyzArray;
+	vec4_t *normalsArray;
+	vec2_t *stArray;
+	vec4_t *sVectorsArray;
+	uint8_t *blendIndices;
+	uint8_t *blendWeights;
+	unsigned numblends;
+	skmblend_t *blends;
+	int *vertexBlends;  // below numbones a single bone, else numbones + an index into blends
+	unsigned numframes;
+	skmframe_t *frames;
+	bonepose_t *invbaseposes;
+};
+
+// Fills the model from the size bytes of an Inter-Quake Model file, or ends with a drop error.
+void Mod_LoadSkeletalModel( model_t *mod, const void *buffer, size_t size );
+int Mod_SkeletalModel_AddBlend( skmodel_t *model, const skmblend_t *blend );
+void Mod_SkeletalBuildStaticVBOForMesh( skmmesh_t *mesh );
+void Mod_TouchSkeletalModel( model_t *mod );

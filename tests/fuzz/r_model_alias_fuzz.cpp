@@ -1,0 +1,12 @@
+// Fuzz target of the "IDP3" model loader.
+// Input: the bytes of a model file.
+#include "r_model_fuzz.h"
+#include "ref_gl/r_model_alias.h"
+
+extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
+	static testsupport::RefModelFuzzEnv *env = new testsupport::RefModelFuzzEnv();
+	if( size > ( 1 << 20 ) )
+		return 0;
+	env->Load( Mod_LoadAliasMD3Model, "models/fuzz.md3", data, size );
+	return 0;
+}

@@ -1,0 +1,204 @@
+// Instant-hit shots: the blade, bullets and pellets, the piercing electrobolt and instagun with
+// their fall-off and beam jumps, race games, and the lifetime of laser beams.
+#include "support/combat_fixture.h"
+
+using testsupport::CombatTest;
+
+namespace {
+
+class HitscanTest : public CombatTest {
+protected:
+	void SetUp() override {
+		CombatTest::SetUp();
+		shooter = Player( 0, -450, 0, 0 );
+		VectorSet( start, shooter->s.origin[0], 0, shooter->s.origin[2] + 30 );
+		VectorClear( angles );
+	}
+	// A player whose front face lies `distance` units ahead of the muzzle.
+	edict_t *Ahead( int playerNum, float distance ) {
+		return Player( playerNum, start[0] + distance + 16, 0, 0 );
+	}
+	// Entities in use that are not events.
+	static int LiveEntities() {
+		int count = 0;
+		for( int i = 0; i < game.numentities; i++ )
+			count += game.edicts[i].r.inuse && game.edicts[i].s.type < ET_EVENT;
+		return count;
+	}
+	int LaserCount() const {
+		int count = 0;
+		for( int i = 0; i < game.numentities; i++ ) {
+			const edict_t *e = &game.edicts[i];
+			count += e->r.inuse && ( e->s.type == ET_LASERBEAM || e->s.type == ET_CURVELASERBEAM );
+		}
+		return count;
+	}
+	edict_t *shooter = nullptr;
+	vec3_t start, angles;
+};
+
+TEST_F( HitscanTest, BladeCutsWithinReachAndMarksWalls ) {
+	edict_t *victim = Ahead( 1, 40 );
+	W_Fire_Blade( shooter, 64, start, angles, 45, 50, 0, MOD_GUNBLADE_W, 0 );
+	EXPECT_EQ( victim->health, 55 );
+	EXPECT_EQ( EventOf( EV_BLADE_IMPACT ), nullptr );
+
+	victim->health = 100;
+	VectorSet( victim->s.origin, start[0] + 100, 0, 24 );
+	GClip_LinkEntity( victim );
+	W_Fire_Blade( shooter, 64, start, angles, 45, 50, 0, MOD_GUNBLADE_W, 0 );
+	EXPECT_EQ( victim->health, 100 ) << "out of reach";
+
+	angles[YAW] = 180;   // the west wall is 40 units behind
+	W_Fire_Blade( shooter, 64, start, angles, 45, 50, 0, MOD_GUNBLADE_W, 0 );
+	const edict_t *mark = EventOf( EV_BLADE_IMPACT );
+	ASSERT_NE( mark, nullptr );
+	EXPECT_NEAR( mark->s.origin[0], -512, 0.1 );
+	EXPECT_NEAR( mark->s.origin2[0], 1024, 1e-3 );
+	EXPECT_EQ( mark->s.ownerNum, ENTNUM( shooter ) );
+}
+
+TEST_F( HitscanTest, BulletsOfOneSeedHitOnePoint ) {
+	edict_t *victim = Ahead( 1, 300 );
+	vec3_t points[2];
+	for( vec3_t &point : points ) {
+		victim->snap = {};
+		W_Fire_Bullet( shooter, start, angles, 77, 6000, 20, 6, 5, 0, MOD_MACHINEGUN_S, 0 );
+		VectorCopy( victim->snap.damageAt, point );
+	}
+	EXPECT_EQ( victim->health, 88 );
+	EXPECT_TRUE( VectorCompare( points[0], points[1] ) );
+	const edict_t *event = EventOf( EV_FIRE_BULLET );
+	ASSERT_NE( event, nullptr );
+	EXPECT_EQ( event->s.eventParms[0], 77 );
+	EXPECT_EQ( event->s.weapon, WEAP_MACHINEGUN | 0x80 );
+}
+
+TEST_F( HitscanTest, RiotgunPelletsEachDamage ) {
+	edict_t *victim = Ahead( 1, 20 );
+	W_Fire_Riotgun( shooter, start, angles, 0, 8192, 1, 25, 2, 0, 0, MOD_RIOTGUN_S, 0 );
+	EXPECT_EQ( victim->health, 50 ) << "25 pellets of 2 at close range";
+	ASSERT_NE( EventOf( EV_FIRE_RIOTGUN ), nullptr );
+	EXPECT_EQ( EventOf( EV_FIRE_RIOTGUN )->s.weapon, WEAP_RIOTGUN | 0x80 );
+
+	// spread 50 puts pellet i i x 50 units off the line at 8192, 5.2 i units at 850: only the
+	// straight first pellet hits a small target there
+	GClip_UnlinkEntity( victim );
+	edict_t *small = Target( start[0] + 850, 0, start[2], 2 );
+	W_Fire_Riotgun( shooter, start, angles, 0, 8192, 50, 25, 2, 0, 0, MOD_RIOTGUN_W, 0 );
+	EXPECT_EQ( small->health, 998 );
+}
+
+TEST_F( HitscanTest, ElectroboltPiercesPlayersAndFallsOffInKnockback ) {
+	edict_t *first = Ahead( 1, 50 );
+	edict_t *second = Ahead( 2, 500 );
+	fake.clientStates[2] = CS_SPAWNED;
+	W_Fire_Electrobolt_FullInstant( shooter, start, angles, 75, 75, 40, 35, 0, 9001, 900, MOD_ELECTROBOLT_S, 0 );
+	EXPECT_EQ( first->health, 25 );
+	EXPECT_EQ( second->health, 25 );
+	EXPECT_EQ( CountEvents( EV_BOLT_EXPLOSION ), 2 );
+	const edict_t *trail = EventOf( EV_ELECTROTRAIL );
+	ASSERT_NE( trail, nullptr );
+	EXPECT_EQ( trail->s.eventParms[0], ENTNUM( shooter ) );
+	// knockback 40 within the prestep, 37.5 (cut to 37) half way to 900: on mass 200
+	EXPECT_EQ( first->velocity[0], 200 );
+	EXPECT_EQ( second->velocity[0], 185 );
+}
+
+TEST_F( HitscanTest, CombinedBoltGoesOnAsAWeakBoltWhereTheBeamEnds ) {
+	edict_t *victim = Ahead( 1, 100 );
+	shooter->s.weapon = WEAP_ELECTROBOLT;
+	// 100 of 200 units: half way from 80 down to 40
+	W_Fire_Electrobolt_Combined( shooter, start, angles, 80, 40, 40, 35, 0, 200, MOD_ELECTROBOLT_S, 0 );
+	EXPECT_NEAR( victim->health, 40, 0.1 );
+	edict_t *bolt = nullptr;
+	for( int i = 0; i < game.numentities; i++ ) {
+		edict_t *e = &game.edicts[i];
+		if( e->r.inuse && e->s.type == ET_ELECTRO_WEAK )
+			bolt = e;
+	}
+	ASSERT_NE( bolt, nullptr ) << "the beam ended in the open";
+	EXPECT_EQ( bolt->enemy, victim ) << "the bolt passes who the beam hit";
+	EXPECT_EQ( bolt->projectileMaxDamage, 40 );
+	EXPECT_NEAR( bolt->s.origin2[0], start[0] + 200, 1e-3 );
+	EXPECT_NEAR( VectorLength( bolt->velocity ), 6000, 0.1 );
+
+	// a beam that reaches the wall makes no bolt
+	G_FreeEdict( bolt );
+	W_Fire_Electrobolt_Combined( shooter, start, angles, 80, 40, 40, 35, 0, 9001, MOD_ELECTROBOLT_S, 0 );
+	for( int i = 0; i < game.numentities; i++ )
+		EXPECT_FALSE( game.edicts[i].r.inuse && game.edicts[i].s.type == ET_ELECTRO_WEAK );
+}
+
+TEST_F( HitscanTest, RaceShotsPassThroughPlayers ) {
+	edict_t *victim = Ahead( 1, 50 );
+	SetMatchFlags( MATCHFLAG_RACE );
+	W_Fire_Electrobolt_FullInstant( shooter, start, angles, 75, 75, 40, 35, 0, 9001, 900, MOD_ELECTROBOLT_S, 0 );
+	W_Fire_Instagun( shooter, start, angles, 200, 95, 0, 80, 8024, MOD_INSTAGUN_S, 0 );
+	W_Fire_Blade( shooter, 64, start, angles, 45, 50, 0, MOD_GUNBLADE_W, 0 );
+	EXPECT_EQ( CountEvents( EV_BOLT_EXPLOSION ) + CountEvents( EV_INSTA_EXPLOSION ), 0 );
+	EXPECT_EQ( victim->health, 100 );
+	SetMatchFlags( 0 );
+	W_Fire_Instagun( shooter, start, angles, 200, 95, 0, 80, 8024, MOD_INSTAGUN_S, 0 );
+	EXPECT_EQ( CountEvents( EV_INSTA_EXPLOSION ), 1 );
+	EXPECT_LT( victim->health, 100 );
+}
+
+TEST_F( HitscanTest, InstagunIntoAWallLetsTheShooterJump ) {
+	VectorSet( shooter->s.origin, 470, 0, 24 );
+	GClip_LinkEntity( shooter );
+	VectorSet( start, 470, 0, 54 );
+	const int before = LiveEntities();
+	for( const char *instajump : { "0", "1" } ) {
+		fake.SetCvar( "g_instajump", instajump );
+		VectorClear( shooter->velocity );
+		W_Fire_Instagun( shooter, start, angles, 200, 95, 0, 80, 8024, MOD_INSTAGUN_S, 0 );
+		EXPECT_EQ( shooter->health, 100 );
+		EXPECT_EQ( shooter->velocity[0] < 0, instajump[0] == '1' ) << instajump;
+	}
+	EXPECT_EQ( LiveEntities(), before ) << "the push entity is freed";
+}
+
+TEST_F( HitscanTest, HeldLaserKeepsOneBeamAndHidesWhenReleased ) {
+	edict_t *victim = Ahead( 1, 100 );
+	game_client_t *client = shooter->r.client;
+	shooter->s.weapon = WEAP_LASERGUN;
+	client->ps.weaponState = WEAPON_STATE_REFIRESTRONG;
+
+	edict_t *beam = W_Fire_Lasergun( shooter, start, angles, 6.5f, 10, 300, 850, MOD_LASERGUN_S, 0 );
+	ASSERT_NE( beam, nullptr );
+	EXPECT_EQ( beam->s.type, ET_LASERBEAM );
+	EXPECT_EQ( beam->s.modelindex, 255 );
+	EXPECT_NEAR( beam->s.origin2[0], start[0] + 850, 1e-3 ) << "the full range, whatever was hit";
+	EXPECT_TRUE( beam->r.svflags & SVF_FORCEOWNER );
+	EXPECT_NEAR( victim->health, 93.5f, 1e-3 );
+	RunFrames( 1 );
+	EXPECT_EQ( W_Fire_Lasergun( shooter, start, angles, 6.5f, 10, 300, 850, MOD_LASERGUN_S, 0 ), beam );
+	RunFrames( 2 );
+	EXPECT_EQ( beam->s.modelindex, 255 ) << "kept while refiring";
+
+	// switching to the curved beam retypes the same entity
+	const vec3_t blend = { start[0] + 200, 50, start[2] };
+	EXPECT_EQ( W_Fire_Lasergun_Weak( shooter, start, blend, 6.5f, 10, 300, 850, MOD_LASERGUN_W, 0 ), beam );
+	EXPECT_EQ( beam->s.type, ET_CURVELASERBEAM );
+	EXPECT_EQ( LaserCount(), 1 );
+
+	// released: hidden at the next think with the stop sound, freed 100 ms later
+	client->ps.weaponState = WEAPON_STATE_READY;
+	RunFrames( 3 );
+	EXPECT_TRUE( beam->r.inuse );
+	EXPECT_EQ( beam->s.modelindex, 0 );
+	EXPECT_EQ( beam->r.svflags, (unsigned)SVF_NOCLIENT );
+	EXPECT_GT( fake.IndexOf( CS_SOUNDS, "sounds/weapons/laser_weak_stop" ), 0 );
+	RunFrames( 3 );
+	EXPECT_FALSE( beam->r.inuse && ( beam->s.type == ET_LASERBEAM || beam->s.type == ET_CURVELASERBEAM ) );
+}
+
+TEST_F( HitscanTest, LasersOfLeftPlayersGo ) {
+	edict_t *beam = W_Fire_Lasergun( shooter, start, angles, 6.5f, 10, 300, 850, MOD_LASERGUN_S, 0 );
+	beam->s.ownerNum = gs.maxclients + 5;
+	G_Laser_Think( beam );
+	EXPECT_FALSE( beam->r.inuse );
+}
+
+}  // namespace

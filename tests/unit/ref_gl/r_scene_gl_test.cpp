@@ -1,0 +1,113 @@
+// The frame and scene on a real driver: a raw frame, clearing, poly blend, software gamma and
+// null-model axes, read back before the swap.
+#include "ref_gl/r_scene.h"
+#include "support/ref_window_env.h"
+
+namespace {
+
+class RefSceneGL : public RefWindow {
+protected:
+	// A view along +x from the origin over the whole window, without a world.
+	static refdef_t View() {
+		refdef_t rd{};
+		rd.width = kWidth;
+		rd.height = kHeight;
+		rd.fov_x = 90;
+		rd.fov_y = 73.74f; // the window's aspect
+		VectorSet( rd.viewaxis[0], 1, 0, 0 );
+		VectorSet( rd.viewaxis[1], 0, 1, 0 );
+		VectorSet( rd.viewaxis[2], 0, 0, 1 );
+		rd.rdflags = SCENEFLAG_NOWORLDMODEL;
+		return rd;
+	}
+};
+
+TEST_F( RefSceneGL, RawFrameOfTwoByTwoFillsItsQuarters ) {
+	ASSERT_EQ( StartVideo(), 0 );
+	R_BeginFrame( 0, 1 );
+	const uint8_t pixels[16] = { 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255 };
+	R_DrawStretchRaw( 0, 0, kWidth, kHeight, 2, 2, pixels );
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 8, kHeight / 8 ), 1, 0, 0 ) );
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth * 7 / 8, kHeight / 8 ), 0, 1, 0 ) );
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 8, kHeight * 7 / 8 ), 0, 0, 1 ) );
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth * 7 / 8, kHeight * 7 / 8 ), 1, 1, 1 ) );
+	R_EndFrame();
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+TEST_F( RefSceneGL, StretchPicThroughTheBackEndKeepsItsColour ) {
+	PutGameFile( "scripts/pics.shader",
+		"gfx/tinted\n{\nnopicmip\n{\nmap $whiteimage\nrgbgen vertex\nalphagen vertex\n}\n}\n" );
+	ASSERT_EQ( StartVideo(), 0 );
+	shader_s *pic = R_RegisterPic( "gfx/tinted" );
+	ASSERT_NE( pic, nullptr );
+	R_BeginFrame( 0, 1 );
+	const float colour[4] = { 1, 0.5f, 0, 1 };
+	R_DrawStretchPic( kWidth / 4, kHeight / 4, kWidth / 2, kHeight / 2, 0, 0, 1, 1, colour, pic );
+	R_Set2DMode( false ); // hands the batched picture to the back end
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 2, kHeight / 2 ), 1, 0.5f, 0 ) );
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 4 + 2, kHeight / 4 + 2 ), 1, 0.5f, 0 ) );
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 8, kHeight / 8 ), 0, 0, 0 ) ) << "outside the picture";
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth * 7 / 8, kHeight * 7 / 8 ), 0, 0, 0 ) ) << "outside the picture";
+	R_EndFrame();
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+TEST_F( RefSceneGL, ClearThenPolyBlendTintsTheView ) {
+	ASSERT_EQ( StartVideo(), 0 );
+	R_BeginFrame( 0, 1 );
+	EXPECT_TRUE( ColourNear( ReadPixel( 5, 5 ), 0, 0, 0 ) ) << "forced clear to the map's (black) colour";
+	R_ClearScene();
+	refdef_t rd = View();
+	Vector4Set( rd.blend, 0, 0, 1, 0.5f );
+	R_RenderScene( &rd );
+	EXPECT_TRUE( ColourNear( ReadPixel( 5, 5 ), 0, 0, 0.5f ) );
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth - 3, kHeight - 3 ), 0, 0, 0.5f ) );
+	R_EndFrame();
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+TEST_F( RefSceneGL, SoftwareGammaBrightensByHalfAtGammaOne ) {
+	ASSERT_EQ( StartVideo(), 0 );
+	Cvar_ForceSet( "r_ignorehwgamma", "1" );
+	R_BeginFrame( 0, 0 );
+	qglClearColor( 0.4f, 0.4f, 0.4f, 1 );
+	qglClear( GL_COLOR_BUFFER_BIT );
+	R_Set2DMode( false );
+	R_ApplySoftwareGamma();
+	EXPECT_TRUE( ColourNear( ReadPixel( 10, 10 ), 0.6f, 0.6f, 0.6f, 3 ) );
+	R_EndFrame();
+	Cvar_ForceSet( "r_ignorehwgamma", "0" );
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+TEST_F( RefSceneGL, NullModelDrawsItsAxes ) {
+	ASSERT_EQ( StartVideo(), 0 );
+	R_BeginFrame( 0, 1 );
+	R_ClearScene();
+	entity_t e{};
+	e.scale = 1;
+	VectorSet( e.origin, 100, 0, 0 );
+	VectorSet( e.axis[0], 0, -1, 0 ); // forward: to the screen's right
+	VectorSet( e.axis[1], 1, 0, 0 );
+	VectorSet( e.axis[2], 0, 0, 1 );  // up: to the screen's top
+	R_AddEntityToScene( &e );
+	refdef_t rd = View();
+	R_RenderScene( &rd );
+	// at distance 100 the 15-unit lines reach 19 pixels from the centre
+	auto brightest = [&]( int x0, int y0, int dx, int dy, int channel ) {
+		int best = 0;
+		for( int i = -1; i <= 1; i++ ) {
+			RefPixel p = ReadPixel( x0 + dy * i, y0 + dx * i );
+			best = std::max( best, channel == 0 ? p.r : channel == 1 ? p.g : p.b );
+		}
+		return best;
+	};
+	EXPECT_NEAR( brightest( kWidth / 2 + 10, kHeight / 2, 1, 0, 0 ), 128, 4 ) << "red forward, half alpha";
+	EXPECT_NEAR( brightest( kWidth / 2, kHeight / 2 - 10, 0, 1, 2 ), 128, 4 ) << "blue up";
+	EXPECT_EQ( brightest( kWidth / 2 + 30, kHeight / 2, 1, 0, 0 ), 0 ) << "15 units long";
+	R_EndFrame();
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+} // namespace

@@ -132,6 +132,7 @@ void R_RenderOccludingSurfaces( void ) {
 	r_occludersQueued = false;
 	R_RotateForEntity( r_occlusionEntity );
 	R_BackendResetPassMask();
+	R_ShareViewWithBackend();
 	R_RenderMeshBuffer( &r_occluderMB, nullptr );
 }
 
@@ -160,8 +161,8 @@ void R_EndOcclusionPass( void ) {
 static const int SHADER_CULL_BITS = SHADER_CULL_FRONT | SHADER_CULL_BACK;
 
 void R_AddOccludingSurface( const mesh_t *mesh, bool hasVBO, const shader_s *shader ) {
-	if( r_backacc.numVerts + mesh->numVerts > MAX_ARRAY_VERTS ||
-		r_backacc.numElems + mesh->numElems > MAX_ARRAY_ELEMS ||
+	if( r_backacc.vertCount + mesh->numVerts > MAX_ARRAY_VERTS ||
+		r_backacc.elemCount + mesh->numElems > MAX_ARRAY_ELEMENTS ||
 		( shader->flags & SHADER_CULL_BITS ) != ( r_occlusionShader->flags & SHADER_CULL_BITS ) ||
 		ri.currententity != r_occlusionEntity ) {
 		R_RenderOccludingSurfaces();
@@ -202,6 +203,7 @@ int R_IssueOcclusionQuery( int query, entity_t *e, const vec3_t mins, const vec3
 	R_RotateForEntity( e );
 	R_BackendSetPassMask( 0x1efff );
 	R_PushMesh( &box, false, MF_NONBATCHED | MF_NOCULL );
+	R_ShareViewWithBackend();
 	R_RenderMeshBuffer( &r_occluderMB, nullptr );
 
 	qglEndQueryARB( GL_SAMPLES_PASSED_ARB );

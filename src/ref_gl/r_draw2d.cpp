@@ -16,16 +16,6 @@ static mesh_t pic_mesh;
 
 static mesh_t r_poly_mesh;
 
-uint8_t R_FloatToByte( float x ) {
-	union {
-		float f;
-		uint32_t i;
-	} u;
-	u.f = x + 32768.0f;
-	uint32_t v = u.i & 0x7FFFFF;
-	return v >= 255 ? 255 : (uint8_t)v;
-}
-
 // The sine of a fraction of a turn, from a table of 4096 steps.
 static float R_Draw2DSin( float turns ) {
 	static float table[4096];
@@ -56,6 +46,7 @@ void R_RenderPicMBuffer( void ) {
 		Matrix4_Translate2D( m, pic_x_offset, pic_y_offset );
 		qglLoadMatrixf( m );
 	}
+	R_ShareViewWithBackend();
 	R_RenderMeshBuffer( &pic_mbuffer, nullptr );
 	if( shifted ) {
 		mat4x4_t m;
@@ -92,8 +83,8 @@ void R_Set2DMode( bool enable ) {
 }
 
 static void R_DrawStretchBegin( int numVerts, int numElems, const shader_s *shader, float xOffset, float yOffset ) {
-	if( pic_mbuffer_shader == shader && r_backacc.numVerts + numVerts <= MAX_ARRAY_VERTS &&
-		r_backacc.numElems + numElems <= MAX_ARRAY_ELEMS && pic_x_offset == xOffset && pic_y_offset == yOffset )
+	if( pic_mbuffer_shader == shader && r_backacc.vertCount + numVerts <= MAX_ARRAY_VERTS &&
+		r_backacc.elemCount + numElems <= MAX_ARRAY_ELEMENTS && pic_x_offset == xOffset && pic_y_offset == yOffset )
 		return;
 	R_RenderPicMBuffer();
 	pic_mbuffer_shader = shader;

@@ -1,10 +1,9 @@
 // Lightmap conversion, packing into larger textures and upload; the brush models' table of light
 // style combinations.
 #include "ref_gl/r_model.h"
+#include "ref_gl/r_scene.h"
 
 #include <cmath>
-
-vec3_t r_lightStyleColors[256];
 
 static image_t *r_lightmapTextures[MAX_LIGHTMAP_IMAGES];
 static int r_numUploadedLightmaps;
@@ -16,8 +15,9 @@ void R_InitLightStyles( model_t *model ) {
 	brushmodel_t *b = static_cast<brushmodel_t *>( model->extradata );
 	b->superstyles = static_cast<superlightstyle_t *>( Mod_Malloc( model, MAX_SUPER_STYLES * sizeof( superlightstyle_t ) ) );
 	b->numsuperstyles = 0;
-	for( int i = 0; i < 256; i++ )
-		VectorSet( r_lightStyleColors[i], 1, 1, 1 );
+	// A new map starts with every scene light style white.
+	for( int i = 0; i < MAX_LIGHTSTYLES; i++ )
+		VectorSet( r_lightStyles[i].rgb, 1, 1, 1 );
 }
 
 static void R_BuildLightmap( int w, int h, bool deluxe, const uint8_t *data, uint8_t *dest, int blockWidth ) {

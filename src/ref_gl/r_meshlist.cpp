@@ -137,8 +137,8 @@ void R_SortMeshes( void ) {
 }
 
 bool R_MeshOverflow2( const meshbuffer_t *a, const meshbuffer_t *b ) {
-	return r_backacc.numVerts + a->numVerts + b->numVerts > MAX_ARRAY_VERTS ||
-		r_backacc.numElems + a->numElems + b->numElems > MAX_ARRAY_ELEMS;
+	return r_backacc.vertCount + a->numVerts + b->numVerts > MAX_ARRAY_VERTS ||
+		r_backacc.elemCount + a->numElems + b->numElems > MAX_ARRAY_ELEMENTS;
 }
 
 static void R_SetCurrentEntity( entity_t *e ) {
@@ -160,6 +160,7 @@ static int R_BatchSprites( const meshsortrec_t *recs, const meshbuffer_t *buffer
 			R_SetCurrentEntity( r_worldent );
 		if( own || end || R_SpriteOverflow() ) {
 			R_TranslateForEntity( ri.currententity );
+			R_ShareViewWithBackend();
 			R_RenderMeshBuffer( b, nullptr );
 		}
 		if( end )
@@ -185,6 +186,7 @@ int R_BatchMeshBuffer( const meshsortrec_t *recs, const meshbuffer_t *buffers, i
 			R_PushPoly( b );
 			if( ri.previousentity != ri.currententity )
 				R_LoadIdentity();
+			R_ShareViewWithBackend();
 			R_RenderMeshBuffer( b, nullptr );
 			return i + 1;
 	}

@@ -217,5 +217,3 @@ int R_AddSuperLightStyle( model_t *model, const int *lightmaps, const int *light
 void R_SortSuperLightStyles( model_t *model );
 int R_SuperLightStylesCmp( const superlightstyle_t *a, const superlightstyle_t *b );
 
-// The 256 scene light styles' colours; a new map resets them to white.
-extern vec3_t r_lightStyleColors[256];

@@ -7,15 +7,11 @@
 		Com_Printf( "%s: not built yet\n", Cmd_Argv( 0 ) ); \
 	}
 
-R_NOT_BUILT_COMMAND( R_ProgramList_f )
-R_NOT_BUILT_COMMAND( R_ProgramDump_f )
 R_NOT_BUILT_COMMAND( R_EnvShot_f )
 
 #undef R_NOT_BUILT_COMMAND
 
 // Modules without anything to start, stop or free yet.
-void R_InitGLSLPrograms( void ) {}
-void R_ShutdownGLSLPrograms( void ) {}
 void R_InitSkeletalCache( void ) {}
 void R_ShutdownSkeletalCache( void ) {}
 void R_InitCoronas( void ) {}

@@ -434,32 +434,16 @@ void R_DrawRotatedStretchPic( int x, int y, int w, int h, float s1, float t1, fl
 	float angle, const float *color, const shader_s *shader );
 void R_DrawStretchRaw( int x, int y, int w, int h, int cols, int rows, const uint8_t *data );
 void R_SetScissorRegion( int x, int y, int w, int h );
-uint8_t R_FloatToByte( float x );
 
 // ---- tangent vectors ----
 
 void R_BuildTangentVectors( int numVertexes, const vec4_t *xyzArray, const vec4_t *normalsArray,
 	const vec2_t *stArray, int numTris, const elem_t *elems, vec4_t *sVectorsArray );
 
-// ---- the back end's services ----
+// ---- the back end ----
 
-struct superlightstyle_s;
-constexpr int MAX_ARRAY_VERTS_DECL = 4096;
-bool R_PushMesh( const mesh_t *mesh, bool vbo, meshfeatures_t features );
-void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones );
-void R_BackendSetPassMask( int mask );
-extern vec4_t inVertsArray[MAX_ARRAY_VERTS_DECL];
-extern vec4_t inNormalsArray[MAX_ARRAY_VERTS_DECL];
-void R_BackendStartFrame( void );
-void R_BackendEndFrame( void );
-void R_BackendResetCounters( void );
-void R_BackendBeginTriangleOutlines( void );
-void R_BackendEndTriangleOutlines( void );
+// Fills the back end's view record from `ri` and the current entity; called before every mesh
+// buffer the scene hands over.
+void R_ShareViewWithBackend( void );
 
-constexpr unsigned int MAX_ARRAY_VERTS = 4096;
-constexpr unsigned int MAX_ARRAY_ELEMS = 24576;
-
-struct backendacc_t {
-	unsigned int numVerts, numElems, numColors;
-};
-extern backendacc_t r_backacc;
+#include "ref_gl/r_backend.h"

@@ -292,6 +292,6 @@ bool R_PushSpritePoly( const meshbuffer_t *mb ) {
 }
 
 bool R_SpriteOverflow( void ) {
-	return r_backacc.numVerts + spr_mesh.numVerts > MAX_ARRAY_VERTS ||
-		r_backacc.numElems + spr_mesh.numElems > MAX_ARRAY_ELEMS;
+	return r_backacc.vertCount + spr_mesh.numVerts > MAX_ARRAY_VERTS ||
+		r_backacc.elemCount + spr_mesh.numElems > MAX_ARRAY_ELEMENTS;
 }

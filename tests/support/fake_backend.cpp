@@ -18,7 +18,7 @@ void Reset() {
 	pushes.clear();
 	renders.clear();
 	pushesSinceRender = 0;
-	r_backacc = backendacc_t{};
+	r_backacc = backend_counters_t{};
 }
 
 static int CurrentEntity( void ) {
@@ -41,8 +41,8 @@ extern "C" bool __wrap__Z10R_PushMeshPK6mesh_tbj( const mesh_t *mesh, bool vbo, 
 	}
 	pushes.push_back( p );
 	pushesSinceRender++;
-	r_backacc.numVerts += mesh->numVerts;
-	r_backacc.numElems += mesh->numElems;
+	r_backacc.vertCount += mesh->numVerts;
+	r_backacc.elemCount += mesh->numElems;
 	return true;
 }
 
@@ -51,5 +51,5 @@ extern "C" void __wrap__Z18R_RenderMeshBufferPK12meshbuffer_tPKv( const meshbuff
 	Matrix4_Copy( ri.objectMatrix, r.objectMatrix );
 	renders.push_back( r );
 	pushesSinceRender = 0;
-	r_backacc = backendacc_t{};
+	r_backacc = backend_counters_t{};
 }

@@ -158,6 +158,42 @@ static GLenum APIENTRY FakeCheckFramebufferStatusEXT( GLenum target ) {
 	return current.framebufferStatus;
 }
 
+// GLSL objects: every compile and link succeeds; sources are recorded as bytes; a uniform's
+// location is the order in which its name was first asked for.
+static std::vector<std::string> uniformNames;
+
+static GLhandleARB APIENTRY FakeCreateProgramObjectARB( void ) {
+	Record( "glCreateProgramObjectARB", {} );
+	return nextName++;
+}
+static GLhandleARB APIENTRY FakeCreateShaderObjectARB( GLenum kind ) {
+	Record( "glCreateShaderObjectARB", { (double)kind } );
+	return nextName++;
+}
+static void APIENTRY FakeShaderSourceARB( GLhandleARB shader, GLsizei count, const GLcharARB **strings, const GLint *lengths ) {
+	Record( "glShaderSourceARB", { (double)shader, (double)count, 0, 0 } );
+	for( GLsizei i = 0; i < count; i++ ) {
+		const size_t len = lengths && lengths[i] >= 0 ? (size_t)lengths[i] : strlen( strings[i] );
+		calls.back().data.insert( calls.back().data.end(), strings[i], strings[i] + len );
+	}
+}
+static void APIENTRY FakeGetObjectParameterivARB( GLhandleARB object, GLenum pname, GLint *params ) {
+	Record( "glGetObjectParameterivARB", { (double)object, (double)pname, 0 } );
+	*params = 1;
+}
+static GLint APIENTRY FakeGetUniformLocationARB( GLhandleARB program, const GLcharARB *name ) {
+	Record( "glGetUniformLocationARB", { (double)program, 0 } );
+	return UniformLocation( name );
+}
+
+int UniformLocation( const std::string &name ) {
+	for( size_t i = 0; i < uniformNames.size(); i++ )
+		if( uniformNames[i] == name )
+			return (int)i;
+	uniformNames.push_back( name );
+	return (int)uniformNames.size() - 1;
+}
+
 static std::map<std::string, void *> Entries() {
 	std::map<std::string, void *> entries;
 #define FAKE_ENTRY_CORE( name ) entries["gl" #name] = (void *)&Fake<fake_name_##name, decltype( qgl##name )>::Call;
@@ -184,6 +220,11 @@ static std::map<std::string, void *> Entries() {
 	entries["glTexSubImage2D"] = (void *)&FakeTexSubImage2D;
 	entries["glTexImage3D"] = (void *)&FakeTexImage3D;
 	entries["glTexImage3DEXT"] = (void *)&FakeTexImage3D;
+	entries["glCreateProgramObjectARB"] = (void *)&FakeCreateProgramObjectARB;
+	entries["glCreateShaderObjectARB"] = (void *)&FakeCreateShaderObjectARB;
+	entries["glShaderSourceARB"] = (void *)&FakeShaderSourceARB;
+	entries["glGetObjectParameterivARB"] = (void *)&FakeGetObjectParameterivARB;
+	entries["glGetUniformLocationARB"] = (void *)&FakeGetUniformLocationARB;
 	return entries;
 }
 

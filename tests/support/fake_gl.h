@@ -51,6 +51,8 @@ std::vector<Call> &Calls();
 void ClearCalls();
 size_t Count( const std::string &name );
 std::vector<Call> CallsOf( const std::string &name );
+// The location the fake driver gives a uniform of this name (the same in every program).
+int UniformLocation( const std::string &name );
 // The names of the calls recorded so far, in order.
 std::vector<std::string> Names();
 

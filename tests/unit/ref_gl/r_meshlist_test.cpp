@@ -115,9 +115,9 @@ TEST_F( RefMeshList, OverflowComparesTheBackEndsCountsWithBothBuffers ) {
 	a.numVerts = 2048;
 	b.numVerts = 2048;
 	EXPECT_FALSE( R_MeshOverflow2( &a, &b ) );
-	r_backacc.numVerts = 1;
+	r_backacc.vertCount = 1;
 	EXPECT_TRUE( R_MeshOverflow2( &a, &b ) );
-	r_backacc = backendacc_t{};
+	r_backacc = backend_counters_t{};
 	a.numElems = 0x3000;
 	b.numElems = 0x3001;
 	EXPECT_TRUE( R_MeshOverflow2( &a, &b ) );

@@ -35,6 +35,24 @@ TEST_F( RefSceneGL, RawFrameOfTwoByTwoFillsItsQuarters ) {
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
 }
 
+TEST_F( RefSceneGL, StretchPicThroughTheBackEndKeepsItsColour ) {
+	PutGameFile( "scripts/pics.shader",
+		"gfx/tinted\n{\nnopicmip\n{\nmap $whiteimage\nrgbgen vertex\nalphagen vertex\n}\n}\n" );
+	ASSERT_EQ( StartVideo(), 0 );
+	shader_s *pic = R_RegisterPic( "gfx/tinted" );
+	ASSERT_NE( pic, nullptr );
+	R_BeginFrame( 0, 1 );
+	const float colour[4] = { 1, 0.5f, 0, 1 };
+	R_DrawStretchPic( kWidth / 4, kHeight / 4, kWidth / 2, kHeight / 2, 0, 0, 1, 1, colour, pic );
+	R_Set2DMode( false ); // hands the batched picture to the back end
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 2, kHeight / 2 ), 1, 0.5f, 0 ) );
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 4 + 2, kHeight / 4 + 2 ), 1, 0.5f, 0 ) );
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 8, kHeight / 8 ), 0, 0, 0 ) ) << "outside the picture";
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth * 7 / 8, kHeight * 7 / 8 ), 0, 0, 0 ) ) << "outside the picture";
+	R_EndFrame();
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
 TEST_F( RefSceneGL, ClearThenPolyBlendTintsTheView ) {
 	ASSERT_EQ( StartVideo(), 0 );
 	R_BeginFrame( 0, 1 );

@@ -1,0 +1,570 @@
+// The back end over the recording GL: mesh pushing into the arrays, wave tables and noise,
+// deforms and texture-matrix modifiers, colour and alpha generation, pass stacking on units.
+#include <cmath>
+#include <cstdlib>
+
+#include "ref_gl/r_backend.h"
+#include "support/print_capture.h"
+#include "support/ref_fake_env.h"
+
+namespace {
+
+class Backend : public RefFakeGL {
+protected:
+	static constexpr int kShaderSlot = 4000;
+
+	void SetUp() override {
+		RefFakeGL::SetUp();
+		StartFull();
+		memset( &r_backView, 0, sizeof( r_backView ) );
+		R_ClearArrays();
+		for( auto &c : r_lightStyles )
+			VectorSet( c.rgb, 1, 1, 1 );
+	}
+	void TearDown() override {
+		memset( &r_shaders[kShaderSlot], 0, sizeof( shader_t ) );
+		memset( &r_backView, 0, sizeof( r_backView ) );
+		RefFakeGL::TearDown();
+	}
+
+	// A quad of four vertices at x offset dx, with normals along +z and colours (10, 20, 30, 40).
+	struct Quad {
+		vec4_t xyz[4], normals[4];
+		vec2_t st[4];
+		byte_vec4_t colors[4];
+		elem_t elems[6] = { 0, 1, 2, 0, 2, 3 };
+		mesh_t mesh{};
+		explicit Quad( float dx = 0 ) {
+			for( int i = 0; i < 4; i++ ) {
+				Vector4Set( xyz[i], dx + ( i == 1 || i == 2 ), (float)( i >= 2 ), 0, 1 );
+				Vector4Set( normals[i], 0, 0, 1, 0 );
+				st[i][0] = xyz[i][0];
+				st[i][1] = xyz[i][1];
+				colors[i][0] = 10, colors[i][1] = 20, colors[i][2] = 30, colors[i][3] = 40;
+			}
+			mesh.numVerts = 4;
+			mesh.xyzArray = xyz;
+			mesh.normalsArray = normals;
+			mesh.stArray = st;
+			mesh.colorsArray[0] = colors;
+			mesh.numElems = 6;
+			mesh.elems = elems;
+		}
+	};
+
+	// Installs a shader of the given passes in a free slot and gives the buffer that draws it.
+	meshbuffer_t Buffer( std::vector<shaderpass_t> &passes, int sort = SHADER_SORT_OPAQUE, int flags = 0 ) {
+		shader_t &s = r_shaders[kShaderSlot];
+		memset( &s, 0, sizeof( s ) );
+		static char name[] = "test";
+		s.name = name;
+		s.sort = sort;
+		s.flags = flags;
+		s.numpasses = (uint16_t)passes.size();
+		s.passes = passes.data();
+		meshbuffer_t mb{};
+		mb.shaderkey = kShaderSlot;
+		mb.infokey = 1;
+		return mb;
+	}
+
+	static shaderpass_t Pass( unsigned int flags, int rgbgen = RGB_GEN_IDENTITY, int alphagen = ALPHA_GEN_IDENTITY ) {
+		static shaderfunc_t noFunc;
+		shaderpass_t p{};
+		p.flags = flags;
+		p.rgbgen.type = (uint16_t)rgbgen;
+		p.rgbgen.func = &noFunc;
+		p.alphagen.type = (uint16_t)alphagen;
+		p.alphagen.func = &noFunc;
+		p.tcgen = TC_GEN_BASE;
+		p.images[0] = r_whitetexture;
+		return p;
+	}
+
+	static size_t Draws() {
+		return fakegl::Count( "glDrawRangeElementsEXT" ) + fakegl::Count( "glDrawElements" );
+	}
+};
+
+TEST_F( Backend, WaveTablesAndTheirLookups ) {
+	EXPECT_FLOAT_EQ( R_FastSin( 0.25f ), 1.0f );
+	EXPECT_FLOAT_EQ( R_FastSin( 1.25f ), 1.0f );
+	EXPECT_FLOAT_EQ( R_FastSin( -0.75f ), 1.0f );
+	EXPECT_FLOAT_EQ( R_TableForFunc( SHADER_FUNC_SQUARE )[FTABLE_SIZE / 2], -1.0f );
+	EXPECT_EQ( R_TableForFunc( SHADER_FUNC_NOISE ), r_sintable );
+	EXPECT_EQ( R_TableForFunc( SHADER_FUNC_RAMP ), r_sintable );
+	EXPECT_FLOAT_EQ( R_TableForFunc( SHADER_FUNC_TRIANGLE )[FTABLE_SIZE / 4], 1.0f );
+	EXPECT_FLOAT_EQ( R_TableForFunc( SHADER_FUNC_TRIANGLE )[FTABLE_SIZE * 3 / 4], -1.0f );
+	EXPECT_FLOAT_EQ( R_TableForFunc( SHADER_FUNC_INVERSESAWTOOTH )[0], 1.0f );
+
+	// The byte table has 255 steps a turn, so a quarter turn is not exact.
+	const uint8_t latlong[2] = { 0, 0 };
+	vec3_t n;
+	R_LatLongToNorm( latlong, n );
+	EXPECT_FLOAT_EQ( n[0], 0.0f );
+	EXPECT_FLOAT_EQ( n[1], 0.0f );
+	EXPECT_FLOAT_EQ( n[2], std::sin( 2.0f * (float)M_PI * 64 / 255 ) );
+	EXPECT_LT( n[2], 1.0f );
+	EXPECT_NEAR( r_sintableByte[255], 0.0f, 1e-6 );
+}
+
+TEST_F( Backend, NoiseIsOurOwnAndLeavesTheLibraryGeneratorAlone ) {
+	srand( 77 );
+	const int expected = rand();
+	srand( 77 );
+	float table[NOISE_SIZE];
+	memcpy( table, r_noisetable, sizeof( table ) );
+	R_BackendInitNoise();
+	EXPECT_EQ( rand(), expected );
+	EXPECT_EQ( 0, memcmp( table, r_noisetable, sizeof( table ) ) ) << "the same seed gives the same tables";
+	for( int i = 0; i < NOISE_SIZE; i++ ) {
+		EXPECT_GE( r_noisetable[i], -1.0f );
+		EXPECT_LT( r_noisetable[i], 1.0f );
+		EXPECT_GE( r_noiseperm[i], 0 );
+		EXPECT_LE( r_noiseperm[i], 254 );
+	}
+	// On the lattice the noise is a table entry; between points it stays within the range.
+	for( float t : { 0.0f, 0.3f, 1.7f, -2.2f } ) {
+		const float v = R_BackendGetNoiseValue( 0.5f, 1.25f, -3.5f, t );
+		EXPECT_GE( v, -1.0f );
+		EXPECT_LE( v, 1.0f );
+	}
+}
+
+TEST_F( Backend, FloatToByte ) {
+	const struct { float in; int out; } cases[] = {
+		{ 1.0f, 255 }, { 0.5f, 128 }, { 0.998f, 255 }, { 0.996f, 255 }, { 0.99f, 253 }, { 0.0f, 0 },
+		{ -0.5f, 0 }, { -0.001f, 0 }, { 40000.0f, 255 }, { 3.0f, 255 },
+	};
+	for( const auto &c : cases )
+		EXPECT_EQ( R_FloatToByte( c.in ), c.out ) << c.in;
+}
+
+TEST_F( Backend, ElementPatternsAndBatchOffsets ) {
+	Quad a, b( 2 );
+	// A fan of 3 vertices gives one triangle; quads of 8 vertices give 12 elements.
+	mesh_t fan = a.mesh;
+	fan.numVerts = 3;
+	fan.numElems = 0;
+	fan.elems = nullptr;
+	ASSERT_TRUE( R_PushMesh( &fan, false, MF_TRIFAN ) );
+	EXPECT_EQ( r_backacc.elemCount, 3u );
+	R_ClearArrays();
+
+	vec4_t eight[8] = {};
+	mesh_t quads{};
+	quads.numVerts = 8;
+	quads.xyzArray = eight;
+	ASSERT_TRUE( R_PushMesh( &quads, false, MF_QUAD ) );
+	EXPECT_EQ( r_backacc.elemCount, 12u );
+	const elem_t second[6] = { 4, 5, 6, 4, 6, 7 };
+	EXPECT_EQ( 0, memcmp( inElemsArray + 6, second, sizeof( second ) ) );
+	R_ClearArrays();
+
+	// Two batched meshes: the second one's elements and vertices follow the first.
+	ASSERT_TRUE( R_PushMesh( &a.mesh, false, MF_STCOORDS | MF_COLORS ) );
+	ASSERT_TRUE( R_PushMesh( &b.mesh, false, MF_STCOORDS | MF_COLORS | MF_STATIC_MESH ) );
+	EXPECT_FALSE( r_features & MF_STATIC_MESH ) << "batched meshes are never used in place";
+	EXPECT_EQ( r_backacc.vertCount, 8u );
+	EXPECT_EQ( r_backacc.elemCount, 12u );
+	EXPECT_EQ( elemsArray, inElemsArray );
+	EXPECT_EQ( inElemsArray[6], 4u );
+	EXPECT_EQ( inElemsArray[11], 7u );
+	EXPECT_FLOAT_EQ( inVertsArray[5][0], 3.0f );
+	EXPECT_FLOAT_EQ( inCoordsArray[5][0], 3.0f );
+	EXPECT_EQ( inColorsArray[0][7][3], 40 );
+
+	// Nothing drawable: no positions, or no elements without a generated pattern.
+	R_ClearArrays();
+	mesh_t noPositions = a.mesh;
+	noPositions.xyzArray = nullptr;
+	mesh_t noElems = a.mesh;
+	noElems.numElems = 0;
+	EXPECT_FALSE( R_PushMesh( &noPositions, false, 0 ) );
+	EXPECT_FALSE( R_PushMesh( &noElems, false, 0 ) );
+	EXPECT_EQ( r_backacc.vertCount, 0u );
+}
+
+TEST_F( Backend, NonBatchedMeshesAreUsedInPlaceOrCopiedForDeforms ) {
+	Quad a;
+	ASSERT_TRUE( R_PushMesh( &a.mesh, true, MF_NORMALS | MF_STCOORDS | MF_COLORS ) );
+	EXPECT_EQ( r_features & ( MF_NONBATCHED | MF_STATIC_MESH ), MF_NONBATCHED | MF_STATIC_MESH );
+	EXPECT_EQ( vertsArray, a.xyz );
+	EXPECT_EQ( normalsArray, a.normals );
+	EXPECT_EQ( coordsArray, a.st );
+	EXPECT_EQ( colorArray, a.colors );
+	EXPECT_EQ( elemsArray, a.elems );
+	EXPECT_EQ( r_backacc.elemCount, 6u );
+	R_ClearArrays();
+
+	// Not in place but drawn alone with a deform: positions and normals are copied and the
+	// wave moves the copies only.
+	ASSERT_TRUE( R_PushMesh( &a.mesh, false, MF_NONBATCHED | MF_NORMALS | MF_DEFORMVS ) );
+	EXPECT_EQ( vertsArray, inVertsArray );
+	EXPECT_EQ( normalsArray, inNormalsArray );
+	std::vector<shaderpass_t> passes;
+	meshbuffer_t mb = Buffer( passes );
+	deformv_t wave{};
+	wave.type = DEFORMV_WAVE;
+	wave.args[0] = 1;
+	wave.func.type = SHADER_FUNC_SIN;
+	wave.func.args[0] = 2; // base 2, amplitude 1, frequency 0: every vertex by the same amount
+	wave.func.args[1] = 1;
+	r_shaders[kShaderSlot].numdeforms = 1;
+	r_shaders[kShaderSlot].deforms = &wave;
+	r_back.currentShader = &r_shaders[kShaderSlot];
+	R_DeformVertices();
+	for( int i = 0; i < 4; i++ ) {
+		EXPECT_FLOAT_EQ( inVertsArray[i][2], 2.0f );
+		EXPECT_FLOAT_EQ( a.xyz[i][2], 0.0f );
+	}
+	(void)mb;
+}
+
+TEST_F( Backend, PushesBeyondTheArraysAreRefused ) {
+	static vec4_t many[MAX_ARRAY_VERTS + 1];
+	static elem_t elems[MAX_ARRAY_ELEMENTS];
+	mesh_t big{};
+	big.xyzArray = many;
+	big.elems = elems;
+	big.numVerts = 4000;
+	big.numElems = 6;
+	PrintCapture capture;
+	developer = Cvar_Get( "developer", "1", 0 );
+	Cvar_ForceSet( "developer", "1" );
+	ASSERT_TRUE( R_PushMesh( &big, false, 0 ) );
+	big.numVerts = 97; // 4097 in all
+	EXPECT_FALSE( R_PushMesh( &big, false, 0 ) );
+	EXPECT_FALSE( R_PushMesh( &big, false, MF_NONBATCHED | MF_DEFORMVS ) );
+	big.numVerts = 96;
+	EXPECT_TRUE( R_PushMesh( &big, false, 0 ) ) << "exactly 4096 vertices fit";
+	EXPECT_EQ( r_backacc.vertCount, 4096u );
+	R_ClearArrays();
+
+	big.numVerts = 4;
+	big.numElems = 60000 % 65536; // more elements than the arrays hold
+	EXPECT_FALSE( R_PushMesh( &big, false, 0 ) );
+	mesh_t fan{};
+	fan.xyzArray = many;
+	fan.numVerts = 4096;
+	ASSERT_TRUE( R_PushMesh( &fan, false, MF_TRIFAN ) );
+	EXPECT_FALSE( R_PushMesh( &fan, false, MF_TRIFAN ) );
+	EXPECT_NE( capture.Text().find( "do not fit" ), std::string::npos );
+	EXPECT_EQ( r_backacc.vertCount, 4096u );
+	Cvar_ForceSet( "developer", "0" );
+	developer = nullptr;
+}
+
+TEST_F( Backend, TexCoordModifiers ) {
+	shaderpass_t pass = Pass( 0 );
+	tcmod_t mod{};
+	pass.numtcmods = 1;
+	pass.tcmods = &mod;
+	r_back.shaderTime = 3.0f;
+
+	mat4x4_t m;
+	mod.type = TC_MOD_SCROLL;
+	mod.args[0] = 0.5f;
+	Matrix4_Identity( m );
+	R_ApplyTCMods( &pass, m );
+	EXPECT_FLOAT_EQ( m[12], 0.5f ) << "1.5 reduced to its fraction";
+	pass.program_type = GLSL_PROGRAM_TYPE_DISTORTION;
+	Matrix4_Identity( m );
+	R_ApplyTCMods( &pass, m );
+	EXPECT_FLOAT_EQ( m[12], 1.5f );
+	pass.program_type = 0;
+
+	// A stretch whose value is 0 keeps the scale at 1.
+	mod = tcmod_t{};
+	mod.type = TC_MOD_STRETCH;
+	mod.args[0] = SHADER_FUNC_SIN;
+	Matrix4_Identity( m );
+	R_ApplyTCMods( &pass, m );
+	EXPECT_FLOAT_EQ( m[0], 1.0f );
+	EXPECT_FLOAT_EQ( m[12], 0.0f );
+
+	// Rotation by a quarter turn about the texture centre maps (1, 0) to (1, 1).
+	mod = tcmod_t{};
+	mod.type = TC_MOD_ROTATE;
+	mod.args[0] = 0.25f;
+	r_back.shaderTime = 1.0f;
+	Matrix4_Identity( m );
+	R_ApplyTCMods( &pass, m );
+	const float s = m[0] * 1 + m[4] * 0 + m[12], t = m[1] * 1 + m[5] * 0 + m[13];
+	EXPECT_NEAR( s, 1.0f, 1e-5 );
+	EXPECT_NEAR( t, 1.0f, 1e-5 );
+
+	// Scale, then transform, in order.
+	tcmod_t two[2] = {};
+	two[0].type = TC_MOD_SCALE;
+	two[0].args[0] = 2, two[0].args[1] = 3;
+	two[1].type = TC_MOD_TRANSFORM;
+	two[1].args[0] = 1, two[1].args[1] = 1, two[1].args[4] = 0.25f, two[1].args[5] = 0.5f;
+	pass.numtcmods = 2;
+	pass.tcmods = two;
+	Matrix4_Identity( m );
+	R_ApplyTCMods( &pass, m );
+	EXPECT_FLOAT_EQ( m[0], 2.0f );
+	EXPECT_FLOAT_EQ( m[5], 3.0f );
+	EXPECT_FLOAT_EQ( m[12], 0.25f );
+	EXPECT_FLOAT_EQ( m[13], 0.5f );
+}
+
+TEST_F( Backend, ColourGenerators ) {
+	Quad q;
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_COLORS | MF_NORMALS ) );
+	r_back.overbrightShift = 0;
+	r_back.lightStyle = nullptr;
+	r_back.vertexFog = nullptr;
+
+	// Vertex colours without blending, fog or shift are used in place.
+	shaderpass_t vertex = Pass( 0, RGB_GEN_VERTEX );
+	R_ModifyColor( &vertex, false, false );
+	EXPECT_EQ( colorArray, inColorsArray[0] );
+	EXPECT_EQ( r_backacc.colorCount, 4u );
+	r_back.overbrightShift = 1;
+	R_ModifyColor( &vertex, false, false );
+	EXPECT_EQ( colorArray, colorArrayCopy );
+	EXPECT_EQ( colorArray[2][0], 5 );
+	EXPECT_EQ( colorArray[2][3], 255 );
+	r_back.overbrightShift = 0;
+
+	// A wave colour: base 0.5, amplitude 0.5, sine at a quarter and three quarters.
+	float white[3] = { 1, 1, 1 };
+	shaderfunc_t sine{ SHADER_FUNC_SIN, { 0.5f, 0.5f, 0, 1 } };
+	shaderpass_t wave = Pass( SHADERPASS_NOCOLORARRAY, RGB_GEN_WAVE );
+	wave.rgbgen.args = white;
+	wave.rgbgen.func = &sine;
+	r_back.shaderTime = 0.25f;
+	R_ModifyColor( &wave, false, false );
+	EXPECT_EQ( r_backacc.colorCount, 1u );
+	EXPECT_EQ( colorArray[0][0], 255 );
+	r_back.shaderTime = 0.75f;
+	R_ModifyColor( &wave, false, false );
+	EXPECT_EQ( colorArray[0][0], 0 );
+
+	// The world entity's colour bytes are 1.
+	shaderpass_t entity = Pass( SHADERPASS_NOCOLORARRAY, RGB_GEN_ENTITY );
+	memset( r_back.entityRGBA, 1, 4 );
+	R_ModifyColor( &entity, false, false );
+	EXPECT_EQ( colorArray[0][0], 1 );
+
+	// A negative constant component is black.
+	float constant[3] = { -0.5f, 0.5f, 2.0f };
+	shaderpass_t konst = Pass( SHADERPASS_NOCOLORARRAY, RGB_GEN_CONST );
+	konst.rgbgen.args = constant;
+	R_ModifyColor( &konst, false, false );
+	EXPECT_EQ( colorArray[0][0], 0 );
+	EXPECT_EQ( colorArray[0][1], 128 );
+	EXPECT_EQ( colorArray[0][2], 255 );
+
+	// Alpha is only made for passes that blend with it.
+	float dotRange[2] = { 0.2f, 0.8f };
+	shaderpass_t dot = Pass( GLSB_SRC_SRC_ALPHA | GLSB_DST_ONE_MINUS_SRC_ALPHA, RGB_GEN_IDENTITY, ALPHA_GEN_DOT );
+	dot.alphagen.args = dotRange;
+	VectorSet( &r_backView.viewAxis[0], 1, 0, 0 ); // perpendicular to the +z normals
+	R_ModifyColor( &dot, false, false );
+	EXPECT_EQ( colorArray[0][3], R_FloatToByte( 0.2f ) );
+	dotRange[0] = 1, dotRange[1] = 0;
+	R_ModifyColor( &dot, false, false );
+	EXPECT_EQ( colorArray[3][3], 255 );
+	shaderpass_t dotOpaque = dot;
+	dotOpaque.flags = 0;
+	R_ModifyColor( &dotOpaque, false, false );
+	EXPECT_EQ( colorArray[3][3], 255 ) << "identity colour keeps alpha 255";
+
+	float half = 0.5f;
+	shaderpass_t alphaConst = Pass( GLSB_SRC_SRC_ALPHA | GLSB_DST_ONE_MINUS_SRC_ALPHA, RGB_GEN_VERTEX, ALPHA_GEN_CONST );
+	alphaConst.alphagen.args = &half;
+	R_ModifyColor( &alphaConst, false, false );
+	EXPECT_EQ( colorArray[1][0], 10 );
+	EXPECT_EQ( colorArray[1][3], 128 );
+}
+
+TEST_F( Backend, VertexFogDimsByDistance ) {
+	// The view inside a fog of distance 100, clear distance 0; a vertex 10 units ahead keeps 0.9.
+	Quad q;
+	for( auto &v : q.xyz )
+		Vector4Set( v, 10, 0, 0, 1 );
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_COLORS ) );
+	shader_t fogShader{};
+	fogShader.fog_dist = 100;
+	plane_t fogPlane{};
+	VectorSet( fogPlane.normal, 0, 0, 1 );
+	fogPlane.dist = 1000;
+	fog_t fog{};
+	fog.shader = &fogShader;
+	fog.visibleplane = &fogPlane;
+	r_backView.fogInView = &fog;
+	VectorSet( &r_backView.viewAxis[0], 1, 0, 0 );
+	r_back.currentShader = &fogShader;
+	r_back.vertexFog = &fog;
+	r_back.overbrightShift = 0;
+	shaderpass_t vertex = Pass( 0, RGB_GEN_EXACT_VERTEX );
+	R_ModifyColor( &vertex, false, false );
+	EXPECT_EQ( colorArray[0][0], ( 10 * (int)( 0.9f * 65535 ) ) >> 16 );
+	EXPECT_EQ( colorArray[0][1], ( 20 * (int)( 0.9f * 65535 ) ) >> 16 );
+	shaderpass_t blended = Pass( GLSB_SRC_SRC_ALPHA | GLSB_DST_ONE_MINUS_SRC_ALPHA, RGB_GEN_EXACT_VERTEX,
+		ALPHA_GEN_VERTEX );
+	R_ModifyColor( &blended, false, false );
+	EXPECT_EQ( colorArray[0][0], 10 ) << "a blending pass is fogged through its alpha";
+	EXPECT_EQ( colorArray[0][3], ( 40 * (int)( 0.9f * 65535 ) ) >> 16 );
+	r_back.vertexFog = nullptr;
+}
+
+TEST_F( Backend, StackingOnTextureUnits ) {
+	const unsigned int lightmap = SHADERPASS_LIGHTMAP | SHADERPASS_BLEND_MODULATE | GLSB_SRC_DST_COLOR | GLSB_DST_ZERO;
+	superlightstyle_t style{ 0, { 0, -1, -1, -1 }, { 0, 255, 255, 255 }, { 0, 255, 255, 255 }, {} };
+	image_t *lightmaps[1] = { r_whitetexture };
+	r_backView.superLightStyles = &style;
+	r_backView.numSuperLightStyles = 1;
+	r_backView.lightmapImages = lightmaps;
+	r_backView.numLightmapImages = 1;
+	r_backView.worldModel = true;
+
+	const struct {
+		const char *what;
+		std::vector<shaderpass_t> passes;
+		int units;
+		size_t draws;
+	} cases[] = {
+		{ "base and lightmap on two units", { Pass( SHADERPASS_BLEND_REPLACE ), Pass( lightmap ) }, 4, 1 },
+		{ "a lightmap with depth-equal after a base without", { Pass( SHADERPASS_BLEND_REPLACE ),
+			Pass( lightmap | GLSB_DEPTH_EQUAL ) }, 4, 2 },
+		{ "one unit draws every pass alone", { Pass( SHADERPASS_BLEND_REPLACE ), Pass( lightmap ) }, 1, 2 },
+		{ "alpha-tested top needs depth-equal", { Pass( SHADERPASS_BLEND_REPLACE | GLSB_ALPHA_GE128 ),
+			Pass( lightmap ) }, 4, 2 },
+		{ "add on add", { Pass( SHADERPASS_BLEND_ADD ), Pass( SHADERPASS_BLEND_ADD ), Pass( SHADERPASS_BLEND_ADD ) }, 4, 1 },
+		{ "modulate then add", { Pass( SHADERPASS_BLEND_MODULATE ), Pass( SHADERPASS_BLEND_ADD ) }, 4, 2 },
+		{ "a coloured pass does not join", { Pass( SHADERPASS_BLEND_REPLACE ),
+			Pass( SHADERPASS_BLEND_MODULATE, RGB_GEN_VERTEX ) }, 4, 2 },
+	};
+	for( const auto &c : cases ) {
+		glConfig.maxTextureUnits = c.units;
+		std::vector<shaderpass_t> passes = c.passes;
+		for( auto &p : passes )
+			if( p.flags & SHADERPASS_LIGHTMAP )
+				p.tcgen = TC_GEN_LIGHTMAP;
+		meshbuffer_t mb = Buffer( passes );
+		mb.sortkey = 1 << 10; // super light style 0
+		Quad q;
+		ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS | MF_LMCOORDS ) );
+		fakegl::ClearCalls();
+		R_RenderMeshBuffer( &mb, nullptr );
+		EXPECT_EQ( Draws(), c.draws ) << c.what;
+		EXPECT_EQ( r_backacc.vertCount, 0u ) << c.what;
+	}
+	glConfig.maxTextureUnits = 4;
+}
+
+TEST_F( Backend, LightStyleAboveOneExpandsIntoAdditivePasses ) {
+	const unsigned int lightmap = SHADERPASS_LIGHTMAP | SHADERPASS_BLEND_MODULATE | GLSB_SRC_DST_COLOR | GLSB_DST_ZERO;
+	superlightstyle_t style{ 0, { 0, -1, -1, -1 }, { 3, 255, 255, 255 }, { 3, 255, 255, 255 }, {} };
+	VectorSet( r_lightStyles[3].rgb, 2.5f, 2.5f, 2.5f );
+	r_back.lightStyle = &style;
+	r_backView.worldModel = true;
+	r_back.passCount = 0;
+	glConfig.maxTextureUnits = 1; // every pass on its own, so the stack shows each
+	std::vector<shaderpass_t> passes = { Pass( lightmap ) };
+	passes[0].tcgen = TC_GEN_LIGHTMAP;
+	Buffer( passes );
+	r_back.currentShader = &r_shaders[kShaderSlot];
+	Quad q;
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_LMCOORDS ) );
+	fakegl::ClearCalls();
+	R_StackShaderPasses( false, false, nullptr );
+	R_RenderAccumulatedPasses();
+	EXPECT_EQ( Draws(), 3u );
+	EXPECT_EQ( r_lightmapPasses[0].rgbgen.type, RGB_GEN_IDENTITY );
+	EXPECT_EQ( r_lightmapPasses[0].flags & SHADERPASS_BLENDMODE, SHADERPASS_BLEND_MODULATE );
+	EXPECT_EQ( r_lightmapPasses[1].rgbgen.type, RGB_GEN_IDENTITY );
+	EXPECT_EQ( r_lightmapPasses[1].flags & SHADERPASS_BLENDMODE, SHADERPASS_BLEND_ADD );
+	EXPECT_EQ( r_lightmapPasses[2].rgbgen.type, RGB_GEN_CONST );
+	EXPECT_FLOAT_EQ( r_lightmapPassesArgs[2][0], 0.5f );
+	glConfig.maxTextureUnits = 4;
+	R_ClearArrays();
+}
+
+TEST_F( Backend, DynamicLightPassesDrawAtOnceAndShadowViewsKeepDepthWriters ) {
+	PrintCapture capture;
+	std::vector<shaderpass_t> passes = { Pass( SHADERPASS_DLIGHT | SHADERPASS_BLEND_MODULATE ),
+		Pass( SHADERPASS_BLEND_MODULATE ) };
+	meshbuffer_t mb = Buffer( passes );
+	mb.dlightbits = 1;
+	Quad q;
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );
+	fakegl::ClearCalls();
+	R_RenderMeshBuffer( &mb, nullptr );
+	EXPECT_EQ( Draws(), 1u ) << "the light pass is the scene code's; the next pass draws alone";
+	EXPECT_NE( capture.Text().find( "R_AddDynamicLights: not built yet" ), std::string::npos );
+
+	r_backView.params = PASS_SHADOWMAP;
+	passes = { Pass( GLSB_DEPTH_WRITE | SHADERPASS_BLEND_REPLACE ), Pass( SHADERPASS_BLEND_ADD ) };
+	mb = Buffer( passes );
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );
+	fakegl::ClearCalls();
+	R_RenderMeshBuffer( &mb, nullptr );
+	EXPECT_EQ( Draws(), 1u );
+	r_backView.params = 0;
+}
+
+TEST_F( Backend, AnimatedPassFrames ) {
+	shaderpass_t pass = Pass( 0 );
+	image_t frames[4] = {};
+	pass.anim_fps = 10;
+	pass.anim_numframes = 4;
+	for( int i = 0; i < 4; i++ )
+		pass.images[i] = &frames[i];
+	r_back.shaderTime = 1.25f;
+	EXPECT_EQ( R_ShaderpassTex( &pass, 0 ), &frames[0] );
+	r_back.shaderTime = 1.35f;
+	EXPECT_EQ( R_ShaderpassTex( &pass, 0 ), &frames[1] );
+}
+
+TEST_F( Backend, EntityTimeAndSpeedsText ) {
+	std::vector<shaderpass_t> passes = { Pass( SHADERPASS_BLEND_MODULATE ) };
+	meshbuffer_t mb = Buffer( passes );
+	backend_entity_t ent{};
+	ent.shaderTime = 5000;
+	memset( ent.color, 200, 4 );
+	r_backView.currentEntity = &ent;
+	r_backView.time = 3000;
+	Quad q;
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );
+	R_RenderMeshBuffer( &mb, nullptr );
+	EXPECT_FLOAT_EQ( r_back.shaderTime, 0.0f ) << "an entity time in the future gives 0";
+	EXPECT_EQ( r_back.entityRGBA[0], 200 );
+	ent.world = true;
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );
+	R_RenderMeshBuffer( &mb, nullptr );
+	EXPECT_FLOAT_EQ( r_back.shaderTime, 3.0f );
+	EXPECT_EQ( r_back.entityRGBA[0], 1 );
+
+	// With r_drawelements 0 a world view draws nothing; a view without a world still draws.
+	Cvar_ForceSet( "r_drawelements", "0" );
+	r_backView.worldModel = true;
+	R_BackendStartFrame();
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );
+	R_RenderMeshBuffer( &mb, nullptr );
+	EXPECT_EQ( r_backacc.frameDraws, 0u );
+	r_backView.worldModel = false;
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );
+	R_RenderMeshBuffer( &mb, nullptr );
+	EXPECT_EQ( r_backacc.frameDraws, 1u );
+	Cvar_ForceSet( "r_drawelements", "1" );
+
+	r_backView.worldModel = true;
+	Cvar_ForceSet( "r_speeds", "7" );
+	R_BackendEndFrame();
+	const std::string seven = r_speeds_msg;
+	Cvar_ForceSet( "r_speeds", "1" );
+	R_BackendEndFrame();
+	EXPECT_EQ( seven, r_speeds_msg );
+	EXPECT_NE( seven.find( "   4 verts    2 tris    0 vboverts(  0%)" ), std::string::npos ) << seven;
+	R_BackendStartFrame();
+	R_BackendEndFrame();
+	EXPECT_NE( std::string( r_speeds_msg ).find( "vboverts(  0%)" ), std::string::npos );
+	Cvar_ForceSet( "r_speeds", "0" );
+}
+
+}  // namespace

@@ -304,7 +304,7 @@ extern int r_framecount;
 extern int r_viewcluster, r_oldviewcluster, r_viewarea;
 extern float r_farclip_min, r_farclip_bias;
 
-constexpr int MAX_CATEGORY_ENTITIES = 1024;
+constexpr int MAX_CATEGORY_ENTITIES = MAX_ENTITIES; // every entity may be of one kind
 constexpr int MAX_DEBUG_BOUNDS = 1024;
 extern entity_t *r_bmodelentities[MAX_CATEGORY_ENTITIES];
 extern int r_numbmodelentities;

@@ -1,7 +1,9 @@
-// The frame and scene on a real driver: a raw frame, clearing, poly blend, software gamma and
-// null-model axes, read back before the swap.
+// The frame and scene on a real driver: a raw frame, clearing, poly blend, software gamma,
+// null-model axes, sprites and high entity numbers, read back before the swap.
 #include "ref_gl/r_scene.h"
 #include "support/ref_window_env.h"
+
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,44 @@ protected:
 		VectorSet( rd.viewaxis[2], 0, 0, 1 );
 		rd.rdflags = SCENEFLAG_NOWORLDMODEL;
 		return rd;
+	}
+
+	// The whole window, row by row from the top.
+	static std::vector<RefPixel> ReadWindow() {
+		std::vector<RefPixel> all;
+		for( int y = 0; y < kHeight; y++ )
+			for( int x = 0; x < kWidth; x++ )
+				all.push_back( ReadPixel( x, y ) );
+		return all;
+	}
+
+	// A null model 100 units ahead, forward to the screen's right, up to the top.
+	static entity_t AxesAhead() {
+		entity_t e{};
+		e.scale = 1;
+		VectorSet( e.origin, 100, 0, 0 );
+		VectorSet( e.axis[0], 0, -1, 0 );
+		VectorSet( e.axis[1], 1, 0, 0 );
+		VectorSet( e.axis[2], 0, 0, 1 );
+		return e;
+	}
+
+	// Renders `fillers` null models behind the eye and then the axes ahead, so the axes are
+	// entity fillers + 1, and reads the picture back.
+	static std::vector<RefPixel> AxesAsEntity( int fillers ) {
+		R_BeginFrame( 0, 1 );
+		R_ClearScene();
+		entity_t behind = AxesAhead();
+		VectorSet( behind.origin, -100, 0, 0 );
+		for( int i = 0; i < fillers; i++ )
+			R_AddEntityToScene( &behind );
+		entity_t e = AxesAhead();
+		R_AddEntityToScene( &e );
+		refdef_t rd = View();
+		R_RenderScene( &rd );
+		std::vector<RefPixel> picture = ReadWindow();
+		R_EndFrame();
+		return picture;
 	}
 };
 
@@ -85,12 +125,7 @@ TEST_F( RefSceneGL, NullModelDrawsItsAxes ) {
 	ASSERT_EQ( StartVideo(), 0 );
 	R_BeginFrame( 0, 1 );
 	R_ClearScene();
-	entity_t e{};
-	e.scale = 1;
-	VectorSet( e.origin, 100, 0, 0 );
-	VectorSet( e.axis[0], 0, -1, 0 ); // forward: to the screen's right
-	VectorSet( e.axis[1], 1, 0, 0 );
-	VectorSet( e.axis[2], 0, 0, 1 );  // up: to the screen's top
+	entity_t e = AxesAhead();
 	R_AddEntityToScene( &e );
 	refdef_t rd = View();
 	R_RenderScene( &rd );
@@ -107,6 +142,50 @@ TEST_F( RefSceneGL, NullModelDrawsItsAxes ) {
 	EXPECT_NEAR( brightest( kWidth / 2, kHeight / 2 - 10, 0, 1, 2 ), 128, 4 ) << "blue up";
 	EXPECT_EQ( brightest( kWidth / 2 + 30, kHeight / 2, 1, 0, 0 ), 0 ) << "15 units long";
 	R_EndFrame();
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+TEST_F( RefSceneGL, SpriteDrawsItsShaderColourAroundItsOrigin ) {
+	PutGameFile( "scripts/sprites.shader",
+		"sprites/green\n{\nnopicmip\n{\nmap $whiteimage\nrgbgen entity\n}\n}\n" );
+	ASSERT_EQ( StartVideo(), 0 );
+	shader_s *green = R_RegisterShader( "sprites/green" );
+	ASSERT_NE( green, nullptr );
+	R_BeginFrame( 0, 1 );
+	R_ClearScene();
+	entity_t e{};
+	e.rtype = ENTKIND_SPRITE;
+	e.scale = 1;
+	e.radius = 20;
+	e.customShader = green;
+	Vector4Set( e.shaderRGBA, 0, 255, 0, 255 );
+	VectorSet( e.origin, 100, 0, 0 );
+	R_AddEntityToScene( &e );
+	refdef_t rd = View();
+	R_RenderScene( &rd );
+	// at distance 100 a radius of 20 reaches a fifth of the half width from the centre
+	const int half = kWidth / 2 / 5;
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 2, kHeight / 2 ), 0, 1, 0 ) );
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 2 - half + 2, kHeight / 2 - half + 2 ), 0, 1, 0 ) ) << "its corner";
+	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 2 + half + 3, kHeight / 2 ), 0, 0, 0 ) ) << "beyond its radius";
+	EXPECT_TRUE( ColourNear( ReadPixel( 5, 5 ), 0, 0, 0 ) );
+	R_EndFrame();
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+TEST_F( RefSceneGL, EntityFifteenHundredDrawsLikeEntityFiveHundred ) {
+	ASSERT_EQ( StartVideo(), 0 );
+	const std::vector<RefPixel> at500 = AxesAsEntity( 499 );
+	const std::vector<RefPixel> at1500 = AxesAsEntity( 1499 );
+	ASSERT_EQ( at500.size(), at1500.size() );
+	int lit = 0, differing = 0;
+	for( size_t i = 0; i < at500.size(); i++ ) {
+		const RefPixel &a = at500[i], &b = at1500[i];
+		lit += ( a.r | a.g | a.b ) != 0;
+		differing += std::abs( a.r - b.r ) > 4 || std::abs( a.g - b.g ) > 4 || std::abs( a.b - b.b ) > 4;
+	}
+	EXPECT_GT( lit, 20 ) << "the axes were drawn";
+	EXPECT_EQ( differing, 0 );
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
 }
 

@@ -1,5 +1,5 @@
 // The frame and scene on a real driver: a raw frame, clearing, poly blend, software gamma,
-// null-model axes, sprites and high entity numbers, read back before the swap.
+// null-model axes, sprites, occlusion queries and high entity numbers, read back before the swap.
 #include "ref_gl/r_scene.h"
 #include "support/ref_window_env.h"
 
@@ -169,6 +169,49 @@ TEST_F( RefSceneGL, SpriteDrawsItsShaderColourAroundItsOrigin ) {
 	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 2 - half + 2, kHeight / 2 - half + 2 ), 0, 1, 0 ) ) << "its corner";
 	EXPECT_TRUE( ColourNear( ReadPixel( kWidth / 2 + half + 3, kHeight / 2 ), 0, 0, 0 ) ) << "beyond its radius";
 	EXPECT_TRUE( ColourNear( ReadPixel( 5, 5 ), 0, 0, 0 ) );
+	R_EndFrame();
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+TEST_F( RefSceneGL, BoxBehindAnOccluderPassesNoSamples ) {
+	ASSERT_EQ( StartVideo(), 0 );
+	ASSERT_TRUE( glConfig.ext.occlusion_query );
+	R_BeginFrame( 0, 1 );
+	R_Set2DMode( false ); // depth tests are off in 2D
+	// A view's occlusion pass runs only over a world, so the view is set up here by hand.
+	const viewstate_t saved = ri;
+	ri.refdef = View();
+	R_IntersectScissor( glState.scissor, &ri.refdef, ri.scissor );
+	Vector4Set( ri.viewport, 0, 0, kWidth, kHeight );
+	R_SetupFrame();
+	R_SetupViewMatrices();
+	R_SetupFrustum();
+	R_SetupGL();
+	R_Clear( ~0 );
+	R_BeginOcclusionPass();
+
+	// a wall across the whole view 50 units ahead
+	static vec4_t wall[4] = { { 50, 200, 200, 1 }, { 50, -200, 200, 1 }, { 50, -200, -200, 1 }, { 50, 200, -200, 1 } };
+	static elem_t wallElems[6] = { 0, 1, 2, 0, 2, 3 }; // wound so the occluder's face culling keeps it
+	mesh_t mesh{};
+	mesh.numVerts = 4;
+	mesh.xyzArray = wall;
+	mesh.numElems = 6;
+	mesh.elems = wallElems;
+	ri.currententity = r_worldent;
+	R_AddOccludingSurface( &mesh, false, R_OcclusionShader() );
+
+	const vec3_t behindMins = { 90, -10, -10 }, behindMaxs = { 110, 10, 10 };
+	const vec3_t frontMins = { 20, -5, -5 }, frontMaxs = { 30, 5, 5 };
+	const int behind = R_IssueOcclusionQuery( 0, r_worldent, behindMins, behindMaxs );
+	const int front = R_IssueOcclusionQuery( 1, r_worldent, frontMins, frontMaxs );
+	R_EndOcclusionPass();
+	ASSERT_EQ( behind, 0 );
+	ASSERT_EQ( front, 1 );
+	EXPECT_EQ( R_GetOcclusionQueryResult( behind, true ), 0u ) << "hidden by the wall";
+	EXPECT_GT( R_GetOcclusionQueryResult( front, true ), 0u ) << "in front of the wall";
+	R_EndGL();
+	ri = saved;
 	R_EndFrame();
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
 }

@@ -863,17 +863,8 @@ const as_class_descriptor_t asGametypeClassDescriptor = {
 
 //
 // cItem, cTeam, cStats, cBot: records of the item table, the teams, the statistics and the
-// bots; the script reaches them only through the game, and its references are not counted.
+// bots, or ones the script made for itself.
 //
-
-
-static const as_behavior_t gameRecordBehaviors[] = {
-	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asGameRecord_AddRef ), OBJLAST },
-	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asGameRecord_Release ), OBJLAST },
-	{ 0, nullptr, nullptr, 0 },
-};
-static const as_method_t noMethods[] = { { nullptr, nullptr, 0 } };
-static const as_property_t noProperties[] = { { nullptr, 0 } };
 
 // An item record's last two words are the script's: the reference count, then made-by-script.
 static itemdef_t *G_asItem_Factory( void ) {
@@ -1086,8 +1077,8 @@ const as_class_descriptor_t asScoreStatsClassDescriptor = {
 	scorestats_Properties, nullptr, nullptr,
 };
 //
-// cBot: the bot state inside a bot's entity. The record carries no script reference words, so
-// the script can make none of its own; every handle it holds came from cClient.getBot.
+// cBot: the bot state inside a bot's entity, or one the script made for itself (which belongs
+// to no entity: its methods act on the record alone).
 //
 
 static void G_asBot_ClearGoalWeights( ai_botstate_t *ai ) {
@@ -1130,7 +1121,14 @@ static const as_property_t asbot_Properties[] = {
 	{ nullptr, 0 },
 };
 
+static const as_behavior_t asbot_ObjectBehaviors[] = {
+	{ ANGEL_BEHAVE_FACTORY, "cBot @ f()", ASFUNC( G_asRecord_Factory<ai_botstate_t> ), ANGEL_CALL_CDECL },
+	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asRecord_AddRef<ai_botstate_t> ), OBJLAST },
+	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asRecord_Release<ai_botstate_t> ), OBJLAST },
+	{ 0, nullptr, nullptr, 0 },
+};
+
 const as_class_descriptor_t asBotClassDescriptor = {
-	"cBot", ANGEL_OBJ_REF, sizeof( ai_botstate_t ), noFuncdefs, gameRecordBehaviors, asbot_Methods, asbot_Properties,
+	"cBot", ANGEL_OBJ_REF, sizeof( ai_botstate_t ), noFuncdefs, asbot_ObjectBehaviors, asbot_Methods, asbot_Properties,
 	nullptr, nullptr,
 };

@@ -656,8 +656,9 @@ TEST_F( GametypeScriptTest, InventoryGiveItemGoesThroughThePickup ) {
 	for( const auto &c : cases ) {
 		const int before = game.numentities;
 		const int held = RunScript( "int give( int, int )", { c.tag, c.count } );
-		if( c.tag >= 0 && c.tag < MAX_ITEMS )
+		if( c.tag >= 0 && c.tag < MAX_ITEMS ) {
 			EXPECT_EQ( held, c.expected ) << c.tag << " " << c.count;
+		}
 		for( int i = before; i < game.numentities; i++ )
 			EXPECT_FALSE( game.edicts[i].r.inuse ) << "the handed item is freed again";
 	}
@@ -693,6 +694,8 @@ const char *const kBotScript =
 	"  return 0; }\n"
 	"int itemWeight( int tag ) { return int( G_GetClient( 1 ).getBot().getItemWeight( G_GetItem( tag ) ) * 100 ); }\n"
 	"int nullItemWeight() { return int( G_GetClient( 1 ).getBot().getItemWeight( null ) * 100 ); }\n"
+	"int made() { cBot @b = cBot(); cBot @same = b; b.setGoalWeight( 2, 1 ); b.clearGoalWeights(); b.moveTypesMask = 5;\n"
+	"  return b.getGoalEnt( 0 ) is G_GetEntity( 1 ) && b.skill == 0 && b.currentNode == 0 && same.moveTypesMask == 5 ? 1 : 0; }\n"
 	"int properties() { cBot @b = G_GetClient( 1 ).getBot(); b.moveTypesMask = 0x13;\n"
 	"  return int( b.skill * 10 ) * 10000 + b.currentNode * 1000 + b.nextNode * 100\n"
 	"    + int( b.reactionTime + b.offensiveness + b.campiness + b.firerate ); }\n";
@@ -737,6 +740,7 @@ TEST_F( GametypeScriptTest, BotStateAndGoalsThroughTheScript ) {
 	EXPECT_EQ( RunScript( "int itemWeight( int )", { AMMO_BULLETS } ), 75 );
 	EXPECT_EQ( RunScript( "int nullItemWeight()" ), 0 );
 
+	EXPECT_EQ( RunScript( "int made()" ), 1 ) << "a zero-filled state of the script's own";
 	bot->ai.skill = 0.5f;
 	bot->ai.currentNode = 3;
 	bot->ai.next_node = 2;

@@ -3,6 +3,8 @@
 #include <climits>
 
 #include "game/g_as_api.h"
+#include "game/ai/ai_local.h"
+#include "game/g_mapents.h"
 #include "game/g_traps.h"
 
 #define OBJLAST ANGEL_CALL_CDECL_OBJLAST
@@ -74,6 +76,26 @@ static bool G_asEntity_IsBrushModel( const edict_t *ent ) {
 	return ent->s.modelindex && ent->s.modelindex < trap_CM_NumInlineModels();
 }
 // Through the world's arrays: a record the script made itself is no entity of the world.
+// Goal entities are the world's: a record the script made is never put into the bots' goal list.
+static void G_asEntity_AddAIGoalCustom( bool customReach, edict_t *ent ) {
+	if( !G_asCheckedEntity( ent ) )
+		return;
+	if( customReach )
+		AI_AddGoalEntityCustom( ent );
+	else
+		AI_AddGoalEntity( ent );
+}
+static void G_asEntity_AddAIGoal( edict_t *ent ) {
+	G_asEntity_AddAIGoalCustom( false, ent );
+}
+static void G_asEntity_RemoveAIGoal( edict_t *ent ) {
+	if( G_asCheckedEntity( ent ) )
+		AI_RemoveGoalEntity( ent );
+}
+static void G_asEntity_ReachedAIGoal( edict_t *ent ) {
+	if( G_asCheckedEntity( ent ) )
+		AI_ReachedEntity( ent );
+}
 static void G_asEntity_Free( edict_t *ent ) {
 	if( G_asCheckedEntity( ent ) )
 		G_FreeEdict( ent );
@@ -271,6 +293,10 @@ static const as_method_t gedict_Methods[] = {
 	{ "void set_movedir()", ASFUNC( G_asEntity_SetMovedir ), OBJLAST },
 	{ "bool isBrushModel() const", ASFUNC( G_asEntity_IsBrushModel ), OBJLAST },
 	{ "void freeEntity()", ASFUNC( G_asEntity_Free ), OBJLAST },
+	{ "void addAIGoal( bool customReach )", ASFUNC( G_asEntity_AddAIGoalCustom ), OBJLAST },
+	{ "void addAIGoal()", ASFUNC( G_asEntity_AddAIGoal ), OBJLAST },
+	{ "void removeAIGoal()", ASFUNC( G_asEntity_RemoveAIGoal ), OBJLAST },
+	{ "void reachedAIGoal()", ASFUNC( G_asEntity_ReachedAIGoal ), OBJLAST },
 	{ "void linkEntity()", ASFUNC( G_asEntity_Link ), OBJLAST },
 	{ "void unlinkEntity()", ASFUNC( G_asEntity_Unlink ), OBJLAST },
 	{ "bool isGhosting() const", ASFUNC( G_asEntity_IsGhosting ), OBJLAST },
@@ -422,6 +448,9 @@ static bool G_asClient_IsBot( const game_client_t *client ) {
 	const edict_t *ent = G_asClient_GetEnt( client );
 	return ent && ( ent->r.svflags & SVF_FAKECLIENT ) && ent->ai.type == AI_TYPE_BOT;
 }
+static ai_botstate_t *G_asClient_GetBot( const game_client_t *client ) {
+	return G_asClient_IsBot( client ) ? &G_asClient_GetEnt( client )->ai : nullptr;
+}
 static void G_asClient_Respawn( bool ghost, game_client_t *client ) {
 	if( edict_t *ent = G_asClient_GetEnt( client ) )
 		G_ClientRespawn( ent, ghost );
@@ -510,6 +539,24 @@ static void G_asClient_InventorySetCount( int tag, int count, game_client_t *cli
 	}
 	client->ps.inventory[tag] = count;
 }
+// Items handed over by the script go through the ordinary pickup, so inventory maximums and the
+// game type's pickup score events hold as for an item lying in the world.
+static void G_asClient_InventoryGiveItemCount( int tag, int count, game_client_t *client ) {
+	const itemdef_t *item = tag >= 0 && tag < MAX_ITEMS ? GS_FindItemByTag( tag ) : nullptr;
+	edict_t *player = G_asClient_GetEnt( client );
+	if( !item || !( item->flags & ITFLAG_PICKABLE ) || !player )
+		return;
+	edict_t *drop = G_Spawn();
+	drop->r.solid = SOLID_TRIGGER;
+	drop->s.type = ET_ITEM;
+	drop->count = count < 0 ? item->quantity : count;
+	drop->item = item;
+	G_PickupItem( drop, player );
+	G_FreeEdict( drop );
+}
+static void G_asClient_InventoryGiveItem( int tag, game_client_t *client ) {
+	G_asClient_InventoryGiveItemCount( tag, -1, client );
+}
 static void G_asClient_InventoryClear( game_client_t *client ) {
 	memset( client->ps.inventory, 0, sizeof( client->ps.inventory ) );
 	client->ps.stats[STAT_WEAPON] = client->ps.stats[STAT_PENDING_WEAPON] = client->ps.stats[STAT_WEAPON_TIME] = 0;
@@ -549,6 +596,7 @@ static const as_method_t gameclient_Methods[] = {
 	{ "int get_playerNum() const", ASFUNC( G_asClient_PlayerNum ), OBJLAST },
 	{ "bool isReady() const", ASFUNC( G_asClient_IsReady ), OBJLAST },
 	{ "bool isBot() const", ASFUNC( G_asClient_IsBot ), OBJLAST },
+	{ "cBot @ getBot() const", ASFUNC( G_asClient_GetBot ), OBJLAST },
 	{ "int state() const", ASFUNC( G_asClient_State ), OBJLAST },
 	{ "void respawn( bool ghost )", ASFUNC( G_asClient_Respawn ), OBJLAST },
 	{ "void clearPlayerStateEvents()", ASFUNC( G_asClient_ClearPlayerStateEvents ), OBJLAST },
@@ -558,6 +606,8 @@ static const as_method_t gameclient_Methods[] = {
 	{ "int inventoryCount( int tag ) const", ASFUNC( G_asClient_InventoryCount ), OBJLAST },
 	{ "void inventorySetCount( int tag, int count )", ASFUNC( G_asClient_InventorySetCount ), OBJLAST },
 	{ "void inventoryClear()", ASFUNC( G_asClient_InventoryClear ), OBJLAST },
+	{ "void inventoryGiveItem( int tag, int count )", ASFUNC( G_asClient_InventoryGiveItemCount ), OBJLAST },
+	{ "void inventoryGiveItem( int tag )", ASFUNC( G_asClient_InventoryGiveItem ), OBJLAST },
 	{ "bool canSelectWeapon( int tag ) const", ASFUNC( G_asClient_CanSelectWeapon ), OBJLAST },
 	{ "void selectWeapon( int tag )", ASFUNC( G_asClient_SelectWeapon ), OBJLAST },
 	{ "void addAward( const String &in )", ASFUNC( G_asClient_AddAward ), OBJLAST },
@@ -813,17 +863,8 @@ const as_class_descriptor_t asGametypeClassDescriptor = {
 
 //
 // cItem, cTeam, cStats, cBot: records of the item table, the teams, the statistics and the
-// bots; the script reaches them only through the game, and its references are not counted.
+// bots, or ones the script made for itself.
 //
-
-
-static const as_behavior_t gameRecordBehaviors[] = {
-	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asGameRecord_AddRef ), OBJLAST },
-	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asGameRecord_Release ), OBJLAST },
-	{ 0, nullptr, nullptr, 0 },
-};
-static const as_method_t noMethods[] = { { nullptr, nullptr, 0 } };
-static const as_property_t noProperties[] = { { nullptr, 0 } };
 
 // An item record's last two words are the script's: the reference count, then made-by-script.
 static itemdef_t *G_asItem_Factory( void ) {
@@ -1035,6 +1076,59 @@ const as_class_descriptor_t asScoreStatsClassDescriptor = {
 	"cStats", ANGEL_OBJ_REF, sizeof( score_stats_t ), noFuncdefs, scorestats_ObjectBehaviors, scorestats_Methods,
 	scorestats_Properties, nullptr, nullptr,
 };
+//
+// cBot: the bot state inside a bot's entity, or one the script made for itself (which belongs
+// to no entity: its methods act on the record alone).
+//
+
+static void G_asBot_ClearGoalWeights( ai_botstate_t *ai ) {
+	memset( ai->goalWeights, 0, sizeof( ai->goalWeights ) );
+}
+static void G_asBot_ResetGoalWeights( ai_botstate_t *ai ) {
+	AI_ResetWeights( ai );
+}
+static void G_asBot_SetGoalWeight( int i, float weight, ai_botstate_t *ai ) {
+	if( i >= 0 && i < MAX_GOALENTS )
+		ai->goalWeights[i] = weight;
+}
+static edict_t *G_asBot_GetGoalEnt( int i, const ai_botstate_t * ) {
+	return AI_GetGoalEnt( i );
+}
+static float G_asBot_GetItemWeight( const itemdef_t *item, const ai_botstate_t *ai ) {
+	if( !item || item->tag < 0 || item->tag >= AI_STATUS_WEIGHTS )
+		return 0;
+	return ai->statusWeights[item->tag];
+}
+
+static const as_method_t asbot_Methods[] = {
+	{ "void clearGoalWeights()", ASFUNC( G_asBot_ClearGoalWeights ), OBJLAST },
+	{ "void resetGoalWeights()", ASFUNC( G_asBot_ResetGoalWeights ), OBJLAST },
+	{ "void setGoalWeight( int i, float weight )", ASFUNC( G_asBot_SetGoalWeight ), OBJLAST },
+	{ "cEntity @ getGoalEnt( int i ) const", ASFUNC( G_asBot_GetGoalEnt ), OBJLAST },
+	{ "float getItemWeight( cItem @item ) const", ASFUNC( G_asBot_GetItemWeight ), OBJLAST },
+	{ nullptr, nullptr, 0 },
+};
+
+static const as_property_t asbot_Properties[] = {
+	{ "const float skill", FIELD( ai_botstate_t, skill ) },
+	{ "const int currentNode", FIELD( ai_botstate_t, currentNode ) },
+	{ "const int nextNode", FIELD( ai_botstate_t, next_node ) },
+	{ "uint moveTypesMask", FIELD( ai_botstate_t, moveTypesMask ) },
+	{ "const float reactionTime", FIELD( ai_botstate_t, pers.reactionTime ) },
+	{ "const float offensiveness", FIELD( ai_botstate_t, pers.offensiveness ) },
+	{ "const float campiness", FIELD( ai_botstate_t, pers.campiness ) },
+	{ "const float firerate", FIELD( ai_botstate_t, pers.firerate ) },
+	{ nullptr, 0 },
+};
+
+static const as_behavior_t asbot_ObjectBehaviors[] = {
+	{ ANGEL_BEHAVE_FACTORY, "cBot @ f()", ASFUNC( G_asRecord_Factory<ai_botstate_t> ), ANGEL_CALL_CDECL },
+	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asRecord_AddRef<ai_botstate_t> ), OBJLAST },
+	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asRecord_Release<ai_botstate_t> ), OBJLAST },
+	{ 0, nullptr, nullptr, 0 },
+};
+
 const as_class_descriptor_t asBotClassDescriptor = {
-	"cBot", ANGEL_OBJ_REF, 0, noFuncdefs, gameRecordBehaviors, noMethods, noProperties, nullptr, nullptr,
+	"cBot", ANGEL_OBJ_REF, sizeof( ai_botstate_t ), noFuncdefs, asbot_ObjectBehaviors, asbot_Methods, asbot_Properties,
+	nullptr, nullptr,
 };

@@ -85,4 +85,8 @@ struct ai_botstate_t {
 	int is_swim, is_step, is_ladder, was_swim, was_step;
 	struct edict_s *goal_ent;   // the short-range goal entity
 	float yawSpeed;             // maximum turn rate, degrees per second
+
+	// the script's words: set on a state the script made itself; the game's own carry 0
+	int asFactored;
+	int asRefCount;
 };

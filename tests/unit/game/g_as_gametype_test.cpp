@@ -3,11 +3,14 @@
 // script-spawned entities, the API dump, garbage collection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "game/ai/ai_local.h"
 #include "game/g_as_api.h"
 #include "support/commands_fixture.h"
 #include "support/game_test_fixture.h"
@@ -83,12 +86,15 @@ protected:
 		return out;
 	}
 	// Runs a function of the loaded script that takes no arguments; its int result.
-	int RunScript( const char *decl ) {
+	int RunScript( const char *decl, std::initializer_list<int> args = {} ) {
 		angel_exports_t *as = fake.angelExport;
 		angel_funcid_t f = as->asGetFunctionByDecl( g_gametypeScript.asEngineHandle, "gametypes", decl );
 		EXPECT_NE( f, nullptr ) << decl;
 		const int ctx = as->asAdquireContext( g_gametypeScript.asEngineHandle );
 		as->asPrepare( ctx, f );
+		unsigned int arg = 0;
+		for( int value : args )
+			as->asSetArgDWord( ctx, arg++, (unsigned int)value );
 		EXPECT_EQ( as->asExecute( ctx ), ANGEL_EXECUTION_FINISHED ) << decl << fake.printed;
 		return as->asGetReturnDWord( ctx );
 	}
@@ -614,6 +620,140 @@ TEST_F( ScriptCommandsTest, RegisteredCommandsAndVotesGoToTheScript ) {
 	Type( 0, { "callvote", "gtvote", "ok" } );
 	Frames( 2 );
 	EXPECT_NE( fake.printed.find( "cmd 0 callvotepassed [\"gtvote\" \"ok\"] 2\n" ), std::string::npos ) << fake.printed;
+}
+
+}  // namespace
+
+namespace {
+
+const char *const kGiveScript =
+	"void GT_InitGametype() {}\n"
+	"int give( int tag, int count ) { cClient @c = G_GetClient( 0 ); if( count == -2 ) c.inventoryGiveItem( tag );\n"
+	"  else c.inventoryGiveItem( tag, count ); return c.inventoryCount( tag ); }\n";
+
+TEST_F( GametypeScriptTest, InventoryGiveItemGoesThroughThePickup ) {
+	AddGametype( "give", "give.as;", kGiveScript );
+	ASSERT_TRUE( G_asLoadGametypeScript( "give" ) ) << fake.printed << VornixHost::Printed();
+	const itemdef_t *bullets = GS_FindItemByTag( AMMO_BULLETS );
+	ASSERT_NE( bullets, nullptr );
+	ASSERT_TRUE( bullets->flags & ITFLAG_PICKABLE );
+	edict_t *player = &game.edicts[1];
+	player->r.inuse = true;
+	player->r.client = &game.clients[0];
+	player->r.solid = SOLID_YES;
+	game.clients[0].ps.inventory[AMMO_BULLETS] = 0;
+	const int max = bullets->inventoryMax > 0 ? bullets->inventoryMax : 255;
+	const struct {
+		int tag, count, expected;
+	} cases[] = {
+		{ AMMO_BULLETS, 20, std::min( 20, max ) },
+		{ AMMO_BULLETS, -2, std::min( 20 + bullets->quantity, max ) },  // the one-argument form
+		{ AMMO_BULLETS, -1, std::min( 20 + 2 * bullets->quantity, max ) },
+		{ AMMO_BULLETS, 100000, max },                                     // the pickup's maximum holds
+		{ -1, 5, 0 },
+		{ MAX_ITEMS, 5, 0 },
+	};
+	for( const auto &c : cases ) {
+		const int before = game.numentities;
+		const int held = RunScript( "int give( int, int )", { c.tag, c.count } );
+		if( c.tag >= 0 && c.tag < MAX_ITEMS ) {
+			EXPECT_EQ( held, c.expected ) << c.tag << " " << c.count;
+		}
+		for( int i = before; i < game.numentities; i++ )
+			EXPECT_FALSE( game.edicts[i].r.inuse ) << "the handed item is freed again";
+	}
+	// a player who cannot pick anything up (no model, not solid) gets nothing
+	player->r.solid = SOLID_NOT;
+	player->s.modelindex = 0;
+	EXPECT_EQ( RunScript( "int give( int, int )", { AMMO_BULLETS, 5 } ), max );
+	game.clients[0].ps.inventory[AMMO_BULLETS] = 0;
+	EXPECT_EQ( RunScript( "int give( int, int )", { AMMO_BULLETS, 5 } ), 0 );
+	G_asShutdownGametypeScript();
+}
+
+}  // namespace
+
+namespace {
+
+const char *const kBotScript =
+	"void GT_InitGametype() {}\n"
+	"int goals() { if( G_GetClient( 0 ).getBot() !is null ) return -1;\n"
+	"  cBot @b = G_GetClient( 1 ).getBot(); if( b is null ) return -2;\n"
+	"  cEntity @goal = G_GetEntity( 1 ); goal.addAIGoal(); if( b.getGoalEnt( 0 ) !is goal ) return -3;\n"
+	"  goal.addAIGoal( true ); if( b.getGoalEnt( 1 ) !is null ) return -4;\n"
+	"  if( b.getGoalEnt( -1 ) !is null || b.getGoalEnt( 1024 ) !is null ) return -5;\n"
+	"  goal.reachedAIGoal(); if( b.currentNode != -1 || b.nextNode != -1 ) return -6;\n"
+	"  goal.removeAIGoal(); if( b.getGoalEnt( 0 ) !is null ) return -7;\n"
+	"  cEntity @made = cEntity(); made.addAIGoal( true ); made.addAIGoal(); made.removeAIGoal(); made.reachedAIGoal();\n"
+	"  if( b.getGoalEnt( 0 ) !is null ) return -8;\n"
+	"  G_GetEntity( 1 ).addAIGoal( true ); return b.getGoalEnt( 0 ) is goal ? 1 : -9; }\n"
+	"int weights( int step ) { cBot @b = G_GetClient( 1 ).getBot();\n"
+	"  if( step == 0 ) { b.setGoalWeight( 3, 2.5 ); b.setGoalWeight( 1023, 1 ); b.setGoalWeight( 1024, 9 ); b.setGoalWeight( -1, 9 ); }\n"
+	"  if( step == 1 ) b.clearGoalWeights();\n"
+	"  if( step == 2 ) b.resetGoalWeights();\n"
+	"  return 0; }\n"
+	"int itemWeight( int tag ) { return int( G_GetClient( 1 ).getBot().getItemWeight( G_GetItem( tag ) ) * 100 ); }\n"
+	"int nullItemWeight() { return int( G_GetClient( 1 ).getBot().getItemWeight( null ) * 100 ); }\n"
+	"int made() { cBot @b = cBot(); cBot @same = b; b.setGoalWeight( 2, 1 ); b.clearGoalWeights(); b.moveTypesMask = 5;\n"
+	"  return b.getGoalEnt( 0 ) is G_GetEntity( 1 ) && b.skill == 0 && b.currentNode == 0 && same.moveTypesMask == 5 ? 1 : 0; }\n"
+	"int properties() { cBot @b = G_GetClient( 1 ).getBot(); b.moveTypesMask = 0x13;\n"
+	"  return int( b.skill * 10 ) * 10000 + b.currentNode * 1000 + b.nextNode * 100\n"
+	"    + int( b.reactionTime + b.offensiveness + b.campiness + b.firerate ); }\n";
+
+TEST_F( GametypeScriptTest, BotStateAndGoalsThroughTheScript ) {
+	AddGametype( "bots", "bots.as;", kBotScript );
+	ASSERT_TRUE( G_asLoadGametypeScript( "bots" ) ) << fake.printed << VornixHost::Printed();
+	edict_t *player = &game.edicts[1], *bot = &game.edicts[2];
+	for( int i = 0; i < 2; i++ ) {
+		edict_t *ent = &game.edicts[i + 1];
+		ent->r.inuse = true;
+		ent->r.client = &game.clients[i];
+		ent->classname = "player";
+	}
+	player->ai.type = AI_TYPE_BOT;  // a bot type alone makes no bot: it must be a fake client
+	bot->r.svflags |= SVF_FAKECLIENT;
+	bot->ai.type = AI_TYPE_BOT;
+	bot->ai.goal_node = -1;
+	bot->ai.currentNode = bot->ai.next_node = 4;
+	bot->ai.goalEnt = &nav.goalEnts[MAX_GOALENTS - 1];
+	const bool navLoaded = nav.loaded;
+	const int navGoals = nav.num_goalEnts;
+	nav.loaded = true;
+	nav.num_goalEnts = 0;
+
+	EXPECT_EQ( RunScript( "int goals()" ), 1 );
+	EXPECT_EQ( nav.num_goalEnts, 1 );
+	EXPECT_EQ( bot->ai.goalEnt, nullptr ) << "the bot heading for the reached goal dropped it";
+
+	RunScript( "int weights( int )", { 0 } );
+	EXPECT_FLOAT_EQ( bot->ai.goalWeights[3], 2.5f );
+	EXPECT_FLOAT_EQ( bot->ai.goalWeights[1023], 1.f );
+	EXPECT_FLOAT_EQ( bot->ai.goalWeights[0], 0.f );
+	RunScript( "int weights( int )", { 1 } );
+	EXPECT_FLOAT_EQ( bot->ai.goalWeights[3], 0.f );
+	EXPECT_FLOAT_EQ( bot->ai.goalWeights[1023], 0.f );
+	bot->ai.goalWeights[7] = 3;
+	RunScript( "int weights( int )", { 2 } );
+	EXPECT_FLOAT_EQ( bot->ai.goalWeights[7], 0.f ) << "reset gives the goals the weights of their items";
+
+	bot->ai.statusWeights[AMMO_BULLETS] = 0.75f;
+	EXPECT_EQ( RunScript( "int itemWeight( int )", { AMMO_BULLETS } ), 75 );
+	EXPECT_EQ( RunScript( "int nullItemWeight()" ), 0 );
+
+	EXPECT_EQ( RunScript( "int made()" ), 1 ) << "a zero-filled state of the script's own";
+	bot->ai.skill = 0.5f;
+	bot->ai.currentNode = 3;
+	bot->ai.next_node = 2;
+	bot->ai.pers.reactionTime = 100;
+	bot->ai.pers.offensiveness = 20;
+	bot->ai.pers.campiness = 3;
+	bot->ai.pers.firerate = 4;
+	EXPECT_EQ( RunScript( "int properties()" ), 5 * 10000 + 3000 + 200 + 127 );
+	EXPECT_EQ( bot->ai.moveTypesMask, 0x13u );
+
+	nav.num_goalEnts = navGoals;
+	nav.loaded = navLoaded;
+	G_asShutdownGametypeScript();
 }
 
 }  // namespace

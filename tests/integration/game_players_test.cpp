@@ -118,7 +118,7 @@ TEST( GamePlayers, TwoClientsJoinAndOneShootsTheOtherUntilTheObituaryAndScoreArr
 	const int port = testsupport::FreeUdpPort();
 	testsupport::ProcessRunner proc;
 	ASSERT_TRUE( proc.Start( ARDVEX_BIN,
-		testsupport::StagedServerArgs( ARDVEX_BIN, port, { "+set", "g_instagib", "1", "+set", "g_countdown_time", "1" } ),
+		testsupport::StagedServerArgs( ARDVEX_BIN, port, { "+set", "g_instagib", "1", "+set", "g_countdown_time", "1", "+set", "sv_cheats", "1" } ),
 		testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
 		<< proc.Error();
 	ASSERT_TRUE( proc.WaitForOutput( "-------------------------------------", 20000 ) ) << proc.Stdout();
@@ -148,6 +148,12 @@ TEST( GamePlayers, TwoClientsJoinAndOneShootsTheOtherUntilTheObituaryAndScoreArr
 		<< " " << target.state.stats[STAT_HEALTH] << "\n"
 		<< proc.Stdout();
 	EXPECT_EQ( shooter.state.stats[STAT_SCORE], 0 );
+	// Random spawn points may lie in different halls, with the closed door between them: both are
+	// put on one line in the west hall (clear of its jump pad), facing each other.
+	ASSERT_TRUE( shooter.client.SendCommands( { "position set -420 -128 40 0 0" } ) );
+	ASSERT_TRUE( target.client.SendCommands( { "position set -150 -128 40 0 180" } ) );
+	for( int i = 0; i < 20; i++ )
+		turn( idle );
 
 	const std::string obituary =
 		"obry " + std::to_string( target.EntNum() ) + " " + std::to_string( shooter.EntNum() ) + " " + std::to_string( MOD_INSTAGUN_S );

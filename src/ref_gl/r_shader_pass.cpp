@@ -381,18 +381,26 @@ static void Shaderpass_NormalMap( shader_t *shader, shaderpass_t *pass, const ch
 		pass->images[0] = Shader_FindImage( shader, name, Shader_SetImageFlags( shader ), 0 );
 }
 
-static void Shaderpass_MaterialImages( shader_t *shader, shaderpass_t *pass, const char **ptr, int flags,
-	float bumpScale ) {
+// Reads the image names of a material or distortion line: a number before a name is the bump
+// scale of the next height map. False at the end of the line.
+static bool Shaderpass_NextImageName( const char **ptr, char ( &word )[MAX_TOKEN_CHARS], int *flags, float *bumpScale ) {
 	for( ;; ) {
 		const char *token = Shader_ParseString( ptr );
 		if( !token[0] )
-			break;
-		char word[MAX_TOKEN_CHARS];
+			return false;
 		Q_strncpyz( word, token, sizeof( word ) );
-		if( Shader_IsDigits( word ) ) {
-			bumpScale = (float)atoi( word );
-			flags |= IT_HEIGHTMAP;
-		} else if( !pass->images[1] ) {
+		if( !Shader_IsDigits( word ) )
+			return true;
+		*bumpScale = (float)atoi( word );
+		*flags |= IT_HEIGHTMAP;
+	}
+}
+
+static void Shaderpass_MaterialImages( shader_t *shader, shaderpass_t *pass, const char **ptr, int flags,
+	float bumpScale ) {
+	char word[MAX_TOKEN_CHARS];
+	while( Shaderpass_NextImageName( ptr, word, &flags, &bumpScale ) ) {
+		if( !pass->images[1] ) {
 			pass->images[1] = Shader_FindImage( shader, word, flags, bumpScale );
 			if( !pass->images[1] || pass->images[1] == r_defaultImage ) {
 				Com_DPrintf( "^3WARNING: missing normalmap image %s in shader %s.\n", word, shader->name );
@@ -482,16 +490,9 @@ static void Shaderpass_Distortion( shader_t *shader, shaderpass_t *pass, const c
 	pass->flags &= ~SHADERPASS_IMAGE_KINDS;
 	pass->images[0] = pass->images[1] = nullptr;
 	float bumpScale = 0;
-	for( ;; ) {
-		const char *token = Shader_ParseString( ptr );
-		if( !token[0] )
-			break;
-		char word[MAX_TOKEN_CHARS];
-		Q_strncpyz( word, token, sizeof( word ) );
-		if( Shader_IsDigits( word ) ) {
-			bumpScale = (float)atoi( word );
-			flags |= IT_HEIGHTMAP;
-		} else if( !pass->images[0] ) {
+	char word[MAX_TOKEN_CHARS];
+	while( Shaderpass_NextImageName( ptr, word, &flags, &bumpScale ) ) {
+		if( !pass->images[0] ) {
 			pass->images[0] = Shader_FindImage( shader, word, flags, 0 );
 			if( !pass->images[0] || pass->images[0] == r_defaultImage ) {
 				Com_DPrintf( "^3WARNING: missing dudvmap image %s in shader %s.\n", word, shader->name );

@@ -32,6 +32,7 @@ constexpr int WORLD_VBO_TAG = 1;
 constexpr int SURF_NODRAW_FLAG = 0x80;
 constexpr int SURF_NOMARKS_FLAG = 0x20;
 constexpr int SURF_NOIMPACT_FLAG = 0x10;
+constexpr int SURF_SKY_FLAG = 0x4;
 
 // Face types of the main map family.
 enum : int { FACETYPE_PLANAR = 1, FACETYPE_PATCH = 2, FACETYPE_TRISURF = 3, FACETYPE_FLARE = 4 };

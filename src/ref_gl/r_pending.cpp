@@ -42,52 +42,6 @@ bool R_AliasModelLerpTag( orientation_t *orient, const model_s *mod, int oldfram
 	return false;
 }
 
-bool R_GlobalFogDistance( float *dist ) {
-	return false;
-}
-
-void R_WorldClearColor( uint8_t *rgb ) {}
-
-void R_SetupWorldFrame( void ) {
-	R_NotBuiltOnce( "world" );
-}
-
-void R_MarkLeaves( void ) {
-	if( r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) )
-		R_NotBuiltOnce( "world" );
-}
-
-void R_DrawWorld( void ) {
-	if( r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) )
-		R_NotBuiltOnce( "world" );
-}
-
-bool R_WorldVisCullBox( const vec3_t mins, const vec3_t maxs ) {
-	R_NotBuiltOnce( "world" );
-	return false;
-}
-
-bool R_WorldVisCullSphere( const vec3_t centre, float radius ) {
-	R_NotBuiltOnce( "world" );
-	return false;
-}
-
-fog_s *R_WorldFogForSphere( const vec3_t centre, float radius ) {
-	return nullptr;
-}
-
-int R_FogNum( const fog_s *fog ) {
-	R_NotBuiltOnce( "fog" );
-	return 0;
-}
-
-int R_WorldSurfaceCount( void ) {
-	return 0;
-}
-
-void R_ClearSurfOcclusionQueryKeys( void ) {}
-void R_SurfIssueOcclusionQueries( void ) {}
-
 void R_CategorizeModelEntity( entity_t *e ) {
 	R_NotBuiltOnce( "models" );
 }
@@ -101,13 +55,47 @@ void R_AddModelEntityToList( entity_t *e ) {
 	R_NotBuiltOnce( "models" );
 }
 
-void R_AddBrushModelToList( entity_t *e ) {
+void R_DrawAliasModel( const meshbuffer_t *mb ) {
 	R_NotBuiltOnce( "models" );
 }
 
-int R_DrawModelMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
+void R_DrawSkeletalModel( const meshbuffer_t *mb ) {
 	R_NotBuiltOnce( "models" );
-	return i + 1;
+}
+
+// The sky: nothing of it is projected or drawn yet.
+void R_ClearSky( void ) {}
+
+bool R_AddSkySurface( const surface_t *surf ) {
+	R_NotBuiltOnce( "sky" );
+	return false;
+}
+
+bool R_DrawSky( shader_s *shader ) {
+	R_NotBuiltOnce( "sky" );
+	return false;
+}
+
+// Dynamic lights reach no surface until they are built.
+bool R_SurfPotentiallyLit( const surface_t *surf ) {
+	R_NotBuiltOnce( "dynamic lights" );
+	return false;
+}
+
+uint32_t R_AddSurfDlighbits( const surface_t *surf, uint32_t dlightbits ) {
+	R_NotBuiltOnce( "dynamic lights" );
+	return 0;
+}
+
+// No shadow-map view runs before the shadow groups exist.
+uint32_t R_ShadowGroupBit( void ) {
+	R_NotBuiltOnce( "shadows" );
+	return 0;
+}
+
+const uint8_t *R_ShadowGroupVis( void ) {
+	R_NotBuiltOnce( "shadows" );
+	return nullptr;
 }
 
 void R_PushFlareSurf( const meshbuffer_t *mb ) {

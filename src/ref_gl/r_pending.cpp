@@ -14,8 +14,6 @@ R_NOT_BUILT_COMMAND( R_EnvShot_f )
 // Modules without anything to start, stop or free yet.
 void R_InitSkeletalCache( void ) {}
 void R_ShutdownSkeletalCache( void ) {}
-void R_InitCoronas( void ) {}
-void R_ShutdownCoronas( void ) {}
 void R_InitShadows( void ) {}
 void R_ShutdownShadows( void ) {}
 
@@ -100,20 +98,6 @@ const uint8_t *R_ShadowGroupVis( void ) {
 
 void R_PushFlareSurf( const meshbuffer_t *mb ) {
 	R_NotBuiltOnce( "flares" );
-}
-
-void R_DrawCoronas( void ) {
-	if( r_numDlights )
-		R_NotBuiltOnce( "coronas" );
-}
-
-void R_AddPolysToList( void ) {
-	if( r_numPolys )
-		R_NotBuiltOnce( "polys" );
-}
-
-void R_PushPoly( const meshbuffer_t *mb ) {
-	R_NotBuiltOnce( "polys" );
 }
 
 void R_DrawPortals( void ) {

@@ -1,6 +1,6 @@
 // Stand-ins for the renderer modules that are not built yet. Their start-up, shutdown and
 // registration entries have nothing to set up or free; their services and commands refuse.
-#include "ref_gl/r_scene.h"
+#include "ref_gl/r_model_entity.h"
 
 #define R_NOT_BUILT_COMMAND( name ) \
 	void name( void ) { \
@@ -35,12 +35,6 @@ void R_TouchSkydome( skydome_s *skydome ) {}
 // scene; whatever needs a module that is missing says so once.
 
 void R_ClearSkeletalCache( void ) {}
-
-bool R_AliasModelLerpTag( orientation_t *orient, const model_s *mod, int oldframe, int frame, float lerpfrac,
-	const char *name ) {
-	R_NotBuiltOnce( "R_LerpTag" );
-	return false;
-}
 
 bool R_GlobalFogDistance( float *dist ) {
 	return false;
@@ -88,26 +82,52 @@ int R_WorldSurfaceCount( void ) {
 void R_ClearSurfOcclusionQueryKeys( void ) {}
 void R_SurfIssueOcclusionQueries( void ) {}
 
-void R_CategorizeModelEntity( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
-}
-
-bool R_CullModelEntity( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
-	return true;
-}
-
-void R_AddModelEntityToList( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
-}
-
 void R_AddBrushModelToList( entity_t *e ) {
 	R_NotBuiltOnce( "models" );
 }
 
-int R_DrawModelMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
-	R_NotBuiltOnce( "models" );
+bool R_CullBrushModel( entity_t *e ) {
+	R_NotBuiltOnce( "brush models" );
+	return true;
+}
+
+int R_DrawBrushMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
+	R_NotBuiltOnce( "world surfaces" );
 	return i + 1;
+}
+
+bool R_CullSkeletalModel( entity_t *e ) {
+	R_NotBuiltOnce( "skeletal models" );
+	return true;
+}
+
+void R_AddSkeletalModelToList( entity_t *e ) {
+	R_NotBuiltOnce( "skeletal models" );
+}
+
+void R_DrawSkeletalModel( const meshbuffer_t *mb ) {
+	R_NotBuiltOnce( "skeletal models" );
+}
+
+bool R_AddShadowCaster( entity_t *e ) {
+	if( r_shadows->integer == 3 )
+		R_NotBuiltOnce( "shadows" );
+	return false;
+}
+
+bool R_CullPlanarShadow( entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery ) {
+	R_NotBuiltOnce( "shadows" );
+	return true;
+}
+
+shader_t *R_PlanarShadowShader( void ) {
+	R_NotBuiltOnce( "shadows" );
+	return nullptr;
+}
+
+uint32_t R_ShadowGroupBit( void ) {
+	R_NotBuiltOnce( "shadows" );
+	return 0;
 }
 
 void R_PushFlareSurf( const meshbuffer_t *mb ) {

@@ -54,7 +54,7 @@ void R_AddModelEntityToList( entity_t *e ) {
 
 int R_DrawModelMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
 	const meshbuffer_t *b = &buffers[recs[i].index];
-	const model_t *mod = ri.currentmodel;
+	const model_t *mod = r_entities[MB_EntityNum( b->sortkey )].model;
 	switch( mod ? mod->type : MODTYPE_FREE ) {
 		case MODTYPE_ALIAS:
 			R_DrawAliasModel( b );

@@ -26,19 +26,7 @@ class RefAliasScene : public RefScene {
 protected:
 	void SetUp() override {
 		RefScene::SetUp();
-		refdef_t rd{};
-		rd.width = 200;
-		rd.height = 100;
-		rd.fov_x = rd.fov_y = 90;
-		VectorSet( rd.viewaxis[0], 1, 0, 0 );
-		VectorSet( rd.viewaxis[1], 0, 1, 0 );
-		VectorSet( rd.viewaxis[2], 0, 0, 1 );
-		rd.rdflags = SCENEFLAG_NOWORLDMODEL;
-		ri.refdef = rd;
-		ri.clipFlags = 15;
-		R_SetupFrame();
-		R_SetupViewMatrices();
-		R_SetupFrustum();
+		SetUpView( View() );
 	}
 
 	model_t *Register( const std::string &path, const Md3Model &m ) {

@@ -408,3 +408,11 @@ void R_ModelBounds( const model_t *model, vec3_t mins, vec3_t maxs ) {
 	VectorCopy( model->mins, mins );
 	VectorCopy( model->maxs, maxs );
 }
+
+unsigned int Mod_Handle( const model_t *mod ) {
+	return (unsigned int)( mod - mod_known );
+}
+
+model_t *Mod_ForHandle( unsigned int handle ) {
+	return handle < MAX_MOD_KNOWN ? &mod_known[handle] : nullptr;
+}

@@ -188,6 +188,10 @@ void Mod_TouchBrushModel( model_t *model );
 void R_InitMapConfig( const char *model );
 void R_FinishMapConfig( const model_t *mod );
 void R_ModelBounds( const model_t *model, vec3_t mins, vec3_t maxs );
+// The model-table index of a model, the key the draw list keeps per model mesh; and back (null
+// for an index outside the table).
+unsigned int Mod_Handle( const model_t *mod );
+model_t *Mod_ForHandle( unsigned int handle );
 // The model's pool; every allocation of a model comes from it.
 void *Mod_Malloc( model_t *mod, size_t size );
 

@@ -1,6 +1,6 @@
 // Stand-ins for the renderer modules that are not built yet. Their start-up, shutdown and
 // registration entries have nothing to set up or free; their services and commands refuse.
-#include "ref_gl/r_scene.h"
+#include "ref_gl/r_model_entity.h"
 
 #define R_NOT_BUILT_COMMAND( name ) \
 	void name( void ) { \
@@ -34,27 +34,13 @@ void R_TouchSkydome( skydome_s *skydome ) {}
 
 void R_ClearSkeletalCache( void ) {}
 
-bool R_AliasModelLerpTag( orientation_t *orient, const model_s *mod, int oldframe, int frame, float lerpfrac,
-	const char *name ) {
-	R_NotBuiltOnce( "R_LerpTag" );
-	return false;
-}
-
-void R_CategorizeModelEntity( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
-}
-
-bool R_CullModelEntity( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
+bool R_CullSkeletalModel( entity_t *e ) {
+	R_NotBuiltOnce( "skeletal models" );
 	return true;
 }
 
-void R_AddModelEntityToList( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
-}
-
-void R_DrawAliasModel( const meshbuffer_t *mb ) {
-	R_NotBuiltOnce( "models" );
+void R_AddSkeletalModelToList( entity_t *e ) {
+	R_NotBuiltOnce( "skeletal models" );
 }
 
 void R_DrawSkeletalModel( const meshbuffer_t *mb ) {
@@ -72,17 +58,6 @@ bool R_AddSkySurface( const surface_t *surf ) {
 bool R_DrawSky( shader_s *shader ) {
 	R_NotBuiltOnce( "sky" );
 	return false;
-}
-
-// Dynamic lights reach no surface until they are built.
-bool R_SurfPotentiallyLit( const surface_t *surf ) {
-	R_NotBuiltOnce( "dynamic lights" );
-	return false;
-}
-
-uint32_t R_AddSurfDlighbits( const surface_t *surf, uint32_t dlightbits ) {
-	R_NotBuiltOnce( "dynamic lights" );
-	return 0;
 }
 
 // No shadow-map view runs before the shadow groups exist.
@@ -135,4 +110,20 @@ void R_RenderDebugSurface( void ) {
 void R_BloomBlend( const refdef_t *fd ) {
 	if( r_bloom->integer && ( fd->rdflags & SCENEFLAG_BLOOM ) )
 		R_NotBuiltOnce( "bloom" );
+}
+
+bool R_AddShadowCaster( entity_t *e ) {
+	if( r_shadows->integer == 3 )
+		R_NotBuiltOnce( "shadows" );
+	return false;
+}
+
+bool R_CullPlanarShadow( entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery ) {
+	R_NotBuiltOnce( "shadows" );
+	return true;
+}
+
+shader_t *R_PlanarShadowShader( void ) {
+	R_NotBuiltOnce( "shadows" );
+	return nullptr;
 }

@@ -6,7 +6,7 @@
 #include "ref_gl/r_shader.h"
 
 struct model_s;
-struct skinfile_s;
+struct skinfile_t;
 struct fog_s;
 
 // ---- scene records ----
@@ -72,7 +72,7 @@ struct entity_t {
 	int oldframe;
 	void *oldboneposes;
 	float backlerp;
-	skinfile_s *customSkin;
+	skinfile_t *customSkin;
 	shader_s *customShader;
 	unsigned int shaderTime;
 	uint8_t shaderRGBA[4];

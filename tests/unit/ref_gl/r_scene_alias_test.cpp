@@ -290,4 +290,58 @@ TEST_F( RefAliasScene, SkinsCustomSkinsAndCustomShadersChooseTheEntries ) {
 	EXPECT_EQ( ( Entry( 0 ).shaderkey >> MB_DISTANCE_SHIFT ) & 0x3FFF, 0x4000u - 101 );
 }
 
+TEST_F( RefAliasScene, NormalsAreInterpolatedWithoutRenormalising ) {
+	Md3Model m = TwoFrameTriangle();
+	for( auto &v : m.meshes[0].frames[1] )
+		v.lat = 64;  // a quarter turn from up: along x
+	model_t *mod = Register( "models/turn.md3", m );
+	shader_t *lit = Shader( "t/lit", "{\n{\nmap $whiteimage\nrgbgen lightingDiffuse\n}\n}" );
+	ASSERT_TRUE( lit->features & MF_NORMALS );
+	const struct {
+		int frame, oldframe;
+		float backlerp;
+		float x, z;
+	} cases[] = {
+		{ 1, 0, 0.25f, 0.75f, 0.25f },
+		{ 0, 1, 0.25f, 0.25f, 0.75f },
+		{ 1, 1, 0.5f, 1, 0 },
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( testing::Message() << c.frame << "/" << c.oldframe );
+		R_ClearScene();
+		R_ClearMeshList( &r_worldlist );
+		entity_t *e = Entity( mod, c.frame, c.oldframe, c.backlerp );
+		e->customShader = lit;
+		ASSERT_TRUE( CullAndAdd( e ) );
+		Draw();
+		// the byte table's quarter turn is 64 of 255 steps, a little over 90 degrees
+		for( int i = 0; i < 3; i++ ) {
+			EXPECT_NEAR( inNormalsArray[i][0], c.x, 0.02f );
+			EXPECT_NEAR( inNormalsArray[i][1], 0, 1e-3f );
+			EXPECT_NEAR( inNormalsArray[i][2], c.z, 0.02f );
+		}
+	}
+}
+
+TEST_F( RefAliasScene, WeaponDepthRangeAndFlippedFacesLastOnlyWhileDrawn ) {
+	model_t *mod = Register( "models/tri.md3", TwoFrameTriangle() );
+	entity_t *e = Entity( mod );
+	e->renderfx = ENTFX_WEAPONMODEL | ENTFX_FLIPFACES;
+	GL_DepthRange( 0.2f, 0.7f );
+	GL_FrontFace( 0 );
+	ASSERT_TRUE( CullAndAdd( e ) );
+	fakegl::ClearCalls();
+	Draw();
+	const std::vector<fakegl::Call> ranges = fakegl::CallsOf( "glDepthRange" );
+	ASSERT_EQ( ranges.size(), 2u );
+	EXPECT_NEAR( ranges[0].args[0], 0.2, 1e-6 );
+	EXPECT_NEAR( ranges[0].args[1], 0.2 + 0.3 * 0.5, 1e-6 );
+	EXPECT_NEAR( ranges[1].args[1], 0.7, 1e-6 );
+	const std::vector<fakegl::Call> faces = fakegl::CallsOf( "glFrontFace" );
+	ASSERT_EQ( faces.size(), 2u );
+	EXPECT_EQ( faces[0].args[0], GL_CW );
+	EXPECT_EQ( faces[1].args[0], GL_CCW );
+	EXPECT_EQ( glState.frontFace, 0 );
+}
+
 }  // namespace

@@ -12,8 +12,6 @@ R_NOT_BUILT_COMMAND( R_EnvShot_f )
 #undef R_NOT_BUILT_COMMAND
 
 // Modules without anything to start, stop or free yet.
-void R_InitSkeletalCache( void ) {}
-void R_ShutdownSkeletalCache( void ) {}
 void R_InitCoronas( void ) {}
 void R_ShutdownCoronas( void ) {}
 void R_InitShadows( void ) {}
@@ -33,8 +31,6 @@ void R_TouchSkydome( skydome_s *skydome ) {}
 // ---- the world, models, polys, portals, shadows and bloom as the scene asks for them ----
 // Without a world model (none can be registered yet) the world's answers are those of an empty
 // scene; whatever needs a module that is missing says so once.
-
-void R_ClearSkeletalCache( void ) {}
 
 bool R_AliasModelLerpTag( orientation_t *orient, const model_s *mod, int oldframe, int frame, float lerpfrac,
 	const char *name ) {
@@ -140,6 +136,17 @@ void R_CullShadowmapGroups( void ) {}
 void R_DrawShadowmaps( void ) {
 	if( r_shadows->integer >= 2 )
 		R_NotBuiltOnce( "shadows" );
+}
+
+// Planar shadows come with the shadow code; until then no model casts one.
+shader_s *R_PlanarShadowShader( void ) {
+	R_NotBuiltOnce( "planar shadows" );
+	return nullptr;
+}
+
+bool R_CullPlanarShadow( const entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery ) {
+	R_NotBuiltOnce( "planar shadows" );
+	return true;
 }
 
 bool R_EntityInShadowGroup( int entnum ) {

@@ -462,4 +462,36 @@ TEST_F( SkeletalDraw, DrawListTakesOneEntryPerMeshThatHasAShader ) {
 	EXPECT_TRUE( fakebackend::Pushes().empty() );
 }
 
+TEST_F( SkeletalDraw, CullingAndShadowMapViewsDecideWhatIsAdded ) {
+	model_t *mod = Register();
+	model_t empty{};
+	empty.type = MODTYPE_SKELETAL;  // no extra data
+	entity_t *none = AddEntity( Entity( &empty, 0, 0, 0 ) );
+	entity_t *e = AddEntity( Entity( mod, 0, 0, 0 ) );
+	entity_t *viewer = AddEntity( Entity( mod, 0, 0, 0 ) );
+	viewer->renderfx = ENTFX_VIEWERMODEL;
+	EXPECT_TRUE( R_CullSkeletalModel( none ) );
+	EXPECT_FALSE( R_CullSkeletalModel( e ) );
+	EXPECT_TRUE( R_CullSkeletalModel( viewer ) );
+	AddToList( none );
+	EXPECT_EQ( r_worldlist.num_opaque_meshes, 0 );
+
+	// a shadow-map view first marks the entity as a caster of its group, then draws it
+	ri.params = PASS_SHADOWMAP;
+	ri.shadowBits = 4;
+	const int num = (int)( e - r_entities );
+	r_entShadowBits[num] = 0;
+	AddToList( e );
+	EXPECT_EQ( r_entShadowBits[num], 4u );
+	EXPECT_EQ( r_worldlist.num_opaque_meshes, 0 );
+	AddToList( e );
+	EXPECT_EQ( r_worldlist.num_opaque_meshes, 2 );
+	EXPECT_EQ( r_entShadowBits[num], 0u );  // no self-shadowing
+	r_entShadowBits[num] = 4;
+	e->renderfx = ENTFX_WEAPONMODEL;
+	AddToList( e );
+	EXPECT_EQ( r_worldlist.num_opaque_meshes, 2 );
+	r_entShadowBits[num] = 0;
+}
+
 }  // namespace

@@ -12,8 +12,6 @@ R_NOT_BUILT_COMMAND( R_EnvShot_f )
 #undef R_NOT_BUILT_COMMAND
 
 // Modules without anything to start, stop or free yet.
-void R_InitSkeletalCache( void ) {}
-void R_ShutdownSkeletalCache( void ) {}
 void R_InitShadows( void ) {}
 void R_ShutdownShadows( void ) {}
 
@@ -31,21 +29,6 @@ void R_TouchSkydome( skydome_s *skydome ) {}
 // ---- the world, models, polys, portals, shadows and bloom as the scene asks for them ----
 // Without a world model (none can be registered yet) the world's answers are those of an empty
 // scene; whatever needs a module that is missing says so once.
-
-void R_ClearSkeletalCache( void ) {}
-
-bool R_CullSkeletalModel( entity_t *e ) {
-	R_NotBuiltOnce( "skeletal models" );
-	return true;
-}
-
-void R_AddSkeletalModelToList( entity_t *e ) {
-	R_NotBuiltOnce( "skeletal models" );
-}
-
-void R_DrawSkeletalModel( const meshbuffer_t *mb ) {
-	R_NotBuiltOnce( "models" );
-}
 
 // The sky: nothing of it is projected or drawn yet.
 void R_ClearSky( void ) {}
@@ -118,7 +101,7 @@ bool R_AddShadowCaster( entity_t *e ) {
 	return false;
 }
 
-bool R_CullPlanarShadow( entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery ) {
+bool R_CullPlanarShadow( const entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery ) {
 	R_NotBuiltOnce( "shadows" );
 	return true;
 }

@@ -415,6 +415,9 @@ void R_ClearShadowmaps( void );
 void R_CullShadowmapGroups( void );
 void R_DrawShadowmaps( void );
 bool R_EntityInShadowGroup( int entnum );
+shader_s *R_PlanarShadowShader( void );
+// True when the entity's planar shadow is not drawn.
+bool R_CullPlanarShadow( const entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery );
 bool R_ShadowGroupDoneByEnclosingView( void );
 void R_NarrowShadowmapFov( void );
 void R_BloomBlend( const refdef_t *fd );

@@ -174,10 +174,24 @@ static void R_DeformAutosprite( void ) {
 	}
 }
 
+// Flattens the vertices above the ground plane onto it along the light direction.
+static void R_DeformProjectionShadow( void ) {
+	vec3_t planeNormal, lightDir;
+	float planeDist;
+	if( !R_DeformVPlanarShadowParams( planeNormal, &planeDist, lightDir ) )
+		return;
+	for( unsigned int j = 0; j < r_backacc.vertCount; j++ ) {
+		float *v = inVertsArray[j];
+		const float above = DotProduct( v, planeNormal ) - planeDist;
+		if( above > 0 )
+			VectorMA( v, above, lightDir, v );
+	}
+}
+
 void R_DeformVertices( void ) {
 	if( r_features & MF_STATIC_MESH )
 		return;
-	static bool autosprite2Warned, shadowWarned, particleWarned;
+	static bool autosprite2Warned, particleWarned;
 	const shader_t *shader = r_back.currentShader;
 	const float T = r_back.shaderTime;
 	const unsigned int n = r_backacc.vertCount;
@@ -233,7 +247,7 @@ void R_DeformVertices( void ) {
 			R_NotBuiltOnce( &autosprite2Warned, "R_DeformVertices: autosprite2" );
 			break;
 		case DEFORMV_PROJECTION_SHADOW:
-			R_NotBuiltOnce( &shadowWarned, "R_DeformVPlanarShadowParams" );
+			R_DeformProjectionShadow();
 			break;
 		case DEFORMV_AUTOPARTICLE:
 			R_NotBuiltOnce( &particleWarned, "R_DeformVertices: autoparticle" );
@@ -320,7 +334,6 @@ static void R_SetCoordPointer( int size, int stride, const void *clientArray, in
 }
 
 bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64_t *programFeatures ) {
-	static bool shadowWarned;
 	Matrix4_Identity( matrix );
 	const mesh_vbo_t *vbo = r_back.meshVBO;
 	switch( pass->tcgen ) {
@@ -448,11 +461,14 @@ bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64
 		}
 		return false;
 	}
-	case TC_GEN_SHADOWMAP:
+	case TC_GEN_SHADOWMAP: {
 		GL_SetTexCoordArrayMode( 0 );
 		GL_DisableAllTexGens();
-		R_NotBuiltOnce( &shadowWarned, "shadow groups" );
+		const shadowgroup_t *group = (const shadowgroup_t *)r_back.shadowGroup;
+		if( group )
+			Matrix4_Multiply( group->textureMatrix, r_backView.objectMatrix, matrix );
 		return false;
+	}
 	case TC_GEN_NORMAL:
 		for( int k : { 0, 1, 2, 4, 5, 6, 8, 9, 10 } )
 			matrix[k] *= 0.5f;

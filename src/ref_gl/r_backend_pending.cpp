@@ -1,4 +1,4 @@
-// What the scene code supplies to the back end: dynamic lights, planar shadows, light for an
+// What the scene code supplies to the back end: dynamic lights, light for an
 // origin or an entity. Until it exists each says so once.
 #include "ref_gl/r_backend.h"
 
@@ -11,11 +11,6 @@ static void R_SceneNotBuilt( bool *warned, const char *name ) {
 void R_AddDynamicLights( unsigned int dlightbits, glstatebits_t state ) {
 	static bool warned;
 	R_SceneNotBuilt( &warned, "R_AddDynamicLights" );
-}
-
-void R_PlanarShadowPass( glstatebits_t state ) {
-	static bool warned;
-	R_SceneNotBuilt( &warned, "R_PlanarShadowPass" );
 }
 
 void R_LightForEntity( const backend_entity_t *e, uint8_t *bArray ) {

@@ -16,8 +16,6 @@ void R_InitSkeletalCache( void ) {}
 void R_ShutdownSkeletalCache( void ) {}
 void R_InitCoronas( void ) {}
 void R_ShutdownCoronas( void ) {}
-void R_InitShadows( void ) {}
-void R_ShutdownShadows( void ) {}
 
 // Sky domes come with the sky code; until then a sky shader has no dome.
 skydome_s *R_CreateSkydome( float skyheight, shader_s **farboxShaders, shader_s **nearboxShaders ) {
@@ -133,25 +131,26 @@ void R_DrawPortals( void ) {
 		R_NotBuiltOnce( "portals" );
 }
 
-void R_ClearShadowmaps( void ) {}
-
-void R_CullShadowmapGroups( void ) {}
-
-void R_DrawShadowmaps( void ) {
-	if( r_shadows->integer >= 2 )
-		R_NotBuiltOnce( "shadows" );
+// The line trace runs through the world's surfaces; without it nothing is hit.
+surface_t *R_TraceLine( trace_t *tr, const vec3_t start, const vec3_t end, int surfumask ) {
+	R_NotBuiltOnce( "R_TraceLine" );
+	memset( tr, 0, sizeof( *tr ) );
+	tr->fraction = 1;
+	VectorCopy( end, tr->endpos );
+	return nullptr;
 }
 
-bool R_EntityInShadowGroup( int entnum ) {
-	return false;
+// Model bounds come with the model drawing; an empty box joins no shadow group.
+float R_AliasModelBBox( entity_t *e, vec3_t mins, vec3_t maxs ) {
+	R_NotBuiltOnce( "models" );
+	ClearBounds( mins, maxs );
+	return 0;
 }
 
-bool R_ShadowGroupDoneByEnclosingView( void ) {
-	return true;
-}
-
-void R_NarrowShadowmapFov( void ) {
-	R_NotBuiltOnce( "shadows" );
+float R_SkeletalModelBBox( entity_t *e, vec3_t mins, vec3_t maxs ) {
+	R_NotBuiltOnce( "models" );
+	ClearBounds( mins, maxs );
+	return 0;
 }
 
 void R_RenderDebugSurface( void ) {

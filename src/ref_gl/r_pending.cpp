@@ -2,15 +2,6 @@
 // registration entries have nothing to set up or free; their services and commands refuse.
 #include "ref_gl/r_scene.h"
 
-#define R_NOT_BUILT_COMMAND( name ) \
-	void name( void ) { \
-		Com_Printf( "%s: not built yet\n", Cmd_Argv( 0 ) ); \
-	}
-
-R_NOT_BUILT_COMMAND( R_EnvShot_f )
-
-#undef R_NOT_BUILT_COMMAND
-
 // Modules without anything to start, stop or free yet.
 void R_InitSkeletalCache( void ) {}
 void R_ShutdownSkeletalCache( void ) {}
@@ -18,17 +9,6 @@ void R_InitCoronas( void ) {}
 void R_ShutdownCoronas( void ) {}
 void R_InitShadows( void ) {}
 void R_ShutdownShadows( void ) {}
-
-// Sky domes come with the sky code; until then a sky shader has no dome.
-skydome_s *R_CreateSkydome( float skyheight, shader_s **farboxShaders, shader_s **nearboxShaders ) {
-	static bool warned;
-	if( !warned )
-		Com_Printf( "R_CreateSkydome: not built yet\n" );
-	warned = true;
-	return nullptr;
-}
-void R_FreeSkydome( skydome_s *skydome ) {}
-void R_TouchSkydome( skydome_s *skydome ) {}
 
 // ---- the world, models, polys, portals, shadows and bloom as the scene asks for them ----
 // Without a world model (none can be registered yet) the world's answers are those of an empty
@@ -128,11 +108,6 @@ void R_PushPoly( const meshbuffer_t *mb ) {
 	R_NotBuiltOnce( "polys" );
 }
 
-void R_DrawPortals( void ) {
-	if( ri.meshlist->num_portal_opaque_meshes || ri.meshlist->num_portal_translucent_meshes )
-		R_NotBuiltOnce( "portals" );
-}
-
 void R_ClearShadowmaps( void ) {}
 
 void R_CullShadowmapGroups( void ) {}
@@ -158,9 +133,4 @@ void R_RenderDebugSurface( void ) {
 	if( r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) &&
 		( r_speeds->integer == 4 || r_speeds->integer == 5 ) )
 		R_NotBuiltOnce( "world" );
-}
-
-void R_BloomBlend( const refdef_t *fd ) {
-	if( r_bloom->integer && ( fd->rdflags & SCENEFLAG_BLOOM ) )
-		R_NotBuiltOnce( "bloom" );
 }

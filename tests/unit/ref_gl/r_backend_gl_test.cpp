@@ -2,6 +2,7 @@
 // compiles and links, and meshes drawn pass by pass give the expected pixels.
 #include "ref_gl/r_program.h"
 #include "support/print_capture.h"
+#include "support/ref_backend_env.h"
 #include "support/ref_window_env.h"
 
 namespace {
@@ -30,47 +31,10 @@ protected:
 	}
 
 	static shaderpass_t Pass( unsigned int flags, image_t *image, int tcgen = TC_GEN_BASE ) {
-		static shaderfunc_t noFunc;
-		shaderpass_t p{};
-		p.flags = flags;
-		p.rgbgen.type = RGB_GEN_IDENTITY;
-		p.rgbgen.func = &noFunc;
-		p.alphagen.type = ALPHA_GEN_IDENTITY;
-		p.alphagen.func = &noFunc;
-		p.tcgen = (uint16_t)tcgen;
-		p.images[0] = image;
-		return p;
+		return testsupport::PlainPass( flags, image, tcgen );
 	}
 
-	// A white quad from the window's top left corner, w x h pixels, with its vertex buffer.
-	struct CornerQuad {
-		vec4_t xyz[4];
-		vec2_t st[4] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
-		byte_vec4_t colors[4];
-		elem_t elems[6] = { 0, 1, 2, 0, 2, 3 };
-		mesh_t mesh{};
-		CornerQuad( float w, float h ) {
-			Vector4Set( xyz[0], 0, 0, 0, 1 );
-			Vector4Set( xyz[1], w, 0, 0, 1 );
-			Vector4Set( xyz[2], w, h, 0, 1 );
-			Vector4Set( xyz[3], 0, h, 0, 1 );
-			memset( colors, 255, sizeof( colors ) );
-			mesh.numVerts = 4;
-			mesh.xyzArray = xyz;
-			mesh.stArray = st;
-			mesh.colorsArray[0] = colors;
-			mesh.numElems = 6;
-			mesh.elems = elems;
-		}
-		mesh_vbo_t *Upload( meshfeatures_t features ) {
-			mesh_vbo_t *vbo = R_CreateStaticMeshVBO( nullptr, 4, 6, features, VBO_TAG_MODEL );
-			if( vbo ) {
-				R_UploadVBOVertexData( vbo, 0, &mesh );
-				R_UploadVBOElemData( vbo, 0, 0, &mesh );
-			}
-			return vbo;
-		}
-	};
+	using CornerQuad = testsupport::CornerQuad;
 
 	// Makes the passes the shader of the test's slot.
 	static void InstallShader( std::vector<shaderpass_t> &passes ) {
@@ -95,11 +59,7 @@ protected:
 		BeginFrame();
 		qglClearColor( clear[0], clear[1], clear[2], clear[3] );
 		qglClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
-		qglMatrixMode( GL_PROJECTION );
-		qglLoadIdentity();
-		qglOrtho( 0, glState.width, glState.height, 0, -99999, 99999 );
-		qglMatrixMode( GL_MODELVIEW );
-		qglLoadIdentity();
+		testsupport::LoadWindowProjection();
 		glState.in2DMode = true;
 	}
 

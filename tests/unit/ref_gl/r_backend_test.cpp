@@ -652,17 +652,24 @@ TEST_F( Backend, LightStyleAboveOneExpandsIntoAdditivePasses ) {
 }
 
 TEST_F( Backend, DynamicLightPassesDrawAtOnceAndShadowViewsKeepDepthWriters ) {
-	PrintCapture capture;
 	std::vector<shaderpass_t> passes = { Pass( SHADERPASS_DLIGHT | SHADERPASS_BLEND_MODULATE ),
 		Pass( SHADERPASS_BLEND_MODULATE ) };
-	meshbuffer_t mb = Buffer( passes );
-	mb.dlightbits = 1;
+	// no built-in light passes after the shader's: only its own light pass draws the lights
+	meshbuffer_t mb = Buffer( passes, SHADER_SORT_OPAQUE, SHADER_NO_MODULATIVE_DLIGHTS );
+	r_numDlights = 3;
+	for( int i = 0; i < 3; i++ ) {
+		r_dlights[i] = dlight_t{};
+		VectorSet( r_dlights[i].origin, 0, 0, 10 );
+		VectorSet( r_dlights[i].color, 1, 1, 1 );
+		r_dlights[i].intensity = 100;
+	}
+	mb.dlightbits = 5;  // lights 0 and 2
 	Quad q;
 	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );
 	fakegl::ClearCalls();
 	R_RenderMeshBuffer( &mb, nullptr );
-	EXPECT_EQ( Draws(), 1u ) << "the light pass is the scene code's; the next pass draws alone";
-	EXPECT_NE( capture.Text().find( "R_AddDynamicLights: not built yet" ), std::string::npos );
+	EXPECT_EQ( Draws(), 3u ) << "one additive draw per light of the buffer, then the next pass alone";
+	r_numDlights = 0;
 
 	r_backView.params = PASS_SHADOWMAP;
 	passes = { Pass( GLSB_DEPTH_WRITE | SHADERPASS_BLEND_REPLACE ), Pass( SHADERPASS_BLEND_ADD ) };

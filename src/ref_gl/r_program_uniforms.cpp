@@ -65,8 +65,8 @@ void R_UpdateProgramUniforms( int elem, const vec3_t eyeOrigin, const vec3_t lig
 			VectorCopy( r_lightStyles[superLightStyle->lightmapStyles[i]].rgb, c );
 			if( r_backView.lightingIntensity != 0.0f )
 				VectorScale( c, r_backView.lightingIntensity, c );
-			// The st offsets of deluxe maps come with the world's light styles (none yet).
-			R_Uniform1f( p->deluxemapOffset[i], 0.0f );
+			// the deluxe map lies beside its lightmap in the same atlas, one rectangle's s further
+			R_Uniform1f( p->deluxemapOffset[i], superLightStyle->stOffset[i][0] );
 			R_Uniform3fv( p->lsColor[i], c );
 		}
 		for( ; i < MAX_LIGHTMAPS; i++ )

@@ -12,8 +12,6 @@ R_NOT_BUILT_COMMAND( R_EnvShot_f )
 #undef R_NOT_BUILT_COMMAND
 
 // Modules without anything to start, stop or free yet.
-void R_InitShadows( void ) {}
-void R_ShutdownShadows( void ) {}
 
 // Sky domes come with the sky code; until then a sky shader has no dome.
 skydome_s *R_CreateSkydome( float skyheight, shader_s **farboxShaders, shader_s **nearboxShaders ) {
@@ -63,27 +61,6 @@ void R_DrawPortals( void ) {
 		R_NotBuiltOnce( "portals" );
 }
 
-void R_ClearShadowmaps( void ) {}
-
-void R_CullShadowmapGroups( void ) {}
-
-void R_DrawShadowmaps( void ) {
-	if( r_shadows->integer >= 2 )
-		R_NotBuiltOnce( "shadows" );
-}
-
-bool R_EntityInShadowGroup( int entnum ) {
-	return false;
-}
-
-bool R_ShadowGroupDoneByEnclosingView( void ) {
-	return true;
-}
-
-void R_NarrowShadowmapFov( void ) {
-	R_NotBuiltOnce( "shadows" );
-}
-
 void R_RenderDebugSurface( void ) {
 	if( r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) &&
 		( r_speeds->integer == 4 || r_speeds->integer == 5 ) )
@@ -93,20 +70,4 @@ void R_RenderDebugSurface( void ) {
 void R_BloomBlend( const refdef_t *fd ) {
 	if( r_bloom->integer && ( fd->rdflags & SCENEFLAG_BLOOM ) )
 		R_NotBuiltOnce( "bloom" );
-}
-
-bool R_AddShadowCaster( entity_t *e ) {
-	if( r_shadows->integer == 3 )
-		R_NotBuiltOnce( "shadows" );
-	return false;
-}
-
-bool R_CullPlanarShadow( const entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery ) {
-	R_NotBuiltOnce( "shadows" );
-	return true;
-}
-
-shader_t *R_PlanarShadowShader( void ) {
-	R_NotBuiltOnce( "shadows" );
-	return nullptr;
 }

@@ -26,6 +26,8 @@ struct Writer {
 	std::vector<bool> cutBrush;      // by sorted brush record: whether it has sloped sides
 	std::vector<Vec3> faceMins, faceMaxs;
 	int numfaces = 0;
+	int worldFaces = -1;                           // faces of the world (the rest are inline models')
+	std::vector<std::pair<int, int>> modelFaces;   // by inline model: first face and count
 	struct LeafInfo { Vec3 mins, maxs; int cluster, area; };
 	std::vector<LeafInfo> leafInfo;
 
@@ -266,6 +268,21 @@ struct Writer {
 			faceMins.push_back( { -1e9f, -1e9f, -1e9f } );
 			faceMaxs.push_back( { 1e9f, 1e9f, 1e9f } );
 		}
+		worldFaces = numfaces;
+		if( spec.drawable && spec.withModelFaces ) {
+			for( const Brush &b : spec.brushes ) {
+				if( !b.model )
+					continue;
+				if( (int)modelFaces.size() < b.model + 1 )
+					modelFaces.resize( b.model + 1, { numfaces, 0 } );
+				const int before = numfaces;
+				for( int axis = 0; axis < 3; axis++ )
+					PutDrawableSides( b, -1, axis, vert );
+				if( !modelFaces[b.model].second )
+					modelFaces[b.model].first = before;
+				modelFaces[b.model].second += numfaces - before;
+			}
+		}
 	}
 
 	// Both sides of a brush across an axis, each a quad of two triangles facing out.
@@ -307,7 +324,7 @@ struct Writer {
 				( spec.shaders[b.shader].contents & CONTENTS_SOLID ) )
 				solid = true;
 		}
-		for( int f = 0; f < numfaces; f++ ) {
+		for( int f = 0; f < worldFaces; f++ ) {
 			Vec3 fmins = faceMins[f], fmaxs = faceMaxs[f];
 			for( int j = 0; j < 3; j++ ) {
 				fmins[j] -= 1;
@@ -368,7 +385,7 @@ struct Writer {
 	}
 
 	void WriteModels( const Vec3 &worldMins, const Vec3 &worldMaxs ) {
-		PutModel( worldMins, worldMaxs, 0, numfaces, 0, (int)worldBrushes.size() );
+		PutModel( worldMins, worldMaxs, 0, worldFaces, 0, (int)worldBrushes.size() );
 		int maxmodel = 0;
 		for( const Brush &b : spec.brushes )
 			maxmodel = std::max( maxmodel, b.model );
@@ -390,7 +407,8 @@ struct Writer {
 					maxs[j] = std::max( maxs[j], b.maxs[j] );
 				}
 			}
-			PutModel( mins, maxs, 0, 0, first < 0 ? 0 : first, count );
+			const std::pair<int, int> own = m < (int)modelFaces.size() ? modelFaces[m] : std::pair<int, int>( 0, 0 );
+			PutModel( mins, maxs, own.first, own.second, first < 0 ? 0 : first, count );
 		}
 	}
 

@@ -13,7 +13,7 @@ bool R_ModelEntityOcclusionTested( const entity_t *e );
 // ---- brush models ----
 
 // True when the brush-model entity is culled.
-bool R_CullBrushModel( entity_t *e );
+bool R_CullBrushModel( const entity_t *e );
 // Draws the brush and world surface buffers from record i; returns the first record not drawn.
 int R_DrawBrushMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count );
 

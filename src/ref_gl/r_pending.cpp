@@ -14,8 +14,6 @@ R_NOT_BUILT_COMMAND( R_EnvShot_f )
 // Modules without anything to start, stop or free yet.
 void R_InitSkeletalCache( void ) {}
 void R_ShutdownSkeletalCache( void ) {}
-void R_InitCoronas( void ) {}
-void R_ShutdownCoronas( void ) {}
 void R_InitShadows( void ) {}
 void R_ShutdownShadows( void ) {}
 
@@ -36,66 +34,6 @@ void R_TouchSkydome( skydome_s *skydome ) {}
 
 void R_ClearSkeletalCache( void ) {}
 
-bool R_GlobalFogDistance( float *dist ) {
-	return false;
-}
-
-void R_WorldClearColor( uint8_t *rgb ) {}
-
-void R_SetupWorldFrame( void ) {
-	R_NotBuiltOnce( "world" );
-}
-
-void R_MarkLeaves( void ) {
-	if( r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) )
-		R_NotBuiltOnce( "world" );
-}
-
-void R_DrawWorld( void ) {
-	if( r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) )
-		R_NotBuiltOnce( "world" );
-}
-
-bool R_WorldVisCullBox( const vec3_t mins, const vec3_t maxs ) {
-	R_NotBuiltOnce( "world" );
-	return false;
-}
-
-bool R_WorldVisCullSphere( const vec3_t centre, float radius ) {
-	R_NotBuiltOnce( "world" );
-	return false;
-}
-
-fog_s *R_WorldFogForSphere( const vec3_t centre, float radius ) {
-	return nullptr;
-}
-
-int R_FogNum( const fog_s *fog ) {
-	R_NotBuiltOnce( "fog" );
-	return 0;
-}
-
-int R_WorldSurfaceCount( void ) {
-	return 0;
-}
-
-void R_ClearSurfOcclusionQueryKeys( void ) {}
-void R_SurfIssueOcclusionQueries( void ) {}
-
-void R_AddBrushModelToList( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
-}
-
-bool R_CullBrushModel( entity_t *e ) {
-	R_NotBuiltOnce( "brush models" );
-	return true;
-}
-
-int R_DrawBrushMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
-	R_NotBuiltOnce( "world surfaces" );
-	return i + 1;
-}
-
 bool R_CullSkeletalModel( entity_t *e ) {
 	R_NotBuiltOnce( "skeletal models" );
 	return true;
@@ -106,46 +44,35 @@ void R_AddSkeletalModelToList( entity_t *e ) {
 }
 
 void R_DrawSkeletalModel( const meshbuffer_t *mb ) {
-	R_NotBuiltOnce( "skeletal models" );
+	R_NotBuiltOnce( "models" );
 }
 
-bool R_AddShadowCaster( entity_t *e ) {
-	if( r_shadows->integer == 3 )
-		R_NotBuiltOnce( "shadows" );
+// The sky: nothing of it is projected or drawn yet.
+void R_ClearSky( void ) {}
+
+bool R_AddSkySurface( const surface_t *surf ) {
+	R_NotBuiltOnce( "sky" );
 	return false;
 }
 
-bool R_CullPlanarShadow( entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery ) {
-	R_NotBuiltOnce( "shadows" );
-	return true;
+bool R_DrawSky( shader_s *shader ) {
+	R_NotBuiltOnce( "sky" );
+	return false;
 }
 
-shader_t *R_PlanarShadowShader( void ) {
-	R_NotBuiltOnce( "shadows" );
-	return nullptr;
-}
-
+// No shadow-map view runs before the shadow groups exist.
 uint32_t R_ShadowGroupBit( void ) {
 	R_NotBuiltOnce( "shadows" );
 	return 0;
 }
 
+const uint8_t *R_ShadowGroupVis( void ) {
+	R_NotBuiltOnce( "shadows" );
+	return nullptr;
+}
+
 void R_PushFlareSurf( const meshbuffer_t *mb ) {
 	R_NotBuiltOnce( "flares" );
-}
-
-void R_DrawCoronas( void ) {
-	if( r_numDlights )
-		R_NotBuiltOnce( "coronas" );
-}
-
-void R_AddPolysToList( void ) {
-	if( r_numPolys )
-		R_NotBuiltOnce( "polys" );
-}
-
-void R_PushPoly( const meshbuffer_t *mb ) {
-	R_NotBuiltOnce( "polys" );
 }
 
 void R_DrawPortals( void ) {
@@ -183,4 +110,20 @@ void R_RenderDebugSurface( void ) {
 void R_BloomBlend( const refdef_t *fd ) {
 	if( r_bloom->integer && ( fd->rdflags & SCENEFLAG_BLOOM ) )
 		R_NotBuiltOnce( "bloom" );
+}
+
+bool R_AddShadowCaster( entity_t *e ) {
+	if( r_shadows->integer == 3 )
+		R_NotBuiltOnce( "shadows" );
+	return false;
+}
+
+bool R_CullPlanarShadow( entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery ) {
+	R_NotBuiltOnce( "shadows" );
+	return true;
+}
+
+shader_t *R_PlanarShadowShader( void ) {
+	R_NotBuiltOnce( "shadows" );
+	return nullptr;
 }

@@ -216,6 +216,15 @@ static void Mod_LoadLods( model_t *mod, const modelformat_t *row, const char *na
 	}
 }
 
+unsigned int Mod_Handle( const model_t *mod ) {
+	return (unsigned int)( mod - mod_known );
+}
+
+// A handle beyond the table gives no model rather than a slot past it.
+model_t *Mod_ForHandle( unsigned int handle ) {
+	return handle < (unsigned int)MAX_MOD_KNOWN ? &mod_known[handle] : nullptr;
+}
+
 model_t *Mod_ForName( const char *name, bool crash ) {
 	if( !name || !name[0] )
 		Com_Error( ERR_DROP, "Mod_ForName: NULL name" );
@@ -407,12 +416,4 @@ void R_ModelBounds( const model_t *model, vec3_t mins, vec3_t maxs ) {
 	}
 	VectorCopy( model->mins, mins );
 	VectorCopy( model->maxs, maxs );
-}
-
-unsigned int Mod_Handle( const model_t *mod ) {
-	return (unsigned int)( mod - mod_known );
-}
-
-model_t *Mod_ForHandle( unsigned int handle ) {
-	return handle < MAX_MOD_KNOWN ? &mod_known[handle] : nullptr;
 }

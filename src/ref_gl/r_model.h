@@ -184,14 +184,13 @@ model_t *Mod_ForName( const char *name, bool crash );
 model_t *R_RegisterModel( const char *name );
 void R_RegisterWorldModel( const char *name, const dvis_t *visData );
 void R_TouchModel( model_t *model );
+// The model's index in the table, which the draw lists carry as the model's key, and back.
+unsigned int Mod_Handle( const model_t *mod );
+model_t *Mod_ForHandle( unsigned int handle );
 void Mod_TouchBrushModel( model_t *model );
 void R_InitMapConfig( const char *model );
 void R_FinishMapConfig( const model_t *mod );
 void R_ModelBounds( const model_t *model, vec3_t mins, vec3_t maxs );
-// The model-table index of a model, the key the draw list keeps per model mesh; and back (null
-// for an index outside the table).
-unsigned int Mod_Handle( const model_t *mod );
-model_t *Mod_ForHandle( unsigned int handle );
 // The model's pool; every allocation of a model comes from it.
 void *Mod_Malloc( model_t *mod, size_t size );
 

@@ -30,7 +30,7 @@ void R_DrawSkeletalModel( const meshbuffer_t *mb );
 // True when the entity was put into a shadow-map group.
 bool R_AddShadowCaster( entity_t *e );
 // True when the entity's planar shadow is not drawn in this view.
-bool R_CullPlanarShadow( entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery );
+bool R_CullPlanarShadow( const entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery );
 shader_t *R_PlanarShadowShader( void );
 // The bit of the shadow group a shadow-map view draws (0 outside such views).
 uint32_t R_ShadowGroupBit( void );

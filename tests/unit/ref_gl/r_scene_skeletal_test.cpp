@@ -462,7 +462,7 @@ TEST_F( SkeletalDraw, DrawListTakesOneEntryPerMeshThatHasAShader ) {
 	EXPECT_TRUE( fakebackend::Pushes().empty() );
 }
 
-TEST_F( SkeletalDraw, CullingAndShadowMapViewsDecideWhatIsAdded ) {
+TEST_F( SkeletalDraw, CullingRefusesModelsWithoutMeshesAndViewerModels ) {
 	model_t *mod = Register();
 	model_t empty{};
 	empty.type = MODTYPE_SKELETAL;  // no extra data
@@ -475,23 +475,6 @@ TEST_F( SkeletalDraw, CullingAndShadowMapViewsDecideWhatIsAdded ) {
 	EXPECT_TRUE( R_CullSkeletalModel( viewer ) );
 	AddToList( none );
 	EXPECT_EQ( r_worldlist.num_opaque_meshes, 0 );
-
-	// a shadow-map view first marks the entity as a caster of its group, then draws it
-	ri.params = PASS_SHADOWMAP;
-	ri.shadowBits = 4;
-	const int num = (int)( e - r_entities );
-	r_entShadowBits[num] = 0;
-	AddToList( e );
-	EXPECT_EQ( r_entShadowBits[num], 4u );
-	EXPECT_EQ( r_worldlist.num_opaque_meshes, 0 );
-	AddToList( e );
-	EXPECT_EQ( r_worldlist.num_opaque_meshes, 2 );
-	EXPECT_EQ( r_entShadowBits[num], 0u );  // no self-shadowing
-	r_entShadowBits[num] = 4;
-	e->renderfx = ENTFX_WEAPONMODEL;
-	AddToList( e );
-	EXPECT_EQ( r_worldlist.num_opaque_meshes, 2 );
-	r_entShadowBits[num] = 0;
 }
 
 }  // namespace

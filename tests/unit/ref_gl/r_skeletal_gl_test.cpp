@@ -2,6 +2,7 @@
 // skinned on the processor (no GLSL bones) matches the one skinned in the GLSL program.
 #include "ref_gl/r_model_skeletal.h"
 #include "support/model_writer.h"
+#include "support/ref_bench_env.h"
 #include "support/ref_window_env.h"
 
 #include <string>
@@ -68,15 +69,7 @@ protected:
 		VectorCopy( ent.origin, ent.lightingOrigin );
 		R_AddEntityToScene( &ent );
 
-		refdef_t rd{};
-		rd.width = kWidth;
-		rd.height = kHeight;
-		rd.fov_x = 90;
-		rd.fov_y = 73.74f;
-		VectorSet( rd.viewaxis[0], 1, 0, 0 );
-		VectorSet( rd.viewaxis[1], 0, 1, 0 );
-		VectorSet( rd.viewaxis[2], 0, 0, 1 );
-		rd.rdflags = SCENEFLAG_NOWORLDMODEL;
+		refdef_t rd = testsupport::ForwardView( kWidth, kHeight, 73.74f );  // the window's aspect
 		R_RenderScene( &rd );
 		*gpuSkinned = r_worldlist.num_opaque_meshes == 1 && r_worldlist.meshbuffer_opaque[0].vboIndex != 0;
 

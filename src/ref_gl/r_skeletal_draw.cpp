@@ -294,12 +294,10 @@ float R_SkeletalModelBBox( entity_t *e, vec3_t mins, vec3_t maxs ) {
 
 void R_SkeletalModelFrameBounds( const model_t *mod, int frame, vec3_t mins, vec3_t maxs ) {
 	const skmodel_t *m = R_SkeletalOf( mod );
-	if( !m || !m->numframes ) {
+	if( !m || (unsigned)frame >= m->numframes ) {
 		ClearBounds( mins, maxs );
 		return;
 	}
-	if( (unsigned)frame >= m->numframes )
-		frame = 0;
 	VectorCopy( m->frames[frame].mins, mins );
 	VectorCopy( m->frames[frame].maxs, maxs );
 }

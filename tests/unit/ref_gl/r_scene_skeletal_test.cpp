@@ -41,6 +41,7 @@ IqmModel ArmModel() {
 		c.position = { 1, 0, 0 };
 		c.indices = { 0, 1, 0, 0 };
 		c.weights = { 128, 127, 0, 0 };
+		a.normal = b.normal = c.normal = { 1, 0, 0 };
 		m.vertices.insert( m.vertices.end(), { a, b, c } );
 		const uint32_t first = 3 * (uint32_t)copy;
 		m.triangles.push_back( { first, first + 1, first + 2 } );
@@ -242,6 +243,23 @@ TEST_F( SkeletalDraw, ProcessorSkinningMovesVerticesToHandComputedPositions ) {
 	}
 }
 
+TEST_F( SkeletalDraw, NormalsTurnWithTheirBonesWhenTheShaderLightsThem ) {
+	model_t *mod = Register();
+	entity_t *e = AddEntity( Entity( mod, 1, 1, 0 ) );
+	e->customShader = Shader( "skel/lit", "{\n{\nmap $whiteimage\nrgbgen lightingDiffuse\n}\n}" );
+	ASSERT_TRUE( e->customShader->features & MF_NORMALS );
+	for( int i = 0; i < 3; i++ )
+		Vector4Set( inNormalsArray[i], 9, 9, 9, 9 );
+	DrawFirstMesh( e );
+	EXPECT_TRUE( fakebackend::Pushes().back().features & MF_NORMALS );
+	for( int i = 0; i < 3; i++ ) {
+		EXPECT_NEAR( inNormalsArray[i][0], 0, 1e-4f ) << i;
+		EXPECT_NEAR( inNormalsArray[i][1], 1, 1e-4f ) << i;
+		EXPECT_NEAR( inNormalsArray[i][2], 0, 1e-4f ) << i;
+		EXPECT_EQ( inNormalsArray[i][3], 0 ) << i;  // w comes from the mesh
+	}
+}
+
 TEST_F( SkeletalDraw, BindPoseDrawsTheMeshItselfWithoutACacheBlock ) {
 	model_t *mod = Register();
 	entity_t *e = AddEntity( Entity( mod, 0, 0, 0.5f ) );
@@ -427,8 +445,8 @@ TEST_F( SkeletalDraw, BoundsJoinTwoFramesAndScale ) {
 	EXPECT_EQ( maxs[0], 2 );
 	R_SkeletalModelFrameBounds( mod, 1, mins, maxs );
 	EXPECT_EQ( mins[0], -2 );
-	R_SkeletalModelFrameBounds( mod, 5, mins, maxs );
-	EXPECT_EQ( mins[0], -1 );
+	R_SkeletalModelFrameBounds( mod, 2, mins, maxs );  // cleared: an empty box
+	EXPECT_GT( mins[0], maxs[0] );
 }
 
 TEST_F( SkeletalDraw, DrawListTakesOneEntryPerMeshThatHasAShader ) {

@@ -204,6 +204,34 @@ TEST_F( SkeletalDraw, BlendMatricesWeighTheirBonesOutOf255 ) {
 	}
 }
 
+TEST_F( SkeletalDraw, VectorsTurnWithoutTheTranslationAndKeepTheirW ) {
+	// a quarter turn about up, then 5 along x; a second vertex on the blend after the bone
+	mat4x4_t m[2] = { { 0, 1, 0, 7, -1, 0, 0, 7, 0, 0, 1, 7, 5, 0, 0, 7 } };
+	const skmblend_t half = { { 0, 0, 0, 0 }, { 255, 0, 0, 0 } };
+	R_SkeletalBlendPoses( 1, &half, 1, m );
+	const int blends[2] = { 0, 1 };
+	const vec4_t pos[2] = { { 1, 0, 0, 1 }, { 0, 2, 3, 1 } };
+	const vec4_t normals[2] = { { 1, 0, 0, 0 }, { 0, 1, 0, 0.5f } };
+	const vec4_t svecs[2] = { { 0, 1, 0, -1 }, { 1, 0, 0, 1 } };
+	vec4_t opos[2] = {}, on[2], osv[2];
+	opos[0][3] = opos[1][3] = 4;
+	R_SkeletalTransformVerts( 2, blends, m, pos, opos );
+	R_SkeletalTransformNormalsAndSVecs( 2, blends, m, normals, on, svecs, osv );
+	const float want[][4] = {
+		{ 5, 1, 0, 4 }, { 3, 0, 3, 4 },       // positions: w is not written
+		{ 0, 1, 0, 0 }, { -1, 0, 0, 0.5f },   // normals
+		{ -1, 0, 0, -1 }, { 0, 1, 0, 1 },     // s-vectors keep their handedness
+	};
+	const float *got[] = { opos[0], opos[1], on[0], on[1], osv[0], osv[1] };
+	for( int i = 0; i < 6; i++ )
+		for( int k = 0; k < 4; k++ )
+			EXPECT_NEAR( got[i][k], want[i][k], 1e-5f ) << i << " " << k;
+	vec4_t onlyNormals[2];
+	R_SkeletalTransformNormals( 2, blends, m, normals, onlyNormals );
+	EXPECT_NEAR( onlyNormals[1][0], -1, 1e-5f );
+	EXPECT_EQ( onlyNormals[1][3], 0.5f );
+}
+
 TEST_F( SkeletalDraw, ProcessorSkinningMovesVerticesToHandComputedPositions ) {
 	model_t *mod = Register();
 	ASSERT_EQ( Skm( mod )->meshes[0].vbo, nullptr );

@@ -54,6 +54,9 @@ extern vec3_t r_portal_mins, r_portal_maxs, r_portal_centre;
 const char *R_PortalKeyForPlane( const plane_t *plane );
 int R_AddPortalSurface( const meshbuffer_t *mb );
 int R_DrawPortalSurface( image_t **captures );
+// The sky portal's eye: its own origin, moved by the scale times the viewer's offset from the
+// world's centre.
+void R_SkyPortalOrigin( const skyportal_t *skyportal, const vec3_t worldCentre, const vec3_t viewOrigin, vec3_t out );
 bool R_DrawSkyPortal( const skyportal_t *skyportal, const vec3_t mins, const vec3_t maxs );
 void R_DrawCubemapView( const vec3_t origin, const vec3_t angles, int size );
 // The mirrored eye: origin and axis reflected in the plane, the left axis negated.

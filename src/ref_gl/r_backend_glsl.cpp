@@ -221,10 +221,11 @@ static void R_RenderMeshGLSL_Material( uint64_t f ) {
 	vec4_t ambient = { 0, 0, 0, 0 }, diffuse = { 0, 0, 0, 0 };
 	const superlightstyle_t *ls = nullptr;
 	if( directional ) {
-		static bool polyWarned;
 		f |= 0x1000000000ull;
 		if( ( mb->sortkey & 3 ) == 2 ) {
-			R_GLSLNotBuilt( &polyWarned, "scene polygons" );
+			const int poly = -1 - mb->infokey;
+			if( poly >= 0 && poly < std::min( r_numPolys, MAX_POLYS ) )
+				VectorCopy( r_polys[poly].normal, lightDir );
 			Vector4Set( diffuse, 1, 1, 1, 1 );
 		} else if( e && !( e->renderfx & ENTFX_FULLBRIGHT ) ) {
 			if( mb->infokey > 0 ) {
@@ -350,10 +351,50 @@ static void R_RenderMeshGLSL_Distortion( uint64_t f ) {
 	R_DrawWithProgram();
 }
 
+static void R_ShadowmapCompare( GLint mode ) {
+	qglTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, mode );
+	if( mode != GL_NONE )
+		qglTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, GL_LEQUAL );
+}
+
 static void R_RenderMeshGLSL_Shadowmap( uint64_t f ) {
-	static bool warned;
-	// The shadow groups are the scene code's; without them no group receives a shadow.
-	R_GLSLNotBuilt( &warned, "shadow groups" );
+	shaderpass_t *p = r_back.unitPasses[0];
+	if( r_shadows_pcf->integer )
+		f |= 0x200000000ull;
+	if( r_shadows_dither->integer )
+		f |= 0x100000000ull;
+	const int program = R_PassProgram( p->program_type, p->program, p, false, f );
+	const int object = program ? R_GetProgramObject( program ) : 0;
+	if( !object )
+		return;
+
+	const backend_entity_t *e = r_backView.currentEntity;
+	static const mat3_t identity = { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
+	const int scissor[4] = { glState.scissor[0], glState.scissor[1], glState.scissor[2], glState.scissor[3] };
+	for( int i = 0; i < r_numShadowGroups; i++ ) {
+		shadowgroup_t *group = &r_shadowGroups[i];
+		r_back.shadowGroup = group;
+		int x, y, w, h;
+		if( !( r_back.shadowBits & group->bit ) || !group->depthTexture ||
+			!R_ScissorForBounds( group->visCorners, &x, &y, &w, &h ) )
+			continue;
+		GL_Scissor( ri.refdef.x + x, ri.refdef.y + y, w, h );
+		R_BindShaderpass( p, group->depthTexture, 0, nullptr );
+		GL_TexEnv( GL_MODULATE );
+		R_ShadowmapCompare( GL_COMPARE_R_TO_TEXTURE_ARB );
+		R_ModifyColor( p, false, false );
+		GL_SetState( R_GLSLState( p ) );
+		qglUseProgramObjectARB( (GLhandleARB)object );
+		vec3_t lightDir;
+		Matrix_TransformVector( e && !e->world ? e->axis : identity, group->lightDir, lightDir );
+		R_UpdateProgramUniforms( program, r_backView.viewOrigin, vec3_origin, lightDir, group->lightAmbient, nullptr,
+			nullptr, true, group->depthTexture->upload_width, group->depthTexture->upload_height, group->projDist, 0,
+			0, colorArrayCopy[0], r_back.overbrightShift, r_back.shaderTime, r_back.entityRGBA );
+		R_DrawWithProgram();
+		R_ShadowmapCompare( GL_NONE );
+	}
+	r_back.shadowGroup = r_shadowGroups + r_numShadowGroups;
+	GL_Scissor( scissor[0], scissor[1], scissor[2], scissor[3] );
 }
 
 static void R_RenderMeshGLSL_Outline( uint64_t f ) {
@@ -465,10 +506,24 @@ static void R_RenderMeshGLSL_Q3AShader( uint64_t f ) {
 }
 
 static void R_RenderMeshGLSL_PlanarShadow( uint64_t f ) {
-	static bool warned;
-	// The shadow plane comes from R_DeformVPlanarShadowParams of the scene code; without it
-	// no surface receives the shadow and nothing is drawn.
-	R_GLSLNotBuilt( &warned, "R_DeformVPlanarShadowParams" );
+	shaderpass_t *p = r_back.unitPasses[0];
+	vec3_t planeNormal, lightDir;
+	float planeDist;
+	if( !R_DeformVPlanarShadowParams( planeNormal, &planeDist, lightDir ) )
+		return;
+	f |= R_ClipGrey( p, false );
+	GL_SelectTexture( 0 );
+	GL_SetTexCoordArrayMode( 0 );
+	qglDisable( GL_TEXTURE_2D );
+	GL_SetState( ( p->flags & r_back.passMask ) | r_back.stateBits | GLSB_STENCIL_TEST );
+	R_ModifyColor( p, true, true );
+	const int program = R_PassProgram( GLSL_PROGRAM_TYPE_PLANAR_SHADOW, DEFAULT_GLSL_PLANAR_SHADOW_PROGRAM, p, false, f );
+	if( R_UseProgram( program ) ) {
+		R_UpdateProgramPlanarShadowParams( program, r_back.shaderTime, planeNormal, planeDist, lightDir );
+		R_BonesUniforms( program, f );
+		R_DrawWithProgram();
+	}
+	qglEnable( GL_TEXTURE_2D );
 }
 
 static void R_RenderMeshGLSL_Cellshade( uint64_t f ) {

@@ -25,12 +25,12 @@ typedef skydome_s skydome_t;
 extern elem_t r_skydome_elems[6][SKY_MAXELEMS];
 extern meshbuffer_t r_skydome_mbuffer;
 extern fog_t *r_skyfog;
-extern surface_t *r_warpface;
+extern const surface_t *r_warpface;
 extern bool r_warpfacevis;
 
 void R_AddSkydomeToFarclip( const skydome_t *skydome );
 void R_ClearSky( void );
-bool R_AddSkySurface( surface_t *surf );
+bool R_AddSkySurface( const surface_t *surf );
 bool R_DrawSky( shader_t *shader );
 // The point of a box side at (s, t) and distance from the eye.
 void MakeSkyVec( float s, float t, float dist, int side, vec3_t out );

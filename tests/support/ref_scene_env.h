@@ -25,8 +25,8 @@ protected:
 		return R_LoadShader( name.c_str(), SHADERTYPE_PIC, false, 0, -1, body.c_str() );
 	}
 
-	// A view looking along +x from the origin, 90 degrees each way, in a 200 x 100 window.
-	static refdef_t ViewAlongX( int flags = SCENEFLAG_NOWORLDMODEL ) {
+	// A 200 x 100 view from the origin along +x, fields of view 90 degrees.
+	static refdef_t View( int flags = SCENEFLAG_NOWORLDMODEL ) {
 		refdef_t rd{};
 		rd.width = 200;
 		rd.height = 100;
@@ -37,7 +37,7 @@ protected:
 		rd.rdflags = flags;
 		return rd;
 	}
-	// Makes the view current: frame, matrices and frustum, as a view's drawing starts.
+	// The frame, matrices and frustum of the view, as a view sets them up before culling.
 	static void SetUpView( const refdef_t &rd ) {
 		ri.refdef = rd;
 		ri.clipFlags = 15;

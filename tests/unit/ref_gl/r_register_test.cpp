@@ -27,8 +27,8 @@ TEST_F( RefRegister, RegistersTheRenderersCvarsAndCommands ) {
 	for( const char *c : commands )
 		EXPECT_TRUE( Cmd_Exists( c ) ) << c;
 	EXPECT_EQ( Run( "envshot\n" ), "" ) << "no world: nothing to shoot, nothing said";
-	// the outline and occlusion shaders come with start-up
-	EXPECT_NE( Run( "shaderlist\n" ).find( "2 shaders total" ), std::string::npos );
+	// the outline, occlusion, corona and planar-shadow shaders come with start-up
+	EXPECT_NE( Run( "shaderlist\n" ).find( "4 shaders total" ), std::string::npos );
 
 	R_Shutdown( false );
 	for( const char *c : commands )

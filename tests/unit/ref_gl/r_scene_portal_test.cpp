@@ -27,7 +27,7 @@ protected:
 		quads_.reserve( 8 );
 		surfaces_.reserve( 8 );
 		ri.params = 0;
-		SetUpView( ViewAlongX() );
+		SetUpView( View() );
 	}
 	void TearDown() override {
 		r_worldbrushmodel = nullptr;

@@ -122,10 +122,7 @@ TEST_F( RefSceneLists, CustomColours ) {
 }
 
 // A view looking along +x from the origin, 90 degrees each way, in a 200 x 100 window.
-class RefView : public RefScene {
-protected:
-	refdef_t View( int flags = SCENEFLAG_NOWORLDMODEL ) { return ViewAlongX( flags ); }
-};
+class RefView : public RefScene {};
 
 TEST_F( RefView, ProjectionAndModelviewTables ) {
 	refdef_t rd = View();

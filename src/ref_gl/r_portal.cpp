@@ -108,6 +108,13 @@ int R_AddPortalSurface( const meshbuffer_t *mb ) {
 			return 1; // faded out
 	}
 
+	// the surface queries of the world walk share the planar-shadow query numbers
+	const bool queries = glConfig.ext.occlusion_query && r_occlusion_queries->integer && r_drawentities->integer &&
+		!( ri.params & PASS_SECONDARY_MASK ) && r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) &&
+		( r_occlusion_queries->integer != 2 || r_shadows->integer == 3 );
+	if( queries && !R_GetOcclusionQueryResultBool( OQ_PLANARSHADOW, R_SurfOcclusionQueryKey( ent, surf ), true ) )
+		return 1; // hidden
+
 	vec3_t mins, maxs, centre;
 	VectorAdd( ent->origin, surf->mins, mins );
 	VectorAdd( ent->origin, surf->maxs, maxs );

@@ -283,8 +283,9 @@ struct Writer {
 				PutDrawVertex( p, normal, p[u] - b.mins[u], p[v] - b.mins[v] );
 			}
 			const int firstelem = (int)indexes.size() / 4;
-			const int tri[6] = { 0, 1, 2, 2, 1, 3 };
-			for( int e : tri )
+			// front faces wind clockwise seen from outside: the side along +axis turns the other way
+			const int tri[2][6] = { { 0, 1, 2, 2, 1, 3 }, { 0, 2, 1, 1, 2, 3 } };
+			for( int e : tri[side] )
 				PutInt( indexes, e );
 			PutDrawFace( b.shader, FogOfBrush( brushIndex ), 1, vert, 4, firstelem, 6, fmins, { 1, 0, 0 }, normal );
 			faceMins.push_back( fmins );
@@ -732,6 +733,11 @@ std::string ShippedMapEntities() {
 MapSpec ShippedMap() {
 	MapSpec m = HallsRoomMap();
 	m.entities = ShippedMapEntities();
+	m.withBrushFaces = true;
+	m.drawable = true;
+	m.lightmaps = 2;
+	m.lightmapLevel = 40;
+	m.withLightGrid = true;
 	return m;
 }
 

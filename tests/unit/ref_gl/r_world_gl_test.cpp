@@ -1,63 +1,26 @@
 // The shipped map drawn through the world walk and the real back end on a software driver: lit
 // walls, floor and ceiling from inside the west hall, the same picture without visibility, and
 // nothing but the clear colour with the world switched off.
-#include "qcommon/collision.h"
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
-#include "support/ref_window_env.h"
+#include "support/ref_world_env.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace {
 
-std::string ShippedFile( const char *name ) {
-	std::ifstream in( std::string( ARDVEX_SOURCE_DIR "/basezvr/" ) + name, std::ios::binary );
-	return std::string( std::istreambuf_iterator<char>( in ), std::istreambuf_iterator<char>() );
-}
-
-class RefWorldGL : public RefWindow {
+class RefWorldGL : public RefWorldWindow {
 protected:
 	void SetUp() override {
-		RefWindow::SetUp();
-		if( IsSkipped() )
-			return;
-		PutGameFile( "maps/halls.bsp", ShippedFile( "maps/halls.bsp" ) );
-		PutGameFile( "scripts/ardvex.shader", ShippedFile( "scripts/ardvex.shader" ) );
-		ASSERT_EQ( StartVideo(), 0 );
-		CM_Init();
-		cms_ = CM_New( nullptr );
-		unsigned checksum;
-		CM_LoadMap( cms_, "maps/halls.bsp", true, &checksum );
-		R_BeginRegistration();
-		R_RegisterWorldModel( "maps/halls.bsp", reinterpret_cast<const dvis_t *>( CM_PVSData( cms_ ) ) );
-		R_EndRegistration();
-		ASSERT_NE( r_worldmodel, nullptr );
-	}
-	void TearDown() override {
-		StopVideo();
-		if( cms_ ) {
-			CM_Free( cms_ );
-			CM_Shutdown();
-		}
-		RefWindow::TearDown();
+		RefWorldWindow::SetUp();
+		if( !IsSkipped() )
+			StartShippedWorld();
 	}
 
 	// From the south-west of the west hall, eye height, looking north: the north wall ahead, the
 	// west wall on the left, the divider on the right past its doorway (the closed door's area
 	// portal keeps the east hall out of the visible set, so the doorway is not in sight).
 	static refdef_t View() {
-		refdef_t rd{};
-		rd.width = kWidth;
-		rd.height = kHeight;
-		rd.fov_x = 90;
-		rd.fov_y = 73.74f;
-		VectorSet( rd.vieworg, -300, -200, 64 );
-		VectorSet( rd.viewaxis[0], 0, 1, 0 );
-		VectorSet( rd.viewaxis[1], -1, 0, 0 );
-		VectorSet( rd.viewaxis[2], 0, 0, 1 );
-		return rd;
+		const vec3_t origin = { -300, -200, 64 }, forward = { 0, 1, 0 }, left = { -1, 0, 0 };
+		return ViewFrom( origin, forward, left );
 	}
 
 	static std::vector<RefPixel> Render( const refdef_t &rd ) {
@@ -74,8 +37,6 @@ protected:
 
 	static RefPixel At( const std::vector<RefPixel> &picture, int x, int y ) { return picture[y * kWidth + x]; }
 	static bool Lit( RefPixel p ) { return p.r + p.g + p.b > 30; }
-
-	cmodel_state_t *cms_ = nullptr;
 };
 
 TEST_F( RefWorldGL, TheWestHallDrawsLitFromInside ) {

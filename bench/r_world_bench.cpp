@@ -43,18 +43,8 @@ void BM_WorldWalkPerView( benchmark::State &state ) {
 	int step = 0;
 	for( auto _ : state ) {
 		// the view as R_RenderScene leaves it, then the marking and the walk alone
-		const refdef_t rd = PathView( step++ );
-		ri.refdef = rd;
-		ri.params = PASS_SKYDRAWN;
-		ri.clipFlags = 15;
-		ri.meshlist = r_currentlist = &r_worldlist;
-		R_ClearMeshList( ri.meshlist );
-		VectorCopy( rd.vieworg, ri.pvsOrigin );
-		R_SetupFrame();
-		R_SetupViewMatrices();
-		R_SetupFrustum();
+		testsupport::SetUpWorldView( PathView( step++ ) );
 		r_oldviewcluster = -1;
-		c_world_leafs = c_brush_polys = 0;
 		R_MarkLeaves();
 		R_DrawWorld();
 		benchmark::DoNotOptimize( ri.meshlist->num_opaque_meshes );

@@ -10,6 +10,7 @@
 #include "ref_gl/r_model.h"
 #include "ref_gl/r_scene.h"
 #include "support/ref_window_env.h"
+#include "support/ref_world_view.h"
 
 class RefWorldWindow : public RefWindow {
 protected:
@@ -42,19 +43,9 @@ protected:
 		RefWindow::TearDown();
 	}
 
-	// A view of the whole window from the origin along the forward axis (left and up follow).
 	static refdef_t ViewFrom( const vec3_t origin, const vec3_t forward, const vec3_t left, int width = kWidth,
 		int height = kHeight ) {
-		refdef_t rd{};
-		rd.width = width;
-		rd.height = height;
-		rd.fov_x = 90;
-		rd.fov_y = (float)( atan( tan( M_PI / 4 ) * height / width ) * 360 / M_PI );
-		VectorCopy( origin, rd.vieworg );
-		VectorCopy( forward, rd.viewaxis[0] );
-		VectorCopy( left, rd.viewaxis[1] );
-		CrossProduct( forward, left, rd.viewaxis[2] );
-		return rd;
+		return testsupport::WorldViewFrom( origin, forward, left, width, height );
 	}
 
 	cmodel_state_t *cms_ = nullptr;

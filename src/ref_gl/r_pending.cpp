@@ -1,6 +1,7 @@
 // Stand-ins for the renderer modules that are not built yet. Their start-up, shutdown and
 // registration entries have nothing to set up or free; their services and commands refuse.
 #include "ref_gl/r_scene.h"
+#include "gameshared/q_collision.h"
 
 #define R_NOT_BUILT_COMMAND( name ) \
 	void name( void ) { \
@@ -142,10 +143,15 @@ void R_NarrowShadowmapFov( void ) {
 	R_NotBuiltOnce( "shadows" );
 }
 
-void R_RenderDebugSurface( void ) {
-	if( r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) &&
-		( r_speeds->integer == 4 || r_speeds->integer == 5 ) )
-		R_NotBuiltOnce( "world" );
+// Traces against the faces of the world and of brush models come with the decal code.
+surface_t *R_TransformedTraceLine( trace_t *tr, const vec3_t start, const vec3_t end, entity_t *test,
+	int surfumask ) {
+	R_NotBuiltOnce( "R_TransformedTraceLine" );
+	memset( tr, 0, sizeof( *tr ) );
+	tr->fraction = 1;
+	VectorCopy( end, tr->endpos );
+	tr->ent = -1;
+	return nullptr;
 }
 
 void R_BloomBlend( const refdef_t *fd ) {

@@ -126,6 +126,17 @@ TEST_F( WorldWalk, TheWalkFillsTheSurfaceTableAndMergesVertexBufferRuns ) {
 	// every wall of the hall shares one vertex buffer, so one mesh buffer draws them all
 	EXPECT_LT( r_worldlist.num_opaque_meshes, c_brush_polys );
 	EXPECT_EQ( r_worldlist.num_opaque_meshes, c_world_vbos );
+
+	// r_drawworld 2: every world surface with the occlusion shader
+	Cvar_ForceSet( "r_drawworld", "2" );
+	MarkAndWalk( West() );
+	Cvar_ForceSet( "r_drawworld", "1" );
+	ASSERT_NE( R_OcclusionShader(), nullptr );
+	ASSERT_GT( r_worldlist.num_opaque_meshes + r_worldlist.num_translucent_meshes, 0 );
+	for( int i = 0; i < r_worldlist.num_opaque_meshes; i++ )
+		EXPECT_EQ( r_worldlist.meshbuffer_opaque[i].shaderkey, (uint32_t)R_OcclusionShader()->sortkey );
+	for( int i = 0; i < r_worldlist.num_translucent_meshes; i++ )
+		EXPECT_EQ( r_worldlist.meshbuffer_translucent[i].shaderkey, (uint32_t)R_OcclusionShader()->sortkey );
 }
 
 TEST_F( WorldWalk, FacePlaneCullDropsFacesSeenFromBehind ) {
@@ -225,6 +236,47 @@ TEST_F( WorldWalk, AMapWithClustersPastTheCollisionRowsIsRefused ) {
 	R_RegisterWorldModel( "maps/other.bsp", Vis() );
 	EXPECT_NE( r_worldmodel, nullptr );
 	R_EndRegistration();
+}
+
+TEST_F( WorldWalk, FogVolumesHoldTheEyeAndSpheresThatReachThem ) {
+	mapwriter::MapSpec spec = mapwriter::DrawableRoomMap( "RBSP", 1 );
+	spec.shaders.push_back( { "fogs/pool" } );
+	// a water cube around the origin, seen through its top (side 4 of the writer's +x, -x, +y, -y,
+	// +z, -z); centred so that the fog box reads the same whichever way the axial sides are listed
+	spec.brushes.push_back( { { -32, -32, -32 }, { 32, 32, 32 }, 1 } );
+	spec.fogs.push_back( { "fogs/pool", (int)spec.brushes.size() - 1, 4 } );
+	PutGameFile( "scripts/fog.shader", "fogs/pool\n{\nfogparms ( 0.2 0.3 0.4 ) 256\n}\n" );
+	const std::vector<uint8_t> map = mapwriter::WriteMap( spec );
+	PutGameFile( "maps/fogged.bsp", std::string( map.begin(), map.end() ) );
+	R_BeginRegistration();
+	R_RegisterWorldModel( "maps/fogged.bsp", nullptr );
+	R_EndRegistration();
+	const brushmodel_t *b = r_worldbrushmodel;
+	ASSERT_EQ( b->numfogs, 1 );
+	fog_t *fog = &b->fogs[0];
+	ASSERT_NE( fog->visibleplane, nullptr );
+	ASSERT_EQ( fog->visibleplane->normal[2], 1 );
+	EXPECT_EQ( R_FogNum( fog ), 0 );
+
+	struct Case { vec3_t eye; bool inFog; float distance; };
+	const Case cases[] = {
+		{ { 0, 0, 16 }, true, -16 },     // under the surface, inside the box
+		{ { 0, 0, 64 }, false, 32 },     // above the surface
+		{ { -300, 0, 16 }, false, -16 }, // below its plane but outside the box
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.eye[0] + c.eye[2] );
+		const vec3_t forward = { 1, 0, 0 }, left = { 0, 1, 0 };
+		testsupport::SetUpWorldView( testsupport::WorldViewFrom( c.eye, forward, left, 640, 480 ) );
+		R_CalcDistancesToFogVolumes();
+		EXPECT_EQ( ri.fog_eye, c.inFog ? fog : nullptr );
+		EXPECT_FLOAT_EQ( ri.fog_dist_to_eye[0], c.distance );
+	}
+
+	// a sphere whose box overlaps the pool's is in its fog; one that only touches it is not
+	const vec3_t near = { 0, 0, 40 }, touching = { 0, 0, 42 };
+	EXPECT_EQ( R_WorldFogForSphere( near, 10 ), fog );
+	EXPECT_EQ( R_WorldFogForSphere( touching, 10 ), nullptr );
 }
 
 } // namespace

@@ -176,8 +176,8 @@ void R_MarkLeaves( void ) {
 
 bool R_CullSurface( const surface_t *surf, unsigned int clipflags ) {
 	const shader_t *shader = surf->shader;
-	if( shader->flags & SHADER_SKY )
-		return r_fastsky->integer || r_viewcluster == -1;
+	if( ( shader->flags & SHADER_SKY ) && ( r_fastsky->integer || r_viewcluster == -1 ) )
+		return true;
 	if( r_nocull->integer )
 		return false;
 	if( ( shader->flags & SHADER_ALL_DETAIL ) && !r_detailtextures->integer )

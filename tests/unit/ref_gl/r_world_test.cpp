@@ -156,6 +156,38 @@ TEST_F( WorldWalk, FacePlaneCullDropsFacesSeenFromBehind ) {
 	}
 }
 
+TEST_F( WorldWalk, ABrushEntityAddsItsSurfacesUnderItsOwnNumber ) {
+	MarkAndWalk( West() );
+	model_t *door = R_RegisterModel( "*1" );
+	ASSERT_NE( door, nullptr );
+	entity_t e{};
+	e.rtype = ENTKIND_MODEL;
+	e.model = door;
+	e.scale = 1;
+	VectorSet( e.origin, -200, 0, 0 );
+	for( int i = 0; i < 3; i++ )
+		e.axis[i][i] = 1;
+	R_AddEntityToScene( &e );
+	entity_t *added = &r_entities[r_numEntities - 1];
+	const int before = r_worldlist.num_opaque_meshes;
+	ri.currententity = added;
+	ri.currentmodel = door;
+	EXPECT_FALSE( R_CullBrushModel( added ) );
+	R_AddBrushModelToList( added );
+	ASSERT_GT( r_worldlist.num_opaque_meshes, before );
+	for( int i = before; i < r_worldlist.num_opaque_meshes; i++ )
+		EXPECT_EQ( MB_EntityNum( r_worldlist.meshbuffer_opaque[i].sortkey ), r_numEntities - 1 );
+
+	// behind the eye it is culled, as a box and, turned, as a sphere
+	VectorSet( added->origin, -600, 0, 0 );
+	EXPECT_TRUE( R_CullBrushModel( added ) );
+	VectorSet( added->axis[0], 0, 1, 0 );
+	VectorSet( added->axis[1], -1, 0, 0 );
+	EXPECT_TRUE( R_CullBrushModel( added ) );
+	VectorSet( added->origin, -200, 0, 0 );
+	EXPECT_FALSE( R_CullBrushModel( added ) );
+}
+
 TEST_F( WorldWalk, BoxesAndSpheresOutsideTheVisibleSetAreCulled ) {
 	MarkAndWalk( West() );
 	const vec3_t wmins = { -300, -50, 16 }, wmaxs = { -280, -30, 40 };

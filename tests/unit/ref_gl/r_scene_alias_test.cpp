@@ -222,8 +222,13 @@ TEST_F( RefAliasScene, CullingByViewBoundsAndMeshes ) {
 	vec3_t fmins, fmaxs;
 	R_AliasModelFrameBounds( mod, 1, fmins, fmaxs );
 	EXPECT_FLOAT_EQ( alias_radius, RadiusFromBounds( fmins, fmaxs ) );
+	vec3_t rmins, rmaxs;
+	R_ModelFrameBounds( mod, 1, rmins, rmaxs );
+	EXPECT_TRUE( VectorCompare( rmins, fmins ) && VectorCompare( rmaxs, fmaxs ) ) << "the registry asks the same";
 	R_AliasModelFrameBounds( mod, 2, fmins, fmaxs );
 	EXPECT_EQ( fmaxs[2], 0 ) << "no such frame";
+	R_ModelFrameBounds( nullptr, 0, rmins, rmaxs );
+	EXPECT_FLOAT_EQ( rmaxs[2], 9 ) << "nothing written for no model";
 
 	Md3Model tagsOnly;
 	tagsOnly.frameOrigins = { { 0, 0, 0 } };

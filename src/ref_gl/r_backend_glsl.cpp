@@ -3,12 +3,6 @@
 #include "ref_gl/r_program.h"
 #include "ref_gl/r_sky.h"
 
-static void R_GLSLNotBuilt( bool *warned, const char *what ) {
-	if( !*warned )
-		Com_Printf( "%s: not built yet\n", what );
-	*warned = true;
-}
-
 uint64_t R_BonesTransformsToProgramFeatures( void ) {
 	const backend_entity_t *e = r_backView.currentEntity;
 	const mesh_vbo_t *vbo = r_back.meshVBO;

@@ -207,10 +207,6 @@ const uint8_t *Mod_ClusterVS( int cluster, const dvis_t *vis );
 const uint8_t *Mod_ClusterPVS( int cluster, model_t *model );
 bool R_SurfPotentiallyVisible( const surface_t *surf );
 bool R_SurfPotentiallyFragmented( const surface_t *surf );
-// True when a dynamic light can change how the surface looks.
-bool R_SurfPotentiallyLit( const surface_t *surf );
-// The given dynamic-light bits without those of the lights that cannot reach the surface.
-unsigned int R_AddSurfDlighbits( const surface_t *surf, unsigned int dlightbits );
 
 // ---- lightmaps and light style combinations ----
 

@@ -17,8 +17,8 @@ class PortalGL : public RefWindow {
 protected:
 	void StartRoom( const std::string &eastShader, int width = kWidth, int height = kHeight ) {
 		PutGameFile( "scripts/room.shader",
-			"textures/test/grey\n{\ncull none\n{\nmap $whiteimage\nrgbgen const ( 0.3 0.3 0.3 )\n}\n}\n"
-			"textures/test/red\n{\ncull none\n{\nmap $whiteimage\nrgbgen const ( 1 0 0 )\n}\n}\n"
+			"textures/test/grey\n{\n{\nmap $whiteimage\nrgbgen const ( 0.3 0.3 0.3 )\n}\n}\n"
+			"textures/test/red\n{\n{\nmap $whiteimage\nrgbgen const ( 1 0 0 )\n}\n}\n"
 			"textures/test/mirror\n{\nportal\n{\nmap $whiteimage\nblendfunc gl_zero gl_one\n}\n}\n"
 			"textures/test/camera\n{\nportal\n{\nmap $portalmap\n}\n}\n"
 			"textures/test/sky\n{\nsurfaceparm sky\nskyparms env/room 512 -\n}\n" );

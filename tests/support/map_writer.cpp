@@ -300,8 +300,10 @@ struct Writer {
 				PutDrawVertex( p, normal, p[u] - b.mins[u], p[v] - b.mins[v] );
 			}
 			const int firstelem = (int)indexes.size() / 4;
-			const int tri[6] = { 0, 1, 2, 2, 1, 3 };
-			for( int e : tri )
+			// The corners run the same way on both sides, so the outer side's triangles turn the
+			// other way round to face out as well.
+			static const int tris[2][6] = { { 0, 1, 2, 2, 1, 3 }, { 0, 2, 1, 1, 2, 3 } };
+			for( int e : tris[side] )
 				PutInt( indexes, e );
 			PutDrawFace( b.shader, FogOfBrush( brushIndex ), 1, vert, 4, firstelem, 6, fmins, { 1, 0, 0 }, normal );
 			faceMins.push_back( fmins );

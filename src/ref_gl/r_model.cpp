@@ -388,14 +388,15 @@ void R_RegisterWorldModel( const char *name, const dvis_t *visData ) {
 		mod_mapConfigs[slot] = mapConfig;
 	else
 		mapConfig = mod_mapConfigs[slot];
+	brushmodel_t *bmodel = static_cast<brushmodel_t *>( world->extradata );
+	if( !bmodel->pvs ) {
+		Mod_CheckLeafClusters( world, visData );
+		bmodel->pvs = Mod_CopyVis( world, visData );
+	}
 	R_TouchModel( world );
 
 	r_worldmodel = world;
-	r_worldbrushmodel = static_cast<brushmodel_t *>( world->extradata );
-	if( !r_worldbrushmodel->pvs ) {
-		Mod_CheckLeafClusters( world, visData );
-		r_worldbrushmodel->pvs = Mod_CopyVis( world, visData );
-	}
+	r_worldbrushmodel = bmodel;
 	Mod_SizeNovis( r_worldbrushmodel->pvs );
 
 	entity_t *e = r_worldent;

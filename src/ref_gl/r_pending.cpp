@@ -16,8 +16,3 @@ void R_PushFlareSurf( const meshbuffer_t *mb ) {
 	R_NotBuiltOnce( "flares" );
 }
 
-void R_RenderDebugSurface( void ) {
-	if( r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) &&
-		( r_speeds->integer == 4 || r_speeds->integer == 5 ) )
-		R_NotBuiltOnce( "world" );
-}

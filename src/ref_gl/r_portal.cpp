@@ -79,7 +79,8 @@ int R_AddPortalSurface( const meshbuffer_t *mb ) {
 	original.dist += DotProduct( ent->origin, original.normal );
 	CategorizePlane( &original );
 
-	const bool rotated = !Matrix_Compare( &ent->axis[0][0], axis_identity );
+	// the world entity is never moved or turned
+	const bool rotated = ent != r_worldent && !Matrix_Compare( &ent->axis[0][0], axis_identity );
 	plane_t plane = original;
 	if( shader->flags & SHADER_AUTOSPRITE ) {
 		vec3_t centre = { 0, 0, 0 }, normal;
@@ -106,6 +107,13 @@ int R_AddPortalSurface( const meshbuffer_t *mb ) {
 		if( a.type == ALPHA_GEN_PORTAL && a.args && a.args[0] <= d )
 			return 1; // faded out
 	}
+
+	// the surface queries of the world walk share the planar-shadow query numbers
+	const bool queries = glConfig.ext.occlusion_query && r_occlusion_queries->integer && r_drawentities->integer &&
+		!( ri.params & PASS_SECONDARY_MASK ) && r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) &&
+		( r_occlusion_queries->integer != 2 || r_shadows->integer == 3 );
+	if( queries && !R_GetOcclusionQueryResultBool( OQ_PLANARSHADOW, R_SurfOcclusionQueryKey( ent, surf ), true ) )
+		return 1; // hidden
 
 	vec3_t mins, maxs, centre;
 	VectorAdd( ent->origin, surf->mins, mins );
@@ -211,6 +219,8 @@ struct NestedView {
 		r_viewarea = viewarea;
 		ri = prevRI;
 		prevRI = savedPrev;
+		// the nested view filled its own list; the enclosing view draws and adds to its own
+		r_currentlist = ri.meshlist;
 	}
 };
 } // namespace
@@ -465,6 +475,16 @@ void R_DrawPortals( void ) {
 
 // ---- the sky portal ----
 
+void R_SkyPortalOrigin( const skyportal_t *skyportal, const vec3_t worldCentre, const vec3_t viewOrigin, vec3_t out ) {
+	if( !skyportal->scale ) {
+		VectorCopy( skyportal->vieworg, out );
+		return;
+	}
+	vec3_t offset;
+	VectorSubtract( worldCentre, viewOrigin, offset );
+	VectorMA( skyportal->vieworg, -skyportal->scale, offset, out );
+}
+
 bool R_DrawSkyPortal( const skyportal_t *skyportal, const vec3_t mins, const vec3_t maxs ) {
 	int x, y, w, h;
 	if( !R_ScissorForEntity( r_worldent, mins, maxs, &x, &y, &w, &h ) )
@@ -480,19 +500,12 @@ bool R_DrawSkyPortal( const skyportal_t *skyportal, const vec3_t mins, const vec
 	if( skyportal->noEnts )
 		ri.params |= PASS_NOENTITIES;
 
-	if( skyportal->scale ) {
-		vec3_t centre;
-		if( r_worldmodel ) {
-			VectorAdd( r_worldmodel->mins, r_worldmodel->maxs, centre );
-			VectorScale( centre, 0.5f, centre );
-		} else {
-			VectorClear( centre );
-		}
-		VectorSubtract( centre, ri.viewOrigin, centre );
-		VectorMA( skyportal->vieworg, -skyportal->scale, centre, rd.vieworg );
-	} else {
-		VectorCopy( skyportal->vieworg, rd.vieworg );
+	vec3_t centre = { 0, 0, 0 };
+	if( r_worldmodel ) {
+		VectorAdd( r_worldmodel->mins, r_worldmodel->maxs, centre );
+		VectorScale( centre, 0.5f, centre );
 	}
+	R_SkyPortalOrigin( skyportal, centre, ri.viewOrigin, rd.vieworg );
 
 	if( !VectorCompare( skyportal->viewanglesOffset, vec3_origin ) ) {
 		mat3_t axis;

@@ -451,7 +451,7 @@ surface_t *R_TraceLine( trace_t *tr, const vec3_t start, const vec3_t end, int s
 
 // What the world walk asks of the sky, the dynamic lights, the shadow groups and the traces.
 void R_ClearSky( void );
-bool R_AddSkySurface( surface_t *surf );
+bool R_AddSkySurface( const surface_t *surf );
 bool R_DrawSky( shader_s *shader );
 bool R_SurfPotentiallyLit( const surface_t *surf );
 uint32_t R_AddSurfDlighbits( const surface_t *surf, uint32_t dlightbits );

@@ -8,7 +8,7 @@
 elem_t r_skydome_elems[6][SKY_MAXELEMS];
 meshbuffer_t r_skydome_mbuffer;
 fog_t *r_skyfog;
-surface_t *r_warpface;
+const surface_t *r_warpface;
 bool r_warpfacevis;
 
 // The fog collected for one world must not reach the sky of the next.
@@ -253,7 +253,7 @@ void ClipSkyPolygon( int nump, vec3_t *vecs, int stage ) {
 	ClipSkyPolygon( newc[1], newv[1], stage + 1 );
 }
 
-bool R_AddSkySurface( surface_t *surf ) {
+bool R_AddSkySurface( const surface_t *surf ) {
 	R_ForgetSkyFogOfOldWorld();
 	r_warpface = surf;
 	r_warpfacevis = false;

@@ -25,12 +25,12 @@ typedef skydome_s skydome_t;
 extern elem_t r_skydome_elems[6][SKY_MAXELEMS];
 extern meshbuffer_t r_skydome_mbuffer;
 extern fog_t *r_skyfog;
-extern surface_t *r_warpface;
+extern const surface_t *r_warpface;
 extern bool r_warpfacevis;
 
 void R_AddSkydomeToFarclip( const skydome_t *skydome );
 void R_ClearSky( void );
-bool R_AddSkySurface( surface_t *surf );
+bool R_AddSkySurface( const surface_t *surf );
 bool R_DrawSky( shader_t *shader );
 // The point of a box side at (s, t) and distance from the eye.
 void MakeSkyVec( float s, float t, float dist, int side, vec3_t out );
@@ -54,6 +54,9 @@ extern vec3_t r_portal_mins, r_portal_maxs, r_portal_centre;
 const char *R_PortalKeyForPlane( const plane_t *plane );
 int R_AddPortalSurface( const meshbuffer_t *mb );
 int R_DrawPortalSurface( image_t **captures );
+// The sky portal's eye: its own origin, moved by the scale times the viewer's offset from the
+// world's centre.
+void R_SkyPortalOrigin( const skyportal_t *skyportal, const vec3_t worldCentre, const vec3_t viewOrigin, vec3_t out );
 bool R_DrawSkyPortal( const skyportal_t *skyportal, const vec3_t mins, const vec3_t maxs );
 void R_DrawCubemapView( const vec3_t origin, const vec3_t angles, int size );
 // The mirrored eye: origin and axis reflected in the plane, the left axis negated.

@@ -26,8 +26,8 @@ struct Writer {
 	std::vector<bool> cutBrush;      // by sorted brush record: whether it has sloped sides
 	std::vector<Vec3> faceMins, faceMaxs;
 	int numfaces = 0;
-	int worldFaces = -1;                           // faces of the world (the rest are inline models')
-	std::vector<std::pair<int, int>> modelFaces;   // by inline model: first face and count
+	int numWorldFaces = 0;                        // the leaves list only these
+	std::vector<std::pair<int, int>> modelFaces;  // first face and count of inline model m (index m - 1)
 	struct LeafInfo { Vec3 mins, maxs; int cluster, area; };
 	std::vector<LeafInfo> leafInfo;
 
@@ -268,20 +268,19 @@ struct Writer {
 			faceMins.push_back( { -1e9f, -1e9f, -1e9f } );
 			faceMaxs.push_back( { 1e9f, 1e9f, 1e9f } );
 		}
-		worldFaces = numfaces;
-		if( spec.drawable && spec.withModelFaces ) {
-			for( const Brush &b : spec.brushes ) {
-				if( !b.model )
-					continue;
-				if( (int)modelFaces.size() < b.model + 1 )
-					modelFaces.resize( b.model + 1, { numfaces, 0 } );
-				const int before = numfaces;
-				for( int axis = 0; axis < 3; axis++ )
-					PutDrawableSides( b, -1, axis, vert );
-				if( !modelFaces[b.model].second )
-					modelFaces[b.model].first = before;
-				modelFaces[b.model].second += numfaces - before;
-			}
+		numWorldFaces = numfaces;
+		// drawable maps give their inline models faces too, after the world's
+		int maxmodel = 0;
+		for( const Brush &b : spec.brushes )
+			maxmodel = std::max( maxmodel, b.model );
+		for( int m = 1; m <= maxmodel; m++ ) {
+			const int first = numfaces;
+			if( ( spec.withBrushFaces || spec.withModelFaces ) && spec.drawable )
+				for( size_t bi = 0; bi < spec.brushes.size(); bi++ )
+					if( spec.brushes[bi].model == m )
+						for( int axis = 0; axis < 3; axis++ )
+							PutDrawableSides( spec.brushes[bi], (int)bi, axis, vert );
+			modelFaces.push_back( { first, numfaces - first } );
 		}
 	}
 
@@ -300,10 +299,9 @@ struct Writer {
 				PutDrawVertex( p, normal, p[u] - b.mins[u], p[v] - b.mins[v] );
 			}
 			const int firstelem = (int)indexes.size() / 4;
-			// The corners run the same way on both sides, so the outer side's triangles turn the
-			// other way round to face out as well.
-			static const int tris[2][6] = { { 0, 1, 2, 2, 1, 3 }, { 0, 2, 1, 1, 2, 3 } };
-			for( int e : tris[side] )
+			// front faces wind clockwise seen from outside: the side along +axis turns the other way
+			const int tri[2][6] = { { 0, 1, 2, 2, 1, 3 }, { 0, 2, 1, 1, 2, 3 } };
+			for( int e : tri[side] )
 				PutInt( indexes, e );
 			PutDrawFace( b.shader, FogOfBrush( brushIndex ), 1, vert, 4, firstelem, 6, fmins, { 1, 0, 0 }, normal );
 			faceMins.push_back( fmins );
@@ -326,7 +324,7 @@ struct Writer {
 				( spec.shaders[b.shader].contents & CONTENTS_SOLID ) )
 				solid = true;
 		}
-		for( int f = 0; f < worldFaces; f++ ) {
+		for( int f = 0; f < numWorldFaces; f++ ) {
 			Vec3 fmins = faceMins[f], fmaxs = faceMaxs[f];
 			for( int j = 0; j < 3; j++ ) {
 				fmins[j] -= 1;
@@ -387,7 +385,7 @@ struct Writer {
 	}
 
 	void WriteModels( const Vec3 &worldMins, const Vec3 &worldMaxs ) {
-		PutModel( worldMins, worldMaxs, 0, worldFaces, 0, (int)worldBrushes.size() );
+		PutModel( worldMins, worldMaxs, 0, numWorldFaces, 0, (int)worldBrushes.size() );
 		int maxmodel = 0;
 		for( const Brush &b : spec.brushes )
 			maxmodel = std::max( maxmodel, b.model );
@@ -409,8 +407,8 @@ struct Writer {
 					maxs[j] = std::max( maxs[j], b.maxs[j] );
 				}
 			}
-			const std::pair<int, int> own = m < (int)modelFaces.size() ? modelFaces[m] : std::pair<int, int>( 0, 0 );
-			PutModel( mins, maxs, own.first, own.second, first < 0 ? 0 : first, count );
+			const std::pair<int, int> faces = modelFaces[(size_t)m - 1];
+			PutModel( mins, maxs, faces.second ? faces.first : 0, faces.second, first < 0 ? 0 : first, count );
 		}
 	}
 
@@ -752,6 +750,11 @@ std::string ShippedMapEntities() {
 MapSpec ShippedMap() {
 	MapSpec m = HallsRoomMap();
 	m.entities = ShippedMapEntities();
+	m.withBrushFaces = true;
+	m.drawable = true;
+	m.lightmaps = 2;
+	m.lightmapLevel = 40;
+	m.withLightGrid = true;
 	return m;
 }
 

@@ -778,6 +778,7 @@ const char *const kClientScript =
 	"void drop() { @kept = null; }\n"
 	"void holdStats() { cClient @c = cClient(); @heldStats = c.stats; heldStats.setScore( 5 ); }\n"
 	"int heldScore() { return heldStats.score; }\n"
+	"void holdTeamStats() { cTeam @t = cTeam(); @heldStats = t.stats; }\n"
 	// 0 none, 1 the entity's own record, 2 another player's, 3 a record of the script's own
 	"int setClient( int entNum, int which ) {\n"
 	"  cEntity @e = entNum < 0 ? cEntity() : G_GetEntity( entNum );\n"
@@ -812,6 +813,8 @@ TEST_F( GametypeScriptTest, ScriptMadeClientsAreNoPlayers ) {
 	RunScript( "void holdStats()" );
 	EXPECT_EQ( levelzone->count, pieces + 1 ) << "the statistics still held keep their record";
 	EXPECT_EQ( RunScript( "int heldScore()" ), 5 );
+	RunScript( "void holdTeamStats()" );
+	EXPECT_EQ( levelzone->count, pieces + 2 ) << "a team's statistics keep their team the same way";
 
 	edict_t *thing = G_Spawn();
 	const int thingNum = ENTNUM( thing );

@@ -12,7 +12,3 @@ const uint8_t *R_ShadowGroupVis( void ) {
 	return nullptr;
 }
 
-void R_PushFlareSurf( const meshbuffer_t *mb ) {
-	R_NotBuiltOnce( "flares" );
-}
-

@@ -823,13 +823,13 @@ TEST_F( GametypeScriptTest, ScriptMadeClientsAreNoPlayers ) {
 		const char *refusal;
 	} rows[] = {
 		{ 1, 1, 0, nullptr },
-		{ 1, 0, 0, "* WARNING: entity 1 can not take no client record\n" },
-		{ 1, 2, 0, "* WARNING: entity 1 can not take another player's client record\n" },
-		{ 1, 3, 0, "* WARNING: entity 1 can not take a script's client record\n" },
+		{ 1, 0, 0, "* WARNING: the client of entity 1 can not be set to null\n" },
+		{ 1, 2, 0, "* WARNING: the client of entity 1 can not be set to another player's record\n" },
+		{ 1, 3, 0, "* WARNING: the client of entity 1 can not be set to a record made by the script\n" },
 		{ thingNum, 2, -1, "another player's" },
-		{ thingNum, 3, -1, "a script's" },
+		{ thingNum, 3, -1, "a record made by the script" },
 		{ thingNum, 0, -1, nullptr },
-		{ -1, 2, -1, "* WARNING: entity -1 can not take another player's client record\n" },
+		{ -1, 2, -1, "* WARNING: the client of entity -1 can not be set to another player's record\n" },
 	};
 	for( const auto &r : rows ) {
 		fake.printed.clear();

@@ -266,6 +266,30 @@ TEST_F( WorldWalk, ABoxWhoseWalkFilledItsStackIsKept ) {
 	}
 }
 
+// A tree as deep as a big map may make it (a chain of 300000 nodes, each front child the next):
+// the walk ends and reaches every leaf.
+TEST_F( WorldWalk, AWalkDeeperThanTheCallStackReachesEveryLeaf ) {
+	const int n = 300000;
+	std::vector<bspnode_t> nodes( (size_t)n );
+	std::vector<bspleaf_t> leafs( (size_t)n + 1 );
+	plane_t plane{};
+	plane.normal[0] = 1;
+	plane.type = PLANE_X;
+	for( int i = 0; i <= n; i++ )
+		leafs[i].pvsframe = r_pvsframecount;
+	for( int i = 0; i < n; i++ ) {
+		nodes[i].plane = &plane;
+		nodes[i].pvsframe = r_pvsframecount;
+		nodes[i].children[0] = i + 1 < n ? &nodes[i + 1] : reinterpret_cast<bspnode_t *>( &leafs[n] );
+		nodes[i].children[1] = reinterpret_cast<bspnode_t *>( &leafs[i] );
+	}
+	c_world_leafs = 0;
+	R_RecursiveWorldNode( nodes.data(), 0, 0 );
+	EXPECT_EQ( c_world_leafs, n + 1 );
+	EXPECT_EQ( leafs[n].visframe, r_framecount );
+	EXPECT_EQ( leafs[0].visframe, r_framecount );
+}
+
 TEST_F( WorldWalk, SurfaceQueryKeysHold480WorldSurfaces ) {
 	R_ClearSurfOcclusionQueryKeys();
 	const brushmodel_t *b = r_worldbrushmodel;

@@ -3,7 +3,7 @@
 // halls.bsp at 640x480 through the real back end, each ended with glFinish.
 #include <benchmark/benchmark.h>
 
-#include "support/ref_world_env.h"
+#include "support/ref_world_window_env.h"
 
 namespace {
 

@@ -150,7 +150,7 @@ static void R_SetCurrentEntity( entity_t *e ) {
 }
 
 // Kind-0 buffers of world and brush-model surfaces: runs of equal keys share one draw.
-static int R_DrawBrushSurfaces( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
+int R_DrawBrushMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
 	const meshbuffer_t *b = &buffers[recs[i].index];
 	shader_t *shader = &r_shaders[MB_ShaderNum( b->shaderkey )];
 	meshfeatures_t features = (meshfeatures_t)shader->features;
@@ -210,25 +210,6 @@ static int R_DrawBrushSurfaces( const meshsortrec_t *recs, const meshbuffer_t *b
 		b = next;
 	}
 	return count;
-}
-
-int R_DrawModelMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
-	const meshbuffer_t *b = &buffers[recs[i].index];
-	const model_t *model = ri.currentmodel;
-	switch( model ? model->type : MODTYPE_FREE ) {
-		case MODTYPE_SKELETAL:
-			R_DrawSkeletalModel( b );
-			return i + 1;
-		case MODTYPE_ALIAS:
-			R_DrawAliasModel( b );
-			return i + 1;
-		case MODTYPE_BRUSH:
-			return R_DrawBrushSurfaces( recs, buffers, i, count );
-		default:
-			// categorising refuses every other model type; nothing of it is drawn
-			assert( !"a draw list buffer of a model that cannot be drawn" );
-			return i + 1;
-	}
 }
 
 static int R_BatchSprites( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {

@@ -216,6 +216,15 @@ static void Mod_LoadLods( model_t *mod, const modelformat_t *row, const char *na
 	}
 }
 
+unsigned int Mod_Handle( const model_t *mod ) {
+	return (unsigned int)( mod - mod_known );
+}
+
+// A handle beyond the table gives no model rather than a slot past it.
+model_t *Mod_ForHandle( unsigned int handle ) {
+	return handle < (unsigned int)MAX_MOD_KNOWN ? &mod_known[handle] : nullptr;
+}
+
 model_t *Mod_ForName( const char *name, bool crash ) {
 	if( !name || !name[0] )
 		Com_Error( ERR_DROP, "Mod_ForName: NULL name" );

@@ -184,6 +184,9 @@ model_t *Mod_ForName( const char *name, bool crash );
 model_t *R_RegisterModel( const char *name );
 void R_RegisterWorldModel( const char *name, const dvis_t *visData );
 void R_TouchModel( model_t *model );
+// The model's index in the table, which the draw lists carry as the model's key, and back.
+unsigned int Mod_Handle( const model_t *mod );
+model_t *Mod_ForHandle( unsigned int handle );
 void Mod_TouchBrushModel( model_t *model );
 void R_InitMapConfig( const char *model );
 void R_FinishMapConfig( const model_t *mod );

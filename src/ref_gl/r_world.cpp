@@ -326,7 +326,6 @@ struct WalkFrame {
 	unsigned int clipflags;
 	uint32_t dlightbits;
 };
-std::vector<WalkFrame> r_walkStack;
 } // namespace
 
 // True when the box lies wholly behind one of the frustum planes the clip flags still ask for;
@@ -357,8 +356,8 @@ static void R_WorldLeaf( bspleaf_t *leaf, unsigned int clipflags, uint32_t dligh
 }
 
 void R_RecursiveWorldNode( bspnode_t *root, unsigned int rootclipflags, uint32_t rootdlightbits ) {
-	std::vector<WalkFrame> &stack = r_walkStack;
-	stack.clear();
+	std::vector<WalkFrame> stack;  // each walk its own: nothing it calls may walk again and share it
+	stack.reserve( 64 );
 	stack.push_back( { root, rootclipflags, rootdlightbits } );
 	while( !stack.empty() ) {
 		WalkFrame f = stack.back();
@@ -696,19 +695,6 @@ void R_SurfIssueOcclusionQueries( void ) {
 }
 
 // ---- line traces and the debug surface ----
-
-surface_t *R_TraceLine( trace_t *tr, const vec3_t start, const vec3_t end, int surfumask ) {
-	surface_t *surf = R_TransformedTraceLine( tr, start, end, r_worldent, surfumask );
-	for( int i = 0; i < r_numbmodelentities; i++ ) {
-		trace_t t2;
-		surface_t *s2 = R_TransformedTraceLine( &t2, start, end, r_bmodelentities[i], surfumask );
-		if( t2.fraction < tr->fraction ) {
-			*tr = t2;
-			surf = s2;
-		}
-	}
-	return surf;
-}
 
 void R_RenderDebugSurface( void ) {
 	if( ( ri.params & PASS_SECONDARY_MASK ) || !R_ViewHasWorld() ||

@@ -275,7 +275,7 @@ struct Writer {
 			maxmodel = std::max( maxmodel, b.model );
 		for( int m = 1; m <= maxmodel; m++ ) {
 			const int first = numfaces;
-			if( spec.withBrushFaces && spec.drawable )
+			if( ( spec.withBrushFaces || spec.withModelFaces ) && spec.drawable )
 				for( size_t bi = 0; bi < spec.brushes.size(); bi++ )
 					if( spec.brushes[bi].model == m )
 						for( int axis = 0; axis < 3; axis++ )

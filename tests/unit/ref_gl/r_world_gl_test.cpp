@@ -1,7 +1,7 @@
 // The shipped map drawn through the world walk and the real back end on a software driver: lit
 // walls, floor and ceiling from inside the west hall, the same picture without visibility, and
 // nothing but the clear colour with the world switched off.
-#include "support/ref_world_env.h"
+#include "support/ref_world_window_env.h"
 
 #include <vector>
 

@@ -34,6 +34,8 @@ protected:
 		ASSERT_NE( r_worldmodel, nullptr );
 	}
 	void TearDown() override {
+		if( cms_ )
+			qglFinish();  // the driver's threads idle before the window closes
 		StopVideo();
 		if( cms_ ) {
 			CM_Free( cms_ );

@@ -26,6 +26,9 @@ struct mapconfig_t {
 	float lightingIntensity;
 	vec3_t ambient;
 	uint8_t outlineColor[4];
+	bool writeSkyDepth;           // sky surfaces write depth (the older map families)
+	bool checkWaterCrossing;      // the view may cross a water surface without a leaf change
+	bool polygonOffsetSubmodels;  // inline models are drawn with a polygon offset
 };
 extern mapconfig_t mapConfig;
 

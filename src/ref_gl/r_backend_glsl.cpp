@@ -220,10 +220,11 @@ static void R_RenderMeshGLSL_Material( uint64_t f ) {
 	vec4_t ambient = { 0, 0, 0, 0 }, diffuse = { 0, 0, 0, 0 };
 	const superlightstyle_t *ls = nullptr;
 	if( directional ) {
-		static bool polyWarned;
 		f |= 0x1000000000ull;
 		if( ( mb->sortkey & 3 ) == 2 ) {
-			R_GLSLNotBuilt( &polyWarned, "scene polygons" );
+			const int poly = -1 - mb->infokey;
+			if( poly >= 0 && poly < std::min( r_numPolys, MAX_POLYS ) )
+				VectorCopy( r_polys[poly].normal, lightDir );
 			Vector4Set( diffuse, 1, 1, 1, 1 );
 		} else if( e && !( e->renderfx & ENTFX_FULLBRIGHT ) ) {
 			if( mb->infokey > 0 ) {

@@ -1,5 +1,5 @@
-// What the scene code supplies to the back end: dynamic lights, planar shadows, light for an
-// origin or an entity. Until it exists each says so once.
+// What the scene code supplies to the back end and is not built yet: planar shadows. Until it
+// exists it says so once.
 #include "ref_gl/r_backend.h"
 
 static void R_SceneNotBuilt( bool *warned, const char *name ) {
@@ -8,25 +8,9 @@ static void R_SceneNotBuilt( bool *warned, const char *name ) {
 	*warned = true;
 }
 
-void R_AddDynamicLights( unsigned int dlightbits, glstatebits_t state ) {
-	static bool warned;
-	R_SceneNotBuilt( &warned, "R_AddDynamicLights" );
-}
-
 void R_PlanarShadowPass( glstatebits_t state ) {
 	static bool warned;
 	R_SceneNotBuilt( &warned, "R_PlanarShadowPass" );
-}
-
-void R_LightForEntity( const backend_entity_t *e, uint8_t *bArray ) {
-	static bool warned;
-	R_SceneNotBuilt( &warned, "R_LightForEntity" );
-}
-
-void R_LightForOrigin( const vec3_t origin, vec3_t dir, vec4_t ambient, vec4_t diffuse, float radius ) {
-	static bool warned;
-	R_SceneNotBuilt( &warned, "R_LightForOrigin" );
-	VectorSet( dir, 0, 0, 1 );
 }
 
 // Normals are not drawn (the outline mode asks for them, nothing draws them).

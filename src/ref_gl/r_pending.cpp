@@ -1,6 +1,6 @@
 // Stand-ins for the renderer modules that are not built yet. Their start-up, shutdown and
 // registration entries have nothing to set up or free; their services and commands refuse.
-#include "ref_gl/r_scene.h"
+#include "ref_gl/r_model_entity.h"
 
 #define R_NOT_BUILT_COMMAND( name ) \
 	void name( void ) { \
@@ -12,10 +12,6 @@ R_NOT_BUILT_COMMAND( R_EnvShot_f )
 #undef R_NOT_BUILT_COMMAND
 
 // Modules without anything to start, stop or free yet.
-void R_InitSkeletalCache( void ) {}
-void R_ShutdownSkeletalCache( void ) {}
-void R_InitCoronas( void ) {}
-void R_ShutdownCoronas( void ) {}
 void R_InitShadows( void ) {}
 void R_ShutdownShadows( void ) {}
 
@@ -34,98 +30,32 @@ void R_TouchSkydome( skydome_s *skydome ) {}
 // Without a world model (none can be registered yet) the world's answers are those of an empty
 // scene; whatever needs a module that is missing says so once.
 
-void R_ClearSkeletalCache( void ) {}
+// The sky: nothing of it is projected or drawn yet.
+void R_ClearSky( void ) {}
 
-bool R_AliasModelLerpTag( orientation_t *orient, const model_s *mod, int oldframe, int frame, float lerpfrac,
-	const char *name ) {
-	R_NotBuiltOnce( "R_LerpTag" );
+bool R_AddSkySurface( const surface_t *surf ) {
+	R_NotBuiltOnce( "sky" );
 	return false;
 }
 
-bool R_GlobalFogDistance( float *dist ) {
+bool R_DrawSky( shader_s *shader ) {
+	R_NotBuiltOnce( "sky" );
 	return false;
 }
 
-void R_WorldClearColor( uint8_t *rgb ) {}
-
-void R_SetupWorldFrame( void ) {
-	R_NotBuiltOnce( "world" );
+// No shadow-map view runs before the shadow groups exist.
+uint32_t R_ShadowGroupBit( void ) {
+	R_NotBuiltOnce( "shadows" );
+	return 0;
 }
 
-void R_MarkLeaves( void ) {
-	if( r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) )
-		R_NotBuiltOnce( "world" );
-}
-
-void R_DrawWorld( void ) {
-	if( r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) )
-		R_NotBuiltOnce( "world" );
-}
-
-bool R_WorldVisCullBox( const vec3_t mins, const vec3_t maxs ) {
-	R_NotBuiltOnce( "world" );
-	return false;
-}
-
-bool R_WorldVisCullSphere( const vec3_t centre, float radius ) {
-	R_NotBuiltOnce( "world" );
-	return false;
-}
-
-fog_s *R_WorldFogForSphere( const vec3_t centre, float radius ) {
+const uint8_t *R_ShadowGroupVis( void ) {
+	R_NotBuiltOnce( "shadows" );
 	return nullptr;
-}
-
-int R_FogNum( const fog_s *fog ) {
-	R_NotBuiltOnce( "fog" );
-	return 0;
-}
-
-int R_WorldSurfaceCount( void ) {
-	return 0;
-}
-
-void R_ClearSurfOcclusionQueryKeys( void ) {}
-void R_SurfIssueOcclusionQueries( void ) {}
-
-void R_CategorizeModelEntity( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
-}
-
-bool R_CullModelEntity( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
-	return true;
-}
-
-void R_AddModelEntityToList( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
-}
-
-void R_AddBrushModelToList( entity_t *e ) {
-	R_NotBuiltOnce( "models" );
-}
-
-int R_DrawModelMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
-	R_NotBuiltOnce( "models" );
-	return i + 1;
 }
 
 void R_PushFlareSurf( const meshbuffer_t *mb ) {
 	R_NotBuiltOnce( "flares" );
-}
-
-void R_DrawCoronas( void ) {
-	if( r_numDlights )
-		R_NotBuiltOnce( "coronas" );
-}
-
-void R_AddPolysToList( void ) {
-	if( r_numPolys )
-		R_NotBuiltOnce( "polys" );
-}
-
-void R_PushPoly( const meshbuffer_t *mb ) {
-	R_NotBuiltOnce( "polys" );
 }
 
 void R_DrawPortals( void ) {
@@ -163,4 +93,20 @@ void R_RenderDebugSurface( void ) {
 void R_BloomBlend( const refdef_t *fd ) {
 	if( r_bloom->integer && ( fd->rdflags & SCENEFLAG_BLOOM ) )
 		R_NotBuiltOnce( "bloom" );
+}
+
+bool R_AddShadowCaster( entity_t *e ) {
+	if( r_shadows->integer == 3 )
+		R_NotBuiltOnce( "shadows" );
+	return false;
+}
+
+bool R_CullPlanarShadow( const entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery ) {
+	R_NotBuiltOnce( "shadows" );
+	return true;
+}
+
+shader_t *R_PlanarShadowShader( void ) {
+	R_NotBuiltOnce( "shadows" );
+	return nullptr;
 }

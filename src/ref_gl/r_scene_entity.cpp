@@ -268,7 +268,10 @@ static uint8_t R_ClampToByte( float v ) {
 }
 
 void R_PushCorona( const meshbuffer_t *mb ) {
-	const dlight_t *light = &r_dlights[-1 - mb->infokey];
+	const int num = -1 - mb->infokey;
+	if( num < 0 || num >= std::min( r_numDlights, MAX_DLIGHTS ) )
+		return;
+	const dlight_t *light = &r_dlights[num];
 	R_QuadAround( light->origin, light->intensity );
 	float s = std::min( 1.0f, std::max( 0.0f, r_coronascale->value ) ) * 255;
 	uint8_t c[4] = { R_ClampToByte( light->color[0] * s ), R_ClampToByte( light->color[1] * s ),

@@ -27,8 +27,8 @@ TEST_F( RefRegister, RegistersTheRenderersCvarsAndCommands ) {
 	for( const char *c : commands )
 		EXPECT_TRUE( Cmd_Exists( c ) ) << c;
 	EXPECT_NE( Run( "envshot\n" ).find( "envshot: not built yet" ), std::string::npos );
-	// the outline and occlusion shaders come with start-up
-	EXPECT_NE( Run( "shaderlist\n" ).find( "2 shaders total" ), std::string::npos );
+	// the outline, occlusion and corona shaders come with start-up
+	EXPECT_NE( Run( "shaderlist\n" ).find( "3 shaders total" ), std::string::npos );
 
 	R_Shutdown( false );
 	for( const char *c : commands )

@@ -283,8 +283,10 @@ struct Writer {
 				PutDrawVertex( p, normal, p[u] - b.mins[u], p[v] - b.mins[v] );
 			}
 			const int firstelem = (int)indexes.size() / 4;
-			const int tri[6] = { 0, 1, 2, 2, 1, 3 };
-			for( int e : tri )
+			// Clockwise seen from the front, as faces are drawn: the side facing +axis turns the
+			// other way round its corners.
+			const int tri[2][6] = { { 0, 1, 2, 2, 1, 3 }, { 0, 2, 1, 2, 3, 1 } };
+			for( int e : tri[side] )
 				PutInt( indexes, e );
 			PutDrawFace( b.shader, FogOfBrush( brushIndex ), 1, vert, 4, firstelem, 6, fmins, { 1, 0, 0 }, normal );
 			faceMins.push_back( fmins );

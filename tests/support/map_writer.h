@@ -120,8 +120,6 @@ std::vector<uint8_t> WriteQ1Map( const MapSpec &spec );
 // The ".lit" side file of a version-29 map: "QLIT", version 1, and for each byte of its lighting
 // the RGB sample (byte x red, byte x green, byte x blue, each scale out of 255).
 std::vector<uint8_t> WriteLitFile( const std::vector<uint8_t> &q1map, const uint8_t scale[3] );
-// A ".wal" texture: a 100-byte header naming the size, then width x height pixels of one index.
-std::vector<uint8_t> WriteWalFile( int width, int height, uint8_t pixel );
 
 // Lump numbers of the older families (the reading helpers below tell the families apart).
 namespace q2 {

@@ -719,18 +719,4 @@ std::vector<uint8_t> WriteLitFile( const std::vector<uint8_t> &q1map, const uint
 	return out;
 }
 
-std::vector<uint8_t> WriteWalFile( int width, int height, uint8_t pixel ) {
-	std::vector<uint8_t> out;
-	PutName( out, "wal", 32 );
-	PutInt( out, width );
-	PutInt( out, height );
-	for( int i = 0; i < 4; i++ )
-		PutInt( out, 100 );
-	PutName( out, "", 32 );
-	for( int i = 0; i < 3; i++ )
-		PutInt( out, 0 );
-	out.insert( out.end(), (size_t)width * height, pixel );
-	return out;
-}
-
 } // namespace mapwriter

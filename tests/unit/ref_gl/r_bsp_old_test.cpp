@@ -7,6 +7,7 @@
 
 #include "ref_gl/r_bsp_old.h"
 #include "ref_gl/r_public.h"
+#include "support/image_writer.h"
 #include "support/map_writer.h"
 #include "support/ref_fake_env.h"
 
@@ -640,7 +641,7 @@ TEST_F( OldMaps, WalHeaderGivesTheTextureSize ) {
 		SCOPED_TRACE( wal ? "with a .wal" : "without" );
 		R_BeginRegistration();
 		if( wal ) {
-			const std::vector<uint8_t> file = WriteWalFile( 128, 32, 5 );
+			const testsupport::Bytes file = testsupport::WriteWal( 128, 32, testsupport::Bytes( 128 * 32, 5 ) );
 			PutGameFile( "textures/base/wall.wal", std::string( file.begin(), file.end() ) );
 		}
 		ASSERT_EQ( Load( WriteQ2Map( OlderRoomMap( false ) ), wal ? "maps/wal.bsp" : "maps/nowal.bsp" ), "" );

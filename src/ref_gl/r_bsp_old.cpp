@@ -358,11 +358,8 @@ void Mod_FreeOldLoadingState( void ) {
 	for( void *p : arrays )
 		if( p )
 			Mem_Free( p );
-	while( loadbmodel_warppoly ) {
-		warppoly_t *next = loadbmodel_warppoly->next;
-		Mem_Free( loadbmodel_warppoly );
-		loadbmodel_warppoly = next;
-	}
+	Mod_FreeWarpPolys();
+	LM_Free();
 	loadmodel_lightmapRects = nullptr;
 	loadmodel_numlightmapRects = 0;
 	loadmodel_lightdata = nullptr;

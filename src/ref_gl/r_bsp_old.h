@@ -118,6 +118,8 @@ bool LM_AllocBlock( int w, int h, int *s, int *t );
 void LM_UploadBlock( void );
 void LM_InitBlock( void );
 void LM_Stop( void );
+// Releases the block buffer (also after a load that was refused half-way).
+void LM_Free( void );
 // The column heights of the current block, for tests.
 const int *LM_Columns( void );
 int LM_CurrentBlock( void );
@@ -133,6 +135,7 @@ mesh_t *Mod_BuildMeshForSurface( const bspface_t *face );
 mesh_t *Mod_BuildMeshForWarpSurface( const bspface_t *face );
 void Mod_SubdividePolygon( int numverts, const vec3_t *verts );
 void Mod_BoundPoly( int numverts, const vec3_t *verts, vec3_t mins, vec3_t maxs );
+void Mod_FreeWarpPolys( void );
 void Mod_OldApplySuperStyles( const bspface_t *face, surface_t *surf );
 // The vertex a surface edge starts at.
 int Mod_SurfEdgeVertex( int surfedge );

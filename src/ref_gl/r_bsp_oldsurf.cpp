@@ -68,14 +68,18 @@ void LM_InitBlock( void ) {
 	std::fill( lms.columns.begin(), lms.columns.end(), 0 );
 }
 
+void LM_Free( void ) {
+	lms.columns = std::vector<int>();
+	lms.blocks = std::vector<uint8_t>();
+}
+
 void LM_Stop( void ) {
 	LM_UploadBlock();
 	const int count = lms.currentBlock;
 	loadmodel_lightmapRects = static_cast<lightmaprect_t *>( Mod_Malloc( oldload_model, count * sizeof( lightmaprect_t ) ) );
 	loadmodel_numlightmapRects = count;
 	R_BuildLightmaps( oldload_model, count, LM_BLOCK_SIZE, LM_BLOCK_SIZE, lms.blocks.data(), loadmodel_lightmapRects );
-	lms.columns = std::vector<int>();
-	lms.blocks = std::vector<uint8_t>();
+	LM_Free();
 }
 
 void Mod_CalcSurfaceExtents( bspface_t *face ) {
@@ -332,7 +336,7 @@ void Mod_SubdividePolygon( int numverts, const vec3_t *verts ) {
 	mod_warpverts += numverts + 2;
 }
 
-static void Mod_FreeWarpPolys( void ) {
+void Mod_FreeWarpPolys( void ) {
 	while( loadbmodel_warppoly ) {
 		warppoly_t *next = loadbmodel_warppoly->next;
 		Mem_Free( loadbmodel_warppoly );

@@ -265,8 +265,8 @@ static void G_asEntity_SetClient( game_client_t *client, edict_t *ent ) {
 	if( client == own )
 		ent->r.client = client;
 	else if( developer->integer )
-		G_Printf( "* WARNING: entity %i can not take %s client record\n", num,
-			!client ? "no" : G_asCheckedClient( client ) ? "another player's" : "a script's" );
+		G_Printf( "* WARNING: the client of entity %i can not be set to %s\n", num,
+			!client ? "null" : G_asCheckedClient( client ) ? "another player's record" : "a record made by the script" );
 	if( client )  // the handle the script handed over
 		G_asRecord_Release( client );
 }

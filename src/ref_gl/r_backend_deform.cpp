@@ -113,12 +113,6 @@ void GL_DisableAllTexGens( void ) {
 
 // ---- deforms ----
 
-static void R_NotBuiltOnce( bool *warned, const char *what ) {
-	if( !*warned )
-		Com_Printf( "%s: not built yet\n", what );
-	*warned = true;
-}
-
 // Brings a view vector into the entity's space when the entity is not the world.
 static void R_ToEntitySpace( const backend_entity_t *e, const vec3_t in, vec3_t out ) {
 	if( !e || e->world ) {
@@ -300,10 +294,23 @@ static void R_DeformAutoparticle( void ) {
 	}
 }
 
+// Flattens the vertices above the ground plane onto it along the light direction.
+static void R_DeformProjectionShadow( void ) {
+	vec3_t planeNormal, lightDir;
+	float planeDist;
+	if( !R_DeformVPlanarShadowParams( planeNormal, &planeDist, lightDir ) )
+		return;
+	for( unsigned int j = 0; j < r_backacc.vertCount; j++ ) {
+		float *v = inVertsArray[j];
+		const float above = DotProduct( v, planeNormal ) - planeDist;
+		if( above > 0 )
+			VectorMA( v, above, lightDir, v );
+	}
+}
+
 void R_DeformVertices( void ) {
 	if( r_features & MF_STATIC_MESH )
 		return;
-	static bool shadowWarned;
 	const shader_t *shader = r_back.currentShader;
 	const float T = r_back.shaderTime;
 	const unsigned int n = r_backacc.vertCount;
@@ -359,7 +366,7 @@ void R_DeformVertices( void ) {
 			R_DeformAutosprite2();
 			break;
 		case DEFORMV_PROJECTION_SHADOW:
-			R_NotBuiltOnce( &shadowWarned, "R_DeformVPlanarShadowParams" );
+			R_DeformProjectionShadow();
 			break;
 		case DEFORMV_AUTOPARTICLE:
 			R_DeformAutoparticle();
@@ -458,7 +465,6 @@ static void R_SetCoordPointer( int size, int stride, const void *clientArray, in
 }
 
 bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64_t *programFeatures ) {
-	static bool shadowWarned;
 	Matrix4_Identity( matrix );
 	const mesh_vbo_t *vbo = r_back.meshVBO;
 	switch( pass->tcgen ) {
@@ -586,11 +592,14 @@ bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64
 		}
 		return false;
 	}
-	case TC_GEN_SHADOWMAP:
+	case TC_GEN_SHADOWMAP: {
 		GL_SetTexCoordArrayMode( 0 );
 		GL_DisableAllTexGens();
-		R_NotBuiltOnce( &shadowWarned, "shadow groups" );
+		const shadowgroup_t *group = (const shadowgroup_t *)r_back.shadowGroup;
+		if( group )
+			Matrix4_Multiply( group->textureMatrix, r_backView.objectMatrix, matrix );
 		return false;
+	}
 	case TC_GEN_NORMAL:
 		for( int k : { 0, 1, 2, 4, 5, 6, 8, 9, 10 } )
 			matrix[k] *= 0.5f;

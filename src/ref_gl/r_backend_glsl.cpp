@@ -1,12 +1,7 @@
 // Passes drawn with GLSL programs: each program type turns the pass, the mesh buffer and the view
 // into a feature word, binds its images, finds the program variant, fills uniforms and draws once.
 #include "ref_gl/r_program.h"
-
-static void R_GLSLNotBuilt( bool *warned, const char *what ) {
-	if( !*warned )
-		Com_Printf( "%s: not built yet\n", what );
-	*warned = true;
-}
+#include "ref_gl/r_sky.h"
 
 uint64_t R_BonesTransformsToProgramFeatures( void ) {
 	const backend_entity_t *e = r_backView.currentEntity;
@@ -275,18 +270,60 @@ static void R_RenderMeshGLSL_Material( uint64_t f ) {
 	R_DrawWithProgram();
 }
 
+// The reflection (id 1) and refraction (id 2) textures of the plane of the mesh's first triangle;
+// the one not rendered in step with the newer becomes black.
+static void R_DistortionPortalTextures( image_t **portal, int *w, int *h ) {
+	plane_t plane;
+	PlaneFromPoints( r_back.portalTriangle, &plane );
+	if( r_backView.currentEntity )
+		plane.dist += DotProduct( r_backView.currentEntity->origin, plane.normal );
+	const char *key = R_PortalKeyForPlane( &plane );
+	*w = *h = 1;
+	for( int i = 0; i < 2; i++ ) {
+		const int slot = R_FindPortalTextureSlot( key, i + 1 );
+		portal[i] = slot && r_portaltextures[slot - 1] ? r_portaltextures[slot - 1] : nullptr;
+		if( portal[i] ) {
+			*w = portal[i]->upload_width;
+			*h = portal[i]->upload_height;
+		}
+	}
+	unsigned int frames[2];
+	int newest = 0;
+	unsigned int newestFrame = 0;
+	for( int i = 0; i < 2; i++ ) {
+		frames[i] = portal[i] ? portal[i]->framenum : 0;
+		if( frames[i] > newestFrame ) {
+			newest = i;
+			newestFrame = frames[i];
+		}
+	}
+	if( frames[0] + 1 != frames[1] )
+		portal[newest ^ 1] = nullptr;
+	for( int i = 0; i < 2; i++ )
+		if( !portal[i] )
+			portal[i] = r_blacktexture;
+}
+
 static void R_RenderMeshGLSL_Distortion( uint64_t f ) {
-	static bool portalWarned;
 	shaderpass_t *p = r_back.unitPasses[0];
-	// Portal textures are found by the key of the portal's plane, which the scene code makes.
-	R_GLSLNotBuilt( &portalWarned, "R_PortalKeyForPlane" );
-	image_t *portal[2] = { r_blacktexture, r_blacktexture };
+	image_t *portal[2];
+	int w, h;
+	R_DistortionPortalTextures( portal, &w, &h );
 	f |= R_ClipGrey( p, true );
 	if( p->images[0] && p->images[0] != r_blankbumptexture )
 		f |= 0x100000000ull;
+	if( portal[0] != r_blacktexture )
+		f |= 0x800000000ull;
+	if( portal[1] != r_blacktexture )
+		f |= 0x1000000000ull;
+	const plane_t &clip = ri.clipPlane;
+	const float eye = clip.type < 3 ? r_backView.viewOrigin[clip.type] : DotProduct( r_backView.viewOrigin, clip.normal );
+	const bool front = eye - clip.dist > 0;
+	if( front && p->alphagen.type != ALPHA_GEN_IDENTITY )
+		f |= 0x400000000ull;
 	const int tcgen = p->tcgen;
 	R_BindShaderpass( p, p->images[0], 0, nullptr );
-	R_ModifyColor( p, false, false );
+	R_ModifyColor( p, ( f & 0x400000000ull ) != 0, false );
 	GL_TexEnv( GL_MODULATE );
 	GL_SetState( R_GLSLState( p ) );
 	if( p->images[1] ) {
@@ -303,15 +340,55 @@ static void R_RenderMeshGLSL_Distortion( uint64_t f ) {
 	const int program = R_PassProgram( p->program_type, p->program, p, false, f );
 	if( !R_UseProgram( program ) )
 		return;
-	R_UpdateProgramUniforms( program, r_backView.viewOrigin, vec3_origin, vec3_origin, nullptr, nullptr, nullptr, true, 1,
-		1, 0, 0, 0, colorArrayCopy[0], r_back.overbrightShift, r_back.shaderTime, r_back.entityRGBA );
+	R_UpdateProgramUniforms( program, r_backView.viewOrigin, vec3_origin, vec3_origin, nullptr, nullptr, nullptr, front,
+		w, h, 0, 0, 0, colorArrayCopy[0], r_back.overbrightShift, r_back.shaderTime, r_back.entityRGBA );
 	R_DrawWithProgram();
 }
 
+static void R_ShadowmapCompare( GLint mode ) {
+	qglTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, mode );
+	if( mode != GL_NONE )
+		qglTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, GL_LEQUAL );
+}
+
 static void R_RenderMeshGLSL_Shadowmap( uint64_t f ) {
-	static bool warned;
-	// The shadow groups are the scene code's; without them no group receives a shadow.
-	R_GLSLNotBuilt( &warned, "shadow groups" );
+	shaderpass_t *p = r_back.unitPasses[0];
+	if( r_shadows_pcf->integer )
+		f |= 0x200000000ull;
+	if( r_shadows_dither->integer )
+		f |= 0x100000000ull;
+	const int program = R_PassProgram( p->program_type, p->program, p, false, f );
+	const int object = program ? R_GetProgramObject( program ) : 0;
+	if( !object )
+		return;
+
+	const backend_entity_t *e = r_backView.currentEntity;
+	static const mat3_t identity = { 1, 0, 0, 0, 1, 0, 0, 0, 1 };
+	const int scissor[4] = { glState.scissor[0], glState.scissor[1], glState.scissor[2], glState.scissor[3] };
+	for( int i = 0; i < r_numShadowGroups; i++ ) {
+		shadowgroup_t *group = &r_shadowGroups[i];
+		r_back.shadowGroup = group;
+		int x, y, w, h;
+		if( !( r_back.shadowBits & group->bit ) || !group->depthTexture ||
+			!R_ScissorForBounds( group->visCorners, &x, &y, &w, &h ) )
+			continue;
+		GL_Scissor( ri.refdef.x + x, ri.refdef.y + y, w, h );
+		R_BindShaderpass( p, group->depthTexture, 0, nullptr );
+		GL_TexEnv( GL_MODULATE );
+		R_ShadowmapCompare( GL_COMPARE_R_TO_TEXTURE_ARB );
+		R_ModifyColor( p, false, false );
+		GL_SetState( R_GLSLState( p ) );
+		qglUseProgramObjectARB( (GLhandleARB)object );
+		vec3_t lightDir;
+		Matrix_TransformVector( e && !e->world ? e->axis : identity, group->lightDir, lightDir );
+		R_UpdateProgramUniforms( program, r_backView.viewOrigin, vec3_origin, lightDir, group->lightAmbient, nullptr,
+			nullptr, true, group->depthTexture->upload_width, group->depthTexture->upload_height, group->projDist, 0,
+			0, colorArrayCopy[0], r_back.overbrightShift, r_back.shaderTime, r_back.entityRGBA );
+		R_DrawWithProgram();
+		R_ShadowmapCompare( GL_NONE );
+	}
+	r_back.shadowGroup = r_shadowGroups + r_numShadowGroups;
+	GL_Scissor( scissor[0], scissor[1], scissor[2], scissor[3] );
 }
 
 static void R_RenderMeshGLSL_Outline( uint64_t f ) {
@@ -423,10 +500,24 @@ static void R_RenderMeshGLSL_Q3AShader( uint64_t f ) {
 }
 
 static void R_RenderMeshGLSL_PlanarShadow( uint64_t f ) {
-	static bool warned;
-	// The shadow plane comes from R_DeformVPlanarShadowParams of the scene code; without it
-	// no surface receives the shadow and nothing is drawn.
-	R_GLSLNotBuilt( &warned, "R_DeformVPlanarShadowParams" );
+	shaderpass_t *p = r_back.unitPasses[0];
+	vec3_t planeNormal, lightDir;
+	float planeDist;
+	if( !R_DeformVPlanarShadowParams( planeNormal, &planeDist, lightDir ) )
+		return;
+	f |= R_ClipGrey( p, false );
+	GL_SelectTexture( 0 );
+	GL_SetTexCoordArrayMode( 0 );
+	qglDisable( GL_TEXTURE_2D );
+	GL_SetState( ( p->flags & r_back.passMask ) | r_back.stateBits | GLSB_STENCIL_TEST );
+	R_ModifyColor( p, true, true );
+	const int program = R_PassProgram( GLSL_PROGRAM_TYPE_PLANAR_SHADOW, DEFAULT_GLSL_PLANAR_SHADOW_PROGRAM, p, false, f );
+	if( R_UseProgram( program ) ) {
+		R_UpdateProgramPlanarShadowParams( program, r_back.shaderTime, planeNormal, planeDist, lightDir );
+		R_BonesUniforms( program, f );
+		R_DrawWithProgram();
+	}
+	qglEnable( GL_TEXTURE_2D );
 }
 
 static void R_RenderMeshGLSL_Cellshade( uint64_t f ) {

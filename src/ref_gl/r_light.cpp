@@ -26,7 +26,7 @@ static float R_PlaneDistance( const plane_t *plane, const vec3_t p ) {
 	return DotProduct( p, plane->normal ) - plane->dist;
 }
 
-unsigned int R_AddSurfDlighbits( const surface_t *surf, unsigned int dlightbits ) {
+uint32_t R_AddSurfDlighbits( const surface_t *surf, uint32_t dlightbits ) {
 	const int count = std::min( r_numDlights, MAX_DLIGHTS );
 	for( int i = 0; i < count; i++ ) {
 		const unsigned int bit = 1u << i;

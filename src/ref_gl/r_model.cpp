@@ -391,14 +391,15 @@ void R_RegisterWorldModel( const char *name, const dvis_t *visData ) {
 		mod_mapConfigs[slot] = mapConfig;
 	else
 		mapConfig = mod_mapConfigs[slot];
+	brushmodel_t *bmodel = static_cast<brushmodel_t *>( world->extradata );
+	if( !bmodel->pvs ) {
+		Mod_CheckLeafClusters( world, visData );
+		bmodel->pvs = Mod_CopyVis( world, visData );
+	}
 	R_TouchModel( world );
 
 	r_worldmodel = world;
-	r_worldbrushmodel = static_cast<brushmodel_t *>( world->extradata );
-	if( !r_worldbrushmodel->pvs ) {
-		Mod_CheckLeafClusters( world, visData );
-		r_worldbrushmodel->pvs = Mod_CopyVis( world, visData );
-	}
+	r_worldbrushmodel = bmodel;
 	Mod_SizeNovis( r_worldbrushmodel->pvs );
 
 	entity_t *e = r_worldent;
@@ -419,4 +420,13 @@ void R_ModelBounds( const model_t *model, vec3_t mins, vec3_t maxs ) {
 	}
 	VectorCopy( model->mins, mins );
 	VectorCopy( model->maxs, maxs );
+}
+
+void R_ModelFrameBounds( const model_t *model, int frame, vec3_t mins, vec3_t maxs ) {
+	if( !model )
+		return;
+	if( model->type == MODTYPE_ALIAS )
+		R_AliasModelFrameBounds( model, frame, mins, maxs );
+	else if( model->type == MODTYPE_SKELETAL )
+		R_SkeletalModelFrameBounds( model, frame, mins, maxs );
 }

@@ -1,5 +1,5 @@
-// Scene polys in the draw list, decal fragments clipped from the world's surfaces, and line
-// traces against the drawable surfaces of the world and the scene's brush models.
+// Decal fragments clipped from the world's drawable surfaces (the polys and line traces are
+// declared with the scene).
 #pragma once
 
 #include "gameshared/q_collision.h"
@@ -17,9 +17,3 @@ struct fragment_t {
 // axis[2] spanning the square) against the world; the number of fragments written.
 int R_GetClippedFragments( const vec3_t origin, float radius, const vec3_t axis[3], int maxfverts, vec3_t *fverts,
 	int maxfragments, fragment_t *fragments );
-
-// Traces start-end against the surfaces of one brush-model entity (or the world entity); the hit
-// surface or null. A moved model's end position and plane come back in world coordinates.
-surface_t *R_TransformedTraceLine( trace_t *tr, const vec3_t start, const vec3_t end, entity_t *e, int surfumask );
-// The same over the world and every brush model of the scene; the nearest hit wins.
-surface_t *R_TraceLine( trace_t *tr, const vec3_t start, const vec3_t end, int surfumask );

@@ -2,12 +2,14 @@
 // lists that a view fills and sorts before anything reaches the back end.
 #pragma once
 
+#include "gameshared/q_collision.h"
 #include "ref_gl/r_local.h"
 #include "ref_gl/r_shader.h"
 
 struct model_s;
 struct skinfile_t;
 struct fog_s;
+struct surface_t;
 
 // ---- scene records ----
 
@@ -300,6 +302,9 @@ struct viewstate_t {
 };
 
 extern viewstate_t ri, prevRI;
+// The state the last R_RenderView reached before the caller's `ri` came back: nested views
+// (shadow maps) read what their view found.
+extern viewstate_t r_finishedView;
 extern int r_framecount;
 extern int r_viewcluster, r_oldviewcluster, r_viewarea;
 extern float r_farclip_min, r_farclip_bias;
@@ -420,6 +425,9 @@ shader_s *R_PlanarShadowShader( void );
 bool R_CullPlanarShadow( const entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery );
 bool R_ShadowGroupDoneByEnclosingView( void );
 void R_NarrowShadowmapFov( void );
+// The world and the scene's brush models along a segment: the surface hit (null for none), the
+// trace in tr.
+surface_t *R_TraceLine( trace_t *tr, const vec3_t start, const vec3_t end, int surfumask );
 void R_BloomBlend( const refdef_t *fd );
 
 // ---- the world walk and its surfaces ----
@@ -482,3 +490,4 @@ void R_BuildTangentVectors( int numVertexes, const vec4_t *xyzArray, const vec4_
 void R_ShareViewWithBackend( void );
 
 #include "ref_gl/r_backend.h"
+#include "ref_gl/r_shadow.h"

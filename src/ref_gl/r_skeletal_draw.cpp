@@ -2,6 +2,7 @@
 // poses, composed once per entity and level of detail per scene into a cache block of bone
 // matrices and dual quaternions; meshes skinned on the processor into the back end's arrays or
 // in the GLSL program from their static buffer; and the bone queries of the client game.
+#include "ref_gl/r_model_entity.h"
 #include "ref_gl/r_model_skeletal.h"
 
 #include <cmath>
@@ -224,19 +225,11 @@ int R_EntityNum( const entity_t *e ) {
 	return (int)( e - r_entities );
 }
 
-// Whether the entity takes part in occlusion queries in this view.
-bool R_SkeletalOcclusionTest( const entity_t *e ) {
-	return glConfig.ext.occlusion_query && r_occlusion_queries->integer && r_drawentities->integer &&
-		!( ri.params & PASS_SECONDARY_MASK ) && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) &&
-		( r_occlusion_queries->integer != 2 || r_shadows->integer == 3 ) &&
-		( e->renderfx & ( ENTFX_OCCLUSIONTEST | ENTFX_WEAPONMODEL ) ) == ENTFX_OCCLUSIONTEST;
-}
-
 // The shader a mesh is drawn with for the entity: the custom skin's for the mesh name, else the
 // custom shader, else the mesh's skin; null when there is none.
 shader_t *R_SkeletalMeshShader( const entity_t *e, const skmmesh_t *mesh ) {
 	if( e->customSkin )
-		return R_FindShaderForSkinFile( reinterpret_cast<const skinfile_t *>( e->customSkin ), mesh->name );
+		return R_FindShaderForSkinFile( e->customSkin, mesh->name );
 	if( e->customShader )
 		return e->customShader;
 	return mesh->skin;
@@ -301,12 +294,10 @@ float R_SkeletalModelBBox( entity_t *e, vec3_t mins, vec3_t maxs ) {
 
 void R_SkeletalModelFrameBounds( const model_t *mod, int frame, vec3_t mins, vec3_t maxs ) {
 	const skmodel_t *m = R_SkeletalOf( mod );
-	if( !m || !m->numframes ) {
+	if( !m || (unsigned)frame >= m->numframes ) {
 		ClearBounds( mins, maxs );
 		return;
 	}
-	if( (unsigned)frame >= m->numframes )
-		frame = 0;
 	VectorCopy( m->frames[frame].mins, mins );
 	VectorCopy( m->frames[frame].maxs, maxs );
 }
@@ -321,7 +312,7 @@ bool R_CullSkeletalModel( entity_t *e ) {
 	if( clipped == 2 )
 		return true;
 
-	const bool occlusionTest = R_SkeletalOcclusionTest( e );
+	const bool occlusionTest = R_ModelEntityOcclusionTested( e );
 	if( occlusionTest && clipped == 0 )
 		R_IssueOcclusionQuery( R_GetOcclusionQueryNum( OQ_ENTITY, R_EntityNum( e ) ), e, skm_mins, skm_maxs );
 
@@ -356,14 +347,15 @@ void R_AddSkeletalModelToList( entity_t *e ) {
 	const fog_t *fog = nullptr;
 	if( ri.params & PASS_SHADOWMAP ) {
 		uint32_t &bits = r_entShadowBits[R_EntityNum( e )];
-		if( !( bits & ri.shadowBits ) ) {
+		const uint32_t groupBit = R_ShadowGroupBit();
+		if( !( bits & groupBit ) ) {
 			R_SkeletalModelLerpBBox( e, mod );
 			if( !R_CullModel( e, skm_mins, skm_maxs, skm_radius ) )
-				bits |= ri.shadowBits;
+				bits |= groupBit;
 			return;
 		}
 		if( !r_shadows_self_shadow->integer )
-			bits &= ~ri.shadowBits;
+			bits &= ~groupBit;
 		if( e->renderfx & ENTFX_WEAPONMODEL )
 			return;
 	} else {
@@ -531,7 +523,7 @@ void R_DrawBonesFrameLerp( const meshbuffer_t *mb, float backlerp ) {
 
 void R_DrawSkeletalModel( const meshbuffer_t *mb ) {
 	entity_t *e = &r_entities[MB_EntityNum( mb->sortkey )];
-	if( R_SkeletalOcclusionTest( e ) ) {
+	if( R_ModelEntityOcclusionTested( e ) ) {
 		const shader_t *shader = &r_shaders[MB_ShaderNum( mb->shaderkey )];
 		if( !R_GetOcclusionQueryResultBool( shader->type == SHADERTYPE_PLANAR_SHADOW ? 1 : 0, R_EntityNum( e ), true ) )
 			return;

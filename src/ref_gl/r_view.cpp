@@ -5,6 +5,7 @@
 #include "ref_gl/r_scene.h"
 
 viewstate_t ri, prevRI;
+viewstate_t r_finishedView;
 int r_framecount;
 int r_viewcluster = -1, r_oldviewcluster = -1, r_viewarea;
 float r_farclip_min = 0, r_farclip_bias = 64;
@@ -526,4 +527,5 @@ static void R_RenderViewSteps( const refdef_t *fd ) {
 void R_RenderView( const refdef_t *fd ) {
 	ViewRestore restore;
 	R_RenderViewSteps( fd );
+	r_finishedView = ri;
 }

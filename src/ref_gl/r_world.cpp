@@ -3,6 +3,7 @@
 // the world and of brush-model entities going into the draw list.
 #include "ref_gl/r_model.h"
 #include "ref_gl/r_scene.h"
+#include "gameshared/q_collision.h"
 
 static vec3_t modelorg;
 static vec3_t modelmins, modelmaxs;
@@ -175,8 +176,8 @@ void R_MarkLeaves( void ) {
 
 bool R_CullSurface( const surface_t *surf, unsigned int clipflags ) {
 	const shader_t *shader = surf->shader;
-	if( shader->flags & SHADER_SKY )
-		return r_fastsky->integer || r_viewcluster == -1;
+	if( ( shader->flags & SHADER_SKY ) && ( r_fastsky->integer || r_viewcluster == -1 ) )
+		return true;
 	if( r_nocull->integer )
 		return false;
 	if( ( shader->flags & SHADER_ALL_DETAIL ) && !r_detailtextures->integer )
@@ -669,4 +670,36 @@ void R_SurfIssueOcclusionQueries( void ) {
 		const surface_t *surf = &r_worldbrushmodel->surfaces[r_surfQueryKeys[i]];
 		R_IssueOcclusionQuery( R_GetOcclusionQueryNum( OQ_PLANARSHADOW, i ), r_worldent, surf->mins, surf->maxs );
 	}
+}
+
+// ---- line traces and the debug surface ----
+
+void R_RenderDebugSurface( void ) {
+	if( ( ri.params & PASS_SECONDARY_MASK ) || !R_ViewHasWorld() ||
+		( r_speeds->integer != 4 && r_speeds->integer != 5 ) )
+		return;
+	vec3_t end;
+	VectorMA( ri.viewOrigin, 4096, ri.viewAxis[0], end );
+	trace_t tr;
+	r_debug_surface = R_TraceLine( &tr, ri.viewOrigin, end, 0 );
+	surface_t *surf = r_debug_surface;
+	if( !surf || !surf->mesh || r_showtris->integer )
+		return;
+	if( tr.ent >= 0 && tr.ent < r_numEntities ) {
+		ri.previousentity = ri.currententity;
+		ri.currententity = &r_entities[tr.ent];
+		ri.currentmodel = ri.currententity->model;
+	}
+	R_ClearMeshList( ri.meshlist );
+	meshbuffer_t *mb = R_AddMeshToList( MB_MODEL, nullptr, surf->shader, R_SurfaceNumber( surf ) + 1, surf->mesh,
+		surf->numVerts, surf->numElems );
+	if( !mb )
+		return;
+	if( r_speeds->integer == 5 && surf->vbo ) {
+		mb->vboIndex = surf->vbo->index;
+		mb->numVerts = (uint32_t)surf->vbo->numVerts;
+		mb->numElems = (uint32_t)surf->vbo->numElems;
+	}
+	R_SortMeshes();
+	R_DrawTriangleOutlines( true, false );
 }

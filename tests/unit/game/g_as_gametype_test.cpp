@@ -778,6 +778,7 @@ const char *const kClientScript =
 	"void drop() { @kept = null; }\n"
 	"void holdStats() { cClient @c = cClient(); @heldStats = c.stats; heldStats.setScore( 5 ); }\n"
 	"int heldScore() { return heldStats.score; }\n"
+	"void holdTeamStats() { cTeam @t = cTeam(); @heldStats = t.stats; }\n"
 	// 0 none, 1 the entity's own record, 2 another player's, 3 a record of the script's own
 	"int setClient( int entNum, int which ) {\n"
 	"  cEntity @e = entNum < 0 ? cEntity() : G_GetEntity( entNum );\n"
@@ -812,6 +813,8 @@ TEST_F( GametypeScriptTest, ScriptMadeClientsAreNoPlayers ) {
 	RunScript( "void holdStats()" );
 	EXPECT_EQ( levelzone->count, pieces + 1 ) << "the statistics still held keep their record";
 	EXPECT_EQ( RunScript( "int heldScore()" ), 5 );
+	RunScript( "void holdTeamStats()" );
+	EXPECT_EQ( levelzone->count, pieces + 2 ) << "a team's statistics keep their team the same way";
 
 	edict_t *thing = G_Spawn();
 	const int thingNum = ENTNUM( thing );
@@ -820,13 +823,13 @@ TEST_F( GametypeScriptTest, ScriptMadeClientsAreNoPlayers ) {
 		const char *refusal;
 	} rows[] = {
 		{ 1, 1, 0, nullptr },
-		{ 1, 0, 0, "* WARNING: entity 1 can not take no client record\n" },
-		{ 1, 2, 0, "* WARNING: entity 1 can not take another player's client record\n" },
-		{ 1, 3, 0, "* WARNING: entity 1 can not take a script's client record\n" },
+		{ 1, 0, 0, "* WARNING: the client of entity 1 can not be set to null\n" },
+		{ 1, 2, 0, "* WARNING: the client of entity 1 can not be set to another player's record\n" },
+		{ 1, 3, 0, "* WARNING: the client of entity 1 can not be set to a record made by the script\n" },
 		{ thingNum, 2, -1, "another player's" },
-		{ thingNum, 3, -1, "a script's" },
+		{ thingNum, 3, -1, "a record made by the script" },
 		{ thingNum, 0, -1, nullptr },
-		{ -1, 2, -1, "* WARNING: entity -1 can not take another player's client record\n" },
+		{ -1, 2, -1, "* WARNING: the client of entity -1 can not be set to another player's record\n" },
 	};
 	for( const auto &r : rows ) {
 		fake.printed.clear();

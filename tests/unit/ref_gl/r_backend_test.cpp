@@ -5,6 +5,7 @@
 
 #include "ref_gl/r_backend.h"
 #include "support/print_capture.h"
+#include "support/ref_backend_env.h"
 #include "support/ref_fake_env.h"
 
 // The light of an origin as the back end's tests give it; without a light set here every call goes
@@ -96,16 +97,7 @@ protected:
 	}
 
 	static shaderpass_t Pass( unsigned int flags, int rgbgen = RGB_GEN_IDENTITY, int alphagen = ALPHA_GEN_IDENTITY ) {
-		static shaderfunc_t noFunc;
-		shaderpass_t p{};
-		p.flags = flags;
-		p.rgbgen.type = (uint16_t)rgbgen;
-		p.rgbgen.func = &noFunc;
-		p.alphagen.type = (uint16_t)alphagen;
-		p.alphagen.func = &noFunc;
-		p.tcgen = TC_GEN_BASE;
-		p.images[0] = r_whitetexture;
-		return p;
+		return testsupport::PlainPass( flags, r_whitetexture, TC_GEN_BASE, rgbgen, alphagen );
 	}
 
 	// The current shader is one without passes whose one deform is g_deform.

@@ -236,7 +236,7 @@ TEST_F( RefSceneGL, EntityFifteenHundredDrawsLikeEntityFiveHundred ) {
 
 // A square of 20 units facing the view, on the left of the model's origin in frame 0 and on its
 // right in frame 1.
-static std::vector<uint8_t> SlidingSquare() {
+static std::vector<uint8_t> SlidingSquare( uint8_t lat = 0, uint8_t lng = 0 ) {
 	using namespace modelwriter;
 	Md3Mesh mesh;
 	mesh.name = "square";
@@ -244,8 +244,8 @@ static std::vector<uint8_t> SlidingSquare() {
 	mesh.st = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
 	for( int f = 0; f < 2; f++ ) {
 		const int16_t left = f ? 0 : 20 * 64, right = (int16_t)( left - 20 * 64 );
-		mesh.frames.push_back( { { 0, left, 10 * 64 }, { 0, right, 10 * 64 }, { 0, right, -10 * 64 },
-			{ 0, left, -10 * 64 } } );
+		mesh.frames.push_back( { { 0, left, 10 * 64, lat, lng }, { 0, right, 10 * 64, lat, lng },
+			{ 0, right, -10 * 64, lat, lng }, { 0, left, -10 * 64, lat, lng } } );
 	}
 	Md3Model m;
 	m.frameOrigins = { { 0, 0, 0 }, { 0, 0, 0 } };
@@ -301,6 +301,48 @@ TEST_F( RefSceneGL, AnimatedModelDrawsEachFrameWhereItLies ) {
 		EXPECT_TRUE( ColourNear( ReadPixel( c.greenX, cy ), 0, 1, 0 ) );
 		for( int x : c.blackX )
 			EXPECT_TRUE( ColourNear( ReadPixel( x, cy ), 0, 0, 0 ) ) << x;
+		R_EndFrame();
+	}
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+TEST_F( RefSceneGL, AModelIsLitByADynamicLightInFrontOfIt ) {
+	PutGameFile( "scripts/models.shader",
+		"models/lit\n{\nnopicmip\ncull none\n{\nmap $whiteimage\nrgbgen lightingDiffuse\n}\n}\n" );
+	const std::vector<uint8_t> bytes = SlidingSquare( 64, 128 );  // facing the view, along -x
+	PutGameFile( "models/square.md3", std::string( bytes.begin(), bytes.end() ) );
+	ASSERT_EQ( StartVideo(), 0 );
+	model_t *mod = R_RegisterModel( "models/square.md3" );
+	ASSERT_NE( mod, nullptr );
+	shader_s *lit = R_RegisterShader( "models/lit" );
+	ASSERT_NE( lit, nullptr );
+	for( const bool light : { false, true } ) {
+		SCOPED_TRACE( light ? "with the light" : "in the dark" );
+		R_BeginFrame( 0, 1 );
+		R_ClearScene();
+		entity_t e{};
+		e.model = mod;
+		e.scale = 1;
+		e.customShader = lit;
+		Vector4Set( e.shaderRGBA, 255, 255, 255, 255 );
+		VectorSet( e.origin, 100, -10, 0 );
+		VectorCopy( e.origin, e.lightingOrigin );
+		VectorSet( e.axis[0], 1, 0, 0 );
+		VectorSet( e.axis[1], 0, 1, 0 );
+		VectorSet( e.axis[2], 0, 0, 1 );
+		R_AddEntityToScene( &e );
+		const vec3_t at = { 80, 0, 0 };
+		if( light )
+			R_AddLightToScene( at, 200, 1, 0, 0, nullptr );
+		refdef_t rd = View();
+		R_RenderScene( &rd );
+		const RefPixel p = ReadPixel( kWidth / 2, kHeight / 2 );
+		if( light ) {
+			EXPECT_GT( p.r, 100 ) << "red light";
+			EXPECT_LT( p.g, 30 );
+		} else {
+			EXPECT_LT( p.r, 30 ) << "no world light and no dynamic light";
+		}
 		R_EndFrame();
 	}
 	EXPECT_EQ( GLError(), GL_NO_ERROR );

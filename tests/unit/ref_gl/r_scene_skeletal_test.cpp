@@ -41,6 +41,7 @@ IqmModel ArmModel() {
 		c.position = { 1, 0, 0 };
 		c.indices = { 0, 1, 0, 0 };
 		c.weights = { 128, 127, 0, 0 };
+		a.normal = b.normal = c.normal = { 1, 0, 0 };
 		m.vertices.insert( m.vertices.end(), { a, b, c } );
 		const uint32_t first = 3 * (uint32_t)copy;
 		m.triangles.push_back( { first, first + 1, first + 2 } );
@@ -203,6 +204,34 @@ TEST_F( SkeletalDraw, BlendMatricesWeighTheirBonesOutOf255 ) {
 	}
 }
 
+TEST_F( SkeletalDraw, VectorsTurnWithoutTheTranslationAndKeepTheirW ) {
+	// a quarter turn about up, then 5 along x; a second vertex on the blend after the bone
+	mat4x4_t m[2] = { { 0, 1, 0, 7, -1, 0, 0, 7, 0, 0, 1, 7, 5, 0, 0, 7 } };
+	const skmblend_t half = { { 0, 0, 0, 0 }, { 255, 0, 0, 0 } };
+	R_SkeletalBlendPoses( 1, &half, 1, m );
+	const int blends[2] = { 0, 1 };
+	const vec4_t pos[2] = { { 1, 0, 0, 1 }, { 0, 2, 3, 1 } };
+	const vec4_t normals[2] = { { 1, 0, 0, 0 }, { 0, 1, 0, 0.5f } };
+	const vec4_t svecs[2] = { { 0, 1, 0, -1 }, { 1, 0, 0, 1 } };
+	vec4_t opos[2] = {}, on[2], osv[2];
+	opos[0][3] = opos[1][3] = 4;
+	R_SkeletalTransformVerts( 2, blends, m, pos, opos );
+	R_SkeletalTransformNormalsAndSVecs( 2, blends, m, normals, on, svecs, osv );
+	const float want[][4] = {
+		{ 5, 1, 0, 4 }, { 3, 0, 3, 4 },       // positions: w is not written
+		{ 0, 1, 0, 0 }, { -1, 0, 0, 0.5f },   // normals
+		{ -1, 0, 0, -1 }, { 0, 1, 0, 1 },     // s-vectors keep their handedness
+	};
+	const float *got[] = { opos[0], opos[1], on[0], on[1], osv[0], osv[1] };
+	for( int i = 0; i < 6; i++ )
+		for( int k = 0; k < 4; k++ )
+			EXPECT_NEAR( got[i][k], want[i][k], 1e-5f ) << i << " " << k;
+	vec4_t onlyNormals[2];
+	R_SkeletalTransformNormals( 2, blends, m, normals, onlyNormals );
+	EXPECT_NEAR( onlyNormals[1][0], -1, 1e-5f );
+	EXPECT_EQ( onlyNormals[1][3], 0.5f );
+}
+
 TEST_F( SkeletalDraw, ProcessorSkinningMovesVerticesToHandComputedPositions ) {
 	model_t *mod = Register();
 	ASSERT_EQ( Skm( mod )->meshes[0].vbo, nullptr );
@@ -239,6 +268,23 @@ TEST_F( SkeletalDraw, ProcessorSkinningMovesVerticesToHandComputedPositions ) {
 		EXPECT_NEAR( half[i].x, half[i].y, lerpTolerance ) << i;
 		EXPECT_GT( half[i].x, 0.5f ) << i;
 		EXPECT_NEAR( half[i].z, 0, lerpTolerance ) << i;
+	}
+}
+
+TEST_F( SkeletalDraw, NormalsTurnWithTheirBonesWhenTheShaderLightsThem ) {
+	model_t *mod = Register();
+	entity_t *e = AddEntity( Entity( mod, 1, 1, 0 ) );
+	e->customShader = Shader( "skel/lit", "{\n{\nmap $whiteimage\nrgbgen lightingDiffuse\n}\n}" );
+	ASSERT_TRUE( e->customShader->features & MF_NORMALS );
+	for( int i = 0; i < 3; i++ )
+		Vector4Set( inNormalsArray[i], 9, 9, 9, 9 );
+	DrawFirstMesh( e );
+	EXPECT_TRUE( fakebackend::Pushes().back().features & MF_NORMALS );
+	for( int i = 0; i < 3; i++ ) {
+		EXPECT_NEAR( inNormalsArray[i][0], 0, 1e-4f ) << i;
+		EXPECT_NEAR( inNormalsArray[i][1], 1, 1e-4f ) << i;
+		EXPECT_NEAR( inNormalsArray[i][2], 0, 1e-4f ) << i;
+		EXPECT_EQ( inNormalsArray[i][3], 0 ) << i;  // w comes from the mesh
 	}
 }
 
@@ -427,8 +473,8 @@ TEST_F( SkeletalDraw, BoundsJoinTwoFramesAndScale ) {
 	EXPECT_EQ( maxs[0], 2 );
 	R_SkeletalModelFrameBounds( mod, 1, mins, maxs );
 	EXPECT_EQ( mins[0], -2 );
-	R_SkeletalModelFrameBounds( mod, 5, mins, maxs );
-	EXPECT_EQ( mins[0], -1 );
+	R_SkeletalModelFrameBounds( mod, 2, mins, maxs );  // cleared: an empty box
+	EXPECT_GT( mins[0], maxs[0] );
 }
 
 TEST_F( SkeletalDraw, DrawListTakesOneEntryPerMeshThatHasAShader ) {
@@ -462,7 +508,7 @@ TEST_F( SkeletalDraw, DrawListTakesOneEntryPerMeshThatHasAShader ) {
 	EXPECT_TRUE( fakebackend::Pushes().empty() );
 }
 
-TEST_F( SkeletalDraw, CullingAndShadowMapViewsDecideWhatIsAdded ) {
+TEST_F( SkeletalDraw, CullingRefusesModelsWithoutMeshesAndViewerModels ) {
 	model_t *mod = Register();
 	model_t empty{};
 	empty.type = MODTYPE_SKELETAL;  // no extra data
@@ -475,23 +521,6 @@ TEST_F( SkeletalDraw, CullingAndShadowMapViewsDecideWhatIsAdded ) {
 	EXPECT_TRUE( R_CullSkeletalModel( viewer ) );
 	AddToList( none );
 	EXPECT_EQ( r_worldlist.num_opaque_meshes, 0 );
-
-	// a shadow-map view first marks the entity as a caster of its group, then draws it
-	ri.params = PASS_SHADOWMAP;
-	ri.shadowBits = 4;
-	const int num = (int)( e - r_entities );
-	r_entShadowBits[num] = 0;
-	AddToList( e );
-	EXPECT_EQ( r_entShadowBits[num], 4u );
-	EXPECT_EQ( r_worldlist.num_opaque_meshes, 0 );
-	AddToList( e );
-	EXPECT_EQ( r_worldlist.num_opaque_meshes, 2 );
-	EXPECT_EQ( r_entShadowBits[num], 0u );  // no self-shadowing
-	r_entShadowBits[num] = 4;
-	e->renderfx = ENTFX_WEAPONMODEL;
-	AddToList( e );
-	EXPECT_EQ( r_worldlist.num_opaque_meshes, 2 );
-	r_entShadowBits[num] = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // skinned on the processor (no GLSL bones) matches the one skinned in the GLSL program.
 #include "ref_gl/r_model_skeletal.h"
 #include "support/model_writer.h"
+#include "support/ref_bench_env.h"
 #include "support/ref_window_env.h"
 
 #include <string>
@@ -53,8 +54,7 @@ protected:
 		PutGameFile( "models/quad.iqm", std::string( bytes.begin(), bytes.end() ) );
 	}
 
-	// The view of the scene pipeline, along +x from the origin, over the whole window; the
-	// model's meshes are added and drawn as the view does for a visible skeletal entity.
+	// The scene along +x from the origin over the whole window, the quad 100 units ahead.
 	static std::vector<RefPixel> DrawQuad( model_t *mod, int frame, bool *gpuSkinned ) {
 		R_BeginFrame( 0, 1 );
 		R_ClearScene();
@@ -68,52 +68,10 @@ protected:
 		VectorSet( ent.axis[2], 0, 0, 1 );
 		VectorCopy( ent.origin, ent.lightingOrigin );
 		R_AddEntityToScene( &ent );
-		entity_t *e = &r_entities[r_numEntities - 1];
 
-		refdef_t rd{};
-		rd.width = kWidth;
-		rd.height = kHeight;
-		rd.fov_x = 90;
-		rd.fov_y = 73.74f;
-		VectorSet( rd.viewaxis[0], 1, 0, 0 );
-		VectorSet( rd.viewaxis[1], 0, 1, 0 );
-		VectorSet( rd.viewaxis[2], 0, 0, 1 );
-		rd.rdflags = SCENEFLAG_NOWORLDMODEL;
-
-		R_Set2DMode( false );
-		R_BackendStartFrame();
-		ri.refdef = rd;
-		ri.params = PASS_SKYDRAWN;
-		ri.farClip = 0;
-		ri.clipFlags = 15;
-		ri.shadowBits = 0;
-		r_currentlist = ri.meshlist = &r_worldlist;
-		R_IntersectScissor( glState.scissor, &ri.refdef, ri.scissor );
-		ri.viewport[0] = ri.viewport[1] = 0;
-		ri.viewport[2] = kWidth;
-		ri.viewport[3] = kHeight;
-		R_ClearMeshList( ri.meshlist );
-		R_SetupFrame();
-		R_SetupFrustum();
-		ri.currententity = e;
-		ri.currentmodel = e->model;
-		EXPECT_FALSE( R_CullSkeletalModel( e ) );
-		R_AddSkeletalModelToList( e );
-		R_SetupViewMatrices();
-		R_SortMeshes();
-		R_SetupGL();
-		R_Clear( ~0 );
-		*gpuSkinned = false;
-		for( int i = 0; i < r_worldlist.num_opaque_meshes; i++ ) {
-			const meshbuffer_t *mb = &r_worldlist.meshbuffer_opaque[r_worldlist.sort_opaque[i].index];
-			*gpuSkinned |= mb->vboIndex != 0;
-			ri.currententity = &r_entities[MB_EntityNum( mb->sortkey )];
-			R_DrawSkeletalModel( mb );
-		}
-		R_BackendCleanUpTextureUnits();
-		R_EndGL();
-		R_BackendEndFrame();
-		R_Set2DMode( true );
+		refdef_t rd = testsupport::ForwardView( kWidth, kHeight, 73.74f );  // the window's aspect
+		R_RenderScene( &rd );
+		*gpuSkinned = r_worldlist.num_opaque_meshes == 1 && r_worldlist.meshbuffer_opaque[0].vboIndex != 0;
 
 		std::vector<RefPixel> picture;
 		for( int y = 0; y < kHeight; y++ )

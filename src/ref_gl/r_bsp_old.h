@@ -2,6 +2,7 @@
 // the version-29 loader, the face and lightmap builder and the light grid from the lightmaps.
 #pragma once
 
+#include "gameshared/q_collision.h"
 #include "ref_gl/r_model.h"
 
 #include <string>
@@ -13,10 +14,6 @@ enum : int {
 	Q2SURF_NODRAW = 0x80,
 };
 
-// Surface flags the older faces produce.
-enum : int {
-	SURF_SKY = 0x4, SURF_NOIMPACT = 0x10, SURF_NOMARKS = 0x20, SURF_NODRAW = 0x80, SURF_NODLIGHT = 0x20000,
-};
 
 constexpr int LM_BLOCK_SIZE = 256;
 constexpr size_t MAX_GENERATED_SHADER = 8191;

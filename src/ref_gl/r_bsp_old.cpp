@@ -27,27 +27,9 @@ int loadmodel_numlightmapRects;
 shader_t *loadmodel_skyshader;
 warppoly_t *loadbmodel_warppoly;
 
-int32_t Mod_OldInt( const uint8_t *p ) {
-	int32_t v;
-	memcpy( &v, p, 4 );
-	return v;
-}
-
-int16_t Mod_OldShort( const uint8_t *p ) {
-	int16_t v;
-	memcpy( &v, p, 2 );
-	return v;
-}
-
-float Mod_OldFloat( const uint8_t *p ) {
-	float v;
-	memcpy( &v, p, 4 );
-	return v;
-}
-
 const uint8_t *Mod_OldLump( int lump, size_t recordSize, const char *loader, int *count ) {
 	const uint8_t *entry = oldload_base + oldload_lumps.lumpBase + 8 * lump;
-	const int32_t offset = Mod_OldInt( entry ), length = Mod_OldInt( entry + 4 );
+	const int32_t offset = Mod_Int( entry ), length = Mod_Int( entry + 4 );
 	if( offset < 0 || length < 0 || (size_t)offset + (size_t)length > mod_filesize )
 		Com_Error( ERR_DROP, "%s: lump outside the file in %s", loader, oldload_model->name );
 	if( (size_t)length % recordSize )
@@ -89,12 +71,12 @@ void Mod_OldLoadSubmodels( int lump, size_t recordSize, const char *loader, int 
 	bspsubmodel_t *out = Mod_OldArray<bspsubmodel_t>( count );
 	for( int i = 0; i < count; i++, in += recordSize ) {
 		for( int j = 0; j < 3; j++ ) {
-			out[i].mins[j] = Mod_OldFloat( in + 4 * j ) - 1;
-			out[i].maxs[j] = Mod_OldFloat( in + 12 + 4 * j ) + 1;
+			out[i].mins[j] = Mod_Float( in + 4 * j ) - 1;
+			out[i].maxs[j] = Mod_Float( in + 12 + 4 * j ) + 1;
 		}
 		out[i].radius = RadiusFromBounds( out[i].mins, out[i].maxs );
-		out[i].firstface = Mod_OldInt( in + firstFaceAt );
-		out[i].numfaces = Mod_OldInt( in + firstFaceAt + 4 );
+		out[i].firstface = Mod_Int( in + firstFaceAt );
+		out[i].numfaces = Mod_Int( in + firstFaceAt + 4 );
 		inlines[i].extradata = &records[i];
 	}
 	oldload_bmodel = &records[0];
@@ -120,7 +102,7 @@ void Mod_OldLoadVertexes( int lump, const char *loader ) {
 	loadmodel_numvertexes = count;
 	for( int i = 0; i < count; i++ )
 		for( int j = 0; j < 3; j++ )
-			loadmodel_vertexes[i][j] = Mod_OldFloat( in + 12 * (size_t)i + 4 * j );
+			loadmodel_vertexes[i][j] = Mod_Float( in + 12 * (size_t)i + 4 * j );
 }
 
 void Mod_OldLoadEdges( int lump, const char *loader ) {
@@ -130,7 +112,7 @@ void Mod_OldLoadEdges( int lump, const char *loader ) {
 	loadmodel_numedges = count;
 	for( int i = 0; i < count; i++ ) {
 		for( int k = 0; k < 2; k++ ) {
-			const uint16_t v = (uint16_t)Mod_OldShort( in + 4 * (size_t)i + 2 * k );
+			const uint16_t v = (uint16_t)Mod_Short( in + 4 * (size_t)i + 2 * k );
 			if( v >= loadmodel_numvertexes )
 				Com_Error( ERR_DROP, "%s: bad vertex in edge %i of %s", loader, i, oldload_model->name );
 			loadmodel_edges[i][k] = v;
@@ -144,7 +126,7 @@ void Mod_OldLoadSurfedges( int lump, const char *loader ) {
 	loadmodel_surfedges = Mod_OldArray<int>( count );
 	loadmodel_numsurfedges = count;
 	for( int i = 0; i < count; i++ ) {
-		const int e = Mod_OldInt( in + 4 * (size_t)i );
+		const int e = Mod_Int( in + 4 * (size_t)i );
 		if( e == INT32_MIN || std::abs( e ) >= loadmodel_numedges )
 			Com_Error( ERR_DROP, "%s: bad edge in surface edge %i of %s", loader, i, oldload_model->name );
 		loadmodel_surfedges[i] = e;
@@ -192,11 +174,11 @@ void Mod_OldLoadFaces( const uint8_t *in, int count, int planeCount, bool q1, co
 	LM_Init();
 	for( int i = 0; i < count; i++, in += 20 ) {
 		bspface_t *face = &loadmodel_surfaces[i];
-		const int planenum = q1 ? Mod_OldShort( in ) : (uint16_t)Mod_OldShort( in );
-		const int side = Mod_OldShort( in + 2 );
-		face->firstedge = Mod_OldInt( in + 4 );
-		face->numedges = Mod_OldShort( in + 8 );
-		const int texinfo = Mod_OldShort( in + 10 );
+		const int planenum = q1 ? Mod_Short( in ) : (uint16_t)Mod_Short( in );
+		const int side = Mod_Short( in + 2 );
+		face->firstedge = Mod_Int( in + 4 );
+		face->numedges = Mod_Short( in + 8 );
+		const int texinfo = Mod_Short( in + 10 );
 		if( texinfo < 0 || texinfo >= loadmodel_numtexinfo )
 			Com_Error( ERR_DROP, "%sLoadFaces: bad texinfo number", oldload_lumps.family );
 		face->texinfo = &loadmodel_texinfo[texinfo];
@@ -224,7 +206,7 @@ void Mod_OldLoadFaces( const uint8_t *in, int count, int planeCount, bool q1, co
 			face->lightmaps[j] = -1;
 
 		// The face's whole block of samples, one lightmap per style, must lie in the lighting.
-		const int64_t lightofs = (int64_t)Mod_OldInt( in + 16 ) * ( q1 ? 3 : 1 );
+		const int64_t lightofs = (int64_t)Mod_Int( in + 16 ) * ( q1 ? 3 : 1 );
 		const size_t block = (size_t)( face->extents[0] / 16 + 1 ) * (size_t)( face->extents[1] / 16 + 1 ) * 3 *
 			(size_t)Mod_FaceStyleCount( face );
 		if( lightofs < 0 || (size_t)lightofs >= loadmodel_lightdatasize ||
@@ -263,13 +245,13 @@ void Mod_OldLoadFaces( const uint8_t *in, int count, int planeCount, bool q1, co
 void Mod_OldReadLeaf( bspleaf_t *leaf, int leafnum, const uint8_t *in, int cluster, const uint8_t *leaffaces,
 	int numleaffaces ) {
 	for( int j = 0; j < 3; j++ ) {
-		leaf->mins[j] = Mod_OldShort( in + 8 + 2 * j );
-		leaf->maxs[j] = Mod_OldShort( in + 14 + 2 * j );
+		leaf->mins[j] = Mod_Short( in + 8 + 2 * j );
+		leaf->maxs[j] = Mod_Short( in + 14 + 2 * j );
 	}
 	leaf->cluster = Mod_OldBadLeafBounds( leafnum, leaf ) ? -1 : cluster;
 	leaf->plane = nullptr;
-	Mod_OldLeafFaces( leaf, leafnum, leaffaces, numleaffaces, (uint16_t)Mod_OldShort( in + 20 ),
-		(uint16_t)Mod_OldShort( in + 22 ) );
+	Mod_OldLeafFaces( leaf, leafnum, leaffaces, numleaffaces, (uint16_t)Mod_Short( in + 20 ),
+		(uint16_t)Mod_Short( in + 22 ) );
 }
 
 bool Mod_OldBadLeafBounds( int leafnum, const bspleaf_t *leaf ) {
@@ -292,7 +274,7 @@ void Mod_OldLeafFaces( bspleaf_t *leaf, int leafnum, const uint8_t *leaffaces, i
 	leaf->visSurfaces = Mod_OldArray<surface_t *>( num + 1 );
 	leaf->fragmentSurfaces = Mod_OldArray<surface_t *>( num + 1 );
 	for( int k = 0; k < num; k++ ) {
-		const int face = Mod_OldShort( leaffaces + 2 * (size_t)( first + k ) );
+		const int face = Mod_Short( leaffaces + 2 * (size_t)( first + k ) );
 		if( face < 0 || face >= oldload_bmodel->numsurfaces )
 			Com_Error( ERR_DROP, "Mod_Q2LoadBmodel: bad marksurfaces in leaf %i", leafnum );
 		leaf->visSurfaces[k] = leaf->fragmentSurfaces[k] = &oldload_bmodel->surfaces[face];
@@ -312,13 +294,13 @@ void Mod_OldLoadNodes( int lump, size_t recordSize, bool shortChildren, int plan
 	const size_t boxAt = shortChildren ? 8 : 12;
 	for( int i = 0; i < count; i++, in += recordSize ) {
 		bspnode_t *node = &out[i];
-		const int planenum = Mod_OldInt( in );
+		const int planenum = Mod_Int( in );
 		// Nodes use the file's planes, never the flipped copies of the version-29 family.
 		if( planenum < 0 || planenum >= planeCount )
 			Com_Error( ERR_DROP, "%s: bad plane in node %i of %s", loader, i, name );
 		node->plane = &oldload_bmodel->planes[planenum];
 		for( int c = 0; c < 2; c++ ) {
-			const int child = shortChildren ? Mod_OldShort( in + 4 + 2 * c ) : Mod_OldInt( in + 4 + 4 * c );
+			const int child = shortChildren ? Mod_Short( in + 4 + 2 * c ) : Mod_Int( in + 4 + 4 * c );
 			// Children point forward, so the tree has no cycles and every walk ends.
 			if( child >= 0 ) {
 				if( child <= i || child >= count )
@@ -332,12 +314,12 @@ void Mod_OldLoadNodes( int lump, size_t recordSize, bool shortChildren, int plan
 			}
 		}
 		for( int j = 0; j < 3; j++ ) {
-			node->mins[j] = Mod_OldShort( in + boxAt + 2 * j );
-			node->maxs[j] = Mod_OldShort( in + boxAt + 6 + 2 * j );
+			node->mins[j] = Mod_Short( in + boxAt + 2 * j );
+			node->maxs[j] = Mod_Short( in + boxAt + 6 + 2 * j );
 		}
 		nodefaceinfo_t *info = &loadmodel_nodefaceinfo[i];
-		info->firstface = (uint16_t)Mod_OldShort( in + boxAt + 12 );
-		info->numfaces = (uint16_t)Mod_OldShort( in + boxAt + 14 );
+		info->firstface = (uint16_t)Mod_Short( in + boxAt + 12 );
+		info->numfaces = (uint16_t)Mod_Short( in + boxAt + 14 );
 		if( info->firstface + info->numfaces > loadmodel_numsurfaces )
 			Com_Error( ERR_DROP, "%s: bad face range in node %i of %s", loader, i, name );
 	}

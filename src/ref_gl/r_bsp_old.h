@@ -85,9 +85,6 @@ struct oldlumps_t {
 extern oldlumps_t oldload_lumps;
 
 const uint8_t *Mod_OldLump( int lump, size_t recordSize, const char *loader, int *count );
-int32_t Mod_OldInt( const uint8_t *p );
-int16_t Mod_OldShort( const uint8_t *p );
-float Mod_OldFloat( const uint8_t *p );
 void Mod_OldBegin( model_t *model, void *buffer, size_t headerSize, const oldlumps_t &lumps );
 void Mod_OldLoadSubmodels( int lump, size_t recordSize, const char *loader, int firstFaceAt );
 void Mod_OldLoadVertexes( int lump, const char *loader );

@@ -176,7 +176,7 @@ bool Mod_GetWALInfo( bsptexinfo_t *texinfo ) {
 			uint8_t header[40];
 			if( FS_Read( header, sizeof( header ), file ) == (int)sizeof( header ) ) {
 				// Sizes the file can not have are not taken.
-				const int w = Mod_OldInt( header + 32 ), h = Mod_OldInt( header + 36 );
+				const int w = Mod_Int( header + 32 ), h = Mod_Int( header + 36 );
 				if( w > 0 && h > 0 ) {
 					texinfo->width = w;
 					texinfo->height = h;

@@ -34,7 +34,7 @@ void Mod_Q1LoadLighting() {
 	const int litlength = FS_LoadFile( litname.c_str(), &lit, nullptr, 0 );
 	const uint8_t *bytes = static_cast<const uint8_t *>( lit );
 	// A side file that does not hold one RGB sample for each byte of the lighting is not used.
-	const bool usable = lit && litlength > 8 && !memcmp( bytes, "QLIT", 4 ) && Mod_OldInt( bytes + 4 ) == 1 &&
+	const bool usable = lit && litlength > 8 && !memcmp( bytes, "QLIT", 4 ) && Mod_Int( bytes + 4 ) == 1 &&
 		(size_t)litlength - 8 == (size_t)length * 3;
 	loadmodel_lightdatasize = (size_t)length * 3;
 	loadmodel_lightdata = static_cast<uint8_t *>( Mod_Malloc( oldload_model, loadmodel_lightdatasize ) );
@@ -53,9 +53,9 @@ void Mod_Q1LoadPlanes() {
 	const uint8_t *in = Mod_OldLump( Q1_PLANES, 20, "Mod_Q1LoadPlanes", &count );
 	plane_t *out = static_cast<plane_t *>( Mod_Malloc( oldload_model, ( count ? 2 * count : 1 ) * sizeof( plane_t ) ) );
 	for( int i = 0; i < count; i++, in += 20 ) {
-		const float normal[3] = { Mod_OldFloat( in ), Mod_OldFloat( in + 4 ), Mod_OldFloat( in + 8 ) };
+		const float normal[3] = { Mod_Float( in ), Mod_Float( in + 4 ), Mod_Float( in + 8 ) };
 		const float flipped[3] = { -normal[0], -normal[1], -normal[2] };
-		const float dist = Mod_OldFloat( in + 12 );
+		const float dist = Mod_Float( in + 12 );
 		Mod_OldSetPlane( &out[i], normal, dist );
 		Mod_OldSetPlane( &out[count + i], flipped, -dist );
 	}
@@ -195,20 +195,20 @@ void Mod_Q1LoadMiptex() {
 	loadmodel_miptex.clear();
 	if( !length )
 		return;
-	const int count = length >= 4 ? Mod_OldInt( in ) : -1;
+	const int count = length >= 4 ? Mod_Int( in ) : -1;
 	if( count < 0 || 4 + 4 * (int64_t)count > length )
 		Com_Error( ERR_DROP, "Mod_Q1LoadMiptex: bad texture count in %s", name );
 	loadmodel_miptex.assign( (size_t)count, bspmiptex_t() );
 	for( int i = 0; i < count; i++ ) {
 		bspmiptex_t &tex = loadmodel_miptex[i];
 		memset( &tex, 0, sizeof( tex ) );
-		const int32_t offset = Mod_OldInt( in + 4 + 4 * (size_t)i );
+		const int32_t offset = Mod_Int( in + 4 + 4 * (size_t)i );
 		if( offset < 0 )
 			continue;
 		if( (int64_t)offset + 40 > length )
 			Com_Error( ERR_DROP, "Mod_Q1LoadMiptex: bad offset of texture %i in %s", i, name );
 		const uint8_t *rec = in + offset;
-		const uint32_t w = (uint32_t)Mod_OldInt( rec + 16 ), h = (uint32_t)Mod_OldInt( rec + 20 );
+		const uint32_t w = (uint32_t)Mod_Int( rec + 16 ), h = (uint32_t)Mod_Int( rec + 20 );
 		// The pixels must lie in the lump, and the sides be those an image can have.
 		if( !w || !h || w > MAX_IMAGE_SIDE || h > MAX_IMAGE_SIDE || (uint64_t)w * h > (uint64_t)( length - offset - 40 ) )
 			Com_Error( ERR_DROP, "Mod_Q1LoadMiptex: bad size of texture %i in %s", i, name );
@@ -252,7 +252,7 @@ void Mod_Q1LoadTexinfo() {
 	memset( loadmodel_texinfo, 0, ( count ? count : 1 ) * sizeof( bsptexinfo_t ) );
 	loadmodel_numtexinfo = count;
 	for( int i = 0; i < count; i++, in += 40 ) {
-		const int num = Mod_OldInt( in + 32 );
+		const int num = Mod_Int( in + 32 );
 		if( num < 0 || num >= (int)loadmodel_miptex.size() )
 			Com_Error( ERR_DROP, "Mod_Q1LoadTexinfo: bad miptex num in %s", oldload_model->name );
 		const bspmiptex_t &tex = loadmodel_miptex[num];
@@ -261,7 +261,7 @@ void Mod_Q1LoadTexinfo() {
 		bsptexinfo_t *out = &loadmodel_texinfo[i];
 		Q_strncpyz( out->name, tex.name, sizeof( out->name ) );
 		for( int j = 0; j < 8; j++ )
-			out->vecs[j / 4][j % 4] = Mod_OldFloat( in + 4 * j );
+			out->vecs[j / 4][j % 4] = Mod_Float( in + 4 * j );
 		out->flags = tex.flags & ( Q2SURF_SKY | Q2SURF_WARP );
 		out->numframes = 1;
 		out->width = tex.width;
@@ -283,7 +283,7 @@ void Mod_Q1LoadLeafs( int visleafs ) {
 	b->numleafs = count;
 	for( int i = 0; i < count; i++, in += 28 ) {
 		bspleaf_t *leaf = &out[i];
-		const int visofs = Mod_OldInt( in + 4 );
+		const int visofs = Mod_Int( in + 4 );
 		Mod_OldReadLeaf( leaf, i, in, visleafs && visofs >= 0 && i > 0 && i <= visleafs ? i - 1 : -1, leaffaces,
 			numleaffaces );
 		leaf->area = 0;
@@ -308,7 +308,7 @@ void Mod_LoadQ1BrushModel( void *model, void *parent, void *buffer, const bspfor
 	mapConfig.polygonOffsetSubmodels = true;
 	Mod_OldLoadSubmodels( Q1_MODELS, 64, "Mod_Q1LoadSubmodels", 56 );
 	int visleafs;
-	memcpy( &visleafs, oldload_base + Mod_OldInt( oldload_base + 4 + 8 * Q1_MODELS ) + 52, 4 );
+	memcpy( &visleafs, oldload_base + Mod_Int( oldload_base + 4 + 8 * Q1_MODELS ) + 52, 4 );
 	Mod_OldLoadVertexes( Q1_VERTEXES, "Mod_Q1LoadVertexes" );
 	Mod_OldLoadEdges( Q1_EDGES, "Mod_Q1LoadEdges" );
 	Mod_OldLoadSurfedges( Q1_SURFEDGES, "Mod_Q1LoadSurfedges" );

@@ -70,8 +70,8 @@ void Mod_Q2LoadPlanes() {
 	const uint8_t *in = Mod_OldLump( Q2_PLANES, 20, "Mod_Q2LoadPlanes", &count );
 	plane_t *out = static_cast<plane_t *>( Mod_Malloc( oldload_model, ( count ? count : 1 ) * sizeof( plane_t ) ) );
 	for( int i = 0; i < count; i++, in += 20 ) {
-		const float normal[3] = { Mod_OldFloat( in ), Mod_OldFloat( in + 4 ), Mod_OldFloat( in + 8 ) };
-		Mod_OldSetPlane( &out[i], normal, Mod_OldFloat( in + 12 ) );
+		const float normal[3] = { Mod_Float( in ), Mod_Float( in + 4 ), Mod_Float( in + 8 ) };
+		Mod_OldSetPlane( &out[i], normal, Mod_Float( in + 12 ) );
 	}
 	oldload_bmodel->planes = out;
 	oldload_bmodel->numplanes = count;
@@ -128,11 +128,11 @@ void Mod_Q2LoadTexinfo() {
 		Q_snprintfz( out->name, sizeof( out->name ), "textures/%s", file );
 		COM_StripExtension( out->name );
 		for( int j = 0; j < 8; j++ )
-			out->vecs[j / 4][j % 4] = Mod_OldFloat( rec + 4 * j );
-		out->flags = Mod_OldInt( rec + 32 );
+			out->vecs[j / 4][j % 4] = Mod_Float( rec + 4 * j );
+		out->flags = Mod_Int( rec + 32 );
 		out->numframes = 1;
 		// A successor outside the records is none.
-		const int next = Mod_OldInt( rec + 72 );
+		const int next = Mod_Int( rec + 72 );
 		out->next = next > 0 && next < count ? &loadmodel_texinfo[next] : nullptr;
 	}
 	// Chains that loop elsewhere than to their start end after as many steps as there are records.
@@ -172,11 +172,11 @@ void Mod_Q2LoadLeafs() {
 	b->numareas = 0;
 	for( int i = 0; i < count; i++, in += 28 ) {
 		bspleaf_t *leaf = &out[i];
-		const int cluster = Mod_OldShort( in + 4 );
+		const int cluster = Mod_Short( in + 4 );
 		if( cluster < -1 )
 			Com_Error( ERR_DROP, "Mod_Q2LoadLeafs: bad cluster in leaf %i of %s", i, oldload_model->name );
 		Mod_OldReadLeaf( leaf, i, in, cluster, leaffaces, numleaffaces );
-		leaf->area = std::max( Mod_OldShort( in + 6 ) - 1, -1 );
+		leaf->area = std::max( Mod_Short( in + 6 ) - 1, -1 );
 		b->numareas = std::max( b->numareas, leaf->area + 1 );
 	}
 }

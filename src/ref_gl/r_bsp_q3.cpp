@@ -12,6 +12,24 @@
 
 size_t mod_filesize;
 
+int32_t Mod_Int( const uint8_t *p ) {
+	int32_t v;
+	memcpy( &v, p, 4 );
+	return v;
+}
+
+int16_t Mod_Short( const uint8_t *p ) {
+	int16_t v;
+	memcpy( &v, p, 2 );
+	return v;
+}
+
+float Mod_Float( const uint8_t *p ) {
+	float v;
+	memcpy( &v, p, 4 );
+	return v;
+}
+
 namespace {
 
 constexpr int HEADER_LUMPS = 18;
@@ -76,18 +94,6 @@ vec3_t mod_gridSize, mod_ambient, mod_outline;
 
 bool Mod_Wide() {
 	return ( mod_bspFormat->flags & BSPFLAG_RBSP ) != 0;
-}
-
-int32_t Mod_Int( const uint8_t *p ) {
-	int32_t v;
-	memcpy( &v, p, 4 );
-	return v;
-}
-
-float Mod_Float( const uint8_t *p ) {
-	float v;
-	memcpy( &v, p, 4 );
-	return v;
 }
 
 // The records of a lump: checks that it lies within the file and holds whole records.

@@ -185,6 +185,10 @@ model_t *R_RegisterModel( const char *name );
 void R_RegisterWorldModel( const char *name, const dvis_t *visData );
 void R_TouchModel( model_t *model );
 // The model's index in the table, which the draw lists carry as the model's key, and back.
+// Little-endian fields of map files, read from any alignment.
+int32_t Mod_Int( const uint8_t *p );
+int16_t Mod_Short( const uint8_t *p );
+float Mod_Float( const uint8_t *p );
 unsigned int Mod_Handle( const model_t *mod );
 model_t *Mod_ForHandle( unsigned int handle );
 void Mod_TouchBrushModel( model_t *model );

@@ -220,28 +220,7 @@ void R_AddAliasModelToList( entity_t *e ) {
 // ---- drawing one mesh ----
 
 void R_DrawAliasModel( const meshbuffer_t *mb ) {
-	entity_t *e = &r_entities[MB_EntityNum( mb->sortkey )];
-	const shader_t *shader = &r_shaders[MB_ShaderNum( mb->shaderkey )];
-	if( R_ModelEntityOcclusionTested( e ) &&
-		!R_GetOcclusionQueryResultBool( shader->type == SHADERTYPE_PLANAR_SHADOW ? OQ_CUSTOM : OQ_ENTITY,
-			(int)( e - r_entities ), true ) )
-		return;
-
-	const float depthmin = gldepthmin, depthmax = gldepthmax;
-	const int frontFace = glState.frontFace;
-	if( e->renderfx & ENTFX_WEAPONMODEL )
-		GL_DepthRange( depthmin, depthmin + 0.3f * ( depthmax - depthmin ) );
-	if( e->renderfx & ENTFX_FLIPFACES )
-		GL_FrontFace( !frontFace );
-
-	if( !r_lerpmodels->integer )
-		e->backlerp = 0;
-	R_DrawAliasFrameLerp( mb, e->backlerp );
-
-	if( e->renderfx & ENTFX_WEAPONMODEL )
-		GL_DepthRange( depthmin, depthmax );
-	if( e->renderfx & ENTFX_FLIPFACES )
-		GL_FrontFace( frontFace );
+	R_DrawModelMesh( mb, R_DrawAliasFrameLerp );
 }
 
 static meshfeatures_t R_AliasDrawFeatures( const shader_t *shader, const meshbuffer_t *mb, const entity_t *e ) {

@@ -70,3 +70,28 @@ int R_DrawModelMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffe
 	}
 	return i + 1;
 }
+
+void R_DrawModelMesh( const meshbuffer_t *mb, void ( *drawFrameLerp )( const meshbuffer_t *mb, float backlerp ) ) {
+	entity_t *e = &r_entities[MB_EntityNum( mb->sortkey )];
+	const shader_t *shader = &r_shaders[MB_ShaderNum( mb->shaderkey )];
+	if( R_ModelEntityOcclusionTested( e ) &&
+		!R_GetOcclusionQueryResultBool( shader->type == SHADERTYPE_PLANAR_SHADOW ? OQ_CUSTOM : OQ_ENTITY,
+			(int)( e - r_entities ), true ) )
+		return;
+
+	const float depthmin = gldepthmin, depthmax = gldepthmax;
+	const int frontFace = glState.frontFace;
+	if( e->renderfx & ENTFX_WEAPONMODEL )
+		GL_DepthRange( depthmin, depthmin + 0.3f * ( depthmax - depthmin ) );
+	if( e->renderfx & ENTFX_FLIPFACES )
+		GL_FrontFace( !frontFace );
+
+	if( !r_lerpmodels->integer )
+		e->backlerp = 0;
+	drawFrameLerp( mb, e->backlerp );
+
+	if( e->renderfx & ENTFX_WEAPONMODEL )
+		GL_DepthRange( depthmin, depthmax );
+	if( e->renderfx & ENTFX_FLIPFACES )
+		GL_FrontFace( frontFace );
+}

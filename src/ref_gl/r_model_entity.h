@@ -10,6 +10,10 @@
 // with a world, ENTFX_OCCLUSIONTEST without ENTFX_WEAPONMODEL).
 bool R_ModelEntityOcclusionTested( const entity_t *e );
 
+// Draws one mesh of a vertex-animated or skeletal entity between its frames: nothing when its
+// occlusion query says hidden; a weapon's narrowed depth range and flipped faces are put back after.
+void R_DrawModelMesh( const meshbuffer_t *mb, void ( *drawFrameLerp )( const meshbuffer_t *mb, float backlerp ) );
+
 // ---- brush models ----
 
 // True when the brush-model entity is culled.

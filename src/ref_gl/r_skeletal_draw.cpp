@@ -522,26 +522,5 @@ void R_DrawBonesFrameLerp( const meshbuffer_t *mb, float backlerp ) {
 }
 
 void R_DrawSkeletalModel( const meshbuffer_t *mb ) {
-	entity_t *e = &r_entities[MB_EntityNum( mb->sortkey )];
-	if( R_ModelEntityOcclusionTested( e ) ) {
-		const shader_t *shader = &r_shaders[MB_ShaderNum( mb->shaderkey )];
-		if( !R_GetOcclusionQueryResultBool( shader->type == SHADERTYPE_PLANAR_SHADOW ? 1 : 0, R_EntityNum( e ), true ) )
-			return;
-	}
-
-	const float depthmin = gldepthmin, depthmax = gldepthmax;
-	const int frontFace = glState.frontFace;
-	if( e->renderfx & ENTFX_WEAPONMODEL )
-		GL_DepthRange( depthmin, depthmin + 0.3f * ( depthmax - depthmin ) );
-	if( e->renderfx & ENTFX_FLIPFACES )
-		GL_FrontFace( !frontFace );
-
-	if( !r_lerpmodels->integer )
-		e->backlerp = 0;
-	R_DrawBonesFrameLerp( mb, e->backlerp );
-
-	if( e->renderfx & ENTFX_WEAPONMODEL )
-		GL_DepthRange( depthmin, depthmax );
-	if( e->renderfx & ENTFX_FLIPFACES )
-		GL_FrontFace( frontFace );
+	R_DrawModelMesh( mb, R_DrawBonesFrameLerp );
 }

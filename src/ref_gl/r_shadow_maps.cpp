@@ -210,6 +210,7 @@ struct ShadowmapRestore {
 		saved.shadowBits |= prevRI.shadowBits;
 		ri = prevRI;
 		prevRI = saved;
+		r_currentlist = ri.meshlist;
 	}
 };
 } // namespace

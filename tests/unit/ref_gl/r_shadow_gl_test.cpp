@@ -75,4 +75,34 @@ TEST_F( ShadowGL, ShadowMapDarkensTheFloorItFallsOn ) {
 	EXPECT_TRUE( ColourNear( lit[0], 1, 1, 1 ) );
 }
 
+// Through the group's own frame buffer object. Mesa's llvmpipe leaves random tiles of the main
+// view wrong after a depth view drawn into a depth-only frame buffer object (softpipe and the copy
+// path draw the same scene correctly), so this runs on softpipe.
+TEST_F( ShadowGL, ShadowMapThroughItsFrameBufferObject ) {
+	setenv( "GALLIUM_DRIVER", "softpipe", 1 );
+	StartScene( true );
+	unsetenv( "GALLIUM_DRIVER" );
+	ASSERT_TRUE( glConfig.ext.framebuffer_object );
+	Cvar_Set( "cg_shadows", "3" );
+	const std::vector<RefPixel> px = Draw( floorPoints_ );
+	ASSERT_EQ( r_numShadowGroups, 1 );
+	ASSERT_NE( r_shadowGroups[0].depthTexture, nullptr );
+	EXPECT_NE( r_shadowGroups[0].depthTexture->fbo, 0 );
+	EXPECT_EQ( R_ActiveFBObject(), 0 );
+	EXPECT_TRUE( ColourNear( px[1], 1, 1, 1 ) );
+	EXPECT_LT( px[0].r, 235 );
+	EXPECT_GT( px[0].r, 120 );
+
+	// the scene has only greys: anything coloured is a broken tile
+	RenderBoxes( { { 20, 10, 0 } } );
+	int coloured = 0;
+	for( int y = 0; y < kHeight; y += 2 )
+		for( int x = 0; x < kWidth; x += 2 ) {
+			const RefPixel p = ReadPixel( x, y );
+			coloured += p.r != p.g || p.g != p.b;
+		}
+	EndFrame();
+	EXPECT_EQ( coloured, 0 );
+}
+
 } // namespace

@@ -54,3 +54,52 @@ textures/ardvex/sky
 		depthwrite
 	}
 }
+
+// The shipped map's surfaces: flat colours under the map's lightmaps.
+textures/base/wall
+{
+	{
+		map $lightmap
+	}
+	{
+		map $whiteimage
+		rgbgen const ( 0.7 0.62 0.5 )
+		blendfunc filter
+	}
+}
+
+textures/base/curve
+{
+	{
+		map $lightmap
+	}
+	{
+		map $whiteimage
+		rgbgen const ( 0.5 0.55 0.6 )
+		blendfunc filter
+	}
+}
+
+textures/base/door
+{
+	{
+		map $lightmap
+	}
+	{
+		map $whiteimage
+		rgbgen const ( 0.6 0.3 0.2 )
+		blendfunc filter
+	}
+}
+
+textures/base/water
+{
+	sort additive
+	surfaceparm trans
+	cull none
+	{
+		map $whiteimage
+		rgbgen const ( 0.1 0.25 0.4 )
+		blendfunc add
+	}
+}

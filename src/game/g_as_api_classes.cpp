@@ -29,6 +29,39 @@ static asvec3_t G_asVec( const vec3_t v ) {
 	return out;
 }
 
+// Records with a count and a made-by-script flag: made by the script in level memory, freed
+// when its last reference goes; the game's own records are never freed.
+template <typename T>
+static T *G_asRecord_Factory( void ) {
+	T *record = static_cast<T *>( G_LevelMalloc( sizeof( T ) ) );
+	record->asRefCount = 1;
+	record->asFactored = true;
+	return record;
+}
+template <typename T>
+static void G_asRecord_AddRef( T *record ) {
+	record->asRefCount++;
+}
+// The statistics of a client or team are a record of their own inside it: while the script
+// still holds them, the record around them stays (level memory goes at the level's end anyway).
+template <typename T>
+static bool G_asRecord_HeldInside( const T * ) {
+	return false;
+}
+static bool G_asRecord_HeldInside( const game_client_t *client ) {
+	return client->levelState.stats.asRefCount > 0;
+}
+static bool G_asRecord_HeldInside( const teamlist_t *team ) {
+	return team->stats.asRefCount > 0;
+}
+template <typename T>
+static void G_asRecord_Release( T *record ) {
+	if( record->asRefCount > 0 )
+		record->asRefCount--;
+	if( !record->asRefCount && record->asFactored && !G_asRecord_HeldInside( record ) )
+		G_LevelFree( record );
+}
+
 //
 // cEntity
 //
@@ -217,6 +250,27 @@ static void G_asEntity_SetProjMinKnockback( int value, edict_t *ent ) { ent->pro
 static float G_asEntity_GetProjSplashRadius( const edict_t *ent ) { return (float)ent->projectileSplashRadius; }
 static void G_asEntity_SetProjSplashRadius( float value, edict_t *ent ) { ent->projectileSplashRadius = G_asFloatToInt( value ); }
 
+// The game pairs player entity i + 1 with client record i and nothing else with a client: the
+// player code takes any entity with a client for a player and indexes its arrays by the entity's
+// number. So the script may set only that pairing (the player's own record, or none on any other
+// entity); a record the script made, another player's record or none on a player is refused.
+static game_client_t *G_asEntity_GetClient( const edict_t *ent ) {
+	if( ent->r.client )
+		G_asRecord_AddRef( ent->r.client );
+	return ent->r.client;
+}
+static void G_asEntity_SetClient( game_client_t *client, edict_t *ent ) {
+	const int num = ENTNUM( G_asCheckedEntity( ent ) );
+	game_client_t *own = num >= 1 && num <= gs.maxclients ? &game.clients[num - 1] : nullptr;
+	if( client == own )
+		ent->r.client = client;
+	else if( developer->integer )
+		G_Printf( "* WARNING: the client of entity %i can not be set to %s\n", num,
+			!client ? "null" : G_asCheckedClient( client ) ? "another player's record" : "a record made by the script" );
+	if( client )  // the handle the script handed over
+		G_asRecord_Release( client );
+}
+
 static void G_asEntity_ExplosionEffect( int radius, edict_t *ent ) {
 	if( radius < 8 || !G_asCheckedEntity( ent ) )
 		return;
@@ -340,12 +394,13 @@ static const as_method_t gedict_Methods[] = {
 	{ "void set_projectileMinKnockback( int )", ASFUNC( G_asEntity_SetProjMinKnockback ), OBJLAST },
 	{ "float get_projectileSplashRadius() const", ASFUNC( G_asEntity_GetProjSplashRadius ), OBJLAST },
 	{ "void set_projectileSplashRadius( float )", ASFUNC( G_asEntity_SetProjSplashRadius ), OBJLAST },
+	{ "cClient @ get_client() const", ASFUNC( G_asEntity_GetClient ), OBJLAST },
+	{ "void set_client( cClient @ )", ASFUNC( G_asEntity_SetClient ), OBJLAST },
 	{ nullptr, nullptr, 0 },
 };
 
 // 32-bit script views of 64-bit level times read and write the low word.
 static const as_property_t gedict_Properties[] = {
-	{ "cClient @ client", FIELD( edict_t, r.client ) },
 	{ "cItem @ item", FIELD( edict_t, item ) },
 	{ "cEntity @ groundEntity", FIELD( edict_t, groundEntity ) },
 	{ "cEntity @ owner", FIELD( edict_t, r.owner ) },
@@ -410,13 +465,12 @@ const as_class_descriptor_t asGameEntityClassDescriptor = {
 };
 
 //
-// cClient: the game's client records; they carry no script reference words yet, so the script
-// can make none of its own and its references to the game's records are not counted.
+// cClient: the game's client records, and records a script makes for itself. A record the script
+// made is no player: everything that reaches the players through the client array treats it as
+// absent, and it never becomes an entity's client.
 //
 
 static const char *const noFuncdefs[] = { nullptr };
-static void G_asGameRecord_AddRef( void * ) {}
-static void G_asGameRecord_Release( void * ) {}
 
 static int G_asClient_PlayerNum( const game_client_t *client ) {
 	const game_client_t *c = G_asCheckedClient( const_cast<game_client_t *>( client ) );
@@ -588,8 +642,9 @@ static void G_asClient_SetChaseActive( bool active, game_client_t *client ) {
 
 static const char *const gameclient_Funcdefs[] = { nullptr };
 static const as_behavior_t gameclient_ObjectBehaviors[] = {
-	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asGameRecord_AddRef ), OBJLAST },
-	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asGameRecord_Release ), OBJLAST },
+	{ ANGEL_BEHAVE_FACTORY, "cClient @ f()", ASFUNC( G_asRecord_Factory<game_client_t> ), ANGEL_CALL_CDECL },
+	{ ANGEL_BEHAVE_ADDREF, "void f()", ASFUNC( G_asRecord_AddRef<game_client_t> ), OBJLAST },
+	{ ANGEL_BEHAVE_RELEASE, "void f()", ASFUNC( G_asRecord_Release<game_client_t> ), OBJLAST },
 	{ 0, nullptr, nullptr, 0 },
 };
 static const as_method_t gameclient_Methods[] = {
@@ -930,26 +985,6 @@ const as_class_descriptor_t asItemClassDescriptor = {
 	"cItem", ANGEL_OBJ_REF, sizeof( itemdef_t ), noFuncdefs, asitem_ObjectBehaviors, asitem_Methods,
 	asitem_Properties, nullptr, nullptr,
 };
-// Records with a count and a made-by-script flag: made by the script in level memory, freed
-// when its last reference goes; the game's own records are never freed.
-template <typename T>
-static T *G_asRecord_Factory( void ) {
-	T *record = static_cast<T *>( G_LevelMalloc( sizeof( T ) ) );
-	record->asRefCount = 1;
-	record->asFactored = true;
-	return record;
-}
-template <typename T>
-static void G_asRecord_AddRef( T *record ) {
-	record->asRefCount++;
-}
-template <typename T>
-static void G_asRecord_Release( T *record ) {
-	if( record->asRefCount > 0 )
-		record->asRefCount--;
-	if( !record->asRefCount && record->asFactored )
-		G_LevelFree( record );
-}
 
 static int G_asTeam_Team( const teamlist_t *list ) {
 	for( int team = 0; team < GS_MAX_TEAMS; team++ ) {

@@ -271,6 +271,10 @@ struct gclient_s {
 	vec3_t indicatorDir;
 
 	client_cmdstate_t cmdState;
+
+	// script bookkeeping: the game's records keep flag 0 and their count is never acted on
+	int asRefCount;
+	int asFactored;
 };
 
 GS_CHECK_SHARED_RECORDS( edict_t, game_client_t );

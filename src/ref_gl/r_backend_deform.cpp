@@ -113,12 +113,6 @@ void GL_DisableAllTexGens( void ) {
 
 // ---- deforms ----
 
-static void R_NotBuiltOnce( bool *warned, const char *what ) {
-	if( !*warned )
-		Com_Printf( "%s: not built yet\n", what );
-	*warned = true;
-}
-
 // Brings a view vector into the entity's space when the entity is not the world.
 static void R_ToEntitySpace( const backend_entity_t *e, const vec3_t in, vec3_t out ) {
 	if( !e || e->world ) {
@@ -174,6 +168,132 @@ static void R_DeformAutosprite( void ) {
 	}
 }
 
+// The fourth corner of a quad drawn as six elements: the first of elements 5, 4, 3 that is none
+// of the first three corners.
+static int R_QuadFourthCorner( const elem_t *el ) {
+	for( int k = 5; k >= 3; k-- ) {
+		const float *p = inVertsArray[el[k]];
+		if( !VectorCompare( p, inVertsArray[el[0]] ) && !VectorCompare( p, inVertsArray[el[1]] ) &&
+			!VectorCompare( p, inVertsArray[el[2]] ) )
+			return el[k];
+	}
+	return el[3];
+}
+
+// Moves the four corners of a quad by P -> c + scale R (P - c), each corner once.
+static void R_TurnQuad( const int corner[4], const vec3_t c, const mat3_t R, float scale ) {
+	for( int k = 0; k < 4; k++ ) {
+		bool seen = false;
+		for( int m = 0; m < k; m++ )
+			seen = seen || corner[m] == corner[k];
+		if( seen )
+			continue;
+		float *p = inVertsArray[corner[k]];
+		vec3_t d, t;
+		VectorSubtract( p, c, d );
+		Matrix_TransformVector( R, d, t );
+		VectorMA( c, scale, t, p );
+	}
+}
+
+static void R_QuadCorners( const elem_t *el, int corner[4], vec3_t centre ) {
+	corner[0] = el[0], corner[1] = el[1], corner[2] = el[2], corner[3] = R_QuadFourthCorner( el );
+	VectorClear( centre );
+	for( int k = 0; k < 4; k++ )
+		VectorAdd( centre, inVertsArray[corner[k]], centre );
+	VectorScale( centre, 0.25f, centre );
+}
+
+// Quads that turn about their long axis to face the viewer (beams, flames).
+static void R_DeformAutosprite2( void ) {
+	const backend_entity_t *e = r_backView.currentEntity;
+	if( ( r_backacc.elemCount % 6 ) || !e )
+		return;
+	for( unsigned int g = 0; g < r_backacc.elemCount; g += 6 ) {
+		const elem_t *el = elemsArray + g;
+		int corner[4];
+		vec3_t c;
+		R_QuadCorners( el, corner, c );
+		const float *P0 = inVertsArray[corner[0]], *P1 = inVertsArray[corner[1]], *P2 = inVertsArray[corner[2]];
+		vec3_t edge[3];
+		VectorSubtract( P1, P0, edge[0] );
+		VectorSubtract( P2, P0, edge[1] );
+		VectorSubtract( P2, P1, edge[2] );
+		const float L[3] = { DotProduct( edge[0], edge[0] ), DotProduct( edge[1], edge[1] ), DotProduct( edge[2], edge[2] ) };
+		int a = 0, b = 0;
+		for( int j = 0; j < 3; j++ ) {
+			const int j1 = ( j + 1 ) % 3, j2 = ( j + 2 ) % 3;
+			if( L[j] > L[j1] && L[j] > L[j2] ) {
+				a = L[j1] <= L[j2] ? j2 : j1;
+				b = a == j1 ? j2 : j1;
+				break;
+			}
+		}
+		if( L[a] == 0.0f )
+			return;
+		vec3_t A;
+		VectorScale( edge[a], 1.0f / sqrtf( L[a] ), A );
+		mat3_t oldFrame;
+		if( DotProduct( edge[a], edge[b] ) != 0.0f ) {
+			vec3_t r, u;
+			MakeNormalVectors( A, r, u );
+			const bool flat = A[0] == 0.0f && A[1] == 0.0f;
+			VectorCopy( flat ? u : r, &oldFrame[0] );
+			VectorCopy( flat ? r : u, &oldFrame[6] );
+		} else {
+			if( L[b] == 0.0f )
+				return;
+			VectorScale( edge[b], 1.0f / sqrtf( L[b] ), &oldFrame[0] );
+			CrossProduct( &oldFrame[0], A, &oldFrame[6] );
+		}
+		VectorCopy( A, &oldFrame[3] );
+
+		vec3_t eye;
+		if( e->world ) {
+			VectorSubtract( r_backView.viewOrigin, c, eye );
+		} else {
+			vec3_t at, world;
+			VectorAdd( e->origin, c, at );
+			VectorSubtract( r_backView.viewOrigin, at, world );
+			R_ToEntitySpace( e, world, eye );
+		}
+		vec3_t forward;
+		VectorMA( eye, -DotProduct( eye, A ), A, forward );
+		VectorNormalize( forward );
+		mat3_t newFrame, turned, R;
+		CrossProduct( A, forward, &newFrame[0] );
+		VectorCopy( A, &newFrame[3] );
+		VectorCopy( forward, &newFrame[6] );
+		Matrix_Transpose( newFrame, turned );
+		Matrix_Multiply( turned, oldFrame, R );
+		R_TurnQuad( corner, c, R, 1.0f );
+	}
+}
+
+// Quads that face the view plane and grow with distance (particles drawn as map surfaces).
+static void R_DeformAutoparticle( void ) {
+	if( r_backacc.elemCount % 6 )
+		return;
+	const backend_entity_t *e = r_backView.currentEntity;
+	mat3_t view, V;
+	Matrix4_Matrix( e && !e->world ? r_backView.modelviewMatrix : r_backView.worldviewMatrix, view );
+	Matrix_Transpose( view, V );
+	for( unsigned int g = 0; g < r_backacc.elemCount; g += 6 ) {
+		const elem_t *el = elemsArray + g;
+		int corner[4];
+		vec3_t c;
+		R_QuadCorners( el, corner, c );
+		mat3_t M, R;
+		Matrix_FromPoints( inVertsArray[corner[0]], inVertsArray[corner[1]], inVertsArray[corner[2]], M );
+		Matrix_Multiply( V, M, R );
+		vec3_t d;
+		VectorSubtract( inVertsArray[corner[0]], r_backView.viewOrigin, d );
+		const float dist = DotProduct( d, &r_backView.viewAxis[0] );
+		const float scale = dist < 20.0f ? 1.5f : dist * 0.006f + 1.5f;
+		R_TurnQuad( corner, c, R, scale );
+	}
+}
+
 // Flattens the vertices above the ground plane onto it along the light direction.
 static void R_DeformProjectionShadow( void ) {
 	vec3_t planeNormal, lightDir;
@@ -191,7 +311,6 @@ static void R_DeformProjectionShadow( void ) {
 void R_DeformVertices( void ) {
 	if( r_features & MF_STATIC_MESH )
 		return;
-	static bool autosprite2Warned, particleWarned;
 	const shader_t *shader = r_back.currentShader;
 	const float T = r_back.shaderTime;
 	const unsigned int n = r_backacc.vertCount;
@@ -244,13 +363,13 @@ void R_DeformVertices( void ) {
 			R_DeformAutosprite();
 			break;
 		case DEFORMV_AUTOSPRITE2:
-			R_NotBuiltOnce( &autosprite2Warned, "R_DeformVertices: autosprite2" );
+			R_DeformAutosprite2();
 			break;
 		case DEFORMV_PROJECTION_SHADOW:
 			R_DeformProjectionShadow();
 			break;
 		case DEFORMV_AUTOPARTICLE:
-			R_NotBuiltOnce( &particleWarned, "R_DeformVertices: autoparticle" );
+			R_DeformAutoparticle();
 			break;
 		case DEFORMV_OUTLINE: {
 			const backend_entity_t *e = r_backView.currentEntity;
@@ -317,12 +436,24 @@ void R_TransformFogPlanes( const fog_t *fog, vec3_t fogNormal, float *fogDist, v
 	*vpnDist = DotProduct( vo, F ) + fogShader->fog_clearDist;
 }
 
+// The cell-shading ramp is looked up along the light's direction in the entity's space.
 void R_VertexTCCellshadeMatrix( mat4x4_t matrix ) {
-	static bool warned;
 	Matrix4_Identity( matrix );
-	if( !r_backView.currentEntity || ( r_backView.params & PASS_SHADOWMAP ) )
+	const backend_entity_t *e = r_backView.currentEntity;
+	if( !e || ( r_backView.params & PASS_SHADOWMAP ) )
 		return;
-	R_NotBuiltOnce( &warned, "R_LightForOrigin" );
+	vec3_t light = { 0, 0, 0 }, d, r, u;
+	vec4_t ambient, diffuse;
+	R_LightForOrigin( e->lightingOrigin, light, ambient, diffuse, e->modelRadius * e->scale );
+	Matrix_TransformVector( e->axis, light, d );
+	VectorNormalize( d );
+	MakeNormalVectors( d, r, u );
+	mat4x4_t columns;
+	Matrix4_Identity( columns );
+	VectorCopy( d, &columns[0] );
+	VectorCopy( r, &columns[4] );
+	VectorCopy( u, &columns[8] );
+	Matrix4_Transpose( columns, matrix );
 }
 
 static void R_SetCoordPointer( int size, int stride, const void *clientArray, int vboOffset ) {

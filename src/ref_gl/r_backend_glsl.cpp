@@ -1,12 +1,7 @@
 // Passes drawn with GLSL programs: each program type turns the pass, the mesh buffer and the view
 // into a feature word, binds its images, finds the program variant, fills uniforms and draws once.
 #include "ref_gl/r_program.h"
-
-static void R_GLSLNotBuilt( bool *warned, const char *what ) {
-	if( !*warned )
-		Com_Printf( "%s: not built yet\n", what );
-	*warned = true;
-}
+#include "ref_gl/r_sky.h"
 
 uint64_t R_BonesTransformsToProgramFeatures( void ) {
 	const backend_entity_t *e = r_backView.currentEntity;
@@ -220,10 +215,11 @@ static void R_RenderMeshGLSL_Material( uint64_t f ) {
 	vec4_t ambient = { 0, 0, 0, 0 }, diffuse = { 0, 0, 0, 0 };
 	const superlightstyle_t *ls = nullptr;
 	if( directional ) {
-		static bool polyWarned;
 		f |= 0x1000000000ull;
 		if( ( mb->sortkey & 3 ) == 2 ) {
-			R_GLSLNotBuilt( &polyWarned, "scene polygons" );
+			const int poly = -1 - mb->infokey;
+			if( poly >= 0 && poly < std::min( r_numPolys, MAX_POLYS ) )
+				VectorCopy( r_polys[poly].normal, lightDir );
 			Vector4Set( diffuse, 1, 1, 1, 1 );
 		} else if( e && !( e->renderfx & ENTFX_FULLBRIGHT ) ) {
 			if( mb->infokey > 0 ) {
@@ -274,18 +270,60 @@ static void R_RenderMeshGLSL_Material( uint64_t f ) {
 	R_DrawWithProgram();
 }
 
+// The reflection (id 1) and refraction (id 2) textures of the plane of the mesh's first triangle;
+// the one not rendered in step with the newer becomes black.
+static void R_DistortionPortalTextures( image_t **portal, int *w, int *h ) {
+	plane_t plane;
+	PlaneFromPoints( r_back.portalTriangle, &plane );
+	if( r_backView.currentEntity )
+		plane.dist += DotProduct( r_backView.currentEntity->origin, plane.normal );
+	const char *key = R_PortalKeyForPlane( &plane );
+	*w = *h = 1;
+	for( int i = 0; i < 2; i++ ) {
+		const int slot = R_FindPortalTextureSlot( key, i + 1 );
+		portal[i] = slot && r_portaltextures[slot - 1] ? r_portaltextures[slot - 1] : nullptr;
+		if( portal[i] ) {
+			*w = portal[i]->upload_width;
+			*h = portal[i]->upload_height;
+		}
+	}
+	unsigned int frames[2];
+	int newest = 0;
+	unsigned int newestFrame = 0;
+	for( int i = 0; i < 2; i++ ) {
+		frames[i] = portal[i] ? portal[i]->framenum : 0;
+		if( frames[i] > newestFrame ) {
+			newest = i;
+			newestFrame = frames[i];
+		}
+	}
+	if( frames[0] + 1 != frames[1] )
+		portal[newest ^ 1] = nullptr;
+	for( int i = 0; i < 2; i++ )
+		if( !portal[i] )
+			portal[i] = r_blacktexture;
+}
+
 static void R_RenderMeshGLSL_Distortion( uint64_t f ) {
-	static bool portalWarned;
 	shaderpass_t *p = r_back.unitPasses[0];
-	// Portal textures are found by the key of the portal's plane, which the scene code makes.
-	R_GLSLNotBuilt( &portalWarned, "R_PortalKeyForPlane" );
-	image_t *portal[2] = { r_blacktexture, r_blacktexture };
+	image_t *portal[2];
+	int w, h;
+	R_DistortionPortalTextures( portal, &w, &h );
 	f |= R_ClipGrey( p, true );
 	if( p->images[0] && p->images[0] != r_blankbumptexture )
 		f |= 0x100000000ull;
+	if( portal[0] != r_blacktexture )
+		f |= 0x800000000ull;
+	if( portal[1] != r_blacktexture )
+		f |= 0x1000000000ull;
+	const plane_t &clip = ri.clipPlane;
+	const float eye = clip.type < 3 ? r_backView.viewOrigin[clip.type] : DotProduct( r_backView.viewOrigin, clip.normal );
+	const bool front = eye - clip.dist > 0;
+	if( front && p->alphagen.type != ALPHA_GEN_IDENTITY )
+		f |= 0x400000000ull;
 	const int tcgen = p->tcgen;
 	R_BindShaderpass( p, p->images[0], 0, nullptr );
-	R_ModifyColor( p, false, false );
+	R_ModifyColor( p, ( f & 0x400000000ull ) != 0, false );
 	GL_TexEnv( GL_MODULATE );
 	GL_SetState( R_GLSLState( p ) );
 	if( p->images[1] ) {
@@ -302,8 +340,8 @@ static void R_RenderMeshGLSL_Distortion( uint64_t f ) {
 	const int program = R_PassProgram( p->program_type, p->program, p, false, f );
 	if( !R_UseProgram( program ) )
 		return;
-	R_UpdateProgramUniforms( program, r_backView.viewOrigin, vec3_origin, vec3_origin, nullptr, nullptr, nullptr, true, 1,
-		1, 0, 0, 0, colorArrayCopy[0], r_back.overbrightShift, r_back.shaderTime, r_back.entityRGBA );
+	R_UpdateProgramUniforms( program, r_backView.viewOrigin, vec3_origin, vec3_origin, nullptr, nullptr, nullptr, front,
+		w, h, 0, 0, 0, colorArrayCopy[0], r_back.overbrightShift, r_back.shaderTime, r_back.entityRGBA );
 	R_DrawWithProgram();
 }
 

@@ -2,6 +2,7 @@
 // patches into the world model record. Maps are outside input: every offset, count and index is
 // checked against the file before use.
 #include "ref_gl/r_model.h"
+#include "ref_gl/r_scene.h"
 
 #include <cmath>
 #include <string>
@@ -594,14 +595,9 @@ mesh_t *Mod_AllocMesh( int numVerts, int numElems, int lmSets, int colourSets, b
 	return mesh;
 }
 
-void Mod_BuildTangents( mesh_t *mesh ) {
-	// Without texture gradients a tangent along the surface is enough: the normal's perpendicular.
-	for( int i = 0; i < mesh->numVerts; i++ ) {
-		vec3_t t;
-		PerpendicularVector( t, mesh->normalsArray[i] );
-		VectorCopy( t, mesh->sVectorsArray[i] );
-		mesh->sVectorsArray[i][3] = 1;
-	}
+static void Mod_BuildTangents( mesh_t *mesh ) {
+	R_BuildTangentVectors( mesh->numVerts, mesh->xyzArray, mesh->normalsArray, mesh->stArray, mesh->numElems / 3,
+		mesh->elems, mesh->sVectorsArray );
 }
 
 mesh_t *Mod_CreatePlanarMesh( const rdface_t *face, const shader_t *shader, surface_t *surf ) {

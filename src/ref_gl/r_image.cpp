@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ref_gl/r_local.h"
+#include "ref_gl/r_sky.h"
 
 mempool_t *r_texturesPool;
 
@@ -473,10 +474,12 @@ void R_InitImages( void ) {
 	R_InitCinematicTexture();
 	R_InitBuiltinTextures();
 	R_InitDrawFlatTexture();
+	R_InitBloomTextures();
 }
 
 void R_FreeUnusedImages( void ) {
 	R_TouchBuiltinTextures();
+	R_TouchBloomTextures();
 	for( image_t &image : images ) {
 		if( image.name && image.registrationSequence != r_front.registrationSequence )
 			R_FreeImage( &image );

@@ -149,6 +149,69 @@ static void R_SetCurrentEntity( entity_t *e ) {
 	ri.currentmodel = e->model;
 }
 
+// Kind-0 buffers of world and brush-model surfaces: runs of equal keys share one draw.
+int R_DrawBrushMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
+	const meshbuffer_t *b = &buffers[recs[i].index];
+	shader_t *shader = &r_shaders[MB_ShaderNum( b->shaderkey )];
+	meshfeatures_t features = (meshfeatures_t)shader->features;
+	const entity_t *e = ri.currententity;
+
+	if( shader->flags & SHADER_SKY ) {
+		if( !( ri.params & PASS_SKYDRAWN ) && R_DrawSky( shader ) )
+			ri.params |= PASS_SKYDRAWN;
+		if( !mapConfig.writeSkyDepth )
+			return i + 1;
+		features |= MF_NOCOLORWRITE;
+	}
+	const meshfeatures_t normals = MF_NORMALS | MF_ENABLENORMALS;
+	if( ri.params & PASS_DRAWFLAT )
+		features |= normals;
+	if( e->outlineHeight && ( ( ri.params & PASS_MIRROR ) || !( e->renderfx & ENTFX_VIEWERMODEL ) ) )
+		features |= normals;
+	if( b->shadowbits )
+		features |= normals;
+	if( mapConfig.polygonOffsetSubmodels && e != r_worldent )
+		features |= MF_POLYGONOFFSET;
+	const brushmodel_t *world = r_worldbrushmodel;
+	const int style = (int)( ( ( b->sortkey >> MB_STYLE_SHIFT ) - 1 ) & ( MAX_SUPER_STYLES - 1 ) );
+	if( world && style < world->numsuperstyles )
+		features |= world->superstyles[style].features;
+
+	bool end = false;
+	bool flushRest = false;
+	for( int j = i + 1; j <= count; j++ ) {
+		const meshbuffer_t *next = j < count ? &buffers[recs[j].index] : nullptr;
+		bool flush;
+		if( next && next->shaderkey == b->shaderkey && next->sortkey == b->sortkey &&
+			next->dlightbits == b->dlightbits && next->shadowbits == b->shadowbits ) {
+			flush = b->vboIndex ? true : R_MeshOverflow2( b, next );
+			if( flush && !r_backacc.vertCount )
+				features |= MF_NONBATCHED;
+		} else {
+			flush = true;
+			end = true;
+		}
+		if( features & MF_NONBATCHED )
+			flushRest = true;
+		flush = flush || flushRest;
+
+		const int surfnum = b->infokey - 1;
+		if( world && surfnum >= 0 && surfnum < world->numsurfaces )
+			R_PushMesh( world->surfaces[surfnum].mesh, b->vboIndex != 0, features );
+
+		if( flush ) {
+			if( ri.previousentity != ri.currententity )
+				R_RotateForEntity( ri.currententity );
+			R_ShareViewWithBackend();
+			R_RenderMeshBuffer( b, nullptr );
+		}
+		if( end )
+			return j;
+		b = next;
+	}
+	return count;
+}
+
 static int R_BatchSprites( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
 	const meshbuffer_t *b = &buffers[recs[i].index];
 	for( int j = i + 1; j <= count; j++ ) {

@@ -3,6 +3,7 @@
 #include "ref_gl/r_model.h"
 #include "ref_gl/r_model_alias.h"
 #include "ref_gl/r_model_skeletal.h"
+#include "ref_gl/r_scene.h"
 
 #include <cmath>
 
@@ -215,6 +216,15 @@ static void Mod_LoadLods( model_t *mod, const modelformat_t *row, const char *na
 	}
 }
 
+unsigned int Mod_Handle( const model_t *mod ) {
+	return (unsigned int)( mod - mod_known );
+}
+
+// A handle beyond the table gives no model rather than a slot past it.
+model_t *Mod_ForHandle( unsigned int handle ) {
+	return handle < (unsigned int)MAX_MOD_KNOWN ? &mod_known[handle] : nullptr;
+}
+
 model_t *Mod_ForName( const char *name, bool crash ) {
 	if( !name || !name[0] )
 		Com_Error( ERR_DROP, "Mod_ForName: NULL name" );
@@ -333,7 +343,30 @@ static const dvis_t *Mod_CopyVis( model_t *world, const dvis_t *vis ) {
 	return static_cast<const dvis_t *>( copy );
 }
 
+// The collision map's rows must cover every cluster the leaves name: the leaf marking reads a row
+// at each leaf's cluster bit. A map that disagrees with its collision map is refused.
+static void Mod_CheckLeafClusters( model_t *world, const dvis_t *vis ) {
+	if( !vis || vis->numclusters <= 0 || vis->rowsize <= 0 )
+		return;
+	const brushmodel_t *b = static_cast<const brushmodel_t *>( world->extradata );
+	const bool rowsFit = (int64_t)vis->rowsize * 8 >= vis->numclusters;
+	for( int i = 0; i < b->numleafs; i++ ) {
+		const int cluster = b->leafs[i].cluster;
+		if( !rowsFit || cluster >= vis->numclusters ) {
+			char name[256];
+			Q_strncpyz( name, world->name, sizeof( name ) );
+			Mod_Free( world );
+			Com_Error( ERR_DROP, "R_RegisterWorldModel: leaf %i of %s has cluster %i outside the visibility data",
+				i, name, cluster );
+		}
+	}
+}
+
 void R_RegisterWorldModel( const char *name, const dvis_t *visData ) {
+	r_framecount = 1;
+	r_viewcluster = r_oldviewcluster = r_viewarea = -1;
+	r_farclip_min = 4;
+
 	r_prevworldmodel = r_worldmodel;
 	r_worldmodel = nullptr;
 	r_worldbrushmodel = nullptr;
@@ -355,13 +388,25 @@ void R_RegisterWorldModel( const char *name, const dvis_t *visData ) {
 		mod_mapConfigs[slot] = mapConfig;
 	else
 		mapConfig = mod_mapConfigs[slot];
+	brushmodel_t *bmodel = static_cast<brushmodel_t *>( world->extradata );
+	if( !bmodel->pvs ) {
+		Mod_CheckLeafClusters( world, visData );
+		bmodel->pvs = Mod_CopyVis( world, visData );
+	}
 	R_TouchModel( world );
 
 	r_worldmodel = world;
-	r_worldbrushmodel = static_cast<brushmodel_t *>( world->extradata );
-	if( !r_worldbrushmodel->pvs )
-		r_worldbrushmodel->pvs = Mod_CopyVis( world, visData );
+	r_worldbrushmodel = bmodel;
 	Mod_SizeNovis( r_worldbrushmodel->pvs );
+
+	entity_t *e = r_worldent;
+	e->scale = 1;
+	e->model = world;
+	e->rtype = ENTKIND_MODEL;
+	for( int i = 0; i < 3; i++ )
+		for( int j = 0; j < 3; j++ )
+			e->axis[i][j] = i == j ? 1.0f : 0.0f;
+	R_AllocWorldMeshLists();
 }
 
 void R_ModelBounds( const model_t *model, vec3_t mins, vec3_t maxs ) {

@@ -32,6 +32,7 @@ constexpr int WORLD_VBO_TAG = 1;
 constexpr int SURF_NODRAW_FLAG = 0x80;
 constexpr int SURF_NOMARKS_FLAG = 0x20;
 constexpr int SURF_NOIMPACT_FLAG = 0x10;
+constexpr int SURF_SKY_FLAG = 0x4;
 
 // Face types of the main map family.
 enum : int { FACETYPE_PLANAR = 1, FACETYPE_PATCH = 2, FACETYPE_TRISURF = 3, FACETYPE_FLARE = 4 };
@@ -183,6 +184,9 @@ model_t *Mod_ForName( const char *name, bool crash );
 model_t *R_RegisterModel( const char *name );
 void R_RegisterWorldModel( const char *name, const dvis_t *visData );
 void R_TouchModel( model_t *model );
+// The model's index in the table, which the draw lists carry as the model's key, and back.
+unsigned int Mod_Handle( const model_t *mod );
+model_t *Mod_ForHandle( unsigned int handle );
 void Mod_TouchBrushModel( model_t *model );
 void R_InitMapConfig( const char *model );
 void R_FinishMapConfig( const model_t *mod );

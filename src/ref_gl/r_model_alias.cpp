@@ -26,15 +26,6 @@ void BadOffsets( const model_t *mod ) {
 	Com_Error( ERR_DROP, "model %s has invalid size or offset information", mod->name );
 }
 
-// The unit normal of two bytes with 256 steps to a full turn.
-void DecodeNormal( const uint8_t latlong[2], vec3_t out ) {
-	const float lat = latlong[0] * ( 2.0f * (float)M_PI / 256.0f );
-	const float lng = latlong[1] * ( 2.0f * (float)M_PI / 256.0f );
-	out[0] = cosf( lng ) * sinf( lat );
-	out[1] = sinf( lng ) * sinf( lat );
-	out[2] = cosf( lat );
-}
-
 void LoadMesh( model_t *mod, aliasmodel_t *model, aliasmesh_t *mesh, int index, const uint8_t *file,
 	size_t size, uint64_t start ) {
 	if( !Mod_FileHolds( size, start, 1, kMeshHeaderSize ) )
@@ -267,7 +258,7 @@ void Mod_AliasBuildMeshesForFrame0( model_t *mod ) {
 			for( int k = 0; k < 3; k++ )
 				mesh->xyzArray[i][k] = v->point[k] * frame->scale[k] + frame->translate[k];
 			mesh->xyzArray[i][3] = 1;
-			DecodeNormal( v->latlong, mesh->normalsArray[i] );
+			R_LatLongToNorm( v->latlong, mesh->normalsArray[i] );
 			mesh->normalsArray[i][3] = 0;
 		}
 		if( glsl )

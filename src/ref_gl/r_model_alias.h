@@ -65,3 +65,23 @@ void Mod_LoadAliasMD3Model( model_t *mod, const void *buffer, size_t size );
 void Mod_TouchAliasModel( model_t *mod );
 void Mod_AliasBuildMeshesForFrame0( model_t *mod );
 void Mod_AliasBuildStaticVBOForMesh( aliasmesh_t *mesh );
+
+// ---- drawing ----
+
+// The result of the last interpolated-bounds computation.
+extern vec3_t alias_mins, alias_maxs;
+extern float alias_radius;
+
+// The model to draw for the entity: its own, or one of its levels of detail by distance.
+model_t *R_AliasModelLOD( const entity_t *e );
+// Bounds of the entity's old and current frame of mod into alias_mins, alias_maxs, alias_radius;
+// frames outside the model are set to 0 in the entity.
+void R_AliasModelLerpBBox( entity_t *e, const model_t *mod );
+float R_AliasModelBBox( entity_t *e, vec3_t mins, vec3_t maxs );
+// The stored bounds of one frame; zero bounds for a frame outside the model.
+void R_AliasModelFrameBounds( const model_t *mod, int frame, vec3_t mins, vec3_t maxs );
+// True when culled; planar-shadow meshes may be added either way.
+bool R_CullAliasModel( entity_t *e );
+void R_AddAliasModelToList( entity_t *e );
+void R_DrawAliasModel( const meshbuffer_t *mb );
+void R_DrawAliasFrameLerp( const meshbuffer_t *mb, float backlerp );

@@ -1,7 +1,9 @@
-// Skeletal models: the records of an Inter-Quake Model file once loaded, its loader and touch.
+// Skeletal models: the records of an Inter-Quake Model file once loaded, its loader and touch, and
+// their drawing: poses, the per-scene cache of bone transforms, skinning and the bone queries.
 #pragma once
 
 #include "ref_gl/r_model_record.h"
+#include "ref_gl/r_math.h"
 #include "ref_gl/r_shader.h"
 
 constexpr int SKM_VERSION = 2;
@@ -73,3 +75,42 @@ void Mod_LoadSkeletalModel( model_t *mod, const void *buffer, size_t size );
 int Mod_SkeletalModel_AddBlend( skmodel_t *model, const skmblend_t *blend );
 void Mod_SkeletalBuildStaticVBOForMesh( skmmesh_t *mesh );
 void Mod_TouchSkeletalModel( model_t *mod );
+
+// ---- drawing ----
+
+struct entity_t;
+struct meshbuffer_t;
+
+// The bone queries of the client game. A null or non-skeletal model answers 0 or does nothing;
+// a bone or frame out of range is a drop error.
+int R_SkeletalGetNumBones( const model_t *mod, int *numFrames );
+int R_SkeletalGetBoneInfo( const model_t *mod, int bone, char *name, size_t nameSize, int *flags );
+void R_SkeletalGetBonePose( const model_t *mod, int bone, int frame, bonepose_t bonepose );
+
+// The per-scene cache of bone transforms, keyed by entity number and level of detail.
+void R_InitSkeletalCache( void );
+void R_ShutdownSkeletalCache( void );
+void R_ClearSkeletalCache( void );
+uint8_t *R_GetSketalCache( int entNum, int lodNum );
+uint8_t *R_AllocSkeletalDataCache( int entNum, int lodNum, size_t size );
+
+// Per-entity steps of the view pipeline.
+model_t *R_SkeletalModelLOD( const entity_t *e );
+void R_SkeletalModelLerpBBox( entity_t *e, const model_t *mod );
+float R_SkeletalModelBBox( entity_t *e, vec3_t mins, vec3_t maxs );
+void R_SkeletalModelFrameBounds( const model_t *mod, int frame, vec3_t mins, vec3_t maxs );
+// True when the entity is culled; planar-shadow meshes may be added either way.
+bool R_CullSkeletalModel( entity_t *e );
+void R_AddSkeletalModelToList( entity_t *e );
+// Draws one mesh of a draw-list entry of a skeletal model.
+void R_DrawSkeletalModel( const meshbuffer_t *mb );
+void R_DrawBonesFrameLerp( const meshbuffer_t *mb, float backlerp );
+
+// Skinning: matrices hold one 4x4 column-major matrix per bone, then one per blend.
+void R_SkeletalBlendPoses( unsigned numblends, const skmblend_t *blends, unsigned numbones, mat4x4_t *matrices );
+void R_SkeletalTransformVerts( int numverts, const int *blends, const mat4x4_t *matrices, const vec4_t *v,
+	vec4_t *ov );
+void R_SkeletalTransformNormals( int numverts, const int *blends, const mat4x4_t *matrices, const vec4_t *v,
+	vec4_t *ov );
+void R_SkeletalTransformNormalsAndSVecs( int numverts, const int *blends, const mat4x4_t *matrices,
+	const vec4_t *n, vec4_t *on, const vec4_t *sv, vec4_t *osv );

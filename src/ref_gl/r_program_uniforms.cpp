@@ -65,8 +65,8 @@ void R_UpdateProgramUniforms( int elem, const vec3_t eyeOrigin, const vec3_t lig
 			VectorCopy( r_lightStyles[superLightStyle->lightmapStyles[i]].rgb, c );
 			if( r_backView.lightingIntensity != 0.0f )
 				VectorScale( c, r_backView.lightingIntensity, c );
-			// The st offsets of deluxe maps come with the world's light styles (none yet).
-			R_Uniform1f( p->deluxemapOffset[i], 0.0f );
+			// the deluxe map lies beside its lightmap in the same atlas, one rectangle's s further
+			R_Uniform1f( p->deluxemapOffset[i], superLightStyle->stOffset[i][0] );
 			R_Uniform3fv( p->lsColor[i], c );
 		}
 		for( ; i < MAX_LIGHTMAPS; i++ )
@@ -103,13 +103,27 @@ int R_UpdateProgramLightsParams( int elem, const vec3_t entOrigin, const mat3_t 
 	if( !p )
 		return 0;
 	int n = 0;
-	if( dlightbits ) {
-		// The dynamic lights are the scene code's; none is known yet.
-		static bool warned;
-		if( !warned )
-			Com_Printf( "R_UpdateProgramLightsParams: the dynamic lights are not built yet\n" );
-		warned = true;
+	const bool rotated = !Matrix_Compare( entAxis, axis_identity );
+	const int count = std::min( r_numDlights, MAX_DLIGHTS );
+	for( int i = 0; i < count && dlightbits; i++ ) {
+		const dlight_t *light = &r_dlights[i];
+		if( !( dlightbits & ( 1u << i ) ) || light->intensity == 0 )
+			continue;
+		if( n >= MAX_GLSL_DLIGHTS || p->dynamicLightsRadius[n] < 0 )
+			break;
+		vec3_t rel, pos, diffuse;
+		VectorSubtract( light->origin, entOrigin, rel );
+		if( rotated )
+			Matrix_TransformVector( entAxis, rel, pos );
+		else
+			VectorCopy( rel, pos );
+		VectorScale( light->color, mapConfig.mapLightColorScale, diffuse );
+		qglUniform1fARB( p->dynamicLightsRadius[n], light->intensity );
+		R_Uniform3fv( p->dynamicLightsPosition[n], pos );
+		R_Uniform3fv( p->dynamicLightsDiffuse[n], diffuse );
+		n++;
 	}
+	// the slots left over are dark
 	for( ; n < MAX_GLSL_DLIGHTS && p->dynamicLightsRadius[n] >= 0; n++ ) {
 		qglUniform1fARB( p->dynamicLightsRadius[n], 1.0f );
 		qglUniform3fARB( p->dynamicLightsDiffuse[n], 0, 0, 0 );

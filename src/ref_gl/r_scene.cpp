@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "ref_gl/r_scene.h"
+#include "ref_gl/r_sky.h"
 
 entity_t r_entities[MAX_ENTITIES];
 entity_t *r_worldent = &r_entities[0];
@@ -300,6 +301,7 @@ void R_RenderScene( const refdef_t *fd ) {
 		r_lastRefdef.width = fd->width;
 		r_lastRefdef.height = fd->height;
 		VectorCopy( fd->vieworg, r_lastRefdef.vieworg );
+		r_lastWorldRefdef = *fd;
 	}
 
 	c_brush_polys = c_world_leafs = c_world_verts = c_world_tris = c_world_vbos = 0;

@@ -7,7 +7,7 @@
 #include "ref_gl/r_shader.h"
 
 struct model_s;
-struct skinfile_s;
+struct skinfile_t;
 struct fog_s;
 struct surface_t;
 
@@ -74,7 +74,7 @@ struct entity_t {
 	int oldframe;
 	void *oldboneposes;
 	float backlerp;
-	skinfile_s *customSkin;
+	skinfile_t *customSkin;
 	shader_s *customShader;
 	unsigned int shaderTime;
 	uint8_t shaderRGBA[4];
@@ -420,12 +420,47 @@ void R_ClearShadowmaps( void );
 void R_CullShadowmapGroups( void );
 void R_DrawShadowmaps( void );
 bool R_EntityInShadowGroup( int entnum );
+shader_s *R_PlanarShadowShader( void );
+// True when the entity's planar shadow is not drawn.
+bool R_CullPlanarShadow( const entity_t *e, const vec3_t mins, const vec3_t maxs, bool occlusionQuery );
 bool R_ShadowGroupDoneByEnclosingView( void );
 void R_NarrowShadowmapFov( void );
 // The world and the scene's brush models along a segment: the surface hit (null for none), the
 // trace in tr.
 surface_t *R_TraceLine( trace_t *tr, const vec3_t start, const vec3_t end, int surfumask );
 void R_BloomBlend( const refdef_t *fd );
+
+// ---- the world walk and its surfaces ----
+
+struct surface_t;
+struct bspnode_t;
+struct trace_t;
+constexpr int MAX_SURF_QUERIES = 480;
+extern int r_pvsframecount;
+extern surface_t *r_debug_surface;
+
+void R_RecursiveWorldNode( bspnode_t *node, unsigned int clipflags, uint32_t dlightbits );
+void R_MarkLeafSurfaces( surface_t **mark, unsigned int clipflags, uint32_t dlightbits );
+meshbuffer_t *R_AddSurfaceToList( surface_t *surf, unsigned int clipflags );
+bool R_CullSurface( const surface_t *surf, unsigned int clipflags );
+float R_BrushModelBBox( const entity_t *e, vec3_t mins, vec3_t maxs, bool *rotated );
+bool R_CullBrushModel( const entity_t *e );
+void R_CalcDistancesToFogVolumes( void );
+int R_SurfOcclusionQueryKey( const entity_t *e, const surface_t *surf );
+surface_t *R_TraceLine( trace_t *tr, const vec3_t start, const vec3_t end, int surfumask );
+
+// What the world walk asks of the sky, the dynamic lights, the shadow groups and the traces.
+void R_ClearSky( void );
+bool R_AddSkySurface( const surface_t *surf );
+bool R_DrawSky( shader_s *shader );
+bool R_SurfPotentiallyLit( const surface_t *surf );
+uint32_t R_AddSurfDlighbits( const surface_t *surf, uint32_t dlightbits );
+uint32_t R_ShadowGroupBit( void );           // the bit of the shadow-map view's group
+const uint8_t *R_ShadowGroupVis( void );     // its cluster row, or null
+surface_t *R_TransformedTraceLine( trace_t *tr, const vec3_t start, const vec3_t end, entity_t *test,
+	int surfumask );
+void R_DrawAliasModel( const meshbuffer_t *mb );
+void R_DrawSkeletalModel( const meshbuffer_t *mb );
 
 void R_RenderView( const refdef_t *fd );
 void R_Set2DMode( bool enable );

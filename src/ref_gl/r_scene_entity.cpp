@@ -268,11 +268,52 @@ static uint8_t R_ClampToByte( float v ) {
 }
 
 void R_PushCorona( const meshbuffer_t *mb ) {
-	const dlight_t *light = &r_dlights[-1 - mb->infokey];
+	const int num = -1 - mb->infokey;
+	if( num < 0 || num >= std::min( r_numDlights, MAX_DLIGHTS ) )
+		return;
+	const dlight_t *light = &r_dlights[num];
 	R_QuadAround( light->origin, light->intensity );
 	float s = std::min( 1.0f, std::max( 0.0f, r_coronascale->value ) ) * 255;
 	uint8_t c[4] = { R_ClampToByte( light->color[0] * s ), R_ClampToByte( light->color[1] * s ),
 		R_ClampToByte( light->color[2] * s ), 255 };
+	R_SpriteColor( c );
+	R_SpriteMeshArrays();
+	R_PushMesh( &spr_mesh, false, R_BufferShader( mb )->features | MF_TRIFAN | MF_NOCULL );
+}
+
+void R_PushFlareSurf( const meshbuffer_t *mb ) {
+	const brushmodel_t *world = r_worldbrushmodel;
+	const int num = mb->infokey - 1;
+	if( !world || num < 0 || num >= world->numsurfaces )
+		return;
+	const surface_t *surf = &world->surfaces[num];
+	const float r = r_flaresize->value;
+
+	// a flare keeps its origin in mins and its colour in maxs
+	vec3_t origin;
+	const entity_t *e = ri.currententity;
+	if( ri.currentmodel != r_worldmodel && e ) {
+		for( int i = 0; i < 3; i++ )
+			origin[i] = DotProduct( e->axis[i], surf->mins ) + e->origin[i];
+	} else {
+		VectorCopy( surf->mins, origin );
+	}
+
+	// off-screen flares (and points the projection cannot place) are not drawn
+	vec3_t screen = { -1e30f, -1e30f, 0 };
+	R_TransformToScreen_Vec3( origin, screen );
+	const refdef_t &rd = ri.refdef;
+	if( screen[0] < rd.x || screen[0] > rd.x + rd.width || screen[1] < rd.y || screen[1] > rd.y + rd.height )
+		return;
+
+	R_QuadAround( origin, r );
+	vec3_t v;
+	VectorSubtract( ri.viewOrigin, origin, v );
+	VectorNormalize( v );
+	const float d = DotProduct( v, ri.viewAxis[0] );
+	const float f = r_flarefade->value != 0.0f ? d * d * 255.0f / r_flarefade->value : 0.0f;
+	uint8_t c[4] = { R_ClampToByte( surf->maxs[0] * f ), R_ClampToByte( surf->maxs[1] * f ),
+		R_ClampToByte( surf->maxs[2] * f ), 255 };
 	R_SpriteColor( c );
 	R_SpriteMeshArrays();
 	R_PushMesh( &spr_mesh, false, R_BufferShader( mb )->features | MF_TRIFAN | MF_NOCULL );

@@ -26,6 +26,10 @@ struct mapconfig_t {
 	float lightingIntensity;
 	vec3_t ambient;
 	uint8_t outlineColor[4];
+	uint8_t environmentColor[4];  // clears the screen; no loader sets it yet
+	bool writeSkyDepth;           // sky surfaces also fill the depth buffer after the sky
+	bool checkWaterCrossing;      // at a water surface the cluster across it is seen too
+	bool polygonOffsetSubmodels;  // meshes of entities other than the world get a polygon offset
 };
 extern mapconfig_t mapConfig;
 

@@ -46,8 +46,10 @@ extern "C" bool __wrap__Z10R_PushMeshPK6mesh_tbj( const mesh_t *mesh, bool vbo, 
 	return true;
 }
 
-extern "C" void __wrap__Z18R_RenderMeshBufferPK12meshbuffer_tPKv( const meshbuffer_t *mb, const void * ) {
-	Render r{ *mb, pushesSinceRender, CurrentEntity(), {} };
+extern "C" void __wrap__Z18R_RenderMeshBufferPK12meshbuffer_tPKv( const meshbuffer_t *mb, const void *bones ) {
+	Render r{ *mb, pushesSinceRender, CurrentEntity(), {}, {} };
+	if( bones )
+		r.bones = *static_cast<const backend_bones_t *>( bones );
 	Matrix4_Copy( ri.objectMatrix, r.objectMatrix );
 	renders.push_back( r );
 	pushesSinceRender = 0;

@@ -23,6 +23,7 @@ struct Render {
 	int pushes; // pushes since the render before
 	int entity; // the view's current entity
 	mat4x4_t objectMatrix;
+	backend_bones_t bones;  // zeroes when none were handed over
 };
 
 std::vector<Push> &Pushes();

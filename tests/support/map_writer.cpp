@@ -26,6 +26,8 @@ struct Writer {
 	std::vector<bool> cutBrush;      // by sorted brush record: whether it has sloped sides
 	std::vector<Vec3> faceMins, faceMaxs;
 	int numfaces = 0;
+	int numWorldFaces = 0;                        // the leaves list only these
+	std::vector<std::pair<int, int>> modelFaces;  // first face and count of inline model m (index m - 1)
 	struct LeafInfo { Vec3 mins, maxs; int cluster, area; };
 	std::vector<LeafInfo> leafInfo;
 
@@ -266,6 +268,20 @@ struct Writer {
 			faceMins.push_back( { -1e9f, -1e9f, -1e9f } );
 			faceMaxs.push_back( { 1e9f, 1e9f, 1e9f } );
 		}
+		numWorldFaces = numfaces;
+		// drawable maps give their inline models faces too, after the world's
+		int maxmodel = 0;
+		for( const Brush &b : spec.brushes )
+			maxmodel = std::max( maxmodel, b.model );
+		for( int m = 1; m <= maxmodel; m++ ) {
+			const int first = numfaces;
+			if( ( spec.withBrushFaces || spec.withModelFaces ) && spec.drawable )
+				for( size_t bi = 0; bi < spec.brushes.size(); bi++ )
+					if( spec.brushes[bi].model == m )
+						for( int axis = 0; axis < 3; axis++ )
+							PutDrawableSides( spec.brushes[bi], (int)bi, axis, vert );
+			modelFaces.push_back( { first, numfaces - first } );
+		}
 	}
 
 	// Both sides of a brush across an axis, each a quad of two triangles facing out.
@@ -283,8 +299,9 @@ struct Writer {
 				PutDrawVertex( p, normal, p[u] - b.mins[u], p[v] - b.mins[v] );
 			}
 			const int firstelem = (int)indexes.size() / 4;
-			const int tri[6] = { 0, 1, 2, 2, 1, 3 };
-			for( int e : tri )
+			// front faces wind clockwise seen from outside: the side along +axis turns the other way
+			const int tri[2][6] = { { 0, 1, 2, 2, 1, 3 }, { 0, 2, 1, 1, 2, 3 } };
+			for( int e : tri[side] )
 				PutInt( indexes, e );
 			PutDrawFace( b.shader, FogOfBrush( brushIndex ), 1, vert, 4, firstelem, 6, fmins, { 1, 0, 0 }, normal );
 			faceMins.push_back( fmins );
@@ -307,7 +324,7 @@ struct Writer {
 				( spec.shaders[b.shader].contents & CONTENTS_SOLID ) )
 				solid = true;
 		}
-		for( int f = 0; f < numfaces; f++ ) {
+		for( int f = 0; f < numWorldFaces; f++ ) {
 			Vec3 fmins = faceMins[f], fmaxs = faceMaxs[f];
 			for( int j = 0; j < 3; j++ ) {
 				fmins[j] -= 1;
@@ -368,7 +385,7 @@ struct Writer {
 	}
 
 	void WriteModels( const Vec3 &worldMins, const Vec3 &worldMaxs ) {
-		PutModel( worldMins, worldMaxs, 0, numfaces, 0, (int)worldBrushes.size() );
+		PutModel( worldMins, worldMaxs, 0, numWorldFaces, 0, (int)worldBrushes.size() );
 		int maxmodel = 0;
 		for( const Brush &b : spec.brushes )
 			maxmodel = std::max( maxmodel, b.model );
@@ -390,7 +407,8 @@ struct Writer {
 					maxs[j] = std::max( maxs[j], b.maxs[j] );
 				}
 			}
-			PutModel( mins, maxs, 0, 0, first < 0 ? 0 : first, count );
+			const std::pair<int, int> faces = modelFaces[(size_t)m - 1];
+			PutModel( mins, maxs, faces.second ? faces.first : 0, faces.second, first < 0 ? 0 : first, count );
 		}
 	}
 
@@ -732,6 +750,11 @@ std::string ShippedMapEntities() {
 MapSpec ShippedMap() {
 	MapSpec m = HallsRoomMap();
 	m.entities = ShippedMapEntities();
+	m.withBrushFaces = true;
+	m.drawable = true;
+	m.lightmaps = 2;
+	m.lightmapLevel = 40;
+	m.withLightGrid = true;
 	return m;
 }
 

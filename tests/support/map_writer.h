@@ -83,6 +83,7 @@ struct MapSpec {
 	// texture and lightmap coordinates and vertex colour; faces cycle through `lightmaps` lightmaps
 	// (0: none) of the format's size, lightmap i filled with grey level lightmapLevel + 16 i.
 	bool drawable = false;
+	bool withModelFaces = false;  // drawable faces for the brushes of inline models too (after the world's)
 	int lightmaps = 0;
 	int lightmapLevel = 64;
 	uint8_t vertexColour[4] = { 128, 128, 128, 255 };

@@ -25,6 +25,27 @@ protected:
 		return R_LoadShader( name.c_str(), SHADERTYPE_PIC, false, 0, -1, body.c_str() );
 	}
 
+	// A 200 x 100 view from the origin along +x, fields of view 90 degrees.
+	static refdef_t View( int flags = SCENEFLAG_NOWORLDMODEL ) {
+		refdef_t rd{};
+		rd.width = 200;
+		rd.height = 100;
+		rd.fov_x = rd.fov_y = 90;
+		VectorSet( rd.viewaxis[0], 1, 0, 0 );
+		VectorSet( rd.viewaxis[1], 0, 1, 0 );
+		VectorSet( rd.viewaxis[2], 0, 0, 1 );
+		rd.rdflags = flags;
+		return rd;
+	}
+	// The frame, matrices and frustum of the view, as a view sets them up before culling.
+	static void SetUpView( const refdef_t &rd ) {
+		ri.refdef = rd;
+		ri.clipFlags = 15;
+		R_SetupFrame();
+		R_SetupViewMatrices();
+		R_SetupFrustum();
+	}
+
 	// An entity of the scene, by number.
 	static entity_t *AddEntity( const entity_t &e ) {
 		R_AddEntityToScene( &e );

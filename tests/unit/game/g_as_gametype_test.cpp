@@ -382,6 +382,8 @@ TEST_F( GametypeScriptTest, ApiDumpListsTheRegisteredDeclarations ) {
 	EXPECT_NE( entity.find( "\tint get_viewHeight() const;\r\n" ), std::string::npos );
 	EXPECT_NE( entity.find( "\tvoid set_projectileSplashRadius( float );\r\n" ), std::string::npos );
 	EXPECT_NE( fake.readableFiles[folder + "cClient.h"].find( "\tconst int muted;\r\n" ), std::string::npos );
+	EXPECT_NE( fake.readableFiles[folder + "cClient.h"].find( "\tcClient @ f(); /* factory */ \r\n" ), std::string::npos );
+	EXPECT_NE( entity.find( "\tvoid set_client( cClient @ );\r\n" ), std::string::npos );
 	EXPECT_NE( globals.find( "void __G_CallDie( cEntity @ent, cEntity @inflicter, cEntity @attacker );\r\n" ), std::string::npos );
 
 	fake.SetCvar( "version", "2" );
@@ -753,6 +755,99 @@ TEST_F( GametypeScriptTest, BotStateAndGoalsThroughTheScript ) {
 
 	nav.num_goalEnts = navGoals;
 	nav.loaded = navLoaded;
+	G_asShutdownGametypeScript();
+}
+
+}  // namespace
+
+namespace {
+
+const char *const kClientScript =
+	"void GT_InitGametype() {}\n"
+	"cClient @kept;\n"
+	"cStats @heldStats;\n"
+	"int made() { cClient @c = cClient(); cClient @same = c;\n"
+	"  c.setHUDStat( 40, 9 ); c.inventorySetCount( AMMO_BULLETS, 12 ); c.stats.addScore( 3 );\n"
+	"  c.respawn( false ); c.printMessage( \"x\" ); c.execGameCommand( \"x\" ); c.addAward( \"a\" ); c.addMetaAward( \"m\" );\n"
+	"  c.chaseCam( null, false ); c.setChaseActive( true ); c.newRaceRun( 2 ); c.setRaceTime( 0, 5 );\n"
+	"  c.inventoryGiveItem( AMMO_BULLETS, 5 ); c.clearPlayerStateEvents();\n"
+	"  if( c.playerNum != -1 || c.getEnt() !is null || c.isBot() || c.getBot() !is null || c.isReady() ) return -1;\n"
+	"  if( c.state() != CS_FREE || c.team != 0 || c.name != \"^7\" || c.getUserInfoKey( \"name\" ) != \"\" ) return -2;\n"
+	"  return same.getHUDStat( 40 ) * 1000 + same.inventoryCount( AMMO_BULLETS ) * 10 + same.stats.score; }\n"
+	"void keep() { @kept = cClient(); }\n"
+	"void drop() { @kept = null; }\n"
+	"void holdStats() { cClient @c = cClient(); @heldStats = c.stats; heldStats.setScore( 5 ); }\n"
+	"int heldScore() { return heldStats.score; }\n"
+	"void holdTeamStats() { cTeam @t = cTeam(); @heldStats = t.stats; }\n"
+	// 0 none, 1 the entity's own record, 2 another player's, 3 a record of the script's own
+	"int setClient( int entNum, int which ) {\n"
+	"  cEntity @e = entNum < 0 ? cEntity() : G_GetEntity( entNum );\n"
+	"  cClient @c = which == 1 ? G_GetClient( entNum - 1 ) : which == 2 ? G_GetClient( entNum == 1 ? 1 : 0 ) : which == 3 ? cClient() : null;\n"
+	"  @e.client = c; return e.client is null ? -1 : e.client.playerNum; }\n";
+
+// A client record the script makes acts on itself alone; entities keep the clients the game gave
+// them, whatever the script hands over.
+TEST_F( GametypeScriptTest, ScriptMadeClientsAreNoPlayers ) {
+	AddGametype( "clients", "clients.as;", kClientScript );
+	fake.SetCvar( "developer", "1" );
+	level.canSpawnEntities = true;
+	ASSERT_TRUE( G_asLoadGametypeScript( "clients" ) ) << fake.printed << VornixHost::Printed();
+	for( int i = 0; i < 2; i++ ) {
+		game.edicts[i + 1].r.inuse = true;
+		game.edicts[i + 1].r.client = &game.clients[i];
+	}
+	const game_client_t before = game.clients[0];
+	const int entities = game.numentities;
+	const int pieces = levelzone->count;
+	fake.printed.clear();
+	EXPECT_EQ( RunScript( "int made()" ), 9000 + 120 + 3 );
+	EXPECT_EQ( fake.printed, "" ) << "nothing reached a player";
+	EXPECT_EQ( memcmp( &before, &game.clients[0], sizeof( before ) ), 0 );
+	EXPECT_EQ( game.numentities, entities ) << "no item was handed over";
+	EXPECT_EQ( levelzone->count, pieces ) << "the record went with its last handle";
+
+	RunScript( "void keep()" );
+	EXPECT_EQ( levelzone->count, pieces + 1 );
+	RunScript( "void drop()" );
+	EXPECT_EQ( levelzone->count, pieces );
+	RunScript( "void holdStats()" );
+	EXPECT_EQ( levelzone->count, pieces + 1 ) << "the statistics still held keep their record";
+	EXPECT_EQ( RunScript( "int heldScore()" ), 5 );
+	RunScript( "void holdTeamStats()" );
+	EXPECT_EQ( levelzone->count, pieces + 2 ) << "a team's statistics keep their team the same way";
+
+	edict_t *thing = G_Spawn();
+	const int thingNum = ENTNUM( thing );
+	const struct {
+		int ent, which, client;
+		const char *refusal;
+	} rows[] = {
+		{ 1, 1, 0, nullptr },
+		{ 1, 0, 0, "* WARNING: the client of entity 1 can not be set to null\n" },
+		{ 1, 2, 0, "* WARNING: the client of entity 1 can not be set to another player's record\n" },
+		{ 1, 3, 0, "* WARNING: the client of entity 1 can not be set to a record made by the script\n" },
+		{ thingNum, 2, -1, "another player's" },
+		{ thingNum, 3, -1, "a record made by the script" },
+		{ thingNum, 0, -1, nullptr },
+		{ -1, 2, -1, "* WARNING: the client of entity -1 can not be set to another player's record\n" },
+	};
+	for( const auto &r : rows ) {
+		fake.printed.clear();
+		const int made = levelzone->count;
+		EXPECT_EQ( RunScript( "int setClient( int, int )", { r.ent, r.which } ), r.client ) << r.ent << " " << r.which;
+		if( r.refusal )
+			EXPECT_TRUE( Printed( r.refusal ) ) << r.ent << " " << r.which << fake.printed;
+		else
+			EXPECT_EQ( fake.printed, "" ) << r.ent << " " << r.which;
+		EXPECT_EQ( levelzone->count, made ) << "refused records are released: " << r.ent << " " << r.which;
+	}
+	EXPECT_EQ( game.edicts[1].r.client, &game.clients[0] );
+	EXPECT_EQ( thing->r.client, nullptr );
+
+	fake.SetCvar( "developer", "0" );
+	fake.printed.clear();
+	RunScript( "int setClient( int, int )", { 1, 3 } );
+	EXPECT_EQ( fake.printed, "" ) << "the refusal is told to developers only";
 	G_asShutdownGametypeScript();
 }
 

@@ -2,6 +2,7 @@
 // compiles and links, and meshes drawn pass by pass give the expected pixels.
 #include "ref_gl/r_program.h"
 #include "support/print_capture.h"
+#include "support/ref_backend_env.h"
 #include "support/ref_window_env.h"
 
 namespace {
@@ -30,47 +31,10 @@ protected:
 	}
 
 	static shaderpass_t Pass( unsigned int flags, image_t *image, int tcgen = TC_GEN_BASE ) {
-		static shaderfunc_t noFunc;
-		shaderpass_t p{};
-		p.flags = flags;
-		p.rgbgen.type = RGB_GEN_IDENTITY;
-		p.rgbgen.func = &noFunc;
-		p.alphagen.type = ALPHA_GEN_IDENTITY;
-		p.alphagen.func = &noFunc;
-		p.tcgen = (uint16_t)tcgen;
-		p.images[0] = image;
-		return p;
+		return testsupport::PlainPass( flags, image, tcgen );
 	}
 
-	// A white quad from the window's top left corner, w x h pixels, with its vertex buffer.
-	struct CornerQuad {
-		vec4_t xyz[4];
-		vec2_t st[4] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
-		byte_vec4_t colors[4];
-		elem_t elems[6] = { 0, 1, 2, 0, 2, 3 };
-		mesh_t mesh{};
-		CornerQuad( float w, float h ) {
-			Vector4Set( xyz[0], 0, 0, 0, 1 );
-			Vector4Set( xyz[1], w, 0, 0, 1 );
-			Vector4Set( xyz[2], w, h, 0, 1 );
-			Vector4Set( xyz[3], 0, h, 0, 1 );
-			memset( colors, 255, sizeof( colors ) );
-			mesh.numVerts = 4;
-			mesh.xyzArray = xyz;
-			mesh.stArray = st;
-			mesh.colorsArray[0] = colors;
-			mesh.numElems = 6;
-			mesh.elems = elems;
-		}
-		mesh_vbo_t *Upload( meshfeatures_t features ) {
-			mesh_vbo_t *vbo = R_CreateStaticMeshVBO( nullptr, 4, 6, features, VBO_TAG_MODEL );
-			if( vbo ) {
-				R_UploadVBOVertexData( vbo, 0, &mesh );
-				R_UploadVBOElemData( vbo, 0, 0, &mesh );
-			}
-			return vbo;
-		}
-	};
+	using CornerQuad = testsupport::CornerQuad;
 
 	// Makes the passes the shader of the test's slot.
 	static void InstallShader( std::vector<shaderpass_t> &passes ) {
@@ -95,11 +59,7 @@ protected:
 		BeginFrame();
 		qglClearColor( clear[0], clear[1], clear[2], clear[3] );
 		qglClear( GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT );
-		qglMatrixMode( GL_PROJECTION );
-		qglLoadIdentity();
-		qglOrtho( 0, glState.width, glState.height, 0, -99999, 99999 );
-		qglMatrixMode( GL_MODELVIEW );
-		qglLoadIdentity();
+		testsupport::LoadWindowProjection();
 		glState.in2DMode = true;
 	}
 
@@ -272,6 +232,65 @@ TEST_F( BackendGL, GLSLAndFixedFunctionGiveTheSamePicture ) {
 			<< c.what;
 		EXPECT_FALSE( ColourNear( pictures[0], 0.5f, 0.5f, 0.5f, 4 ) ) << c.what << ": something was drawn";
 	}
+	EXPECT_EQ( capture.Text().find( "Failed to compile" ), std::string::npos ) << capture.Text();
+	EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
+}
+
+// Texture-matrix modifiers seen on a 2 x 2 checker (white where s and t fall in the same half)
+// over the full window, drawn fixed-function and through GLSL.
+TEST_F( BackendGL, TexCoordModifiersMoveAChecker ) {
+	PrintCapture capture;
+	ASSERT_EQ( StartVideo(), 0 );
+	uint8_t texels[2 * 2 * 4];
+	for( int i = 0; i < 4; i++ ) {
+		const uint8_t v = ( i == 0 || i == 3 ) ? 255 : 0;
+		texels[i * 4 + 0] = texels[i * 4 + 1] = texels[i * 4 + 2] = v;
+		texels[i * 4 + 3] = 255;
+	}
+	uint8_t *data = texels;
+	image_t *checker = R_LoadPic( "***test_checker***", &data, 2, 2, IT_NOMIPMAP | IT_NOPICMIP | IT_NOFILTERING, 4 );
+	ASSERT_NE( checker, nullptr );
+	static const float grey[4] = { 0.5f, 0.5f, 0.5f, 1 };
+	tcmod_t scale{}, shift{}, stretch{};
+	scale.type = TC_MOD_SCALE;
+	scale.args[0] = scale.args[1] = 2;  // the checker twice across, so it must repeat
+	shift.type = TC_MOD_TRANSFORM;
+	shift.args[0] = shift.args[1] = 1;
+	shift.args[4] = 0.5f;  // half a texture along s
+	stretch.type = TC_MOD_STRETCH;
+	stretch.args[0] = SHADER_FUNC_SIN;
+	stretch.args[1] = 0.5f;  // a constant 0.5 (no amplitude): twice as dense about the centre
+	const struct {
+		const char *what;
+		tcmod_t *mod;
+		float x, y;
+		bool white;
+	} cases[] = {
+		{ "none", nullptr, 0.25f, 0.25f, true },
+		{ "none", nullptr, 0.75f, 0.25f, false },
+		{ "scale", &scale, 0.125f, 0.125f, true },
+		{ "scale", &scale, 0.375f, 0.125f, false },
+		{ "scale, repeated", &scale, 0.625f, 0.125f, true },
+		{ "transform", &shift, 0.25f, 0.25f, false },
+		{ "transform", &shift, 0.75f, 0.25f, true },
+		{ "stretch", &stretch, 0.375f, 0.375f, true },
+		{ "stretch", &stretch, 0.625f, 0.375f, false },
+	};
+	const bool hasGLSL = glConfig.ext.GLSL;
+	for( int glsl = 0; glsl < ( hasGLSL ? 2 : 1 ); glsl++ ) {
+		glConfig.ext.GLSL = glsl != 0;
+		for( const auto &c : cases ) {
+			std::vector<shaderpass_t> passes = { Pass( SHADERPASS_BLEND_MODULATE, checker ) };
+			passes[0].numtcmods = c.mod ? 1 : 0;
+			passes[0].tcmods = c.mod;
+			DrawQuad( passes, grey, true );
+			const float v = c.white ? 1.0f : 0.0f;
+			EXPECT_TRUE( ColourNear( ReadPixel( (int)( c.x * glState.width ), (int)( c.y * glState.height ) ), v, v, v, 2 ) )
+				<< c.what << " at " << c.x << ", " << c.y << ( glsl ? " with GLSL" : "" );
+			EndFrame();
+		}
+	}
+	glConfig.ext.GLSL = hasGLSL;
 	EXPECT_EQ( capture.Text().find( "Failed to compile" ), std::string::npos ) << capture.Text();
 	EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
 }

@@ -5,9 +5,37 @@
 
 #include "ref_gl/r_backend.h"
 #include "support/print_capture.h"
+#include "support/ref_backend_env.h"
 #include "support/ref_fake_env.h"
 
+// The light of an origin as the back end's tests give it; without a light set here every call goes
+// to the real function.
+namespace lightdouble {
+bool active;
+vec3_t dir;
+vec3_t origin;
+float radius;
+int calls;
+}  // namespace lightdouble
+
+extern "C" void __real__Z16R_LightForOriginPKfPfS1_S1_f( const float *, float *, float *, float *, float );
+extern "C" void __wrap__Z16R_LightForOriginPKfPfS1_S1_f( const float *origin, float *dir, float *ambient,
+	float *diffuse, float radius ) {
+	if( !lightdouble::active ) {
+		__real__Z16R_LightForOriginPKfPfS1_S1_f( origin, dir, ambient, diffuse, radius );
+		return;
+	}
+	lightdouble::calls++;
+	VectorCopy( origin, lightdouble::origin );
+	lightdouble::radius = radius;
+	VectorCopy( lightdouble::dir, dir );
+	Vector4Set( ambient, 1, 1, 1, 1 );
+	Vector4Set( diffuse, 1, 1, 1, 1 );
+}
+
 namespace {
+
+deformv_t g_deform;  // the deform of the shader UseDeformShader installs
 
 class Backend : public RefFakeGL {
 protected:
@@ -69,16 +97,16 @@ protected:
 	}
 
 	static shaderpass_t Pass( unsigned int flags, int rgbgen = RGB_GEN_IDENTITY, int alphagen = ALPHA_GEN_IDENTITY ) {
-		static shaderfunc_t noFunc;
-		shaderpass_t p{};
-		p.flags = flags;
-		p.rgbgen.type = (uint16_t)rgbgen;
-		p.rgbgen.func = &noFunc;
-		p.alphagen.type = (uint16_t)alphagen;
-		p.alphagen.func = &noFunc;
-		p.tcgen = TC_GEN_BASE;
-		p.images[0] = r_whitetexture;
-		return p;
+		return testsupport::PlainPass( flags, r_whitetexture, TC_GEN_BASE, rgbgen, alphagen );
+	}
+
+	// The current shader is one without passes whose one deform is g_deform.
+	void UseDeformShader() {
+		std::vector<shaderpass_t> none;
+		Buffer( none );
+		r_shaders[kShaderSlot].numdeforms = 1;
+		r_shaders[kShaderSlot].deforms = &g_deform;
+		r_back.currentShader = &r_shaders[kShaderSlot];
 	}
 
 	static size_t Draws() {
@@ -219,6 +247,144 @@ TEST_F( Backend, NonBatchedMeshesAreUsedInPlaceOrCopiedForDeforms ) {
 		EXPECT_FLOAT_EQ( a.xyz[i][2], 0.0f );
 	}
 	(void)mb;
+}
+
+// A quad one wide along x and four tall along z, centred on (0, 0, 2), drawn alone with a deform
+// of the given kind: its positions are copied into the arrays the deforms work on.
+static void PushDeformedQuad( vec4_t xyz[4], int kind ) {
+	static elem_t elems[6] = { 0, 1, 2, 0, 2, 3 };
+	static vec4_t normals[4];
+	mesh_t mesh{};
+	mesh.numVerts = 4;
+	mesh.xyzArray = xyz;
+	mesh.normalsArray = normals;
+	mesh.numElems = 6;
+	mesh.elems = elems;
+	R_ClearArrays();
+	ASSERT_TRUE( R_PushMesh( &mesh, false, MF_NONBATCHED | MF_NORMALS | MF_DEFORMVS ) );
+	g_deform = deformv_t{};
+	g_deform.type = kind;
+}
+
+TEST_F( Backend, Autosprite2TurnsQuadsAboutTheirLongAxisToTheViewer ) {
+	UseDeformShader();
+	backend_entity_t world{}, turned{};
+	world.world = true;
+	world.axis[0] = world.axis[4] = world.axis[8] = 1;
+	turned.scale = 1;
+	VectorSet( &turned.axis[0], 0, 1, 0 );  // a quarter turn about z
+	VectorSet( &turned.axis[3], -1, 0, 0 );
+	VectorSet( &turned.axis[6], 0, 0, 1 );
+	// the viewer along +x of the quad's own space: in the world, or through the turned entity
+	const struct {
+		const backend_entity_t *entity;
+		vec3_t viewOrigin;
+	} views[] = { { &world, { 10, 0, 2 } }, { &turned, { 0, 10, 2 } } };
+	for( const auto &v : views ) {
+		vec4_t xyz[4] = { { -0.5f, 0, 0, 1 }, { 0.5f, 0, 0, 1 }, { 0.5f, 0, 4, 1 }, { -0.5f, 0, 4, 1 } };
+		PushDeformedQuad( xyz, DEFORMV_AUTOSPRITE2 );
+		r_backView.currentEntity = v.entity;
+		VectorCopy( v.viewOrigin, r_backView.viewOrigin );
+		R_DeformVertices();
+		const float expected[4][3] = { { 0, -0.5f, 0 }, { 0, 0.5f, 0 }, { 0, 0.5f, 4 }, { 0, -0.5f, 4 } };
+		for( int i = 0; i < 4; i++ )
+			for( int k = 0; k < 3; k++ )
+				EXPECT_NEAR( inVertsArray[i][k], expected[i][k], 1e-5 ) << v.entity->world << " vertex " << i << " " << k;
+	}
+
+	// Without an entity, and for a quad with no length, nothing moves.
+	const vec4_t still[2][4] = { { { -0.5f, 0, 0, 1 }, { 0.5f, 0, 0, 1 }, { 0.5f, 0, 4, 1 }, { -0.5f, 0, 4, 1 } },
+		{ { 1, 1, 1, 1 }, { 1, 1, 1, 1 }, { 1, 1, 1, 1 }, { 1, 1, 1, 1 } } };
+	for( int q = 0; q < 2; q++ ) {
+		vec4_t xyz[4];
+		memcpy( xyz, still[q], sizeof( xyz ) );
+		PushDeformedQuad( xyz, DEFORMV_AUTOSPRITE2 );
+		r_backView.currentEntity = q ? &world : nullptr;
+		R_DeformVertices();
+		for( int i = 0; i < 4; i++ )
+			EXPECT_EQ( memcmp( inVertsArray[i], still[q][i], sizeof( vec3_t ) ), 0 ) << q << " " << i;
+	}
+	r_backView.currentEntity = nullptr;
+}
+
+TEST_F( Backend, AutoparticleFacesTheViewPlaneAndGrowsWithDistance ) {
+	UseDeformShader();
+	// The view looks along +x from the origin: eye right is -y, eye up +z.
+	VectorSet( &r_backView.viewAxis[0], 1, 0, 0 );
+	VectorSet( &r_backView.viewAxis[3], 0, 1, 0 );
+	VectorSet( &r_backView.viewAxis[6], 0, 0, 1 );
+	mat4x4_t &wv = r_backView.worldviewMatrix;
+	Matrix4_Identity( wv );
+	wv[0] = 0, wv[4] = -1, wv[8] = 0;
+	wv[1] = 0, wv[5] = 0, wv[9] = 1;
+	wv[2] = -1, wv[6] = 0, wv[10] = 0;
+	// A quad lying flat (facing up) at a distance x.
+	for( float x : { 10.0f, 100.0f } ) {
+		vec4_t xyz[4] = { { x - 1, -1, 0, 1 }, { x + 1, -1, 0, 1 }, { x + 1, 1, 0, 1 }, { x - 1, 1, 0, 1 } };
+		PushDeformedQuad( xyz, DEFORMV_AUTOPARTICLE );
+		R_DeformVertices();
+		const float dist = x - 1, scale = dist < 20 ? 1.5f : dist * 0.006f + 1.5f;
+		for( int i = 0; i < 4; i++ ) {
+			vec3_t d;
+			VectorSet( d, inVertsArray[i][0] - x, inVertsArray[i][1], inVertsArray[i][2] );
+			EXPECT_NEAR( d[0], 0, 1e-4 ) << x << " vertex " << i << " lies in the view plane";
+			// the frame of the three points is normalised the fast way: within 1%
+			EXPECT_NEAR( VectorLength( d ), scale * std::sqrt( 2.0f ), 0.01f * scale ) << x << " vertex " << i;
+		}
+	}
+	// Not whole quads: nothing moves.
+	vec4_t xyz[4] = { { 9, -1, 0, 1 }, { 11, -1, 0, 1 }, { 11, 1, 0, 1 }, { 9, 1, 0, 1 } };
+	PushDeformedQuad( xyz, DEFORMV_AUTOPARTICLE );
+	r_backacc.elemCount = 3;
+	R_DeformVertices();
+	EXPECT_FLOAT_EQ( inVertsArray[0][0], 9.0f );
+}
+
+// The cell-shading ramp follows the light of the entity's origin, turned into the entity's space.
+TEST_F( Backend, CellshadeMatrixLooksAlongTheLight ) {
+	backend_entity_t e{};
+	e.scale = 2;
+	e.modelRadius = 12;
+	VectorSet( e.lightingOrigin, 1, 2, 3 );
+	VectorSet( &e.axis[0], 0, 1, 0 );
+	VectorSet( &e.axis[3], -1, 0, 0 );
+	VectorSet( &e.axis[6], 0, 0, 1 );
+	lightdouble::active = true;
+	VectorSet( lightdouble::dir, 2, 0, 0 );
+	const struct {
+		const backend_entity_t *entity;
+		unsigned int params;
+		bool lit;
+	} rows[] = { { nullptr, 0, false }, { &e, PASS_SHADOWMAP, false }, { &e, 0, true } };
+	for( const auto &r : rows ) {
+		lightdouble::calls = 0;
+		r_backView.currentEntity = r.entity;
+		r_backView.params = r.params;
+		mat4x4_t m, identity;
+		R_VertexTCCellshadeMatrix( m );
+		Matrix4_Identity( identity );
+		EXPECT_EQ( lightdouble::calls, r.lit ? 1 : 0 );
+		if( !r.lit ) {
+			EXPECT_EQ( memcmp( m, identity, sizeof( m ) ), 0 );
+			continue;
+		}
+		EXPECT_EQ( lightdouble::radius, 24.0f ) << "model radius times scale";
+		EXPECT_TRUE( VectorCompare( lightdouble::origin, e.lightingOrigin ) );
+		// s runs along the light (turned by the axis and normalised), t and r across it
+		const vec3_t rowS = { m[0], m[4], m[8] }, rowT = { m[1], m[5], m[9] }, rowR = { m[2], m[6], m[10] };
+		EXPECT_NEAR( rowS[0], 0, 1e-6 );
+		EXPECT_NEAR( rowS[1], -1, 1e-6 );
+		EXPECT_NEAR( rowS[2], 0, 1e-6 );
+		EXPECT_NEAR( DotProduct( rowS, rowT ), 0, 1e-6 );
+		EXPECT_NEAR( DotProduct( rowS, rowR ), 0, 1e-6 );
+		EXPECT_NEAR( DotProduct( rowT, rowR ), 0, 1e-6 );
+		EXPECT_NEAR( VectorLength( rowT ), 1, 1e-5 );
+		EXPECT_FLOAT_EQ( m[15], 1 );
+		EXPECT_FLOAT_EQ( m[12], 0 );
+	}
+	lightdouble::active = false;
+	r_backView.currentEntity = nullptr;
+	r_backView.params = 0;
 }
 
 TEST_F( Backend, PushesBeyondTheArraysAreRefused ) {
@@ -486,17 +652,24 @@ TEST_F( Backend, LightStyleAboveOneExpandsIntoAdditivePasses ) {
 }
 
 TEST_F( Backend, DynamicLightPassesDrawAtOnceAndShadowViewsKeepDepthWriters ) {
-	PrintCapture capture;
 	std::vector<shaderpass_t> passes = { Pass( SHADERPASS_DLIGHT | SHADERPASS_BLEND_MODULATE ),
 		Pass( SHADERPASS_BLEND_MODULATE ) };
-	meshbuffer_t mb = Buffer( passes );
-	mb.dlightbits = 1;
+	// no built-in light passes after the shader's: only its own light pass draws the lights
+	meshbuffer_t mb = Buffer( passes, SHADER_SORT_OPAQUE, SHADER_NO_MODULATIVE_DLIGHTS );
+	r_numDlights = 3;
+	for( int i = 0; i < 3; i++ ) {
+		r_dlights[i] = dlight_t{};
+		VectorSet( r_dlights[i].origin, 0, 0, 10 );
+		VectorSet( r_dlights[i].color, 1, 1, 1 );
+		r_dlights[i].intensity = 100;
+	}
+	mb.dlightbits = 5;  // lights 0 and 2
 	Quad q;
 	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );
 	fakegl::ClearCalls();
 	R_RenderMeshBuffer( &mb, nullptr );
-	EXPECT_EQ( Draws(), 1u ) << "the light pass is the scene code's; the next pass draws alone";
-	EXPECT_NE( capture.Text().find( "R_AddDynamicLights: not built yet" ), std::string::npos );
+	EXPECT_EQ( Draws(), 3u ) << "one additive draw per light of the buffer, then the next pass alone";
+	r_numDlights = 0;
 
 	r_backView.params = PASS_SHADOWMAP;
 	passes = { Pass( GLSB_DEPTH_WRITE | SHADERPASS_BLEND_REPLACE ), Pass( SHADERPASS_BLEND_ADD ) };

@@ -181,7 +181,7 @@ TEST_F( RefImages, EndOfRegistrationFreesUntouchedImagesAndKeepsTheBuiltins ) {
 	PutTga( "textures/used.tga", 2, 2 );
 	PutTga( "textures/unused.tga", 2, 2 );
 	const int builtins = R_NumImages();
-	EXPECT_EQ( builtins, 11 ) << "nine built-ins, the cinematic slot and the draw-flat ramp";
+	EXPECT_EQ( builtins, 15 ) << "nine built-ins, the cinematic slot, the draw-flat ramp and four bloom textures";
 	R_BeginRegistration();
 	image_t *used = R_FindImage( "textures/used", nullptr, 0, 0 );
 	R_FindImage( "textures/unused", nullptr, 0, 0 );
@@ -209,7 +209,7 @@ TEST_F( RefImages, ListsImagesWithTheirSizes ) {
 	EXPECT_NE( text.find( "   32   32   32: ***r_dlighttexture*** 32.0 KB\n" ), std::string::npos ) << "one byte a texel";
 	EXPECT_NE( text.find( "    1    1  128: ***drawflattexture*** 0.5 KB\n" ), std::string::npos );
 	EXPECT_EQ( text.find( "cinematic" ), std::string::npos ) << "nothing uploaded yet";
-	EXPECT_NE( text.find( "11 RGBA images, totalling " ), std::string::npos ) << text;
+	EXPECT_NE( text.find( "15 RGBA images, totalling " ), std::string::npos ) << text;
 	EXPECT_EQ( text.find( "depth images" ), std::string::npos );
 }
 

@@ -79,7 +79,16 @@ TEST_F( AliasModels, LoadsFramesBoundsMeshesAndFrameZero ) {
 	// frame 0 prepared: positions with w 1, normals decoded from the two bytes with w 0
 	EXPECT_FLOAT_EQ( mesh.xyzArray[2][1], 2 );
 	EXPECT_FLOAT_EQ( mesh.xyzArray[2][3], 1 );
-	const float expected[3][3] = { { 0, 0, 1 }, { 1, 0, 0 }, { 0, 1, 0 } };  // lat 0; lat 90; lat 90 lng 90
+	// lat 0; lat 90; lat 90 lng 90, through the byte sine table: a quarter turn is 64 steps of a
+	// 255-step turn, so the decoded axes are close to, not exactly, unit axes
+	const auto S = []( int n ) { return std::sin( 2.0f * (float)M_PI * (float)( n & 255 ) / 255.0f ); };
+	const auto C = [&]( int n ) { return S( n + 64 ); };
+	const int bytes[3][2] = { { 0, 0 }, { 64, 0 }, { 64, 64 } };
+	float expected[3][3];
+	for( int v = 0; v < 3; v++ ) {
+		const int lat = bytes[v][0], lng = bytes[v][1];
+		expected[v][0] = C( lng ) * S( lat ), expected[v][1] = S( lng ) * S( lat ), expected[v][2] = C( lat );
+	}
 	for( int v = 0; v < 3; v++ ) {
 		for( int k = 0; k < 3; k++ )
 			EXPECT_NEAR( mesh.normalsArray[v][k], expected[v][k], 1e-6 ) << v << " " << k;

@@ -119,7 +119,8 @@ TEST_F( Programs, UniformUpdates ) {
 	ASSERT_NE( R_GetProgramObject( program ), 0 );
 	Cvar_ForceSet( "r_overbrightbits", "1" );
 	Cvar_ForceSet( "r_lighting_glossintensity", "3" );
-	superlightstyle_t style{ 0, { 0, 0, -1, -1 }, { 0, 1, 255, 255 }, { 0, 255, 255, 255 }, {} };
+	superlightstyle_t style{ 0, { 0, 0, -1, -1 }, { 0, 1, 255, 255 }, { 0, 255, 255, 255 },
+		{ { 0.25f, 0.5f }, { 0.125f, 0.5f }, { 0.75f, 0 }, {} } };
 	VectorSet( r_lightStyles[0].rgb, 0.5f, 0.25f, 1 );
 	VectorSet( r_lightStyles[1].rgb, 1, 1, 1 );
 	const uint8_t constColor[4] = { 255, 0, 51, 255 };
@@ -136,6 +137,10 @@ TEST_F( Programs, UniformUpdates ) {
 	EXPECT_EQ( LastUniform( "glUniform3fARB", "lsColor1" ), ( std::vector<double>{ 1, 1, 1 } ) );
 	EXPECT_EQ( LastUniform( "glUniform3fARB", "lsColor2" ), ( std::vector<double>{ 0, 0, 0 } ) );
 	EXPECT_EQ( LastUniform( "glUniform3fARB", "lsColor3" ), ( std::vector<double>{ 0, 0, 0 } ) );
+	// each style's deluxe map sits one rectangle further along s; styles past the last get none
+	EXPECT_DOUBLE_EQ( LastUniform( "glUniform1fARB", "DeluxemapOffset0" ).at( 0 ), 0.25 );
+	EXPECT_DOUBLE_EQ( LastUniform( "glUniform1fARB", "DeluxemapOffset1" ).at( 0 ), 0.125 );
+	EXPECT_TRUE( LastUniform( "glUniform1fARB", "DeluxemapOffset2" ).empty() );
 	EXPECT_TRUE( LastUniform( "glUniform3fARB", "LightAmbient" ).empty() ) << "a null vector leaves it alone";
 
 	// Bones: each bone is two vec4s; more bones than the limit set nothing.

@@ -26,9 +26,9 @@ TEST_F( RefRegister, RegistersTheRenderersCvarsAndCommands ) {
 		"modellist", "gfxinfo", "glslprogramlist", "glslprogramdump" };
 	for( const char *c : commands )
 		EXPECT_TRUE( Cmd_Exists( c ) ) << c;
-	EXPECT_NE( Run( "envshot\n" ).find( "envshot: not built yet" ), std::string::npos );
-	// the outline, occlusion and planar-shadow shaders come with start-up
-	EXPECT_NE( Run( "shaderlist\n" ).find( "3 shaders total" ), std::string::npos );
+	EXPECT_EQ( Run( "envshot\n" ), "" ) << "no world: nothing to shoot, nothing said";
+	// the outline, occlusion, corona and planar-shadow shaders come with start-up
+	EXPECT_NE( Run( "shaderlist\n" ).find( "4 shaders total" ), std::string::npos );
 
 	R_Shutdown( false );
 	for( const char *c : commands )

@@ -1,6 +1,8 @@
 // The frame and scene on a real driver: a raw frame, clearing, poly blend, software gamma,
 // null-model axes, sprites, occlusion queries and high entity numbers, read back before the swap.
+#include "ref_gl/r_model_alias.h"
 #include "ref_gl/r_scene.h"
+#include "support/model_writer.h"
 #include "support/ref_window_env.h"
 
 #include <vector>
@@ -229,6 +231,120 @@ TEST_F( RefSceneGL, EntityFifteenHundredDrawsLikeEntityFiveHundred ) {
 	}
 	EXPECT_GT( lit, 20 ) << "the axes were drawn";
 	EXPECT_EQ( differing, 0 );
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+// A square of 20 units facing the view, on the left of the model's origin in frame 0 and on its
+// right in frame 1.
+static std::vector<uint8_t> SlidingSquare( uint8_t lat = 0, uint8_t lng = 0 ) {
+	using namespace modelwriter;
+	Md3Mesh mesh;
+	mesh.name = "square";
+	mesh.triangles = { { 0, 1, 2 }, { 0, 2, 3 } };
+	mesh.st = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+	for( int f = 0; f < 2; f++ ) {
+		const int16_t left = f ? 0 : 20 * 64, right = (int16_t)( left - 20 * 64 );
+		mesh.frames.push_back( { { 0, left, 10 * 64, lat, lng }, { 0, right, 10 * 64, lat, lng },
+			{ 0, right, -10 * 64, lat, lng }, { 0, left, -10 * 64, lat, lng } } );
+	}
+	Md3Model m;
+	m.frameOrigins = { { 0, 0, 0 }, { 0, 0, 0 } };
+	m.tags = { {}, {} };
+	m.meshes = { mesh };
+	return WriteMd3( m );
+}
+
+TEST_F( RefSceneGL, AnimatedModelDrawsEachFrameWhereItLies ) {
+	PutGameFile( "scripts/models.shader",
+		"models/green\n{\nnopicmip\ncull none\n{\nmap $whiteimage\nrgbgen entity\n}\n}\n" );
+	const std::vector<uint8_t> bytes = SlidingSquare();
+	PutGameFile( "models/square.md3", std::string( bytes.begin(), bytes.end() ) );
+	ASSERT_EQ( StartVideo(), 0 );
+	ASSERT_TRUE( glConfig.ext.vertex_buffer_object );
+	model_t *mod = R_RegisterModel( "models/square.md3" );
+	ASSERT_NE( mod, nullptr );
+	shader_s *green = R_RegisterShader( "models/green" );
+	ASSERT_NE( green, nullptr );
+	ASSERT_TRUE( green->features & MF_STATIC_MESH ) << "frame 0 may come from the buffer";
+	ASSERT_NE( static_cast<aliasmodel_t *>( mod->extradata )->meshes[0].vbo, nullptr );
+
+	// at distance 100 the half window is 100 units wide: 20 units are 25.6 pixels
+	const int cx = kWidth / 2, cy = kHeight / 2;
+	const struct {
+		int frame, oldframe;
+		float backlerp;
+		int greenX, blackX[2];
+	} cases[] = {
+		{ 0, 0, 0, cx - 13, { cx + 13, cx - 40 } },  // drawn from the mesh's static buffer
+		{ 1, 1, 0, cx + 13, { cx - 13, cx + 40 } },
+		{ 1, 0, 0.5f, cx, { cx - 20, cx + 20 } },     // halfway: 10 units either side
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( testing::Message() << c.frame << "/" << c.oldframe );
+		R_BeginFrame( 0, 1 );
+		R_ClearScene();
+		entity_t e{};
+		e.model = mod;
+		e.scale = 1;
+		e.frame = c.frame;
+		e.oldframe = c.oldframe;
+		e.backlerp = c.backlerp;
+		e.customShader = green;
+		Vector4Set( e.shaderRGBA, 0, 255, 0, 255 );
+		VectorSet( e.origin, 100, 0, 0 );
+		VectorSet( e.axis[0], 1, 0, 0 );
+		VectorSet( e.axis[1], 0, 1, 0 );
+		VectorSet( e.axis[2], 0, 0, 1 );
+		R_AddEntityToScene( &e );
+		refdef_t rd = View();
+		R_RenderScene( &rd );
+		EXPECT_TRUE( ColourNear( ReadPixel( c.greenX, cy ), 0, 1, 0 ) );
+		for( int x : c.blackX )
+			EXPECT_TRUE( ColourNear( ReadPixel( x, cy ), 0, 0, 0 ) ) << x;
+		R_EndFrame();
+	}
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+TEST_F( RefSceneGL, AModelIsLitByADynamicLightInFrontOfIt ) {
+	PutGameFile( "scripts/models.shader",
+		"models/lit\n{\nnopicmip\ncull none\n{\nmap $whiteimage\nrgbgen lightingDiffuse\n}\n}\n" );
+	const std::vector<uint8_t> bytes = SlidingSquare( 64, 128 );  // facing the view, along -x
+	PutGameFile( "models/square.md3", std::string( bytes.begin(), bytes.end() ) );
+	ASSERT_EQ( StartVideo(), 0 );
+	model_t *mod = R_RegisterModel( "models/square.md3" );
+	ASSERT_NE( mod, nullptr );
+	shader_s *lit = R_RegisterShader( "models/lit" );
+	ASSERT_NE( lit, nullptr );
+	for( const bool light : { false, true } ) {
+		SCOPED_TRACE( light ? "with the light" : "in the dark" );
+		R_BeginFrame( 0, 1 );
+		R_ClearScene();
+		entity_t e{};
+		e.model = mod;
+		e.scale = 1;
+		e.customShader = lit;
+		Vector4Set( e.shaderRGBA, 255, 255, 255, 255 );
+		VectorSet( e.origin, 100, -10, 0 );
+		VectorCopy( e.origin, e.lightingOrigin );
+		VectorSet( e.axis[0], 1, 0, 0 );
+		VectorSet( e.axis[1], 0, 1, 0 );
+		VectorSet( e.axis[2], 0, 0, 1 );
+		R_AddEntityToScene( &e );
+		const vec3_t at = { 80, 0, 0 };
+		if( light )
+			R_AddLightToScene( at, 200, 1, 0, 0, nullptr );
+		refdef_t rd = View();
+		R_RenderScene( &rd );
+		const RefPixel p = ReadPixel( kWidth / 2, kHeight / 2 );
+		if( light ) {
+			EXPECT_GT( p.r, 100 ) << "red light";
+			EXPECT_LT( p.g, 30 );
+		} else {
+			EXPECT_LT( p.r, 30 ) << "no world light and no dynamic light";
+		}
+		R_EndFrame();
+	}
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
 }
 

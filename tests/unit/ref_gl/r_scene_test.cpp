@@ -122,27 +122,7 @@ TEST_F( RefSceneLists, CustomColours ) {
 }
 
 // A view looking along +x from the origin, 90 degrees each way, in a 200 x 100 window.
-class RefView : public RefScene {
-protected:
-	refdef_t View( int flags = SCENEFLAG_NOWORLDMODEL ) {
-		refdef_t rd{};
-		rd.width = 200;
-		rd.height = 100;
-		rd.fov_x = rd.fov_y = 90;
-		VectorSet( rd.viewaxis[0], 1, 0, 0 );
-		VectorSet( rd.viewaxis[1], 0, 1, 0 );
-		VectorSet( rd.viewaxis[2], 0, 0, 1 );
-		rd.rdflags = flags;
-		return rd;
-	}
-	void SetUpView( const refdef_t &rd ) {
-		ri.refdef = rd;
-		ri.clipFlags = 15;
-		R_SetupFrame();
-		R_SetupViewMatrices();
-		R_SetupFrustum();
-	}
-};
+class RefView : public RefScene {};
 
 TEST_F( RefView, ProjectionAndModelviewTables ) {
 	refdef_t rd = View();

@@ -131,8 +131,9 @@ TEST_F( RefScreenshot, NamesAviFramesByNumberAndReadsTheView ) {
 	R_StopAviDemo();
 }
 
-TEST_F( RefScreenshot, EnvironmentShotsAreNotBuiltYet ) {
-	EXPECT_EQ( Run( "envshot sky 300\n" ), "envshot: not built yet\n" );
+TEST_F( RefScreenshot, EnvironmentShotWithoutAWorldDoesNothing ) {
+	EXPECT_EQ( Run( "envshot sky 300\n" ), "" );
+	EXPECT_TRUE( Written( "env/sky_px.tga" ).empty() );
 }
 
 }  // namespace

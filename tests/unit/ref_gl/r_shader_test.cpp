@@ -319,8 +319,8 @@ TEST_F( RefShaderRegistry, ListAndDumpCommands ) {
 	R_RegisterShader( "dump/me" );
 	const std::string list = Run( "shaderlist\n" );
 	EXPECT_NE( list.find( "  1  6: dump/me\n" ), std::string::npos ) << list;
-	EXPECT_NE( list.find( "4 shaders total\n" ), std::string::npos )
-		<< "with the outline, occlusion and planar-shadow shaders";
+	EXPECT_NE( list.find( "5 shaders total\n" ), std::string::npos )
+		<< "with the outline, occlusion, corona and planar-shadow shaders";
 
 	const std::string dump = Run( "shaderdump dump/me\n" );
 	EXPECT_NE( dump.find( "Found in test.shader:\n\n" ), std::string::npos ) << dump;

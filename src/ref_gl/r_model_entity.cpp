@@ -1,0 +1,72 @@
+// Model entities by model type: the view pipeline categorises, culls and adds them through here,
+// and the draw list hands its model-kind buffers back the same way.
+#include "ref_gl/r_model_alias.h"
+#include "ref_gl/r_model_entity.h"
+
+bool R_ModelEntityOcclusionTested( const entity_t *e ) {
+	return glConfig.ext.occlusion_query && r_occlusion_queries->integer && r_drawentities->integer &&
+		!( ri.params & PASS_SECONDARY_MASK ) && r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL ) &&
+		( r_occlusion_queries->integer != 2 || r_shadows->integer == 3 ) &&
+		( e->renderfx & ( ENTFX_OCCLUSIONTEST | ENTFX_WEAPONMODEL ) ) == ENTFX_OCCLUSIONTEST;
+}
+
+void R_CategorizeModelEntity( entity_t *e ) {
+	switch( e->model->type ) {
+		case MODTYPE_ALIAS:
+		case MODTYPE_SKELETAL:
+			if( !( e->renderfx & ( ENTFX_NOSHADOW | ENTFX_PLANARSHADOW ) ) )
+				R_AddShadowCaster( e );
+			break;
+		case MODTYPE_BRUSH:
+			if( r_numbmodelentities < MAX_CATEGORY_ENTITIES )
+				r_bmodelentities[r_numbmodelentities++] = e;
+			break;
+		default:
+			Com_Error( ERR_DROP, "%s: bad modeltype", e->model->name );
+	}
+}
+
+bool R_CullModelEntity( entity_t *e ) {
+	switch( e->model->type ) {
+		case MODTYPE_BRUSH:
+			return R_CullBrushModel( e );
+		case MODTYPE_ALIAS:
+			return R_CullAliasModel( e );
+		case MODTYPE_SKELETAL:
+			return R_CullSkeletalModel( e );
+		default:
+			return true;
+	}
+}
+
+void R_AddModelEntityToList( entity_t *e ) {
+	switch( e->model->type ) {
+		case MODTYPE_ALIAS:
+			R_AddAliasModelToList( e );
+			break;
+		case MODTYPE_SKELETAL:
+			R_AddSkeletalModelToList( e );
+			break;
+		default:
+			break;
+	}
+}
+
+int R_DrawModelMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
+	const meshbuffer_t *b = &buffers[recs[i].index];
+	const model_t *mod = r_entities[MB_EntityNum( b->sortkey )].model;
+	switch( mod ? mod->type : MODTYPE_FREE ) {
+		case MODTYPE_ALIAS:
+			R_DrawAliasModel( b );
+			return i + 1;
+		case MODTYPE_SKELETAL:
+			R_DrawSkeletalModel( b );
+			return i + 1;
+		case MODTYPE_BRUSH:
+			return R_DrawBrushMeshBuffers( recs, buffers, i, count );
+		default:
+			// categorising refuses every other type, so nothing else can be in the list
+			Com_Error( ERR_DROP, "R_DrawModelMeshBuffers: %s: bad modeltype", mod ? mod->name : "no model" );
+	}
+	return i + 1;
+}

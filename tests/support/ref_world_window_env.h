@@ -1,0 +1,52 @@
+// The shipped map registered for drawing in a window, with its collision map's visibility rows,
+// for the world's tests and benchmarks under a display.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "qcommon/collision.h"
+#include "ref_gl/r_model.h"
+#include "ref_gl/r_scene.h"
+#include "support/ref_window_env.h"
+#include "support/ref_world_view.h"
+
+class RefWorldWindow : public RefWindow {
+protected:
+	static std::string ShippedFile( const char *name ) {
+		std::ifstream in( std::string( ARDVEX_SOURCE_DIR "/basezvr/" ) + name, std::ios::binary );
+		return std::string( std::istreambuf_iterator<char>( in ), std::istreambuf_iterator<char>() );
+	}
+
+	// Starts the renderer at the size given and registers maps/halls.bsp as the world.
+	void StartShippedWorld( int width = kWidth, int height = kHeight ) {
+		PutGameFile( "maps/halls.bsp", ShippedFile( "maps/halls.bsp" ) );
+		PutGameFile( "scripts/ardvex.shader", ShippedFile( "scripts/ardvex.shader" ) );
+		ASSERT_EQ( StartVideo( width, height ), 0 );
+		CM_Init();
+		cms_ = CM_New( nullptr );
+		unsigned checksum;
+		CM_LoadMap( cms_, "maps/halls.bsp", true, &checksum );
+		R_BeginRegistration();
+		R_RegisterWorldModel( "maps/halls.bsp", reinterpret_cast<const dvis_t *>( CM_PVSData( cms_ ) ) );
+		R_EndRegistration();
+		ASSERT_NE( r_worldmodel, nullptr );
+	}
+	void TearDown() override {
+		StopVideo();
+		if( cms_ ) {
+			CM_Free( cms_ );
+			CM_Shutdown();
+			cms_ = nullptr;
+		}
+		RefWindow::TearDown();
+	}
+
+	static refdef_t ViewFrom( const vec3_t origin, const vec3_t forward, const vec3_t left, int width = kWidth,
+		int height = kHeight ) {
+		return testsupport::WorldViewFrom( origin, forward, left, width, height );
+	}
+
+	cmodel_state_t *cms_ = nullptr;
+};

@@ -1,0 +1,314 @@
+// The world walk over the recording GL: leaf marking through visibility and areas, the walk into
+// the draw list with its culls and vertex-buffer merging, the visible-set walks of boxes, the
+// surface query keys, and a map whose clusters the collision map's rows do not cover.
+#include "qcommon/collision.h"
+#include "ref_gl/r_model.h"
+#include "ref_gl/r_public.h"
+#include "support/map_writer.h"
+#include "support/ref_fake_env.h"
+#include "support/ref_world_view.h"
+
+#include <vector>
+
+namespace {
+
+class WorldWalk : public RefFakeGL {
+protected:
+	void SetUp() override {
+		RefFakeGL::SetUp();
+		StartFull();
+		const std::vector<uint8_t> map = mapwriter::WriteMap( mapwriter::ShippedMap() );
+		PutGameFile( "maps/halls.bsp", std::string( map.begin(), map.end() ) );
+		CM_Init();
+		cms_ = CM_New( nullptr );
+		unsigned checksum;
+		CM_LoadMap( cms_, "maps/halls.bsp", true, &checksum );
+		R_BeginRegistration();
+		R_RegisterWorldModel( "maps/halls.bsp", Vis() );
+		R_EndRegistration();
+		ASSERT_NE( r_worldbrushmodel, nullptr );
+	}
+	void TearDown() override {
+		if( cms_ ) {
+			CM_Free( cms_ );
+			CM_Shutdown();
+		}
+		RefFakeGL::TearDown();
+	}
+	const dvis_t *Vis() const { return reinterpret_cast<const dvis_t *>( CM_PVSData( cms_ ) ); }
+
+	// In the west hall looking east, or in the east hall looking west.
+	static refdef_t West() {
+		const vec3_t origin = { -300, 0, 64 }, forward = { 1, 0, 0 }, left = { 0, 1, 0 };
+		return testsupport::WorldViewFrom( origin, forward, left, 640, 480 );
+	}
+	static refdef_t East() {
+		const vec3_t origin = { 300, 0, 64 }, forward = { -1, 0, 0 }, left = { 0, -1, 0 };
+		return testsupport::WorldViewFrom( origin, forward, left, 640, 480 );
+	}
+
+	// Marks and walks one view; the numbers of the visible leaves by hall (x below or above 0).
+	struct Marked {
+		int west = 0, east = 0;
+	};
+	static Marked MarkAndWalk( const refdef_t &rd, unsigned int params = 0 ) {
+		testsupport::SetUpWorldView( rd, params );
+		R_MarkLeaves();
+		R_DrawWorld();
+		Marked m;
+		for( bspleaf_t **l = r_worldbrushmodel->visleafs; *l; l++ )
+			if( ( *l )->pvsframe == r_pvsframecount )
+				( ( *l )->mins[0] + ( *l )->maxs[0] < 0 ? m.west : m.east )++;
+		return m;
+	}
+
+	cmodel_state_t *cms_ = nullptr;
+};
+
+TEST_F( WorldWalk, LeavesAreMarkedThroughVisibilityAreasAndNovis ) {
+	// the door's area portal: the west hall's cluster sees only its own hall
+	Marked west = MarkAndWalk( West() );
+	EXPECT_GT( west.west, 0 );
+	EXPECT_EQ( west.east, 0 );
+	Marked east = MarkAndWalk( East() );
+	EXPECT_EQ( east.west, 0 );
+	EXPECT_GT( east.east, 0 );
+
+	// r_novis marks everything
+	Marked all = MarkAndWalk( West(), PASS_NOVIS );
+	EXPECT_GT( all.east, 0 );
+	EXPECT_GT( all.west, 0 );
+
+	// unchanged cluster and area bits: no new marking; the novis view before forces one now
+	MarkAndWalk( West() );
+	const int stamp = r_pvsframecount;
+	refdef_t same = West();
+	same.rdflags |= SCENEFLAG_AREASUNCHANGED;
+	MarkAndWalk( same );
+	EXPECT_EQ( r_pvsframecount, stamp );
+	MarkAndWalk( same, PASS_NOVIS );
+	EXPECT_EQ( r_pvsframecount, stamp + 1 );
+
+	// area bits without the view's own area hide its hall too
+	uint8_t areabits[2] = { 0, 0 };
+	refdef_t closed = West();
+	closed.areabits = areabits;
+	Marked none = MarkAndWalk( closed );
+	EXPECT_EQ( none.west + none.east, 0 );
+	EXPECT_EQ( c_brush_polys, 0 );
+}
+
+TEST_F( WorldWalk, TheWalkFillsTheSurfaceTableAndMergesVertexBufferRuns ) {
+	MarkAndWalk( West() );
+	ASSERT_GT( c_brush_polys, 0 );
+	ASSERT_GT( c_world_leafs, 0 );
+	const brushmodel_t *b = r_worldbrushmodel;
+	int drawn = 0;
+	for( int i = 0; i < b->numsurfaces; i++ ) {
+		const surface_t *s = &b->surfaces[i];
+		const meshbuffer_t *mb = r_worldlist.surfmbuffers[i];
+		// (the first surface of a vertex buffer's run holds the run's buffer even when not seen)
+		if( !mb || s->visframe != r_framecount )
+			continue;
+		drawn++;
+		if( !s->vbo ) {
+			EXPECT_EQ( mb->infokey, i + 1 );
+			continue;
+		}
+		// the buffer's range covers the surface inside its vertex buffer
+		EXPECT_EQ( mb->vboIndex, s->vbo->index );
+		EXPECT_LE( mb->firstVBOVert, (uint32_t)s->firstVboVert );
+		EXPECT_GE( mb->firstVBOVert + mb->numVerts, (uint32_t)( s->firstVboVert + s->numVerts ) );
+		EXPECT_LE( mb->firstVBOElem, (uint32_t)s->firstVboElem );
+		EXPECT_GE( mb->firstVBOElem + mb->numElems, (uint32_t)( s->firstVboElem + s->numElems ) );
+	}
+	EXPECT_EQ( drawn, c_brush_polys );
+	// every wall of the hall shares one vertex buffer, so one mesh buffer draws them all
+	EXPECT_LT( r_worldlist.num_opaque_meshes, c_brush_polys );
+	EXPECT_EQ( r_worldlist.num_opaque_meshes, c_world_vbos );
+
+	// r_drawworld 2: every world surface with the occlusion shader
+	Cvar_ForceSet( "r_drawworld", "2" );
+	MarkAndWalk( West() );
+	Cvar_ForceSet( "r_drawworld", "1" );
+	ASSERT_NE( R_OcclusionShader(), nullptr );
+	ASSERT_GT( r_worldlist.num_opaque_meshes + r_worldlist.num_translucent_meshes, 0 );
+	for( int i = 0; i < r_worldlist.num_opaque_meshes; i++ )
+		EXPECT_EQ( r_worldlist.meshbuffer_opaque[i].shaderkey, (uint32_t)R_OcclusionShader()->sortkey );
+	for( int i = 0; i < r_worldlist.num_translucent_meshes; i++ )
+		EXPECT_EQ( r_worldlist.meshbuffer_translucent[i].shaderkey, (uint32_t)R_OcclusionShader()->sortkey );
+}
+
+TEST_F( WorldWalk, FacePlaneCullDropsFacesSeenFromBehind ) {
+	MarkAndWalk( West() );
+	const int all = c_brush_polys;
+	MarkAndWalk( West(), PASS_FACEPLANECULL );
+	EXPECT_GT( c_brush_polys, 0 );
+	EXPECT_LT( c_brush_polys, all );
+	// what is kept faces the eye
+	const brushmodel_t *b = r_worldbrushmodel;
+	for( int i = 0; i < b->numsurfaces; i++ ) {
+		const surface_t *s = &b->surfaces[i];
+		if( !r_worldlist.surfmbuffers[i] || s->visframe != r_framecount || s->facetype != FACETYPE_PLANAR ||
+			!( s->shader->flags & SHADER_CULL_FRONT ) )
+			continue;
+		EXPECT_GT( DotProduct( ri.viewOrigin, s->plane->normal ) - s->plane->dist, 0 ) << i;
+	}
+}
+
+TEST_F( WorldWalk, ABrushEntityAddsItsSurfacesUnderItsOwnNumber ) {
+	MarkAndWalk( West() );
+	model_t *door = R_RegisterModel( "*1" );
+	ASSERT_NE( door, nullptr );
+	entity_t e{};
+	e.rtype = ENTKIND_MODEL;
+	e.model = door;
+	e.scale = 1;
+	VectorSet( e.origin, -200, 0, 0 );
+	for( int i = 0; i < 3; i++ )
+		e.axis[i][i] = 1;
+	R_AddEntityToScene( &e );
+	entity_t *added = &r_entities[r_numEntities - 1];
+	const int before = r_worldlist.num_opaque_meshes;
+	ri.currententity = added;
+	ri.currentmodel = door;
+	EXPECT_FALSE( R_CullBrushModel( added ) );
+	R_AddBrushModelToList( added );
+	ASSERT_GT( r_worldlist.num_opaque_meshes, before );
+	for( int i = before; i < r_worldlist.num_opaque_meshes; i++ )
+		EXPECT_EQ( MB_EntityNum( r_worldlist.meshbuffer_opaque[i].sortkey ), r_numEntities - 1 );
+
+	// behind the eye it is culled, as a box and, turned, as a sphere
+	VectorSet( added->origin, -600, 0, 0 );
+	EXPECT_TRUE( R_CullBrushModel( added ) );
+	VectorSet( added->axis[0], 0, 1, 0 );
+	VectorSet( added->axis[1], -1, 0, 0 );
+	EXPECT_TRUE( R_CullBrushModel( added ) );
+	VectorSet( added->origin, -200, 0, 0 );
+	EXPECT_FALSE( R_CullBrushModel( added ) );
+}
+
+TEST_F( WorldWalk, BoxesAndSpheresOutsideTheVisibleSetAreCulled ) {
+	MarkAndWalk( West() );
+	const vec3_t wmins = { -300, -50, 16 }, wmaxs = { -280, -30, 40 };
+	const vec3_t emins = { 280, 30, 16 }, emaxs = { 300, 50, 40 };
+	const vec3_t wcentre = { -290, -40, 28 }, ecentre = { 290, 40, 28 };
+	EXPECT_FALSE( R_WorldVisCullBox( wmins, wmaxs ) );
+	EXPECT_TRUE( R_WorldVisCullBox( emins, emaxs ) );
+	EXPECT_FALSE( R_WorldVisCullSphere( wcentre, 16 ) );
+	EXPECT_TRUE( R_WorldVisCullSphere( ecentre, 16 ) );
+	// a sphere reaching across the doorway touches the west hall
+	const vec3_t door = { 40, 0, 64 };
+	EXPECT_FALSE( R_WorldVisCullSphere( door, 80 ) );
+}
+
+// A chain of nodes that all straddle the box, each with an unmarked leaf in front: the walk
+// pushes one front child per node; when the pending stack overflows the box is kept.
+TEST_F( WorldWalk, ABoxWhoseWalkFilledItsStackIsKept ) {
+	struct Case { int nodes; bool culled; };
+	for( const Case c : { Case{ 100, true }, Case{ 2048, true }, Case{ 2049, false }, Case{ 3000, false } } ) {
+		SCOPED_TRACE( c.nodes );
+		std::vector<bspnode_t> nodes( (size_t)c.nodes );
+		std::vector<bspleaf_t> leafs( (size_t)c.nodes + 1 );
+		plane_t plane{};
+		plane.normal[0] = 1;
+		plane.type = PLANE_X;
+		for( int i = 0; i < c.nodes; i++ ) {
+			nodes[i].plane = &plane;
+			nodes[i].pvsframe = r_pvsframecount;
+			leafs[i].pvsframe = r_pvsframecount - 1;
+			nodes[i].children[0] = reinterpret_cast<bspnode_t *>( &leafs[i] );
+			nodes[i].children[1] = i + 1 < c.nodes ? &nodes[i + 1] : reinterpret_cast<bspnode_t *>( &leafs[c.nodes] );
+		}
+		leafs[c.nodes].pvsframe = r_pvsframecount - 1;
+		brushmodel_t *world = r_worldbrushmodel;
+		bspnode_t *saved = world->nodes;
+		world->nodes = nodes.data();
+		const vec3_t mins = { -10, -10, -10 }, maxs = { 10, 10, 10 };
+		EXPECT_EQ( R_WorldVisCullBox( mins, maxs ), c.culled );
+		world->nodes = saved;
+	}
+}
+
+TEST_F( WorldWalk, SurfaceQueryKeysHold480WorldSurfaces ) {
+	R_ClearSurfOcclusionQueryKeys();
+	const brushmodel_t *b = r_worldbrushmodel;
+	ASSERT_GE( b->numsurfaces, 2 );
+	EXPECT_EQ( R_SurfOcclusionQueryKey( r_worldent, &b->surfaces[1] ), 0 );
+	EXPECT_EQ( R_SurfOcclusionQueryKey( r_worldent, &b->surfaces[0] ), 1 );
+	EXPECT_EQ( R_SurfOcclusionQueryKey( r_worldent, &b->surfaces[1] ), 0 );
+	EXPECT_EQ( R_SurfOcclusionQueryKey( &r_entities[1], &b->surfaces[0] ), -1 );
+	// slots are taken by surface number; fill the rest with numbers past the map's (no surface is read)
+	for( int i = 2; i < MAX_SURF_QUERIES; i++ )
+		EXPECT_EQ( R_SurfOcclusionQueryKey( r_worldent, &b->surfaces[0] + 1000 + i ), i );
+	EXPECT_EQ( R_SurfOcclusionQueryKey( r_worldent, &b->surfaces[0] + 5000 ), -1 );
+	EXPECT_EQ( R_SurfOcclusionQueryKey( r_worldent, &b->surfaces[0] ), 1 );
+	R_ClearSurfOcclusionQueryKeys();
+}
+
+TEST_F( WorldWalk, AMapWithClustersPastTheCollisionRowsIsRefused ) {
+	// rows for one cluster only, while the map's leaves name more
+	struct {
+		dvis_t head;
+		uint8_t row[1];
+	} small = { { 1, 1 }, { 1 } };
+	const std::vector<uint8_t> map = mapwriter::WriteMap( mapwriter::ShippedMap() );
+	PutGameFile( "maps/other.bsp", std::string( map.begin(), map.end() ) );
+	std::string message;
+	try {
+		R_BeginRegistration();
+		R_RegisterWorldModel( "maps/other.bsp", &small.head );
+	} catch( const ComDropError &e ) {
+		message = e.what();
+	}
+	EXPECT_NE( message.find( "R_RegisterWorldModel: leaf" ), std::string::npos ) << message;
+	EXPECT_NE( message.find( "maps/other.bsp" ), std::string::npos ) << message;
+	EXPECT_EQ( r_worldmodel, nullptr );
+	// the slot was freed: with the right rows it loads again
+	R_RegisterWorldModel( "maps/other.bsp", Vis() );
+	EXPECT_NE( r_worldmodel, nullptr );
+	R_EndRegistration();
+}
+
+TEST_F( WorldWalk, FogVolumesHoldTheEyeAndSpheresThatReachThem ) {
+	mapwriter::MapSpec spec = mapwriter::DrawableRoomMap( "RBSP", 1 );
+	spec.shaders.push_back( { "fogs/pool" } );
+	// a water cube around the origin, seen through its top (side 4 of the writer's +x, -x, +y, -y,
+	// +z, -z); centred so that the fog box reads the same whichever way the axial sides are listed
+	spec.brushes.push_back( { { -32, -32, -32 }, { 32, 32, 32 }, 1 } );
+	spec.fogs.push_back( { "fogs/pool", (int)spec.brushes.size() - 1, 4 } );
+	PutGameFile( "scripts/fog.shader", "fogs/pool\n{\nfogparms ( 0.2 0.3 0.4 ) 256\n}\n" );
+	const std::vector<uint8_t> map = mapwriter::WriteMap( spec );
+	PutGameFile( "maps/fogged.bsp", std::string( map.begin(), map.end() ) );
+	R_BeginRegistration();
+	R_RegisterWorldModel( "maps/fogged.bsp", nullptr );
+	R_EndRegistration();
+	const brushmodel_t *b = r_worldbrushmodel;
+	ASSERT_EQ( b->numfogs, 1 );
+	fog_t *fog = &b->fogs[0];
+	ASSERT_NE( fog->visibleplane, nullptr );
+	ASSERT_EQ( fog->visibleplane->normal[2], 1 );
+	EXPECT_EQ( R_FogNum( fog ), 0 );
+
+	struct Case { vec3_t eye; bool inFog; float distance; };
+	const Case cases[] = {
+		{ { 0, 0, 16 }, true, -16 },     // under the surface, inside the box
+		{ { 0, 0, 64 }, false, 32 },     // above the surface
+		{ { -300, 0, 16 }, false, -16 }, // below its plane but outside the box
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.eye[0] + c.eye[2] );
+		const vec3_t forward = { 1, 0, 0 }, left = { 0, 1, 0 };
+		testsupport::SetUpWorldView( testsupport::WorldViewFrom( c.eye, forward, left, 640, 480 ) );
+		R_CalcDistancesToFogVolumes();
+		EXPECT_EQ( ri.fog_eye, c.inFog ? fog : nullptr );
+		EXPECT_FLOAT_EQ( ri.fog_dist_to_eye[0], c.distance );
+	}
+
+	// a sphere whose box overlaps the pool's is in its fog; one that only touches it is not
+	const vec3_t near = { 0, 0, 40 }, touching = { 0, 0, 42 };
+	EXPECT_EQ( R_WorldFogForSphere( near, 10 ), fog );
+	EXPECT_EQ( R_WorldFogForSphere( touching, 10 ), nullptr );
+}
+
+} // namespace

@@ -151,6 +151,16 @@ bool R_EntityInShadowGroup( int entnum ) {
 	return g && entnum >= 0 && entnum < MAX_ENTITIES && ( r_entShadowBits[entnum] & g->bit );
 }
 
+uint32_t R_ShadowGroupBit( void ) {
+	const shadowgroup_t *g = (const shadowgroup_t *)ri.shadowGroup;
+	return g && ( ri.params & PASS_SHADOWMAP ) ? g->bit : 0;
+}
+
+const uint8_t *R_ShadowGroupVis( void ) {
+	const shadowgroup_t *g = (const shadowgroup_t *)ri.shadowGroup;
+	return g && ( ri.params & PASS_SHADOWMAP ) ? g->vis : nullptr;
+}
+
 bool R_ShadowGroupDoneByEnclosingView( void ) {
 	const shadowgroup_t *g = (const shadowgroup_t *)ri.shadowGroup;
 	return !g || ( prevRI.shadowBits & g->bit );
@@ -260,6 +270,8 @@ static void R_DrawShadowmap( int num, refdef_t *rd, int width, int height ) {
 	memcpy( ri.viewport, rect, sizeof( rect ) );
 	memcpy( ri.scissor, rect, sizeof( rect ) );
 	R_SetupShadowmapView( g, rd );
+	// the world walk grows this box by the receivers it marks
+	ClearBounds( ri.visMins, ri.visMaxs );
 
 	R_RenderView( rd );
 	if( image->fbo )

@@ -819,6 +819,8 @@ void Mod_LoadNodes() {
 		Com_Error( ERR_DROP, "Mod_LoadNodes: no nodes in %s", loadmodel->name );
 	bspnode_t *out = Mod_Array<bspnode_t>( count );
 	memset( out, 0, sizeof( bspnode_t ) * count );
+	// A node named by two parents would make the tree a graph whose walks grow exponentially.
+	std::vector<bool> named( (size_t)count, false );
 	for( int i = 0; i < count; i++, in += 36 ) {
 		bspnode_t *node = &out[i];
 		const int planenum = Mod_Int( in );
@@ -829,8 +831,9 @@ void Mod_LoadNodes() {
 			const int child = Mod_Int( in + 4 + 4 * c );
 			// Children point forward, so the tree has no cycles and every walk ends.
 			if( child >= 0 ) {
-				if( child <= i || child >= count )
+				if( child <= i || child >= count || named[child] )
 					Com_Error( ERR_DROP, "Mod_LoadNodes: bad child in node %i of %s", i, loadmodel->name );
+				named[child] = true;
 				node->children[c] = &out[child];
 			} else {
 				const int64_t leaf = -1 - (int64_t)child;

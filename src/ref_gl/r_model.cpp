@@ -418,3 +418,12 @@ void R_ModelBounds( const model_t *model, vec3_t mins, vec3_t maxs ) {
 	VectorCopy( model->mins, mins );
 	VectorCopy( model->maxs, maxs );
 }
+
+void R_ModelFrameBounds( const model_t *model, int frame, vec3_t mins, vec3_t maxs ) {
+	if( !model )
+		return;
+	if( model->type == MODTYPE_ALIAS )
+		R_AliasModelFrameBounds( model, frame, mins, maxs );
+	else if( model->type == MODTYPE_SKELETAL )
+		R_SkeletalModelFrameBounds( model, frame, mins, maxs );
+}

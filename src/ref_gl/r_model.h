@@ -191,6 +191,9 @@ void Mod_TouchBrushModel( model_t *model );
 void R_InitMapConfig( const char *model );
 void R_FinishMapConfig( const model_t *mod );
 void R_ModelBounds( const model_t *model, vec3_t mins, vec3_t maxs );
+// The stored bounds of one frame of a vertex-animated or skeletal model, as its drawing code keeps
+// them; nothing is written for a null or brush model.
+void R_ModelFrameBounds( const model_t *model, int frame, vec3_t mins, vec3_t maxs );
 // The model's pool; every allocation of a model comes from it.
 void *Mod_Malloc( model_t *mod, size_t size );
 

@@ -151,16 +151,6 @@ bool R_EntityInShadowGroup( int entnum ) {
 	return g && entnum >= 0 && entnum < MAX_ENTITIES && ( r_entShadowBits[entnum] & g->bit );
 }
 
-uint32_t R_ShadowGroupBit( void ) {
-	const shadowgroup_t *g = (const shadowgroup_t *)ri.shadowGroup;
-	return g && ( ri.params & PASS_SHADOWMAP ) ? g->bit : 0;
-}
-
-const uint8_t *R_ShadowGroupVis( void ) {
-	const shadowgroup_t *g = (const shadowgroup_t *)ri.shadowGroup;
-	return g && ( ri.params & PASS_SHADOWMAP ) ? g->vis : nullptr;
-}
-
 bool R_ShadowGroupDoneByEnclosingView( void ) {
 	const shadowgroup_t *g = (const shadowgroup_t *)ri.shadowGroup;
 	return !g || ( prevRI.shadowBits & g->bit );

@@ -5,6 +5,8 @@
 #include "ref_gl/r_scene.h"
 #include "gameshared/q_collision.h"
 
+#include <vector>
+
 static vec3_t modelorg;
 static vec3_t modelmins, modelmaxs;
 static int r_surfQueryKeys[MAX_SURF_QUERIES];
@@ -316,41 +318,33 @@ static uint32_t R_AllLightBits( int numLights ) {
 	return numLights >= 32 ? 0xFFFFFFFFu : ( 1u << numLights ) - 1;
 }
 
-void R_RecursiveWorldNode( bspnode_t *node, unsigned int clipflags, uint32_t dlightbits ) {
-	for( ;; ) {
-		if( node->pvsframe != r_pvsframecount )
-			return;
-		for( int i = 0; i < 6; i++ ) {
-			const unsigned int bit = 1u << i;
-			if( !( clipflags & bit ) )
-				continue;
-			const int side = BoxOnPlaneSide( node->mins, node->maxs, &ri.frustum[i] );
-			if( side == 2 )
-				return;
-			if( side == 1 )
-				clipflags &= ~bit;
-		}
-		if( !node->plane )
-			break;
+// The walk keeps its pending back sides on a stack of its own: a map's tree may be as deep as it
+// has nodes, more than the call stack would hold. The order is the recursive one, front first.
+namespace {
+struct WalkFrame {
+	bspnode_t *node;
+	unsigned int clipflags;
+	uint32_t dlightbits;
+};
+} // namespace
 
-		uint32_t frontbits = dlightbits, backbits = 0;
-		for( int n = 0; n < r_numDlights && n < MAX_DLIGHTS; n++ ) {
-			const uint32_t bit = 1u << n;
-			if( !( dlightbits & bit ) )
-				continue;
-			const dlight_t *light = &r_dlights[n];
-			const float d = R_PlaneDiff( light->origin, node->plane );
-			if( d < -light->intensity )
-				frontbits &= ~bit;
-			if( d < light->intensity )
-				backbits |= bit;
-		}
-		R_RecursiveWorldNode( node->children[0], clipflags, frontbits );
-		node = node->children[1];
-		dlightbits = backbits;
+// True when the box lies wholly behind one of the frustum planes the clip flags still ask for;
+// the planes it lies wholly in front of leave the flags.
+static bool R_CullByFrustumPlanes( const vec3_t mins, const vec3_t maxs, unsigned int *clipflags ) {
+	for( int i = 0; i < 6; i++ ) {
+		const unsigned int bit = 1u << i;
+		if( !( *clipflags & bit ) )
+			continue;
+		const int side = BoxOnPlaneSide( mins, maxs, &ri.frustum[i] );
+		if( side == 2 )
+			return true;
+		if( side == 1 )
+			*clipflags &= ~bit;
 	}
+	return false;
+}
 
-	bspleaf_t *leaf = reinterpret_cast<bspleaf_t *>( node );
+static void R_WorldLeaf( bspleaf_t *leaf, unsigned int clipflags, uint32_t dlightbits ) {
 	leaf->visframe = r_framecount;
 	for( int i = 0; i < 3; i++ ) {
 		ri.visMins[i] = std::min( ri.visMins[i], leaf->mins[i] );
@@ -359,6 +353,45 @@ void R_RecursiveWorldNode( bspnode_t *node, unsigned int clipflags, uint32_t dli
 	if( leaf->visSurfaces )
 		R_MarkLeafSurfaces( leaf->visSurfaces, clipflags, dlightbits );
 	c_world_leafs++;
+}
+
+void R_RecursiveWorldNode( bspnode_t *root, unsigned int rootclipflags, uint32_t rootdlightbits ) {
+	std::vector<WalkFrame> stack;  // each walk its own: nothing it calls may walk again and share it
+	stack.reserve( 64 );
+	stack.push_back( { root, rootclipflags, rootdlightbits } );
+	while( !stack.empty() ) {
+		WalkFrame f = stack.back();
+		stack.pop_back();
+		bspnode_t *node = f.node;
+		unsigned int clipflags = f.clipflags;
+		uint32_t dlightbits = f.dlightbits;
+		for( ;; ) {
+			if( node->pvsframe != r_pvsframecount )
+				break;
+			if( R_CullByFrustumPlanes( node->mins, node->maxs, &clipflags ) )
+				break;
+			if( !node->plane ) {
+				R_WorldLeaf( reinterpret_cast<bspleaf_t *>( node ), clipflags, dlightbits );
+				break;
+			}
+
+			uint32_t frontbits = dlightbits, backbits = 0;
+			for( int n = 0; n < r_numDlights && n < MAX_DLIGHTS; n++ ) {
+				const uint32_t bit = 1u << n;
+				if( !( dlightbits & bit ) )
+					continue;
+				const dlight_t *light = &r_dlights[n];
+				const float d = R_PlaneDiff( light->origin, node->plane );
+				if( d < -light->intensity )
+					frontbits &= ~bit;
+				if( d < light->intensity )
+					backbits |= bit;
+			}
+			stack.push_back( { node->children[1], clipflags, backbits } );
+			node = node->children[0];
+			dlightbits = frontbits;
+		}
+	}
 }
 
 void R_CalcDistancesToFogVolumes( void ) {
@@ -416,18 +449,7 @@ static void R_LinearShadowLeafs( void ) {
 		if( leaf->visframe != r_framecount || !( vis[leaf->cluster >> 3] & ( 1 << ( leaf->cluster & 7 ) ) ) )
 			continue;
 		unsigned int clipflags = ri.clipFlags;
-		bool culled = false;
-		for( int i = 0; i < 6 && !culled; i++ ) {
-			const unsigned int bit = 1u << i;
-			if( !( clipflags & bit ) )
-				continue;
-			const int side = BoxOnPlaneSide( leaf->mins, leaf->maxs, &ri.frustum[i] );
-			if( side == 2 )
-				culled = true;
-			else if( side == 1 )
-				clipflags &= ~bit;
-		}
-		if( culled )
+		if( R_CullByFrustumPlanes( leaf->mins, leaf->maxs, &clipflags ) )
 			continue;
 		R_MarkShadowLeafSurfaces( leaf->visSurfaces, clipflags );
 		c_world_leafs++;

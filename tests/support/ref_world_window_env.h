@@ -35,6 +35,8 @@ protected:
 		ASSERT_NE( r_worldmodel, nullptr );
 	}
 	void TearDown() override {
+		if( cms_ )
+			qglFinish();  // the driver's threads idle before the window closes
 		StopVideo();
 		if( cms_ ) {
 			CM_Free( cms_ );

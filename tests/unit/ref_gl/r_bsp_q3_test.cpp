@@ -236,6 +236,10 @@ const Breakage breakages[] = {
 		"Mod_LoadNodes: bad plane in node 0" },
 	{ "node child back to the root", []( std::vector<uint8_t> &m ) { SetInt( m, FieldOffset( m, LUMP_NODES, 0, 4 ), 0 ); },
 		"Mod_LoadNodes: bad child in node 0" },
+	{ "node named by two parents", []( std::vector<uint8_t> &m ) {
+		SetInt( m, FieldOffset( m, LUMP_NODES, 0, 4 ), 1 );
+		SetInt( m, FieldOffset( m, LUMP_NODES, 0, 8 ), 1 ); },
+		"Mod_LoadNodes: bad child in node 0" },
 	{ "node leaf", []( std::vector<uint8_t> &m ) { SetInt( m, FieldOffset( m, LUMP_NODES, 0, 8 ), -100000 ); },
 		"Mod_LoadNodes: bad leaf in node 0" },
 	{ "leaf cluster", []( std::vector<uint8_t> &m ) { SetInt( m, FieldOffset( m, LUMP_LEAFS, 1, 0 ), -7 ); },

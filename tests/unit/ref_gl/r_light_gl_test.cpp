@@ -1,6 +1,9 @@
 // A dynamic light drawn over a surface on Mesa under Xvfb: its spot is brighter at the light
 // and fades to the surface's own colour past its radius, with and without 3D textures.
+#include "ref_gl/r_model.h"
 #include "ref_gl/r_scene.h"
+#include "support/image_writer.h"
+#include "support/map_writer.h"
 #include "support/ref_window_env.h"
 
 namespace {
@@ -110,6 +113,68 @@ TEST_F( LightGL, ALightBrightensItsSpotOnly ) {
 		EXPECT_GT( near.r, far.r );
 		EXPECT_LE( abs( far.r - plain.r ), 2 ) << "past the radius the surface keeps its colour";
 		EXPECT_LE( abs( other.b - plain.b ), 2 ) << "light 1 is not in the bits";
+		EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
+		Forget();
+		StopVideo();
+	}
+}
+
+// The room's west wall seen from the middle of the west hall, with and without a light near it:
+// the world walk gives the wall the light's bit and the wall's passes add the light, through the
+// GLSL programs and through the fixed-function light pass.
+TEST_F( LightGL, ALightNearAWallOfTheWorldBrightensIt ) {
+	mapwriter::MapSpec spec = mapwriter::DrawableRoomMap();
+	spec.lightmapLevel = 8;  // dim, so that the light has room to show
+	const std::vector<uint8_t> map = mapwriter::WriteMap( spec );
+	PutGameFile( "maps/lit.bsp", std::string( map.begin(), map.end() ) );
+	testsupport::TgaPicture wall;
+	wall.width = wall.height = 4;
+	for( int i = 0; i < 16; i++ )
+		wall.pixels.insert( wall.pixels.end(), { 160, 160, 160 } );
+	const testsupport::Bytes tga = testsupport::WriteTga( wall );
+	PutGameFile( "textures/base/wall.tga", std::string( tga.begin(), tga.end() ) );
+
+	// The summed colour of the 5 x 5 pixels in the middle of the view, and of the top left pixel.
+	auto draw = [&]( bool light ) {
+		R_BeginFrame( 0, 1 );
+		R_ClearScene();
+		if( light ) {
+			const vec3_t org = { -480, 0, 64 };
+			R_AddLightToScene( org, 200, 1, 1, 1, nullptr );
+		}
+		refdef_t rd{};
+		rd.width = kWidth;
+		rd.height = kHeight;
+		rd.fov_x = 90;
+		rd.fov_y = 73.74f;
+		VectorSet( rd.vieworg, -256, 0, 64 );
+		VectorSet( rd.viewaxis[0], -1, 0, 0 );
+		VectorSet( rd.viewaxis[1], 0, -1, 0 );
+		VectorSet( rd.viewaxis[2], 0, 0, 1 );
+		R_RenderScene( &rd );
+		int sum = 0;
+		for( int dy = -2; dy <= 2; dy++ )
+			for( int dx = -2; dx <= 2; dx++ ) {
+				const RefPixel p = ReadPixel( kWidth / 2 + dx, kHeight / 2 + dy );
+				sum += p.r + p.g + p.b;
+			}
+		const RefPixel corner = ReadPixel( 2, 2 );
+		R_EndFrame();
+		return std::make_pair( sum, corner.r + corner.g + corner.b );
+	};
+	for( const char *glsl : { "1", "0" } ) {
+		SCOPED_TRACE( std::string( "gl_ext_GLSL " ) + glsl );
+		Cvar_Get( "gl_ext_GLSL", glsl, CVAR_ARCHIVE );
+		Cvar_ForceSet( "gl_ext_GLSL", glsl );
+		ASSERT_EQ( StartVideo(), 0 );
+		R_BeginRegistration();
+		R_RegisterWorldModel( "maps/lit.bsp", nullptr );
+		R_EndRegistration();
+		ASSERT_NE( r_worldmodel, nullptr );
+		const auto dark = draw( false ), lit = draw( true );
+		EXPECT_GT( dark.first, 25 * 3 * 10 ) << "the wall is drawn";
+		EXPECT_GT( lit.first, dark.first + 25 * 3 * 30 ) << "the spot in front of the light is brighter";
+		EXPECT_LE( abs( lit.second - dark.second ), 6 ) << "the far corner of the view is not";
 		EXPECT_EQ( GLError(), (GLenum)GL_NO_ERROR );
 		Forget();
 		StopVideo();

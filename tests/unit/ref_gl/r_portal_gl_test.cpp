@@ -5,6 +5,7 @@
 #include "ref_gl/r_model.h"
 #include "ref_gl/r_public.h"
 #include "ref_gl/r_sky.h"
+#include "support/image_writer.h"
 #include "support/map_writer.h"
 #include "support/ref_window_env.h"
 
@@ -16,10 +17,11 @@ class PortalGL : public RefWindow {
 protected:
 	void StartRoom( const std::string &eastShader, int width = kWidth, int height = kHeight ) {
 		PutGameFile( "scripts/room.shader",
-			"textures/test/grey\n{\ncull none\n{\nmap $whiteimage\nrgbgen const ( 0.3 0.3 0.3 )\n}\n}\n"
-			"textures/test/red\n{\ncull none\n{\nmap $whiteimage\nrgbgen const ( 1 0 0 )\n}\n}\n"
+			"textures/test/grey\n{\n{\nmap $whiteimage\nrgbgen const ( 0.3 0.3 0.3 )\n}\n}\n"
+			"textures/test/red\n{\n{\nmap $whiteimage\nrgbgen const ( 1 0 0 )\n}\n}\n"
 			"textures/test/mirror\n{\nportal\n{\nmap $whiteimage\nblendfunc gl_zero gl_one\n}\n}\n"
-			"textures/test/camera\n{\nportal\n{\nmap $portalmap\n}\n}\n" );
+			"textures/test/camera\n{\nportal\n{\nmap $portalmap\n}\n}\n"
+			"textures/test/sky\n{\nsurfaceparm sky\nskyparms env/room 512 -\n}\n" );
 		mapwriter::MapSpec m;
 		m.shaders = { { "textures/test/grey", 0, 1 }, { eastShader, 0, 1 }, { "textures/test/red", 0, 1 } };
 		m.brushes = {
@@ -128,6 +130,24 @@ TEST_F( PortalGL, EnvironmentShotWritesSixFiles ) {
 	Cbuf_ExecuteText( EXEC_NOW, "envshot ../../escape 64\n" );
 	const std::string escaped = std::string( FS_WriteDirectory() ) + "/escape_px.tga";
 	EXPECT_EQ( fopen( escaped.c_str(), "rb" ), nullptr );
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+TEST_F( PortalGL, SkyWallShowsTheFarBoxThroughTheWorld ) {
+	const char *const suffixes[6] = { "rt", "bk", "lf", "ft", "up", "dn" };
+	for( int i = 0; i < 6; i++ ) {
+		testsupport::TgaPicture p;
+		p.width = p.height = 4;
+		for( int k = 0; k < 16; k++ )
+			p.pixels.insert( p.pixels.end(), { (uint8_t)( i == 0 ? 0 : 255 ), (uint8_t)( i == 0 ? 200 : 0 ), 0 } );
+		const testsupport::Bytes bytes = testsupport::WriteTga( p );
+		PutGameFile( std::string( "env/room_" ) + suffixes[i] + ".tga", std::string( bytes.begin(), bytes.end() ) );
+	}
+	StartRoom( "textures/test/sky" );
+	DrawRoom( false );
+	const RefPixel east = ReadPixel( kWidth / 2, kHeight / 2 );
+	R_EndFrame();
+	EXPECT_TRUE( ColourNear( east, 0, 200 / 255.0f, 0, 4 ) ) << "the east image of the box behind the sky wall";
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
 }
 

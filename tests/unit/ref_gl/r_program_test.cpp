@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ref_gl/r_program.h"
+#include "ref_gl/r_sky.h"
 #include "support/print_capture.h"
 #include "support/ref_fake_env.h"
 
@@ -200,6 +201,49 @@ TEST_F( Programs, DrawingFeatureWords ) {
 	EXPECT_NE( capture.Text().find( "Unknown GLSL program type 10" ), std::string::npos );
 	Cvar_ForceSet( "developer", "0" );
 	developer = nullptr;
+}
+
+TEST_F( Programs, DistortionBindsThePortalTexturesOfItsPlane ) {
+	shader_t *water = R_LoadShader( "water", SHADERTYPE_PIC, false, 0, -1, "{\n{\ndistortion dudv\n}\n}" );
+	ASSERT_NE( water, nullptr );
+	ASSERT_TRUE( water->flags & SHADER_PORTAL_CAPTURE2 );
+	// a quad on the plane x = 100 facing +x: key 1_0_0_100
+	static vec4_t xyz[4] = { { 100, 0, 0, 1 }, { 100, 0, 10, 1 }, { 100, 10, 10, 1 }, { 100, 10, 0, 1 } };
+	static vec2_t st[4] = {};
+	static elem_t elems[6] = { 0, 1, 2, 0, 2, 3 };
+	mesh_t mesh{};
+	mesh.numVerts = 4;
+	mesh.xyzArray = xyz;
+	mesh.stArray = st;
+	mesh.numElems = 6;
+	mesh.elems = elems;
+	image_t *textures[2];
+	for( int id : { 1, 2 } ) {
+		const int slot = R_FindPortalTextureSlot( "1_0_0_100", id );
+		ASSERT_NE( slot, 0 );
+		R_InitPortalTexture( &r_portaltextures[slot - 1], "1_0_0_100", id, 64, 64, 0 );
+		textures[id - 1] = r_portaltextures[slot - 1];
+		ASSERT_NE( textures[id - 1], nullptr );
+	}
+	struct Case { unsigned int frames[2]; bool reflection, refraction; } cases[] = {
+		{ { 5, 6 }, true, true },   // drawn in step: both
+		{ { 5, 9 }, false, true },  // the reflection is old: black
+		{ { 9, 5 }, true, false },
+		{ { 0, 0 }, true, false },  // neither drawn: the first wins the tie, the other is black
+	};
+	for( const Case &c : cases ) {
+		textures[0]->framenum = c.frames[0];
+		textures[1]->framenum = c.frames[1];
+		meshbuffer_t mb{};
+		mb.shaderkey = (uint32_t)water->sortkey;
+		mb.infokey = 1;
+		ASSERT_TRUE( R_PushMesh( &mesh, false, MF_STCOORDS ) );
+		R_RenderMeshBuffer( &mb, nullptr );
+		EXPECT_EQ( glState.currentTextures[2], (int)( c.reflection ? textures[0] : r_blacktexture )->texnum )
+			<< c.frames[0] << " " << c.frames[1];
+		EXPECT_EQ( glState.currentTextures[3], (int)( c.refraction ? textures[1] : r_blacktexture )->texnum )
+			<< c.frames[0] << " " << c.frames[1];
+	}
 }
 
 }  // namespace

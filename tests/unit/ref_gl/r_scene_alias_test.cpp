@@ -4,6 +4,7 @@
 
 #include "ref_gl/r_model_alias.h"
 #include "ref_gl/r_model_entity.h"
+#include "ref_gl/r_shadow.h"
 #include "support/model_writer.h"
 #include "support/ref_scene_env.h"
 
@@ -221,8 +222,13 @@ TEST_F( RefAliasScene, CullingByViewBoundsAndMeshes ) {
 	vec3_t fmins, fmaxs;
 	R_AliasModelFrameBounds( mod, 1, fmins, fmaxs );
 	EXPECT_FLOAT_EQ( alias_radius, RadiusFromBounds( fmins, fmaxs ) );
+	vec3_t rmins, rmaxs;
+	R_ModelFrameBounds( mod, 1, rmins, rmaxs );
+	EXPECT_TRUE( VectorCompare( rmins, fmins ) && VectorCompare( rmaxs, fmaxs ) ) << "the registry asks the same";
 	R_AliasModelFrameBounds( mod, 2, fmins, fmaxs );
 	EXPECT_EQ( fmaxs[2], 0 ) << "no such frame";
+	R_ModelFrameBounds( nullptr, 0, rmins, rmaxs );
+	EXPECT_FLOAT_EQ( rmaxs[2], 9 ) << "nothing written for no model";
 
 	Md3Model tagsOnly;
 	tagsOnly.frameOrigins = { { 0, 0, 0 } };
@@ -342,6 +348,62 @@ TEST_F( RefAliasScene, WeaponDepthRangeAndFlippedFacesLastOnlyWhileDrawn ) {
 	EXPECT_EQ( faces[0].args[0], GL_CW );
 	EXPECT_EQ( faces[1].args[0], GL_CCW );
 	EXPECT_EQ( glState.frontFace, 0 );
+}
+
+TEST_F( RefAliasScene, PlanarShadowEntriesCarryTheStaticBufferOnlyAtRest ) {
+	model_t *mod = Register( "models/tri.md3", TwoFrameTriangle() );
+	const shader_t *shadow = R_PlanarShadowShader();
+	ASSERT_NE( shadow, nullptr );
+	ASSERT_TRUE( shadow->features & MF_STATIC_MESH ) << "the ruling is only seen with a shader that allows buffers";
+	shader_t *plain = Shader( "t/plain", "{\n{\nmap $whiteimage\n}\n}" );
+	Cvar_ForceSet( "cg_shadows", "2" );
+	r_worldmodel = mod;  // any world: planar shadows need one
+	struct NoWorldAfter {
+		~NoWorldAfter() { r_worldmodel = nullptr; }
+	} noWorldAfter;
+	ri.refdef.rdflags = 0;
+	for( const int frame : { 0, 1 } ) {
+		SCOPED_TRACE( frame );
+		R_ClearScene();
+		R_ClearMeshList( &r_worldlist );
+		entity_t *e = Entity( mod, frame, 0, 0.5f );
+		e->customShader = plain;
+		ASSERT_TRUE( CullAndAdd( e ) );
+		EXPECT_EQ( Entries(), 1 ) << "the mesh itself";
+		ASSERT_EQ( r_worldlist.num_translucent_meshes, 1 ) << "its shadow, blended";
+		const meshbuffer_t &mb = r_worldlist.meshbuffer_translucent[0];
+		EXPECT_EQ( MB_ShaderNum( mb.shaderkey ), MB_ShaderNum( shadow->sortkey ) );
+		EXPECT_EQ( mb.vboIndex != 0, frame == 0 );
+		EXPECT_EQ( Entry( 0 ).vboIndex != 0, frame == 0 );
+	}
+}
+
+TEST_F( RefAliasScene, ShadowMapViewsMarkCastersFirstAndDrawThemOnTheSecondPass ) {
+	model_t *mod = Register( "models/tri.md3", TwoFrameTriangle() );
+	shader_t *plain = Shader( "t/plain", "{\n{\nmap $whiteimage\n}\n}" );
+	shadowgroup_t group{};
+	group.bit = 4;
+	ri.params |= PASS_SHADOWMAP;
+	ri.shadowGroup = &group;
+	entity_t *e = Entity( mod, 1, 0, 0.5f );
+	e->customShader = plain;
+	const int n = (int)( e - r_entities );
+	ri.currententity = e;
+
+	R_AddModelEntityToList( e );
+	EXPECT_EQ( Entries(), 0 ) << "marked only";
+	EXPECT_EQ( r_entShadowBits[n], 4u );
+	R_AddModelEntityToList( e );
+	ASSERT_EQ( Entries(), 1 );
+	EXPECT_EQ( Entry( 0 ).vboIndex, 0 ) << "an animated caster is computed";
+	EXPECT_EQ( r_entShadowBits[n], 0u ) << "no self-shadowing";
+
+	R_ClearMeshList( &r_worldlist );
+	e->renderfx = ENTFX_WEAPONMODEL;
+	R_AddModelEntityToList( e );
+	R_AddModelEntityToList( e );
+	EXPECT_EQ( Entries(), 0 ) << "a weapon casts no shadow-map shadow";
+	ri.shadowGroup = nullptr;
 }
 
 }  // namespace

@@ -220,4 +220,25 @@ TEST_F( RefSky, DrawGivesTheBoxImagesInTheirOrderThenCloudsThenTheNearBox ) {
 	r_skydomes[index] = nullptr;
 }
 
+TEST_F( RefSky, SkyPortalDrawsTheViewInsteadOfTheDome ) {
+	shader_t *sky = Shader( "portalsky", "{\nsort sky\n{\nmap $whiteimage\n}\n}" );
+	const int index = (int)( sky - r_shaders );
+	r_skydomes[index] = R_CreateSkydome( 512, nullptr, nullptr );
+	refdef_t rd = View( SCENEFLAG_NOWORLDMODEL | SCENEFLAG_SKYPORTAL );
+	VectorSet( rd.skyportal.vieworg, 1000, 0, 0 );
+	SetUpView( rd );
+	ri.params = PASS_KEEPVIEWCLUSTER;
+	ri.skyMins[0][0] = ri.skyMins[1][0] = -0.5f;
+	ri.skyMaxs[0][0] = ri.skyMaxs[1][0] = 0.5f;
+	meshlist_t *list = ri.meshlist;
+	EXPECT_TRUE( R_DrawSky( sky ) ) << "the covered part is on screen";
+	EXPECT_TRUE( fakebackend::Renders().empty() ) << "no dome, no clouds";
+	EXPECT_EQ( ri.params, (unsigned)PASS_KEEPVIEWCLUSTER ) << "the enclosing view is back";
+	EXPECT_EQ( ri.meshlist, list );
+	EXPECT_EQ( r_currentlist, list );
+	EXPECT_EQ( r_oldviewcluster, -1 ) << "the next leaf marking is forced";
+	R_FreeSkydome( r_skydomes[index] );
+	r_skydomes[index] = nullptr;
+}
+
 } // namespace

@@ -98,6 +98,42 @@ TEST_F( WorldWalk, LeavesAreMarkedThroughVisibilityAreasAndNovis ) {
 	EXPECT_EQ( c_brush_polys, 0 );
 }
 
+TEST_F( WorldWalk, AtTheWaterSurfaceTheClusterBelowIsSeen ) {
+	// just above the pool in the east hall, and just below its surface
+	const vec3_t eye = { 192, 0, 36 }, below = { 192, 0, 27 };
+	const int viewCluster = Mod_PointInLeaf( eye, r_worldmodel )->cluster;
+	bspleaf_t *water = Mod_PointInLeaf( below, r_worldmodel );
+	ASSERT_GE( viewCluster, 0 );
+	ASSERT_GE( water->cluster, 0 );
+	ASSERT_NE( water->cluster, viewCluster );
+
+	// rows in which the view's cluster does not see the water's, under another name (a new slot)
+	const cvis_t *rows = CM_PVSData( cms_ );
+	const size_t size = sizeof( dvis_t ) + (size_t)rows->numclusters * rows->rowsize;
+	std::vector<uint8_t> copy( (const uint8_t *)rows, (const uint8_t *)rows + size );
+	copy[sizeof( dvis_t ) + (size_t)viewCluster * rows->rowsize + ( water->cluster >> 3 )] &=
+		(uint8_t)~( 1 << ( water->cluster & 7 ) );
+	const std::vector<uint8_t> map = mapwriter::WriteMap( mapwriter::ShippedMap() );
+	PutGameFile( "maps/pool.bsp", std::string( map.begin(), map.end() ) );
+	R_BeginRegistration();
+	R_RegisterWorldModel( "maps/pool.bsp", reinterpret_cast<const dvis_t *>( copy.data() ) );
+	R_EndRegistration();
+	water = Mod_PointInLeaf( below, r_worldmodel );
+	mapConfig.checkWaterCrossing = true;
+
+	const vec3_t forward = { 1, 0, 0 }, left = { 0, 1, 0 };
+	refdef_t rd = testsupport::WorldViewFrom( eye, forward, left, 640, 480 );
+	MarkAndWalk( rd );
+	EXPECT_NE( water->pvsframe, r_pvsframecount );
+	rd.rdflags |= SCENEFLAG_CROSSINGWATER;
+	MarkAndWalk( rd );
+	EXPECT_EQ( water->pvsframe, r_pvsframecount );
+	// without the map's consent nothing is merged
+	mapConfig.checkWaterCrossing = false;
+	MarkAndWalk( rd );
+	EXPECT_NE( water->pvsframe, r_pvsframecount );
+}
+
 TEST_F( WorldWalk, TheWalkFillsTheSurfaceTableAndMergesVertexBufferRuns ) {
 	MarkAndWalk( West() );
 	ASSERT_GT( c_brush_polys, 0 );
@@ -228,6 +264,30 @@ TEST_F( WorldWalk, ABoxWhoseWalkFilledItsStackIsKept ) {
 		EXPECT_EQ( R_WorldVisCullBox( mins, maxs ), c.culled );
 		world->nodes = saved;
 	}
+}
+
+// A tree as deep as a big map may make it (a chain of 300000 nodes, each front child the next):
+// the walk ends and reaches every leaf.
+TEST_F( WorldWalk, AWalkDeeperThanTheCallStackReachesEveryLeaf ) {
+	const int n = 300000;
+	std::vector<bspnode_t> nodes( (size_t)n );
+	std::vector<bspleaf_t> leafs( (size_t)n + 1 );
+	plane_t plane{};
+	plane.normal[0] = 1;
+	plane.type = PLANE_X;
+	for( int i = 0; i <= n; i++ )
+		leafs[i].pvsframe = r_pvsframecount;
+	for( int i = 0; i < n; i++ ) {
+		nodes[i].plane = &plane;
+		nodes[i].pvsframe = r_pvsframecount;
+		nodes[i].children[0] = i + 1 < n ? &nodes[i + 1] : reinterpret_cast<bspnode_t *>( &leafs[n] );
+		nodes[i].children[1] = reinterpret_cast<bspnode_t *>( &leafs[i] );
+	}
+	c_world_leafs = 0;
+	R_RecursiveWorldNode( nodes.data(), 0, 0 );
+	EXPECT_EQ( c_world_leafs, n + 1 );
+	EXPECT_EQ( leafs[n].visframe, r_framecount );
+	EXPECT_EQ( leafs[0].visframe, r_framecount );
 }
 
 TEST_F( WorldWalk, SurfaceQueryKeysHold480WorldSurfaces ) {

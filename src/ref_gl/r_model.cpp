@@ -1,6 +1,7 @@
 // The model table: loading by name through the format table, registration sequences, the world
 // model and the map's lighting configuration.
 #include "ref_gl/r_model.h"
+#include "ref_gl/r_bsp_old.h"
 #include "ref_gl/r_model_alias.h"
 #include "ref_gl/r_model_skeletal.h"
 #include "ref_gl/r_scene.h"
@@ -35,6 +36,8 @@ static const modelformat_t mod_supportedformats[] = {
 	{ "IDP3", 4, nullptr, MOD_MAX_LODS, Mod_LoadAliasFormat },
 	{ "INTERQUAKEMODEL", 16, nullptr, MOD_MAX_LODS, Mod_LoadSkeletalFormat },
 	{ "*", 4, q3BSPFormats, 0, Mod_LoadQ3BrushModel },
+	{ "*", 4, q2BSPFormats, 0, Mod_LoadQ2BrushModel },
+	{ "*", 0, q1BSPFormats, 0, Mod_LoadQ1BrushModel },
 	{ nullptr, 0, nullptr, 0, nullptr },
 };
 

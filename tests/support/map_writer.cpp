@@ -528,6 +528,11 @@ int RecordSize( const std::vector<uint8_t> &map, int lump ) {
 			case q1::LUMP_CLIPNODES: return 8;
 			case q1::LUMP_LEAFS: return 28;
 			case q1::LUMP_MODELS: return 64;
+			case q1::LUMP_VERTEXES: return 12;
+			case q1::LUMP_TEXINFO: return 40;
+			case q1::LUMP_FACES: return 20;
+			case q1::LUMP_LEAFFACES: return 2;
+			case q1::LUMP_EDGES: case q1::LUMP_SURFEDGES: return 4;
 			default: return 1;
 		}
 	}
@@ -540,6 +545,10 @@ int RecordSize( const std::vector<uint8_t> &map, int lump ) {
 			case q2::LUMP_MODELS: return 48;
 			case q2::LUMP_BRUSHES: return 12;
 			case q2::LUMP_BRUSHSIDES: return 4;
+			case q2::LUMP_VERTEXES: return 12;
+			case q2::LUMP_FACES: return 20;
+			case q2::LUMP_LEAFFACES: return 2;
+			case q2::LUMP_EDGES: case q2::LUMP_SURFEDGES: return 4;
 			default: return 1;
 		}
 	}
@@ -767,6 +776,38 @@ MapSpec DrawableRoomMap( const std::string &magic, int32_t version ) {
 	m.lightmaps = 2;
 	m.withLightGrid = true;
 	m.flares.push_back( { 0, { 0, 0, 128 }, { 1, 0.5f, 0 } } );
+	return m;
+}
+
+MapSpec OlderRoomMap( bool q1 ) {
+	MapSpec m = RoomMap();
+	m.drawable = true;
+	m.lightmaps = 1;
+	m.entities = "{\n\"classname\" \"worldspawn\"\n\"sky\" \"unit2_\"\n}\n";
+	Shader &water = m.shaders[1];
+	if( q1 )
+		water.name = "textures/*water";
+	else
+		water.fileFlags = 0x8;  // warp
+	Shader sky{ q1 ? "textures/sky1" : "textures/base/sky", 0, CONTENTS_SOLID };
+	if( !q1 )
+		sky.fileFlags = 0x4;
+	m.shaders.push_back( sky );  // 5
+	const char *frames[] = { "+0anim", "+1anim", "+2anim" };
+	for( int i = 0; i < 3; i++ ) {
+		Shader frame{ std::string( "textures/" ) + ( q1 ? frames[i] : "base/anim" + std::to_string( i ) ), 0, CONTENTS_SOLID };
+		frame.animNext = 6 + ( i + 1 ) % 3;
+		m.shaders.push_back( frame );  // 6, 7, 8
+	}
+	Shader glow{ "textures/glow", 0, CONTENTS_SOLID };
+	glow.pixel = 240;
+	m.shaders.push_back( glow );  // 9
+	m.shaders.push_back( { q1 ? "" : "textures/base/lintel", 0, CONTENTS_SOLID } );  // 10
+	m.shaders.push_back( { "textures/+aanim", 0, CONTENTS_SOLID } );  // 11, used by no brush
+	m.brushes[1].shader = 5;   // ceiling
+	m.brushes[4].shader = 6;   // south wall
+	m.brushes[5].shader = 9;   // north wall
+	m.brushes[8].shader = 10;  // lintel
 	return m;
 }
 

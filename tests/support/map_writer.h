@@ -23,6 +23,12 @@ struct Shader {
 	int fileFlags = -1;
 	// The version-29 leaf contents value (-2 solid, -3 water...); 0 derives it from contents.
 	int leafContents = 0;
+	// Drawable older maps: the "IBSP" 38 animation successor (a shader index, -1 none), and the
+	// version-29 embedded texture's side, its pixels' palette index, or no texture at all.
+	int animNext = -1;
+	int texSize = 64;
+	uint8_t pixel = 16;
+	bool absent = false;
 };
 
 struct Brush {
@@ -88,6 +94,11 @@ struct MapSpec {
 	int lightmapLevel = 64;
 	uint8_t vertexColour[4] = { 128, 128, 128, 255 };
 	bool withLightGrid = false;   // one record per 64 x 64 x 128 cell of the world box
+	// Older families with `drawable`: every world brush side cut by the tree into faces on its
+	// nodes, one texture information record per shader and axis (s along the next axis, t along
+	// the one after), and with `lightmaps` set a lightmap of grey level lightmapLevel + 16 j for
+	// each of `lightStyles` styles (numbered 0, 1...) per face; without, no light.
+	int lightStyles = 1;
 	uint8_t gridAmbient[3] = { 32, 32, 32 }, gridDirected[3] = { 200, 100, 50 };
 	std::vector<Fog> fogs;
 	std::vector<Flare> flares;
@@ -107,18 +118,23 @@ std::vector<uint8_t> WriteMap( const MapSpec &spec );
 // version-29 map (hull 0 from the tree, hulls 1 and 2 from the solid brushes grown by their box).
 std::vector<uint8_t> WriteQ2Map( const MapSpec &spec );
 std::vector<uint8_t> WriteQ1Map( const MapSpec &spec );
+// The ".lit" side file of a version-29 map: "QLIT", version 1, and for each byte of its lighting
+// the RGB sample (byte x red, byte x green, byte x blue, each scale out of 255).
+std::vector<uint8_t> WriteLitFile( const std::vector<uint8_t> &q1map, const uint8_t scale[3] );
 
 // Lump numbers of the older families (the reading helpers below tell the families apart).
 namespace q2 {
 enum Lump : int {
-	LUMP_ENTITIES = 0, LUMP_PLANES = 1, LUMP_VISIBILITY = 3, LUMP_NODES = 4, LUMP_TEXINFO = 5, LUMP_LEAFS = 8,
-	LUMP_LEAFBRUSHES = 10, LUMP_MODELS = 13, LUMP_BRUSHES = 14, LUMP_BRUSHSIDES = 15, NUM_LUMPS = 19,
+	LUMP_ENTITIES = 0, LUMP_PLANES = 1, LUMP_VERTEXES = 2, LUMP_VISIBILITY = 3, LUMP_NODES = 4, LUMP_TEXINFO = 5,
+	LUMP_FACES = 6, LUMP_LIGHTING = 7, LUMP_LEAFS = 8, LUMP_LEAFFACES = 9, LUMP_LEAFBRUSHES = 10, LUMP_EDGES = 11,
+	LUMP_SURFEDGES = 12, LUMP_MODELS = 13, LUMP_BRUSHES = 14, LUMP_BRUSHSIDES = 15, NUM_LUMPS = 19,
 };
 }
 namespace q1 {
 enum Lump : int {
-	LUMP_ENTITIES = 0, LUMP_PLANES = 1, LUMP_TEXTURES = 2, LUMP_VISIBILITY = 4, LUMP_NODES = 5,
-	LUMP_CLIPNODES = 9, LUMP_LEAFS = 10, LUMP_MODELS = 14, NUM_LUMPS = 15,
+	LUMP_ENTITIES = 0, LUMP_PLANES = 1, LUMP_TEXTURES = 2, LUMP_VERTEXES = 3, LUMP_VISIBILITY = 4, LUMP_NODES = 5,
+	LUMP_TEXINFO = 6, LUMP_FACES = 7, LUMP_LIGHTING = 8, LUMP_CLIPNODES = 9, LUMP_LEAFS = 10, LUMP_LEAFFACES = 11,
+	LUMP_EDGES = 12, LUMP_SURFEDGES = 13, LUMP_MODELS = 14, NUM_LUMPS = 15,
 };
 }
 
@@ -163,6 +179,11 @@ std::string ShippedMapEntities();
 MapSpec ShippedMap();
 // The room drawable: faces with indices, two lightmaps, a light grid and a flare.
 MapSpec DrawableRoomMap( const std::string &magic = "IBSP", int32_t version = 46 );
+// The room drawable as an older map (WriteQ2Map or WriteQ1Map): lit faces, a warping pool, a sky
+// ceiling, and on the south wall three animation frames (shaders 6..8; version 29: "+0anim",
+// "+1anim", "+2anim" and a "+aanim" that is no frame), a full-bright texture (version 29, pixels
+// of index 240) on the north wall and an unnamed one on the lintel.
+MapSpec OlderRoomMap( bool q1 );
 constexpr const char *SHIPPED_MAP_PATH = "maps/halls.bsp";
 
 } // namespace mapwriter

@@ -1,6 +1,7 @@
 // Small maps of the two older families for tests, from the same specs as the main family: the
 // "IBSP" 38 layout with its file bits, and the version-29 layout with clip hulls.
 #include <stdexcept>
+#include <strings.h>
 
 #include "map_writer.h"
 #include "map_writer_tree.h"
@@ -79,12 +80,33 @@ std::vector<uint8_t> CompressRow( const std::vector<uint8_t> &row ) {
 	return out;
 }
 
+// A node of the drawing tree as the face cutter walks it.
+struct NodeInfo {
+	int axis = 0;
+	float dist = 0;
+	int front = -1, back = -1;
+};
+
+// A face of a drawable older map: an axis-aligned rectangle on a brush side, cut by the tree.
+struct OldFace {
+	Vec3 mins, maxs;
+	int axis, shader;
+	bool positive;  // the side faces +axis
+	int node;       // the node whose plane holds it, -1 none
+};
+
 // What both older writers share: planes, brushes sorted by model, trees and model bounds.
 struct FamilyWriter {
 	const MapSpec &spec;
 	std::vector<uint8_t> planes, models;
 	int numplanes = 0;
 	int maxmodel = 0;
+	std::vector<std::pair<int, float>> planeInfo;  // axis and distance of each plane
+	std::vector<NodeInfo> nodeInfo;                // of the drawing tree's nodes
+	struct LeafRegion { Vec3 mins, maxs; bool world; };
+	std::vector<LeafRegion> leafRegions;           // by leaf number
+	std::vector<OldFace> faces;
+	std::vector<uint8_t> vertexes, edges, surfedges, faceLump, lighting, leaffaces;
 
 	explicit FamilyWriter( const MapSpec &s ) : spec( s ) {
 		if( !s.patches.empty() )
@@ -94,6 +116,7 @@ struct FamilyWriter {
 	}
 
 	int AddPlane( int axis, float sign, float dist ) {
+		planeInfo.push_back( { axis, sign * dist } );
 		for( int j = 0; j < 3; j++ )
 			PutFloat( planes, j == axis ? sign : 0.0f );
 		PutFloat( planes, dist );
@@ -142,13 +165,184 @@ struct FamilyWriter {
 
 	// A tree of the boxes over their region into out; returns the head's child value.
 	int BuildTree( std::vector<uint8_t> &out, size_t size, size_t childBytes, const std::vector<Box> &boxes,
-		std::function<int( const Vec3 &, const Vec3 & )> leaf ) {
+		std::function<int( const Vec3 &, const Vec3 & )> leaf, bool drawingTree = false ) {
 		TreeBuilder tree{ boxes, std::move( leaf ), nullptr, nullptr, nullptr };
 		tree.addPlane = [&]( int axis, float dist ) { return AddPlane( axis, 1.0f, dist ); };
-		tree.fillNode = [&]( int node, int plane, int front, int back, const Vec3 &mins, const Vec3 &maxs ) {
+		tree.fillNode = [&, drawingTree]( int node, int plane, int front, int back, const Vec3 &mins, const Vec3 &maxs ) {
 			PutNode( out, size, childBytes, node, plane, front, back, mins, maxs );
+			if( !drawingTree )
+				return;
+			if( (int)nodeInfo.size() <= node )
+				nodeInfo.resize( node + 1 );
+			nodeInfo[node] = { planeInfo[plane].first, planeInfo[plane].second, front, back };
 		};
 		return tree.BuildRecords( out, size );
+	}
+
+	void NoteLeaf( int leafnum, const Vec3 &mins, const Vec3 &maxs, bool world ) {
+		if( (int)leafRegions.size() <= leafnum )
+			leafRegions.resize( leafnum + 1, { { 0, 0, 0 }, { 0, 0, 0 }, false } );
+		leafRegions[leafnum] = { mins, maxs, world };
+	}
+
+	// Cuts a brush side down the tree: a fragment stops at the node of its own plane or in a leaf.
+	void CutFace( int child, OldFace f ) {
+		const float d = f.mins[f.axis];
+		while( child >= 0 ) {
+			const NodeInfo &n = nodeInfo[child];
+			if( n.axis == f.axis ) {
+				if( n.dist == d ) {
+					f.node = child;
+					break;
+				}
+				child = d > n.dist ? n.front : n.back;
+				continue;
+			}
+			if( f.maxs[n.axis] <= n.dist ) {
+				child = n.back;
+			} else if( f.mins[n.axis] >= n.dist ) {
+				child = n.front;
+			} else {
+				OldFace back = f;
+				back.maxs[n.axis] = n.dist;
+				CutFace( n.back, back );
+				f.mins[n.axis] = n.dist;
+				child = n.front;
+			}
+		}
+		faces.push_back( f );
+	}
+
+	void CutWorldFaces( int head ) {
+		Vec3 rmins, rmaxs;
+		Region( ModelBoxes( 0 ), rmins, rmaxs );
+		for( const Box &b : ModelBoxes( 0 ) ) {
+			const Brush &brush = spec.brushes[b.brush];
+			for( int axis = 0; axis < 3; axis++ ) {
+				for( bool positive : { false, true } ) {
+					OldFace f{ brush.mins, brush.maxs, axis, brush.shader, positive, -1 };
+					f.mins[axis] = f.maxs[axis] = positive ? brush.maxs[axis] : brush.mins[axis];
+					CutFace( head, f );
+				}
+			}
+		}
+		// A node's faces follow one another; faces of no node come last.
+		std::stable_sort( faces.begin(), faces.end(), []( const OldFace &a, const OldFace &b ) {
+			return (unsigned)a.node < (unsigned)b.node;
+		} );
+	}
+
+	static int TexinfoOf( int shader, int axis ) { return shader * 3 + axis; }
+
+	// The vertexes, edges, surface edges, face records, lighting and leaf faces of the faces.
+	// q1 selects the version-29 numbering: the flipped plane list and one byte of light a sample.
+	void WriteFaceLumps( bool q1, std::vector<uint8_t> &nodes, size_t nodeSize, size_t nodeFacesAt,
+		std::vector<uint8_t> &leafs ) {
+		PutInt( edges, 0 );  // edge 0 can not be walked backwards: the files leave it unused
+		for( int i = 0; i < 3; i++ )
+			PutFloat( vertexes, 0 );
+		int numverts = 1, numedges = 1;
+		for( size_t fi = 0; fi < faces.size(); fi++ ) {
+			const OldFace &f = faces[fi];
+			const int u = ( f.axis + 1 ) % 3, v = ( f.axis + 2 ) % 3;
+			// Clockwise seen from the front.
+			static const int cw[2][4][2] = { { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } }, { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } } };
+			const int firstedge = (int)surfedges.size() / 4;
+			for( int k = 0; k < 4; k++ ) {
+				Vec3 p = f.mins;
+				p[u] = cw[f.positive][k][0] ? f.maxs[u] : f.mins[u];
+				p[v] = cw[f.positive][k][1] ? f.maxs[v] : f.mins[v];
+				for( float c : p )
+					PutFloat( vertexes, c );
+			}
+			for( int k = 0; k < 4; k++ ) {
+				const int a = numverts + k, b = numverts + ( k + 1 ) % 4;
+				// Every other edge is stored reversed and walked backwards.
+				if( k & 1 ) {
+					PutShort( edges, (int16_t)b );
+					PutShort( edges, (int16_t)a );
+					PutInt( surfedges, -numedges );
+				} else {
+					PutShort( edges, (int16_t)a );
+					PutShort( edges, (int16_t)b );
+					PutInt( surfedges, numedges );
+				}
+				numedges++;
+			}
+			numverts += 4;
+
+			int planenum = -1;
+			if( q1 ) {
+				planenum = AddPlane( f.axis, 1.0f, f.mins[f.axis] );
+			} else {
+				if( numplanes & 1 )
+					AddPlane( f.axis, 1.0f, 0 );
+				planenum = AddPlane( f.axis, 1.0f, f.mins[f.axis] );
+				AddPlane( f.axis, -1.0f, -f.mins[f.axis] );
+			}
+			const Shader &sh = spec.shaders[f.shader];
+			const std::string base = sh.name.substr( sh.name.rfind( '/' ) == std::string::npos ? 0 : sh.name.rfind( '/' ) + 1 );
+			const bool q1unlit = !strncasecmp( base.c_str(), "sky", 3 ) || base[0] == '*';
+			const bool unlit = !spec.lightmaps || ( q1 ? q1unlit : ( Q2FileFlags( sh ) & 0xC ) != 0 );
+			int32_t lightofs = -1;
+			uint8_t styles[4] = { 255, 255, 255, 255 };
+			if( !unlit ) {
+				const float smin = std::floor( f.mins[u] / 16 ), smax = std::ceil( f.maxs[u] / 16 );
+				const float tmin = std::floor( f.mins[v] / 16 ), tmax = std::ceil( f.maxs[v] / 16 );
+				const size_t samples = (size_t)( smax - smin + 1 ) * (size_t)( tmax - tmin + 1 );
+				lightofs = (int32_t)lighting.size();
+				for( int j = 0; j < spec.lightStyles && j < 4; j++ ) {
+					styles[j] = (uint8_t)j;
+					lighting.insert( lighting.end(), samples * ( q1 ? 1 : 3 ), (uint8_t)( spec.lightmapLevel + 16 * j ) );
+				}
+			}
+			PutShort( faceLump, (int16_t)planenum );
+			PutShort( faceLump, f.positive ? 0 : 1 );
+			PutInt( faceLump, firstedge );
+			PutShort( faceLump, 4 );
+			PutShort( faceLump, (int16_t)TexinfoOf( f.shader, f.axis ) );
+			PutBytes( faceLump, styles, 4 );
+			PutInt( faceLump, lightofs );
+		}
+		// Node face runs.
+		for( size_t n = 0; n < nodeInfo.size(); n++ ) {
+			int first = -1, count = 0;
+			for( size_t fi = 0; fi < faces.size(); fi++ ) {
+				if( faces[fi].node != (int)n )
+					continue;
+				if( first < 0 )
+					first = (int)fi;
+				count++;
+			}
+			const int16_t run[2] = { (int16_t)std::max( first, 0 ), (int16_t)count };
+			memcpy( nodes.data() + n * nodeSize + nodeFacesAt, run, 4 );
+		}
+		// Leaf face lists: the faces that touch a world leaf.
+		for( size_t l = 0; l < leafRegions.size(); l++ ) {
+			const LeafRegion &r = leafRegions[l];
+			const int first = (int)leaffaces.size() / 2;
+			for( size_t fi = 0; r.world && fi < faces.size(); fi++ ) {
+				Vec3 fmins = faces[fi].mins, fmaxs = faces[fi].maxs;
+				for( int j = 0; j < 3; j++ ) {
+					fmins[j] -= 1;
+					fmaxs[j] += 1;
+				}
+				if( Overlaps( r.mins, r.maxs, fmins, fmaxs ) )
+					PutShort( leaffaces, (int16_t)fi );
+			}
+			const int16_t run[2] = { (int16_t)first, (int16_t)( leaffaces.size() / 2 - first ) };
+			memcpy( leafs.data() + l * 28 + 20, run, 4 );
+		}
+	}
+
+	// Texture information of every shader on every axis: s along the next axis, t the one after.
+	void PutTexVecs( std::vector<uint8_t> &out, int axis ) const {
+		for( int row = 0; row < 2; row++ ) {
+			const int along = ( axis + 1 + row ) % 3;
+			for( int j = 0; j < 3; j++ )
+				PutFloat( out, j == along ? 1.0f : 0.0f );
+			PutFloat( out, 0 );
+		}
 	}
 
 	// A model record's bounds and origin: the world's region, or its brushes' bounds.
@@ -173,12 +367,20 @@ struct Q2Writer : FamilyWriter {
 
 	void WriteTexinfo() {
 		for( const Shader &sh : spec.shaders ) {
-			for( int i = 0; i < 8; i++ )
-				PutFloat( texinfo, 0 );
-			PutInt( texinfo, Q2FileFlags( sh ) );
-			PutInt( texinfo, 0 );
-			PutName( texinfo, sh.name, 32 );
-			PutInt( texinfo, -1 );
+			for( int axis = 0; axis < ( spec.drawable ? 3 : 1 ); axis++ ) {
+				if( spec.drawable ) {
+					PutTexVecs( texinfo, axis );
+				} else {
+					for( int i = 0; i < 8; i++ )
+						PutFloat( texinfo, 0 );
+				}
+				PutInt( texinfo, Q2FileFlags( sh ) );
+				PutInt( texinfo, 0 );
+				// The file names textures without the folder the renderer adds.
+				const bool prefixed = spec.drawable && sh.name.compare( 0, 9, "textures/" ) == 0;
+				PutName( texinfo, prefixed ? sh.name.substr( 9 ) : sh.name, 32 );
+				PutInt( texinfo, spec.drawable && sh.animNext >= 0 ? TexinfoOf( sh.animNext, axis ) : -1 );
+			}
 		}
 	}
 
@@ -194,7 +396,7 @@ struct Q2Writer : FamilyWriter {
 				for( int axis = 0; axis < 3; axis++ ) {
 					for( int p : { AddPlane( axis, 1.0f, b.maxs[axis] ), AddPlane( axis, -1.0f, -b.mins[axis] ) } ) {
 						PutShort( brushsides, (int16_t)p );
-						PutShort( brushsides, (int16_t)b.shader );
+						PutShort( brushsides, (int16_t)( spec.drawable ? TexinfoOf( b.shader, axis ) : b.shader ) );
 					}
 				}
 				brushIndex[box.brush] = written++;
@@ -230,13 +432,15 @@ struct Q2Writer : FamilyWriter {
 		PutShort( leafs, 0 );
 		PutShort( leafs, (int16_t)first );
 		PutShort( leafs, (int16_t)( leafbrushes.size() / 2 - first ) );
+		NoteLeaf( (int)leafs.size() / 28 - 1, mins, maxs, world && !solid );
 		return -1 - ( (int)leafs.size() / 28 - 1 );
 	}
 
 	int BuildModelTree( int model ) {
 		const std::vector<Box> boxes = ModelBoxes( model );
 		const int head = BuildTree( nodes, 28, 4, boxes,
-			[&]( const Vec3 &mins, const Vec3 &maxs ) { return AddLeaf( boxes, mins, maxs, model == 0 ); } );
+			[&]( const Vec3 &mins, const Vec3 &maxs ) { return AddLeaf( boxes, mins, maxs, model == 0 ); },
+			model == 0 );
 		if( head < 0 )
 			throw std::invalid_argument( "a model needs a brush to split on" );
 		PutModelBounds( model, boxes );
@@ -269,6 +473,12 @@ struct Q2Writer : FamilyWriter {
 		for( int m = 0; m <= maxmodel; m++ )
 			BuildModelTree( m );
 		WriteVisibility();
+		if( spec.drawable ) {
+			CutWorldFaces( 0 );
+			WriteFaceLumps( false, nodes, 28, 24, leafs );
+			const int32_t range[2] = { 0, (int32_t)faces.size() };
+			memcpy( models.data() + 40, range, 8 );
+		}
 		const std::vector<uint8_t> ents = EntityLump( spec );
 		std::vector<const std::vector<uint8_t> *> lumps( q2::NUM_LUMPS, nullptr );
 		lumps[q2::LUMP_ENTITIES] = &ents;
@@ -281,6 +491,14 @@ struct Q2Writer : FamilyWriter {
 		lumps[q2::LUMP_MODELS] = &models;
 		lumps[q2::LUMP_BRUSHES] = &brushes;
 		lumps[q2::LUMP_BRUSHSIDES] = &brushsides;
+		if( spec.drawable ) {
+			lumps[q2::LUMP_VERTEXES] = &vertexes;
+			lumps[q2::LUMP_FACES] = &faceLump;
+			lumps[q2::LUMP_LIGHTING] = &lighting;
+			lumps[q2::LUMP_LEAFFACES] = &leaffaces;
+			lumps[q2::LUMP_EDGES] = &edges;
+			lumps[q2::LUMP_SURFEDGES] = &surfedges;
+		}
 		std::vector<uint8_t> head;
 		PutBytes( head, "IBSP", 4 );
 		PutInt( head, 38 );
@@ -298,7 +516,43 @@ struct Q1Writer : FamilyWriter {
 
 	using FamilyWriter::FamilyWriter;
 
+	std::vector<uint8_t> texinfo;
+
+	// Embedded textures with their pixels; an absent one has offset -1.
+	void WriteDrawableTextures() {
+		const int n = (int)spec.shaders.size();
+		PutInt( textures, n );
+		size_t at = 4 + 4 * (size_t)n;
+		std::vector<uint8_t> body;
+		for( const Shader &sh : spec.shaders ) {
+			if( sh.absent ) {
+				PutInt( textures, -1 );
+				continue;
+			}
+			PutInt( textures, (int32_t)( at + body.size() ) );
+			const size_t slash = sh.name.rfind( '/' );
+			PutName( body, slash == std::string::npos ? sh.name : sh.name.substr( slash + 1 ), 16 );
+			PutInt( body, sh.texSize );
+			PutInt( body, sh.texSize );
+			for( int i = 0; i < 4; i++ )
+				PutInt( body, 40 );
+			body.insert( body.end(), (size_t)sh.texSize * sh.texSize, sh.pixel );
+		}
+		textures.insert( textures.end(), body.begin(), body.end() );
+		for( size_t s = 0; s < spec.shaders.size(); s++ ) {
+			for( int axis = 0; axis < 3; axis++ ) {
+				PutTexVecs( texinfo, axis );
+				PutInt( texinfo, (int32_t)s );
+				PutInt( texinfo, 0 );
+			}
+		}
+	}
+
 	void WriteTextures() {
+		if( spec.drawable ) {
+			WriteDrawableTextures();
+			return;
+		}
 		PutInt( textures, (int)spec.shaders.size() );
 		const int32_t first = 4 + 4 * (int32_t)spec.shaders.size();
 		for( size_t i = 0; i < spec.shaders.size(); i++ )
@@ -346,6 +600,7 @@ struct Q1Writer : FamilyWriter {
 			clusterAreas.push_back( AreaOf( spec, mins, maxs ) );
 		}
 		PutLeaf( contents, visofs, mins, maxs );
+		NoteLeaf( (int)leafs.size() / 28 - 1, mins, maxs, world );
 		return -1 - ( (int)leafs.size() / 28 - 1 );
 	}
 
@@ -370,7 +625,7 @@ struct Q1Writer : FamilyWriter {
 		int heads[4] = {};
 		heads[0] = BuildTree( nodes, 24, 2, boxes, [&]( const Vec3 &mins, const Vec3 &maxs ) {
 			return AddLeaf( boxes, mins, maxs, model == 0 );
-		} );
+		}, model == 0 );
 		for( int hull = 1; hull < 3; hull++ ) {
 			const std::vector<Box> grown = GrownBoxes( model, hull );
 			heads[hull] = BuildTree( clipnodes, 8, 2, grown, [&]( const Vec3 &mins, const Vec3 &maxs ) {
@@ -410,6 +665,12 @@ struct Q1Writer : FamilyWriter {
 		for( int m = 0; m <= maxmodel; m++ )
 			WriteModel( m );
 		WriteVisibility();
+		if( spec.drawable ) {
+			CutWorldFaces( 0 );
+			WriteFaceLumps( true, nodes, 24, 20, leafs );
+			const int32_t range[2] = { 0, (int32_t)faces.size() };
+			memcpy( models.data() + 56, range, 8 );
+		}
 		const std::vector<uint8_t> ents = EntityLump( spec );
 		std::vector<const std::vector<uint8_t> *> lumps( q1::NUM_LUMPS, nullptr );
 		lumps[q1::LUMP_ENTITIES] = &ents;
@@ -420,6 +681,15 @@ struct Q1Writer : FamilyWriter {
 		lumps[q1::LUMP_CLIPNODES] = &clipnodes;
 		lumps[q1::LUMP_LEAFS] = &leafs;
 		lumps[q1::LUMP_MODELS] = &models;
+		if( spec.drawable ) {
+			lumps[q1::LUMP_VERTEXES] = &vertexes;
+			lumps[q1::LUMP_TEXINFO] = &texinfo;
+			lumps[q1::LUMP_FACES] = &faceLump;
+			lumps[q1::LUMP_LIGHTING] = &lighting;
+			lumps[q1::LUMP_LEAFFACES] = &leaffaces;
+			lumps[q1::LUMP_EDGES] = &edges;
+			lumps[q1::LUMP_SURFEDGES] = &surfedges;
+		}
 		std::vector<uint8_t> head;
 		PutInt( head, 29 );
 		return LayOutLumps( head, lumps );
@@ -436,6 +706,17 @@ std::vector<uint8_t> WriteQ2Map( const MapSpec &spec ) {
 std::vector<uint8_t> WriteQ1Map( const MapSpec &spec ) {
 	Q1Writer w( spec );
 	return w.Write();
+}
+
+std::vector<uint8_t> WriteLitFile( const std::vector<uint8_t> &q1map, const uint8_t scale[3] ) {
+	std::vector<uint8_t> out;
+	PutBytes( out, "QLIT", 4 );
+	PutInt( out, 1 );
+	const int32_t ofs = LumpOffset( q1map, q1::LUMP_LIGHTING ), len = LumpLength( q1map, q1::LUMP_LIGHTING );
+	for( int32_t i = 0; i < len; i++ )
+		for( int c = 0; c < 3; c++ )
+			out.push_back( (uint8_t)( q1map[ofs + i] * scale[c] / 255 ) );
+	return out;
 }
 
 } // namespace mapwriter

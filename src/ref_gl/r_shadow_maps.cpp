@@ -210,6 +210,7 @@ struct ShadowmapRestore {
 		saved.shadowBits |= prevRI.shadowBits;
 		ri = prevRI;
 		prevRI = saved;
+		r_currentlist = ri.meshlist;
 	}
 };
 } // namespace
@@ -259,6 +260,8 @@ static void R_DrawShadowmap( int num, refdef_t *rd, int width, int height ) {
 	memcpy( ri.viewport, rect, sizeof( rect ) );
 	memcpy( ri.scissor, rect, sizeof( rect ) );
 	R_SetupShadowmapView( g, rd );
+	// the world walk grows this box by the receivers it marks
+	ClearBounds( ri.visMins, ri.visMaxs );
 
 	R_RenderView( rd );
 	if( image->fbo )

@@ -427,6 +427,8 @@ struct ViewRestore {
 	~ViewRestore() {
 		ri = savedRI;
 		prevRI = savedPrevRI;
+		// the enclosing view goes on adding to its own draw list
+		r_currentlist = ri.meshlist;
 		if( r_colorWritesOn != colorWrites )
 			R_EnableColorWrites( colorWrites );
 		if( r_clipPlaneOn != clipPlane )

@@ -79,8 +79,29 @@ extern "C" int __wrap__Z22R_DrawModelMeshBuffersPK13meshsortrec_tPK12meshbuffer_
 		return i + 1;
 	const shader_t *shader = &r_shaders[MB_ShaderNum( b->shaderkey )];
 	R_RotateForEntity( ri.currententity );
-	R_PushMesh( world.meshes[k - 1], true, shader->features );
+	R_PushMesh( world.meshes[k - 1], false, shader->features | MF_NONBATCHED );
 	R_ShareViewWithBackend();
 	R_RenderMeshBuffer( b, nullptr );
 	return i + 1;
+}
+
+extern "C" void __wrap__Z23R_CategorizeModelEntityP8entity_t( entity_t *e ) {
+	if( e->model->type != MODTYPE_BRUSH && !( e->renderfx & ( ENTFX_NOSHADOW | ENTFX_PLANARSHADOW ) ) )
+		R_AddShadowCaster( e );
+}
+
+extern "C" bool __wrap__Z17R_CullModelEntityP8entity_t( entity_t *e ) {
+	return false;
+}
+
+extern "C" void __wrap__Z22R_AddModelEntityToListP8entity_t( entity_t *e ) {
+	if( world.entityMesh < 0 || !world.entityShader )
+		return;
+	const int key = -( world.entityMesh + 1 );
+	R_AddMeshToList( MB_MODEL, nullptr, world.entityShader, key, nullptr, 0, 0 );
+	if( ri.params & PASS_SHADOWMAP )
+		return;
+	const bool planar = r_shadows->integer == 2 || ( r_shadows->integer == 3 && ( e->renderfx & ENTFX_PLANARSHADOW ) );
+	if( planar && !R_CullPlanarShadow( e, e->model->mins, e->model->maxs, false ) )
+		R_AddMeshToList( MB_MODEL, nullptr, R_PlanarShadowShader(), key, nullptr, 0, 0 );
 }

@@ -23,6 +23,10 @@ struct World {
 	std::function<void()> drawWorld;
 	// A kind-0 buffer of info key k draws meshes[|k| - 1] in its entity's frame.
 	std::vector<const mesh_t *> meshes;
+	// The model drawing of a test model: every model entity is visible, casts into the shadow
+	// groups, and adds meshes[entityMesh] with entityShader (and its planar shadow when asked).
+	int entityMesh = -1;
+	shader_s *entityShader = nullptr;
 };
 
 World &Get();

@@ -13,7 +13,7 @@ class RefShadowScene : public RefFakeGL {
 protected:
 	void SetUp() override {
 		RefFakeGL::SetUp();
-		StartFull();
+		Start( DriverProfile() );
 		R_BeginRegistration();
 		const std::vector<uint8_t> map = mapwriter::WriteMap( mapwriter::DrawableRoomMap() );
 		PutGameFile( "maps/shadow.bsp", std::string( map.begin(), map.end() ) );
@@ -33,6 +33,8 @@ protected:
 		VectorSet( box_.maxs, 8, 8, 32 );
 		box_.radius = RadiusFromBounds( box_.mins, box_.maxs );
 	}
+	virtual fakegl::Profile DriverProfile() { return fakegl::FullProfile(); }
+
 	void TearDown() override {
 		fakeshadow::Reset();
 		RefFakeGL::TearDown();

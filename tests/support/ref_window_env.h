@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <vector>
 
 #include "client/client.h"
 #include "ref_gl/r_local.h"
@@ -79,6 +80,14 @@ protected:
 		qglReadBuffer( GL_BACK );
 		qglReadPixels( x, glState.height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p );
 		return { p[0], p[1], p[2], p[3] };
+	}
+	// The whole window, row by row from the top.
+	static std::vector<RefPixel> ReadWindow() {
+		std::vector<RefPixel> all;
+		for( int y = 0; y < kHeight; y++ )
+			for( int x = 0; x < kWidth; x++ )
+				all.push_back( ReadPixel( x, y ) );
+		return all;
 	}
 	// A pixel of the bound frame buffer object, y from the bottom as GL counts.
 	static RefPixel ReadTargetPixel( int x, int y ) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "qcommon/collision.h"
 #include "ref_gl/r_model.h"

@@ -25,15 +25,6 @@ protected:
 		return rd;
 	}
 
-	// The whole window, row by row from the top.
-	static std::vector<RefPixel> ReadWindow() {
-		std::vector<RefPixel> all;
-		for( int y = 0; y < kHeight; y++ )
-			for( int x = 0; x < kWidth; x++ )
-				all.push_back( ReadPixel( x, y ) );
-		return all;
-	}
-
 	// A null model 100 units ahead, forward to the screen's right, up to the top.
 	static entity_t AxesAhead() {
 		entity_t e{};

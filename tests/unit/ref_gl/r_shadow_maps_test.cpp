@@ -309,4 +309,51 @@ TEST_F( ShadowGroups, GroupsRenderTheirDepthViewAndTheMainViewGathersTheirBits )
 	EXPECT_EQ( ri.shadowBits, 1u );
 }
 
+// Without frame buffer objects the depth view is drawn on the screen and copied into the image,
+// never from outside the window.
+class ShadowGroupsWithoutFBO : public ShadowGroups {
+protected:
+	fakegl::Profile DriverProfile() override {
+		fakegl::Profile p = fakegl::FullProfile();
+		const std::string fbo = "GL_EXT_framebuffer_object ";
+		p.extensions.erase( p.extensions.find( fbo ), fbo.size() );
+		return p;
+	}
+};
+
+TEST_F( ShadowGroupsWithoutFBO, CopyFromTheScreenIsClampedToTheWindow ) {
+	ASSERT_FALSE( glConfig.ext.framebuffer_object );
+	ASSERT_TRUE( R_AddShadowCaster( Box( V3{ 0, 0, 0 }, V3{ 0, 0, 16 } ) ) );
+	MainView( V3{ -200, 0, 100 }, V3{ 1, 0, 0 } );
+	// a view that runs past the window's right edge
+	ri.refdef.x = 600;
+	ri.refdef.y = 40;
+	ri.refdef.width = r_lastRefdef.width = 100;
+	ri.refdef.height = r_lastRefdef.height = 100;
+	R_CullShadowmapGroups();
+	int viewportX = -1;
+	fakeshadow::Get().drawWorld = [&] {
+		if( !( ri.params & PASS_SHADOWMAP ) )
+			return;
+		viewportX = ri.viewport[0];
+		ri.params |= PASS_SHADOWWORLDVISIBLE;
+		VectorCopy( r_shadowGroups[0].visMins, ri.visMins );
+		VectorCopy( r_shadowGroups[0].visMaxs, ri.visMaxs );
+	};
+	fakegl::ClearCalls();
+	R_DrawShadowmaps();
+
+	const image_t *image = r_shadowGroups[0].depthTexture;
+	ASSERT_NE( image, nullptr );
+	EXPECT_EQ( image->fbo, 0 );
+	EXPECT_LE( image->upload_width, 100 );  // fitted to the view
+	EXPECT_GT( image->upload_width, 40 );
+	EXPECT_EQ( viewportX, 600 );
+	const auto copies = fakegl::CallsOf( "glCopyTexSubImage2D" );
+	ASSERT_EQ( copies.size(), 1u );
+	EXPECT_EQ( copies[0].args,
+		( std::vector<double>{ GL_TEXTURE_2D, 0, 0, 0, 600, 40, 40, (double)image->upload_height } ) );
+	EXPECT_EQ( ri.shadowBits, 1u );
+}
+
 } // namespace

@@ -58,14 +58,6 @@ protected:
 		refdef_t rd = View( f, l, u, SCENEFLAG_NOWORLDMODEL | flags );
 		R_RenderScene( &rd );
 	}
-
-	static std::vector<RefPixel> ReadWindow() {
-		std::vector<RefPixel> all;
-		for( int y = 0; y < kHeight; y++ )
-			for( int x = 0; x < kWidth; x++ )
-				all.push_back( ReadPixel( x, y ) );
-		return all;
-	}
 };
 
 TEST_F( RefSkyGL, FarBoxShowsItsSixImagesInTheSixDirections ) {

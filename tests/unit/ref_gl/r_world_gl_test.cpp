@@ -27,10 +27,7 @@ protected:
 		R_BeginFrame( 0, 1 );
 		R_ClearScene();
 		R_RenderScene( &rd );
-		std::vector<RefPixel> all;
-		for( int y = 0; y < kHeight; y++ )
-			for( int x = 0; x < kWidth; x++ )
-				all.push_back( ReadPixel( x, y ) );
+		std::vector<RefPixel> all = ReadWindow();
 		R_EndFrame();
 		return all;
 	}

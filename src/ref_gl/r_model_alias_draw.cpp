@@ -73,8 +73,7 @@ model_t *R_AliasModelLOD( const entity_t *e ) {
 void R_AliasModelLerpBBox( entity_t *e, const model_t *mod ) {
 	const aliasmodel_t *model = R_AliasData( mod );
 	if( !model || !model->nummeshes ) {
-		VectorClear( alias_mins );
-		VectorClear( alias_maxs );
+		ClearBounds( alias_mins, alias_maxs );
 		alias_radius = 0;
 		return;
 	}
@@ -104,8 +103,7 @@ float R_AliasModelBBox( entity_t *e, vec3_t mins, vec3_t maxs ) {
 void R_AliasModelFrameBounds( const model_t *mod, int frame, vec3_t mins, vec3_t maxs ) {
 	const aliasmodel_t *model = R_AliasData( mod );
 	if( !model || frame < 0 || frame >= model->numframes ) {
-		VectorClear( mins );
-		VectorClear( maxs );
+		ClearBounds( mins, maxs );
 		return;
 	}
 	VectorCopy( model->frames[frame].mins, mins );

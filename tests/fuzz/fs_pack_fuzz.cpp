@@ -7,12 +7,13 @@
 
 #include "qcommon/fs_local.h"
 #include "qcommon/qcommon.h"
+#include "support/process_runner.h"
 
 static std::string FuzzPackPath( bool zip ) {
 	static std::string base;
 	if( base.empty() ) {
-		char tmpl[] = "/tmp/ardvex-fs-fuzz-XXXXXX";
-		base = mkdtemp( tmpl ) ? tmpl : "/tmp";
+		static testsupport::TempDir tree( "ardvex-fs-fuzz" );
+		base = tree.Path();
 		Memory_Init();
 		fs_mempool = Mem_AllocPool( nullptr, "Filesystem" );
 	}

@@ -8,12 +8,13 @@
 #include "qcommon/demo.h"
 #include "qcommon/fs_local.h"
 #include "qcommon/qcommon.h"
+#include "support/process_runner.h"
 
 static std::string FuzzDemoPath( void ) {
 	static std::string path;
 	if( path.empty() ) {
-		char tmpl[] = "/tmp/ardvex-demo-fuzz-XXXXXX";
-		path = std::string( mkdtemp( tmpl ) ? tmpl : "/tmp" ) + "/fuzz.ad15";
+		static testsupport::TempDir tree( "ardvex-demo-fuzz" );
+		path = tree.Path() + "/fuzz.ad15";
 		Memory_Init();
 		fs_mempool = Mem_AllocPool( nullptr, "Filesystem" );
 	}

@@ -1,6 +1,7 @@
 // Process runner for process-level tests: fork and exec with pipes, output collected by poll.
 #include "process_runner.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 extern char **environ;
 
@@ -244,18 +247,63 @@ void ProcessRunner::Kill() {
 	Pump( 0 );
 }
 
+// The trees this process made and has not removed yet. A program that never destroys its tree
+// (a fuzz target's environment lives as long as the program) has them removed at its exit; a
+// forked child leaves its parent's trees alone.
+static std::vector<std::string> *liveTrees;
+static pid_t liveTreesOwner;
+
+// A death test's child runs the test again in a fresh process and ends it with _exit, so its
+// trees outlive it: their names carry the parent's process id and the parent removes them at
+// its own exit.
+static std::string ChildTreeMark( pid_t parent ) {
+	return "-child" + std::to_string( parent ) + "-";
+}
+
+static void TempDir_RemoveAtExit( void ) {
+	if( getpid() != liveTreesOwner )
+		return;
+	std::error_code ec;
+	for( const std::string &path : *liveTrees )
+		std::filesystem::remove_all( path, ec );
+	liveTrees->clear();
+	const std::string mark = ChildTreeMark( getpid() );
+	std::vector<std::filesystem::path> children;
+	for( std::filesystem::directory_iterator it( std::filesystem::temp_directory_path( ec ), ec ), end; !ec && it != end;
+		 it.increment( ec ) ) {
+		if( it->path().filename().string().find( mark ) != std::string::npos )
+			children.push_back( it->path() );
+	}
+	for( const auto &child : children )
+		std::filesystem::remove_all( child, ec );
+}
+
 TempDir::TempDir( const char *prefix ) {
-	std::string tmpl = ( std::filesystem::temp_directory_path() / ( std::string( prefix ) + "-XXXXXX" ) ).string();
+	std::string name( prefix );
+	if( !GTEST_FLAG_GET( internal_run_death_test ).empty() )
+		name += ChildTreeMark( getppid() );
+	else
+		name += "-";
+	std::string tmpl = ( std::filesystem::temp_directory_path() / ( name + "XXXXXX" ) ).string();
 	std::vector<char> buf( tmpl.begin(), tmpl.end() );
 	buf.push_back( '\0' );
 	if( mkdtemp( buf.data() ) )
 		path_ = buf.data();
+	if( !liveTrees ) {
+		liveTrees = new std::vector<std::string>;
+		liveTreesOwner = getpid();
+		atexit( TempDir_RemoveAtExit );
+	}
+	if( !path_.empty() && getpid() == liveTreesOwner )
+		liveTrees->push_back( path_ );
 }
 
 TempDir::~TempDir() {
 	if( !path_.empty() ) {
 		std::error_code ec;
 		std::filesystem::remove_all( path_, ec );
+		if( liveTrees && getpid() == liveTreesOwner )
+			liveTrees->erase( std::remove( liveTrees->begin(), liveTrees->end(), path_ ), liveTrees->end() );
 	}
 }
 

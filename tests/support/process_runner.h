@@ -63,7 +63,9 @@ private:
 	int exitCode_ = -1, termSignal_ = 0;
 };
 
-// A fresh folder under the system's temporary folder, removed with its contents at destruction.
+// A fresh folder under the system's temporary folder, removed with its contents at destruction,
+// or at the program's exit for one never destroyed; a death test's child names its folder after
+// its parent, which removes it at exit.
 class TempDir {
 public:
 	explicit TempDir( const char *prefix = "ardvex-test" );

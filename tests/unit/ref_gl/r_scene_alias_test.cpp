@@ -226,7 +226,7 @@ TEST_F( RefAliasScene, CullingByViewBoundsAndMeshes ) {
 	R_ModelFrameBounds( mod, 1, rmins, rmaxs );
 	EXPECT_TRUE( VectorCompare( rmins, fmins ) && VectorCompare( rmaxs, fmaxs ) ) << "the registry asks the same";
 	R_AliasModelFrameBounds( mod, 2, fmins, fmaxs );
-	EXPECT_EQ( fmaxs[2], 0 ) << "no such frame";
+	EXPECT_GT( fmins[2], fmaxs[2] ) << "no such frame: an empty box";
 	R_ModelFrameBounds( nullptr, 0, rmins, rmaxs );
 	EXPECT_FLOAT_EQ( rmaxs[2], 9 ) << "nothing written for no model";
 

@@ -55,15 +55,15 @@ textures/ardvex/sky
 	}
 }
 
-// The shipped map's surfaces: flat colours under the map's lightmaps.
+// The shipped map's surfaces: the base textures under the map's lightmaps (bricks on walls, floor
+// and ceiling, tiles on the curved steps), flat colours for the rest.
 textures/base/wall
 {
 	{
 		map $lightmap
 	}
 	{
-		map $whiteimage
-		rgbgen const ( 0.7 0.62 0.5 )
+		map textures/ardvex/wall
 		blendfunc filter
 	}
 }
@@ -74,8 +74,7 @@ textures/base/curve
 		map $lightmap
 	}
 	{
-		map $whiteimage
-		rgbgen const ( 0.5 0.55 0.6 )
+		map textures/ardvex/floor
 		blendfunc filter
 	}
 }

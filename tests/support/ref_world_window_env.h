@@ -12,6 +12,7 @@
 #include "ref_gl/r_scene.h"
 #include "support/ref_window_env.h"
 #include "support/ref_world_view.h"
+#include "support/shipped_textures.h"
 
 class RefWorldWindow : public RefWindow {
 protected:
@@ -20,10 +21,13 @@ protected:
 		return std::string( std::istreambuf_iterator<char>( in ), std::istreambuf_iterator<char>() );
 	}
 
-	// Starts the renderer at the size given and registers maps/halls.bsp as the world.
+	// Starts the renderer at the size given and registers maps/halls.bsp as the world, with the
+	// shipped shader script and textures.
 	void StartShippedWorld( int width = kWidth, int height = kHeight ) {
 		PutGameFile( "maps/halls.bsp", ShippedFile( "maps/halls.bsp" ) );
 		PutGameFile( "scripts/ardvex.shader", ShippedFile( "scripts/ardvex.shader" ) );
+		for( const testsupport::ShippedTexture &texture : testsupport::kShippedTextures )
+			PutGameFile( texture.path, ShippedFile( texture.path ) );
 		ASSERT_EQ( StartVideo( width, height ), 0 );
 		CM_Init();
 		cms_ = CM_New( nullptr );

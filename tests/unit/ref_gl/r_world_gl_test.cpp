@@ -1,8 +1,11 @@
-// The shipped map drawn through the world walk and the real back end on a software driver: lit
-// walls, floor and ceiling from inside the west hall, the same picture without visibility, and
-// nothing but the clear colour with the world switched off.
+// The shipped map drawn through the world walk and the real back end on a software driver: its
+// textures under its lightmaps from fixed views in both halls, the lightmaps alone, the flat
+// colours of floors and walls, the same picture without visibility, and nothing but the clear
+// colour with the world switched off.
 #include "support/ref_world_window_env.h"
+#include "support/shipped_textures.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -34,6 +37,30 @@ protected:
 
 	static RefPixel At( const std::vector<RefPixel> &picture, int x, int y ) { return picture[y * kWidth + x]; }
 	static bool Lit( RefPixel p ) { return p.r + p.g + p.b > 30; }
+
+	// The map's two lightmaps: grey 40 and 56, times 4 by the map's overbright bits.
+	static constexpr float kFirstLight = 160 / 255.0f, kSecondLight = 224 / 255.0f;
+
+	// A pixel of a texture under a light: inside the texture's colour range times the light.
+	static ::testing::AssertionResult LitTexture( RefPixel p, const testsupport::TexelRange &range, float light ) {
+		const int got[3] = { p.r, p.g, p.b };
+		const int lo[3] = { range.lo.r, range.lo.g, range.lo.b }, hi[3] = { range.hi.r, range.hi.g, range.hi.b };
+		for( int c = 0; c < 3; c++ )
+			if( got[c] < (int)( lo[c] * light ) - 3 || got[c] > (int)( hi[c] * light + 0.5f ) + 3 )
+				return ::testing::AssertionFailure() << "pixel (" << p.r << ", " << p.g << ", " << p.b
+													 << ") outside the lit texture's range";
+		return ::testing::AssertionSuccess();
+	}
+	// The spread of brightness along a row from x0 to x1: a texture's pattern shows, a flat colour not.
+	static int RowSpread( const std::vector<RefPixel> &picture, int y, int x0, int x1 ) {
+		int lo = 765, hi = 0;
+		for( int x = x0; x < x1; x++ ) {
+			const RefPixel p = At( picture, x, y );
+			lo = std::min( lo, p.r + p.g + p.b );
+			hi = std::max( hi, p.r + p.g + p.b );
+		}
+		return hi - lo;
+	}
 };
 
 TEST_F( RefWorldGL, TheWestHallDrawsLitFromInside ) {
@@ -43,17 +70,77 @@ TEST_F( RefWorldGL, TheWestHallDrawsLitFromInside ) {
 		lit += Lit( p );
 	// a closed room: every pixel is some lit surface
 	EXPECT_GT( lit, (int)picture.size() * 99 / 100 );
-	// the map's two lightmaps (grey 40 and 56, times 4 by the map's overbright bits) over the wall
-	// colour (0.7, 0.62, 0.5): the north wall ahead under the first, the floor under the second
-	const float first = 160 / 255.0f, second = 224 / 255.0f;
-	EXPECT_TRUE( ColourNear( At( picture, kWidth / 2, kHeight / 2 ), 0.7f * first, 0.62f * first, 0.5f * first, 3 ) );
-	EXPECT_TRUE( ColourNear( At( picture, kWidth / 2, kHeight - 2 ), 0.7f * second, 0.62f * second, 0.5f * second, 3 ) );
-	// the west wall on the left, the ceiling at the top
+	// the bricks under the map's lightmaps: the north wall ahead under the first, the floor under
+	// the second
+	const testsupport::TexelRange bricks = testsupport::RangeOf( testsupport::ShippedWallTexel );
+	EXPECT_TRUE( LitTexture( At( picture, kWidth / 2, kHeight / 2 ), bricks, kFirstLight ) );
+	EXPECT_TRUE( LitTexture( At( picture, kWidth / 2, kHeight - 2 ), bricks, kSecondLight ) );
+	// the west wall on the left (under the second lightmap), the ceiling at the top
 	EXPECT_TRUE( Lit( At( picture, 4, kHeight / 2 ) ) );
 	EXPECT_TRUE( Lit( At( picture, kWidth / 2, 1 ) ) );
 	EXPECT_GT( c_world_leafs, 0 );
 	EXPECT_GT( c_brush_polys, 0 );
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+// Fixed views through both halls: sampled wall and floor pixels are the bricks under their
+// lightmap, and along the middle row the bricks' joints show.
+TEST_F( RefWorldGL, FixedViewsShowTheTexturesUnderTheLightmaps ) {
+	struct Sample {
+		int x, y;
+		float light;
+	};
+	struct Case {
+		const char *name;
+		vec3_t origin, forward;
+		std::vector<Sample> samples;
+	};
+	const Case cases[] = {
+		{ "west hall, north wall", { -300, -200, 64 }, { 0, 1, 0 },
+			{ { kWidth / 2, kHeight / 2, kFirstLight }, { kWidth / 2, kHeight - 2, kSecondLight } } },
+		{ "east hall, north wall", { 400, -200, 64 }, { 0, 1, 0 },
+			{ { kWidth / 2, kHeight / 2, kFirstLight }, { kWidth / 2, kHeight - 2, kSecondLight } } },
+		{ "west hall, west wall", { -256, 0, 128 }, { -1, 0, 0 },
+			{ { kWidth / 2, kHeight / 2, kFirstLight }, { kWidth / 2, kHeight - 2, kSecondLight } } },
+	};
+	const testsupport::TexelRange bricks = testsupport::RangeOf( testsupport::ShippedWallTexel );
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.name );
+		const vec3_t left = { -c.forward[1], c.forward[0], 0 };
+		const std::vector<RefPixel> picture = Render( ViewFrom( c.origin, c.forward, left ) );
+		for( const Sample &s : c.samples ) {
+			SCOPED_TRACE( ::testing::Message() << "pixel " << s.x << ", " << s.y );
+			EXPECT_TRUE( LitTexture( At( picture, s.x, s.y ), bricks, s.light ) );
+		}
+		EXPECT_GT( RowSpread( picture, kHeight / 2, kWidth / 4, kWidth * 3 / 4 ), 40 );
+	}
+}
+
+// With r_lightmap the surfaces show their lightmaps alone: even greys, no texture.
+TEST_F( RefWorldGL, TheLightmapOnlyViewShowsTheLightmapsAlone ) {
+	Cvar_ForceSet( "r_lightmap", "1" );
+	const std::vector<RefPixel> picture = Render( View() );
+	Cvar_ForceSet( "r_lightmap", "0" );
+	EXPECT_TRUE( ColourNear( At( picture, kWidth / 2, kHeight / 2 ), kFirstLight, kFirstLight, kFirstLight, 3 ) );
+	EXPECT_TRUE( ColourNear( At( picture, kWidth / 2, kHeight - 2 ), kSecondLight, kSecondLight, kSecondLight, 3 ) );
+	EXPECT_LE( RowSpread( picture, kHeight / 2, kWidth / 2 - 48, kWidth / 2 + 48 ), 9 );
+	int grey = 0;
+	for( const RefPixel &p : picture )
+		grey += std::max( { p.r, p.g, p.b } ) - std::min( { p.r, p.g, p.b } ) <= 3;
+	EXPECT_GT( grey, (int)picture.size() * 99 / 100 );
+}
+
+// With r_drawflat the lightmaps are tinted by the facing of the surface instead of the textures:
+// walls in r_wallcolor (white), floors and ceilings in r_floorcolor (orange).
+TEST_F( RefWorldGL, TheDrawFlatViewColoursFloorsAndWalls ) {
+	Cvar_ForceSet( "r_drawflat", "1" );
+	const std::vector<RefPixel> picture = Render( View() );
+	Cvar_ForceSet( "r_drawflat", "0" );
+	EXPECT_TRUE( ColourNear( At( picture, kWidth / 2, kHeight / 2 ), kFirstLight, kFirstLight, kFirstLight, 3 ) );
+	EXPECT_TRUE( ColourNear( At( picture, kWidth / 2, kHeight - 2 ), kSecondLight, kSecondLight * 0.6f, 0, 3 ) );
+	EXPECT_TRUE( ColourNear( At( picture, 4, kHeight / 2 ), kSecondLight, kSecondLight, kSecondLight, 3 ) );
+	EXPECT_TRUE( ColourNear( At( picture, kWidth / 2, 1 ), kFirstLight, kFirstLight * 0.6f, 0, 3 ) );
+	EXPECT_LE( RowSpread( picture, kHeight / 2, kWidth / 2 - 48, kWidth / 2 + 48 ), 9 );
 }
 
 TEST_F( RefWorldGL, WithoutVisibilityThePictureIsTheSame ) {

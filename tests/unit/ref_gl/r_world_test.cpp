@@ -1,12 +1,15 @@
 // The world walk over the recording GL: leaf marking through visibility and areas, the walk into
 // the draw list with its culls and vertex-buffer merging, the visible-set walks of boxes, the
-// surface query keys, and a map whose clusters the collision map's rows do not cover.
+// surface query keys, a map whose clusters the collision map's rows do not cover, and the shipped
+// textures the map's shaders name.
 #include "qcommon/collision.h"
 #include "ref_gl/r_model.h"
 #include "ref_gl/r_public.h"
 #include "support/map_writer.h"
 #include "support/ref_fake_env.h"
 #include "support/ref_world_view.h"
+#include "support/shipped_textures.h"
+#include "support/zip_writer.h"
 
 #include <vector>
 
@@ -369,6 +372,15 @@ TEST_F( WorldWalk, FogVolumesHoldTheEyeAndSpheresThatReachThem ) {
 	const vec3_t near = { 0, 0, 40 }, touching = { 0, 0, 42 };
 	EXPECT_EQ( R_WorldFogForSphere( near, 10 ), fog );
 	EXPECT_EQ( R_WorldFogForSphere( touching, 10 ), nullptr );
+}
+
+TEST( ShippedTextures, CommittedFilesEqualTheFixtureToolsOutput ) {
+	for( const testsupport::ShippedTexture &t : testsupport::kShippedTextures ) {
+		SCOPED_TRACE( t.path );
+		const std::string committed = testsupport::ReadFileBytes( std::string( ARDVEX_SOURCE_DIR "/basezvr/" ) + t.path );
+		EXPECT_EQ( committed, testsupport::AsString( testsupport::ShippedTextureFile( t ) ) )
+			<< "run make_fixture_images --textures " ARDVEX_SOURCE_DIR "/basezvr";
+	}
 }
 
 } // namespace

@@ -420,7 +420,7 @@ bool ClientConnect( edict_t *ent, char *userinfo, bool fakeClient, bool tvClient
 	ent->s.modelindex = 0;
 	ent->r.solid = SOLID_NOT;
 	ent->r.client = client;
-	ent->r.svflags = SVF_NOCLIENT | ( fakeClient ? SVF_FAKECLIENT : 0 );
+	ent->r.svflags = SVF_NOCLIENT | ( fakeClient ? (int)SVF_FAKECLIENT : 0 );
 	memset( client, 0, sizeof( *client ) );
 	client->ps.playerNum = playerNum;
 	client->connState.connecting = true;

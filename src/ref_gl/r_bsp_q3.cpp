@@ -88,7 +88,6 @@ int loadmodel_numshaderrefs;
 std::vector<rdface_t> loadmodel_faces;
 std::vector<patchgroup_t> loadmodel_patchgroups;
 std::vector<int> loadmodel_patchgrouprefs;
-int loadmodel_numbrushes, loadmodel_numbrushsides;
 
 vec3_t mod_gridSize, mod_ambient, mod_outline;
 

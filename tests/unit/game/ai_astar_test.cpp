@@ -51,8 +51,9 @@ TEST_F( AStarTest, LinkMasksDecideWhichWaysCount ) {
 	for( const auto &c : cases ) {
 		const bool found = AStar_GetPath( o, g, c.mask, &path );
 		EXPECT_EQ( found ? path.totalDistance : -1, c.cost ) << "mask " << c.mask;
-		if( found )
+		if( found ) {
 			EXPECT_EQ( path.nodes[path.numNodes], c.first ) << "mask " << c.mask;
+		}
 	}
 }
 

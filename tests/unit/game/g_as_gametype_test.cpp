@@ -149,8 +149,9 @@ TEST_F( GametypeScriptTest, LoadsOrFailsWithItsMessage ) {
 		EXPECT_EQ( level.gametype.asEngineHandle >= 0, c.loads );
 		if( !c.loads ) {
 			EXPECT_EQ( g_gametypeScript.initFunc, nullptr );
-			if( strcmp( c.gametype, "nope" ) && strcmp( c.gametype, "empty" ) && strcmp( c.gametype, "../up" ) )
+			if( strcmp( c.gametype, "nope" ) && strcmp( c.gametype, "empty" ) && strcmp( c.gametype, "../up" ) ) {
 				EXPECT_TRUE( Printed( "Failed to initialize gametype: 'progs/gametypes/" ) );
+			}
 		}
 		G_asShutdownGametypeScript();
 	}

@@ -75,8 +75,9 @@ TEST_F( GameCommandsTest, FloodProtectionSilencesTheFifthLineWithinFourSeconds )
 		SetRealTime( s.at );
 		Type( 0, { "say", "hello" } );
 		EXPECT_EQ( Chat().empty(), s.refused ) << s.at;
-		if( s.told )
+		if( s.told ) {
 			EXPECT_TRUE( Told( 0, s.told ) ) << s.at;
+		}
 	}
 
 	// the window slides: four lines in any four seconds

@@ -139,8 +139,9 @@ TEST_F( DoorsTest, BlockedDoorsCrushWhatMayGoAndReverseForPlayers ) {
 		const int type = o.ent->s.type;
 		door->moveinfo.blocked( door, o.ent );
 		EXPECT_EQ( o.ent->s.type == ET_EVENT, o.explodes ) << o.what;
-		if( !o.explodes )
+		if( !o.explodes ) {
 			EXPECT_EQ( o.ent->s.type, type ) << o.what;
+		}
 	}
 	edict_t *gone = G_Spawn();
 	G_FreeEdict( gone );

@@ -97,8 +97,9 @@ TEST_F( ItemsTest, HealthArmourAndAmmoPickupsKeepToTheirCaps ) {
 		player->r.client->spawnState.armor = c.armor;
 		EXPECT_EQ( Add_Armor( item, player, true ), c.taken ) << c.what;
 		EXPECT_FLOAT_EQ( player->r.client->spawnState.armor, c.after ) << c.what;
-		if( c.taken )
+		if( c.taken ) {
 			EXPECT_EQ( player->r.client->ps.stats[STAT_ARMOR], (int)c.after ) << c.what;
+		}
 	}
 
 	const itemdef_t *rockets = GS_FindItemByTag( AMMO_ROCKETS );

@@ -61,8 +61,9 @@ TEST_F( LevelExitTest, ARandomRotationNeverRepeatsTheLastChoice ) {
 		game.realtime = 1000 + i * 37;
 		const std::string name = G_SelectNextMapName();
 		EXPECT_TRUE( name == "a" || name == "b" || name == "c" || name == "test" ) << name;
-		if( name != "test" )
+		if( name != "test" ) {
 			EXPECT_NE( name, last );
+		}
 		last = name;
 	}
 }

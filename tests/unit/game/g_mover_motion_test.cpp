@@ -121,8 +121,9 @@ TEST_F( MoverMotionTest, SoundKeysChooseDefaultsSilenceOrAPath ) {
 		st.noise_start = c.key;
 		G_AssignMoverSounds( mover, "sounds/movers/door_start", nullptr, nullptr );
 		EXPECT_EQ( mover->moveinfo.sound_start != 0, c.expectSound ) << c.what;
-		if( c.path )
+		if( c.path ) {
 			EXPECT_EQ( mover->moveinfo.sound_start, fake.IndexOf( CS_SOUNDS, c.path ) ) << c.what;
+		}
 		EXPECT_EQ( mover->moveinfo.sound_middle, 0 ) << "no default for the moving sound";
 	}
 	EXPECT_NE( std::find( fake.pureSounds.begin(), fake.pureSounds.end(), "sounds/custom/start" ), fake.pureSounds.end() );

@@ -126,8 +126,9 @@ TEST_F( PlayerViewTest, SurfacingGaspsByTheTimeUnder ) {
 		ent->s.events[0] = EV_NONE;
 		G_PlayerWorldEffects( ent );
 		EXPECT_EQ( ent->s.events[0], c.gasp ? EV_GASP : EV_NONE ) << c.what;
-		if( c.gasp )
+		if( c.gasp ) {
 			EXPECT_EQ( ent->s.eventParms[0], c.gasp ) << c.what;
+		}
 	}
 }
 

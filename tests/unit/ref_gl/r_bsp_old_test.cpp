@@ -469,8 +469,9 @@ TEST_F( FaceState, WarpSubdivisionCutsOnTheGrid ) {
 			Mem_Free( p );
 		}
 		EXPECT_EQ( pieces, c.pieces );
-		if( c.pieces == 2 )
+		if( c.pieces == 2 ) {
 			EXPECT_FLOAT_EQ( cut, 64 );
+		}
 	}
 	std::vector<std::array<float, 3>> many;
 	for( int i = 0; i < 61; i++ )

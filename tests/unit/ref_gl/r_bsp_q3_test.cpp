@@ -146,8 +146,9 @@ TEST_F( BspLoad, WorldKeysSetGridAmbientAndOutline ) {
 		EXPECT_FLOAT_EQ( r_worldbrushmodel->gridSize[2], c.grid2 );
 		EXPECT_EQ( mapConfig.outlineColor[0], c.outline0 );
 		EXPECT_EQ( mapConfig.outlineColor[3], 255 );
-		if( c.ambient0 )
+		if( c.ambient0 ) {
 			EXPECT_GT( mapConfig.ambient[0], 0 );
+		}
 		R_EndRegistration();
 	}
 }

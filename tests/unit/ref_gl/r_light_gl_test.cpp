@@ -94,8 +94,9 @@ TEST_F( LightGL, ALightBrightensItsSpotOnly ) {
 		Cvar_Get( "gl_ext_texture3D", tex3D, CVAR_ARCHIVE );
 		Cvar_ForceSet( "gl_ext_texture3D", tex3D );
 		ASSERT_EQ( StartVideo(), 0 );
-		if( tex3D[0] == '0' )
+		if( tex3D[0] == '0' ) {
 			EXPECT_FALSE( glConfig.ext.texture3D );
+		}
 		PutLight( 0, 64, 96, 1, 0.5f, 0 );
 		PutLight( 1, 192, 96, 0, 0, 1 );
 		r_numDlights = 2;

@@ -344,10 +344,12 @@ TEST_F( RefLight, ProgramLightSlotsTakeTheLitLightsAndTheRestGoDark ) {
 			EXPECT_NEAR( c.args[1], 0, 1e-5 );
 			EXPECT_NEAR( c.args[2], -15, 1e-5 );
 		}
-		if( c.args[0] == p->dynamicLightsDiffuse[1] )
+		if( c.args[0] == p->dynamicLightsDiffuse[1] ) {
 			EXPECT_NEAR( c.args[1], 1.0, 1e-5 ) << "colour times the map's colour scale";
-		if( c.args[0] == p->dynamicLightsDiffuse[6] )
+		}
+		if( c.args[0] == p->dynamicLightsDiffuse[6] ) {
 			EXPECT_EQ( c.args[1], 0 ) << "the slots left over are dark";
+		}
 	}
 }
 

@@ -258,8 +258,9 @@ TEST_F( RefPortal, DistortionAlphaChoosesReflectionRefractionOrBoth ) {
 			frames[id - 1] = t ? t->framenum : 0;
 		}
 		// each nested view counts a frame; the stamp is the frame the texture was drawn in
-		if( c.reflection && c.refraction )
+		if( c.reflection && c.refraction ) {
 			EXPECT_EQ( frames[1], frames[0] + 1 ) << "drawn in step, so the distortion pass takes both";
+		}
 		EXPECT_EQ( std::max( frames[0], frames[1] ), (unsigned)r_framecount );
 		EXPECT_EQ( captures[0] != nullptr, true );
 		EXPECT_EQ( captures[1] != nullptr, c.reflection && c.refraction );
@@ -286,8 +287,9 @@ TEST_F( RefPortal, FastSkyDrawsOnlyCapturePortals ) {
 		R_DrawPortals();
 		EXPECT_EQ( ent->rtype == -1, c.drawn ) << c.shader->name << " fast sky " << c.fastsky;
 		EXPECT_EQ( r_currentlist, ri.meshlist ) << "the view draws its own list after the portal's";
-		if( c.shader == capture )
+		if( c.shader == capture ) {
 			EXPECT_NE( r_portaltextures[0], nullptr );
+		}
 	}
 	Cvar_ForceSet( "r_fastsky", "0" );
 

@@ -320,8 +320,6 @@ extern shader_s *r_outlineShader;
 extern vec3_t r_debug_bounds[MAX_DEBUG_BOUNDS][2];
 extern int r_num_debug_bounds;
 
-// Prints "<what>: not built yet" the first time a module that is still missing is asked for.
-void R_NotBuiltOnce( const char *what );
 
 void R_SetupFrame( void );
 void R_SetupViewMatrices( void );

@@ -38,18 +38,6 @@ shader_s *r_outlineShader;
 vec3_t r_debug_bounds[MAX_DEBUG_BOUNDS][2];
 int r_num_debug_bounds;
 
-void R_NotBuiltOnce( const char *what ) {
-	// a short list of names is enough: each later module says so once
-	static const char *said[64];
-	static int numSaid;
-	for( int i = 0; i < numSaid; i++ )
-		if( !strcmp( said[i], what ) )
-			return;
-	if( numSaid < 64 )
-		said[numSaid++] = what;
-	Com_Printf( "%s: not built yet\n", what );
-}
-
 static bool R_SceneHasWorldModel( void ) {
 	return r_worldmodel && !( ri.refdef.rdflags & SCENEFLAG_NOWORLDMODEL );
 }

@@ -449,6 +449,9 @@ static void R_SetColorForOutlines( void ) {
 	Vector4Copy( c, r_triOutlinesColor );
 }
 
+// The outline mode asks for normals too; they are not drawn.
+void R_DrawNormals( void ) {}
+
 void R_DrawTriangles( void ) {
 	static shaderpass_t zeroPass;
 	r_back.dlightBits = 0;

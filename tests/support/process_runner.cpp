@@ -1,4 +1,5 @@
 // Process runner for process-level tests: fork and exec with pipes, output collected by poll.
+#include <random>
 #include "process_runner.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -307,20 +309,40 @@ TempDir::~TempDir() {
 	}
 }
 
-int FreeUdpPort() {
-	int s = socket( AF_INET, SOCK_DGRAM, 0 );
+// Whether a UDP socket can bind the port on the loopback address of the family.
+static bool UdpPortBinds( int family, int port ) {
+	const int s = socket( family, SOCK_DGRAM, 0 );
 	if( s < 0 )
-		return -1;
-	sockaddr_in addr {};
-	addr.sin_family = AF_INET;
-	addr.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
-	addr.sin_port = 0;
-	int port = -1;
-	socklen_t len = sizeof( addr );
-	if( bind( s, (sockaddr *)&addr, sizeof( addr ) ) == 0 && getsockname( s, (sockaddr *)&addr, &len ) == 0 )
-		port = ntohs( addr.sin_port );
+		return family == AF_INET6;  // a machine without IPv6: the server opens IPv4 alone
+	bool ok;
+	if( family == AF_INET ) {
+		sockaddr_in addr {};
+		addr.sin_family = AF_INET;
+		addr.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+		addr.sin_port = htons( (uint16_t)port );
+		ok = bind( s, (sockaddr *)&addr, sizeof( addr ) ) == 0;
+	} else {
+		sockaddr_in6 addr {};
+		addr.sin6_family = AF_INET6;
+		addr.sin6_addr = in6addr_loopback;
+		addr.sin6_port = htons( (uint16_t)port );
+		ok = bind( s, (sockaddr *)&addr, sizeof( addr ) ) == 0 || errno == EADDRNOTAVAIL;
+	}
 	close( s );
-	return port;
+	return ok;
+}
+
+int FreeUdpPort() {
+	// Ports below the kernel's ephemeral range (32768 and up on Linux): a port the kernel hands out
+	// for port 0 could go to another test's client socket before this test's server binds it.
+	static std::mt19937 pick( std::random_device{}() ^ (unsigned)getpid() );
+	std::uniform_int_distribution<int> range( 20000, 32000 );
+	for( int tries = 0; tries < 200; tries++ ) {
+		const int port = range( pick );
+		if( UdpPortBinds( AF_INET, port ) && UdpPortBinds( AF_INET6, port ) )
+			return port;
+	}
+	return -1;
 }
 
 std::map<std::string, std::string> TestEnvironment( const std::string &home ) {

@@ -81,16 +81,8 @@ void R_AliasModelLerpBBox( entity_t *e, const model_t *mod ) {
 	e->oldframe = R_AliasFrame( model, e->oldframe );
 	const aliasframe_t *frame = &model->frames[e->frame];
 	const aliasframe_t *oldframe = &model->frames[e->oldframe];
-	for( int i = 0; i < 3; i++ ) {
-		alias_mins[i] = std::min( frame->mins[i], oldframe->mins[i] );
-		alias_maxs[i] = std::max( frame->maxs[i], oldframe->maxs[i] );
-	}
-	alias_radius = frame == oldframe ? frame->radius : RadiusFromBounds( frame->mins, frame->maxs );
-	if( e->scale != 1.0f ) {
-		VectorScale( alias_mins, e->scale, alias_mins );
-		VectorScale( alias_maxs, e->scale, alias_maxs );
-		alias_radius *= e->scale;
-	}
+	alias_radius = R_ModelLerpBounds( frame->mins, frame->maxs, frame->radius, oldframe->mins, oldframe->maxs,
+		frame == oldframe, e->scale, alias_mins, alias_maxs );
 }
 
 float R_AliasModelBBox( entity_t *e, vec3_t mins, vec3_t maxs ) {

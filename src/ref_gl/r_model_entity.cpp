@@ -1,5 +1,7 @@
 // Model entities by model type: the view pipeline categorises, culls and adds them through here,
 // and the draw list hands its model-kind buffers back the same way.
+#include <algorithm>
+
 #include "ref_gl/r_model_alias.h"
 #include "ref_gl/r_model_entity.h"
 
@@ -94,4 +96,19 @@ void R_DrawModelMesh( const meshbuffer_t *mb, void ( *drawFrameLerp )( const mes
 		GL_DepthRange( depthmin, depthmax );
 	if( e->renderfx & ENTFX_FLIPFACES )
 		GL_FrontFace( frontFace );
+}
+
+float R_ModelLerpBounds( const vec3_t fmins, const vec3_t fmaxs, float fradius, const vec3_t omins, const vec3_t omaxs,
+	bool sameFrame, float scale, vec3_t mins, vec3_t maxs ) {
+	for( int i = 0; i < 3; i++ ) {
+		mins[i] = std::min( fmins[i], omins[i] );
+		maxs[i] = std::max( fmaxs[i], omaxs[i] );
+	}
+	float radius = sameFrame ? fradius : RadiusFromBounds( fmins, fmaxs );
+	if( scale != 1.0f ) {
+		VectorScale( mins, scale, mins );
+		VectorScale( maxs, scale, maxs );
+		radius *= scale;
+	}
+	return radius;
 }

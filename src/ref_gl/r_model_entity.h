@@ -14,6 +14,11 @@ bool R_ModelEntityOcclusionTested( const entity_t *e );
 // occlusion query says hidden; a weapon's narrowed depth range and flipped faces are put back after.
 void R_DrawModelMesh( const meshbuffer_t *mb, void ( *drawFrameLerp )( const meshbuffer_t *mb, float backlerp ) );
 
+// The box of an entity between two frames (their union) scaled by the entity's scale; returns
+// the radius: the frame's own when both frames are one, else the radius of the frame's box.
+float R_ModelLerpBounds( const vec3_t fmins, const vec3_t fmaxs, float fradius, const vec3_t omins, const vec3_t omaxs,
+	bool sameFrame, float scale, vec3_t mins, vec3_t maxs );
+
 // ---- brush models ----
 
 // True when the brush-model entity is culled.

@@ -267,22 +267,8 @@ void R_SkeletalModelLerpBBox( entity_t *e, const model_t *mod ) {
 		e->oldframe = 0;
 	const skmframe_t *frame = &m->frames[e->frame];
 	const skmframe_t *oldframe = &m->frames[e->oldframe];
-	if( frame == oldframe ) {
-		VectorCopy( frame->mins, skm_mins );
-		VectorCopy( frame->maxs, skm_maxs );
-		skm_radius = frame->radius;
-	} else {
-		for( int i = 0; i < 3; i++ ) {
-			skm_mins[i] = std::min( frame->mins[i], oldframe->mins[i] );
-			skm_maxs[i] = std::max( frame->maxs[i], oldframe->maxs[i] );
-		}
-		skm_radius = RadiusFromBounds( frame->mins, frame->maxs );
-	}
-	if( e->scale != 1.0f ) {
-		VectorScale( skm_mins, e->scale, skm_mins );
-		VectorScale( skm_maxs, e->scale, skm_maxs );
-		skm_radius *= e->scale;
-	}
+	skm_radius = R_ModelLerpBounds( frame->mins, frame->maxs, frame->radius, oldframe->mins, oldframe->maxs,
+		frame == oldframe, e->scale, skm_mins, skm_maxs );
 }
 
 float R_SkeletalModelBBox( entity_t *e, vec3_t mins, vec3_t maxs ) {

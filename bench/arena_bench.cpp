@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 #include "qcommon/com_utils.h"
 #include "support/map_writer.h"
 #include "support/zip_writer.h"

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 #include "support/map_writer.h"
 
 namespace {

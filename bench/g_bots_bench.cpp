@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/ai/ai_local.h"
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 #include "support/fake_game_imports.h"
 #include "support/game_collision_env.h"
 #include "support/map_writer.h"

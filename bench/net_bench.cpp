@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 
 namespace {
 

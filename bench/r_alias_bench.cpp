@@ -4,7 +4,7 @@
 // not part of it.
 #include <benchmark/benchmark.h>
 
-#include "ref_gl/r_model.h"
+#include "ref_gl/models/r_model.h"
 #include "support/model_writer.h"
 #include "support/ref_bench_env.h"
 

@@ -2,7 +2,7 @@
 // modifiers, without GL.
 #include <benchmark/benchmark.h>
 
-#include "ref_gl/r_backend.h"
+#include "ref_gl/backend/r_backend.h"
 
 static shader_t benchShader;
 static deformv_t benchDeform;

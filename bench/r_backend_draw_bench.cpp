@@ -6,7 +6,7 @@
 
 #include "bench_main.h"
 
-#include "ref_gl/r_backend.h"
+#include "ref_gl/backend/r_backend.h"
 #include "support/ref_backend_env.h"
 #include "support/ref_fake_env.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ref_gl/r_backend.h"
+#include "ref_gl/backend/r_backend.h"
 #include "support/ref_backend_env.h"
 #include "support/ref_window_env.h"
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 namespace {
 

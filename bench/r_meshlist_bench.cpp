@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 static void R_BenchStart() {
 	static cvar_t drawOrder;

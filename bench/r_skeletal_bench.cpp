@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "ref_gl/r_model_skeletal.h"
+#include "ref_gl/models/r_model_skeletal.h"
 
 namespace {
 

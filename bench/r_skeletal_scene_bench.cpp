@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "ref_gl/r_model.h"
+#include "ref_gl/models/r_model.h"
 #include "support/model_writer.h"
 #include "support/ref_bench_env.h"
 

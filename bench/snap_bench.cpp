@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "server/sv_snap.h"
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 #include "support/map_writer.h"
 #include "support/modules/module_test_env.h"
 

@@ -1,19 +1,18 @@
-# Helpers that turn a source folder into an area library by file-name prefix, so that adding
-# a file to an area needs no build edit.
+# Helpers that turn a source folder into an area library, so that a file added to an area's
+# folder joins the area with no build edit.
 
-# ardvex_area(NAME DIR PATTERNS... [EXCLUDE patterns...]) : a static library of the matching files.
+# ardvex_area(NAME DIR [RECURSE] [EXCLUDE files...] [LIBS libs...]) : a static library of the
+# .cpp files in DIR (with RECURSE, in DIR and every folder below it). EXCLUDE names files of DIR
+# that belong elsewhere.
 function(ardvex_area name dir)
-  cmake_parse_arguments(A "" "" "PATTERNS;EXCLUDE;LIBS" ${ARGN})
-  set(srcs)
-  foreach(p IN LISTS A_PATTERNS)
-    file(GLOB found CONFIGURE_DEPENDS ${dir}/${p})
-    list(APPEND srcs ${found})
-  endforeach()
-  foreach(p IN LISTS A_EXCLUDE)
-    file(GLOB drop CONFIGURE_DEPENDS ${dir}/${p})
-    if(drop)
-      list(REMOVE_ITEM srcs ${drop})
-    endif()
+  cmake_parse_arguments(A "RECURSE" "" "EXCLUDE;LIBS" ${ARGN})
+  if(A_RECURSE)
+    file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  endif()
+  foreach(f IN LISTS A_EXCLUDE)
+    list(REMOVE_ITEM srcs ${dir}/${f})
   endforeach()
   if(NOT srcs)
     # An area without sources yet still exists as a target so that links name it.

@@ -7,9 +7,9 @@
 #endif
 
 #include "game/g_public.h"
-#include "gameshared/gs_public.h"
-#include "gameshared/gs_weapons.h"
-#include "game/g_match_records.h"
+#include "gameshared/gamedefs/gs_public.h"
+#include "gameshared/gamedefs/gs_weapons.h"
+#include "game/rules/g_match_records.h"
 
 constexpr int GAME_MODULE_API_VERSION = GAME_API_VERSION;
 constexpr int MAX_NAME_BYTES = 64;
@@ -539,14 +539,14 @@ void BOT_RemoveBot( const char *name );
 void G_FreeAI( edict_t *ent );
 
 // The world's own interface: entities, events, messages, collision, frames and spawning.
-#include "game/g_world.h"
+#include "game/world/g_world.h"
 // The match rules: states, game types, teams, awards, ratings and reports.
-#include "game/g_match.h"
+#include "game/rules/g_match.h"
 // The players: connection, think, spawn points, respawn and death, view, HUD and chase camera.
-#include "game/g_clients.h"
+#include "game/players/g_clients.h"
 // Weapons, projectiles, hitscan shots, damage, splash and entity physics.
-#include "game/g_combat.h"
+#include "game/players/g_combat.h"
 // Call votes, client and server commands, chat and the IP filter.
-#include "game/g_commands.h"
+#include "game/rules/g_commands.h"
 // The map's entities, items and the level exit.
-#include "game/g_mapents.h"
+#include "game/world/g_mapents.h"

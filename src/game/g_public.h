@@ -8,7 +8,7 @@
 #include "qcommon/cvar.h"
 #include "qcommon/cmd.h"
 #include "qcommon/dynvar.h"
-#include "qcommon/files.h"
+#include "qcommon/fs/files.h"
 #include "qcommon/maplist.h"
 #include "qcommon/modules.h"
 

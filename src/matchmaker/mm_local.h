@@ -2,7 +2,7 @@
 #pragma once
 
 #include "matchmaker/mm_public.h"
-#include "qcommon/http.h"
+#include "qcommon/net/http.h"
 #include "qcommon/qcommon.h"
 
 #include <cjson/cJSON.h>

@@ -1,7 +1,7 @@
 // The matchmaker's common part: the service address, the frame and shutdown hooks, the
 // remembered per-user passwords and the word splitter for plain-text answers.
 #include "matchmaker/mm_local.h"
-#include "qcommon/base64.h"
+#include "qcommon/net/base64.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

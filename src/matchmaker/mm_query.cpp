@@ -1,7 +1,7 @@
 // Matchmaking queries: building form fields and a JSON document, sending them through the HTTP
 // client, and handing the parsed answer to the query's callback. Offered as one table.
 #include "matchmaker/mm_local.h"
-#include "qcommon/base64.h"
+#include "qcommon/net/base64.h"
 
 #include <assert.h>
 #include <zlib.h>

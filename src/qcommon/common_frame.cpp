@@ -1,7 +1,7 @@
 // One engine frame: game milliseconds from real ones, the HTTP client, the file system, the
 // dedicated console, the server, the client and the matchmaker. A drop error ends the frame.
 #include "qcommon/common_local.h"
-#include "qcommon/http.h"
+#include "qcommon/net/http.h"
 #include "client/client.h"
 #include "matchmaker/mm_public.h"
 #include "server/server.h"

@@ -1,11 +1,11 @@
 // Engine start-up in its fixed order, the common shutdown and the orderly quit.
 // Every error during start-up is fatal: a drop error is caught here and ends the process.
 #include "qcommon/common_local.h"
-#include "qcommon/http.h"
+#include "qcommon/net/http.h"
 #include "client/client.h"
 #include "matchmaker/mm_public.h"
-#include "qcommon/collision.h"
-#include "qcommon/network.h"
+#include "qcommon/collision/collision.h"
+#include "qcommon/net/network.h"
 #include "qcommon/modules.h"
 #include "server/server.h"
 

@@ -1,7 +1,7 @@
 // The map list: records and their two name tries, the name rules, lookups and enumeration.
 #include <strings.h>
 
-#include "qcommon/collision.h"
+#include "qcommon/collision/collision.h"
 #include "qcommon/ml_local.h"
 
 mapinfo_t *maplist;

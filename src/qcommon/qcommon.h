@@ -13,7 +13,7 @@
 #include "qcommon/com_utils.h"
 #include "qcommon/md5.h"
 #include "qcommon/wildcard.h"
-#include "qcommon/files.h"
+#include "qcommon/fs/files.h"
 #include "qcommon/mapformats.h"
 #include "qcommon/modules.h"
 #include "qcommon/maplist.h"

@@ -1,7 +1,7 @@
 // Light bloom: the view is shrunk into a square sample in the window's lower-left corner,
 // darkened so that only bright parts survive, blurred with a diamond kernel and added back over
 // the view. The corner is saved before and put back after.
-#include "ref_gl/r_sky.h"
+#include "ref_gl/world/r_sky.h"
 
 bloomstate_t r_bloomstate;
 

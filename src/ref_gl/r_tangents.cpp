@@ -1,6 +1,6 @@
 // Per-vertex tangents (s-vectors) and the handedness of the texture frame, for the per-pixel
 // lighting programs.
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 constexpr int TANGENTS_STACK_VERTS = 128;
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "qcommon/qcommon.h"
-#include "qcommon/network.h"
-#include "qcommon/collision.h"
-#include "qcommon/snap.h"
+#include "qcommon/net/network.h"
+#include "qcommon/collision/collision.h"
+#include "qcommon/net/snap.h"
 #include "game/g_public.h"
 
 //

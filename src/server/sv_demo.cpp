@@ -5,7 +5,7 @@
 #include <ctime>
 #include <strings.h>
 
-#include "qcommon/demo.h"
+#include "qcommon/net/demo.h"
 #include "server/server.h"
 
 static_assert( DEMO_CONFIGSTRINGS == MAX_CONFIGSTRINGS && DEMO_CONFIGSTRING_CHARS == MAX_CONFIGSTRING_CHARS,

@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "server/server.h"
-#include "qcommon/http.h"
+#include "qcommon/net/http.h"
 #include "unix/sys_platform.h"
 
 constexpr unsigned AUTOUPDATE_IDLE_MSEC = 1800000;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 inline cmodel_state_t *CM_FuzzState() {
 	static cmodel_state_t *cms;

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/qcommon.h"
 #include "support/process_runner.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/g_as_local.h"
+#include "game/scripting/g_as_local.h"
 #include "support/fake_game_imports.h"
 #include "support/vornix_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 
 static uint8_t scratch[MAX_MSGLEN];
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 
 static netchan_t chan;
 static uint8_t packet[MAX_MSGLEN + 16];

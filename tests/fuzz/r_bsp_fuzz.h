@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ref_fuzz_env.h"
-#include "ref_gl/r_model.h"
+#include "ref_gl/models/r_model.h"
 
 namespace testsupport {
 

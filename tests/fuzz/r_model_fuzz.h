@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ref_gl/r_model_record.h"
+#include "ref_gl/models/r_model_record.h"
 #include "support/console_core.h"
 #include "support/fake_gl.h"
 #include "support/process_runner.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 #include "support/console_core.h"
 #include "support/fake_gl.h"
 #include "support/fake_image_registry.h"

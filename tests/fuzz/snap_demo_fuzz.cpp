@@ -5,8 +5,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "qcommon/demo.h"
-#include "qcommon/fs_local.h"
+#include "qcommon/net/demo.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/qcommon.h"
 #include "support/process_runner.h"
 

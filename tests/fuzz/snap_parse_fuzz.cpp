@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "qcommon/snap.h"
+#include "qcommon/net/snap.h"
 #include "support/modules/module_test_env.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "gameshared/gs_public.h"
+#include "gameshared/gamedefs/gs_public.h"
 #include "support/process_runner.h"
 #include "support/staged_server.h"
 #include "support/sv_frame_reader.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gameshared/gs_public.h"
+#include "gameshared/gamedefs/gs_public.h"
 #include "support/process_runner.h"
 #include "support/staged_server.h"
 #include "support/sv_frame_reader.h"

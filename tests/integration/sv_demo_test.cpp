@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "qcommon/demo.h"
-#include "qcommon/fs_local.h"
-#include "qcommon/snap.h"
+#include "qcommon/net/demo.h"
+#include "qcommon/fs/fs_local.h"
+#include "qcommon/net/snap.h"
 #include "support/sv_test_client.h"
 
 using testsupport::SvTestClient;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "qcommon/snap.h"
+#include "qcommon/net/snap.h"
 #include "support/modules/fakegame/fakegame_movers.h"
 #include "support/sv_frame_reader.h"
 #include "support/sv_test_client.h"

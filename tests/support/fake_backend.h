@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 namespace fakebackend {
 

@@ -1,8 +1,8 @@
 // The fake engine import table for the game module's tests; see fake_game_imports.h.
 #include "support/fake_game_imports.h"
 
-#include "gameshared/gs_enums.h"
-#include "qcommon/collision.h"
+#include "gameshared/gamedefs/gs_enums.h"
+#include "qcommon/collision/collision.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 
 namespace fakeimages {
 

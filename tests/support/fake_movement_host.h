@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "gameshared/gs_public.h"
+#include "gameshared/gamedefs/gs_public.h"
 
 namespace testsupport {
 

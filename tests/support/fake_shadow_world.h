@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 namespace fakeshadow {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/g_traps.h"
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 #include "support/game_collision_env.h"
 #include "support/game_test_fixture.h"
 #include "support/map_writer.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "support/console_fixture.h"
-#include "qcommon/http.h"
+#include "qcommon/net/http.h"
 #include "support/http_test_server.h"
 
 // Runs frames of the HTTP client until done() holds or the limit passes; true when it held.

@@ -2,7 +2,7 @@
 // back end's view, a quad in window pixels and a projection of them.
 #pragma once
 
-#include "ref_gl/r_backend.h"
+#include "ref_gl/backend/r_backend.h"
 #include "ref_gl/r_local.h"
 
 namespace testsupport {

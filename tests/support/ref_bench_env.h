@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ref_gl/r_local.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 #include "support/console_core.h"
 #include "support/fake_gl.h"
 #include "support/process_runner.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ref_gl/r_model_record.h"
+#include "ref_gl/models/r_model_record.h"
 #include "support/ref_fake_env.h"
 
 class RefModels : public RefFakeGL {

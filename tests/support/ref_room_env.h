@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ref_gl/r_model.h"
+#include "ref_gl/models/r_model.h"
 #include "ref_gl/r_public.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 #include "support/map_writer.h"
 #include "support/ref_window_env.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 #include "support/fake_image_registry.h"
 #include "support/ref_fake_env.h"
 

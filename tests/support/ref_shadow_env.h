@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 #include "support/fake_shadow_world.h"
 #include "support/map_writer.h"
 #include "support/ref_fake_env.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ref_gl/r_model.h"
+#include "ref_gl/models/r_model.h"
 #include "support/map_writer.h"
 #include "support/ref_scene_env.h"
 

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 
 namespace testsupport {
 

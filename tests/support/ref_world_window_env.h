@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "qcommon/collision.h"
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "qcommon/collision/collision.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 #include "support/ref_window_env.h"
 #include "support/ref_world_view.h"
 #include "support/shipped_textures.h"

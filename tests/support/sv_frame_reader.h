@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "qcommon/snap.h"
+#include "qcommon/net/snap.h"
 #include "support/sv_test_client.h"
 
 namespace testsupport {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "qcommon/qcommon.h"
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 #include "support/map_writer.h"
 
 namespace testsupport {

@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "game/g_traps.h"
-#include "game/g_as_local.h"
+#include "game/scripting/g_as_local.h"
 
 constexpr int NODES_MAX_PLINKS = 16;
 constexpr int MAX_NAVENTS = 1024;

@@ -3,7 +3,7 @@
 // demos. Included at the end of g_local.h.
 #pragma once
 
-#include "gameshared/gs_weapons.h"
+#include "gameshared/gamedefs/gs_weapons.h"
 #include "matchmaker/mm_rating.h"
 #include "matchmaker/mm_query_public.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "gameshared/q_alloc.h"
-#include "gameshared/gs_enums.h"
+#include "gameshared/gamedefs/gs_enums.h"
 
 // Accuracy counters per ammo item: 0..8 the strong ammo of gunblade to instagun, 9..17 the weak.
 constexpr int ACCURACY_AMMO_COUNT = AMMO_TOTAL - AMMO_GUNBLADE;

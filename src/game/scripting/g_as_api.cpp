@@ -1,5 +1,5 @@
 // Registration of the script API on a new engine, and its dump as headers for script authors.
-#include "game/g_as_api.h"
+#include "game/scripting/g_as_api.h"
 #include "game/g_traps.h"
 
 const as_class_descriptor_t *const asClassesDescriptors[] = {

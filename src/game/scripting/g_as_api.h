@@ -3,7 +3,7 @@
 // are dumped as headers for script authors.
 #pragma once
 
-#include "game/g_as_local.h"
+#include "game/scripting/g_as_local.h"
 
 struct as_enumval_t {
 	const char *name;

@@ -2,9 +2,9 @@
 // statistics records as scripts see them.
 #include <climits>
 
-#include "game/g_as_api.h"
+#include "game/scripting/g_as_api.h"
 #include "game/ai/ai_local.h"
-#include "game/g_mapents.h"
+#include "game/world/g_mapents.h"
 #include "game/g_traps.h"
 
 #define OBJLAST ANGEL_CALL_CDECL_OBJLAST

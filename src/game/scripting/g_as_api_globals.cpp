@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <strings.h>
 
-#include "game/g_as_api.h"
+#include "game/scripting/g_as_api.h"
 #include "game/g_traps.h"
 
 static edict_t *G_asSpawnEntity( const asstring_t &classname ) {

@@ -1,7 +1,7 @@
 // Calls into the game type script: the GT_ entry points at the rules' fixed points, map entities
 // spawned by script functions, and the script callbacks of script-made entities. A run that does
 // not finish is reported and ends the script for the rest of the level.
-#include "game/g_as_local.h"
+#include "game/scripting/g_as_local.h"
 #include "game/g_traps.h"
 
 int G_asExecutionErrorReport( int engineHandle, int contextHandle, int error ) {

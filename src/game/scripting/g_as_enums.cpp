@@ -1,6 +1,6 @@
 // The enumerations scripts name the game's constants by, with the values the client game
 // module shares; registered in this order.
-#include "game/g_as_api.h"
+#include "game/scripting/g_as_api.h"
 
 static const as_enumval_t asEnumVals_configstrings_e[] = {
 	{ "CS_MODMANIFEST", 3 },

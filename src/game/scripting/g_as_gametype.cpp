@@ -1,7 +1,7 @@
 // The script host: a game type's descriptor and script sections loaded from "progs/gametypes/",
 // built into the module "gametypes", its entry points found and its initialisation run; its
 // shutdown and the script garbage collector.
-#include "game/g_as_local.h"
+#include "game/scripting/g_as_local.h"
 #include "game/g_traps.h"
 
 gametype_script_t g_gametypeScript;

@@ -2,7 +2,7 @@
 // row of an item is its tag and its slot in a player's inventory.
 #include <strings.h>
 
-#include "gameshared/gs_weapons.h"
+#include "gameshared/gamedefs/gs_weapons.h"
 
 // Effect bits that only the client game module draws; the table carries them as they stand.
 constexpr unsigned int ITEM_EFFECT_BIT16 = 0x10000;

@@ -1,7 +1,7 @@
 // The shared choice of a player model's base animations from its entity state, the packed
 // animation frame, and the advance of a model's animation channels in time. The game module
 // compiles it but calls none of it; the client game runs it for every player it draws.
-#include "gameshared/gs_public.h"
+#include "gameshared/gamedefs/gs_public.h"
 
 constexpr float ANIM_GROUND_PROBE = 28.8f;     // units below the origin that still count as ground
 constexpr float ANIM_GROUND_NORMAL_Z = 0.7f;

@@ -1,7 +1,7 @@
 // One user command on one player: the order of the steps of a move, the ground and water tests,
 // the view angles and what is reported afterwards. The client game runs the same code to
 // predict, so the order of every step is part of what both sides agree on.
-#include "gameshared/gs_pmove_local.h"
+#include "gameshared/gamedefs/gs_pmove_local.h"
 
 pmove_t *pm;
 pml_t pml;

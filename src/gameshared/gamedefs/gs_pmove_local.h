@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gameshared/gs_public.h"
+#include "gameshared/gamedefs/gs_public.h"
 
 extern pmove_t *pm;
 extern pml_t pml;

@@ -1,7 +1,7 @@
 // The physics inside one move: friction, acceleration toward the wished direction, walking
 // with its speed caps, the air moves that give the game its feel (air braking, strafe jumps,
 // air control, the forward bunny acceleration), swimming, ladders and spectator flight.
-#include "gameshared/gs_pmove_local.h"
+#include "gameshared/gamedefs/gs_pmove_local.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // How the player's box travels in one move: a slide along every plane it runs into, a step
 // move that also tries the same move 18 units higher, and the snapping of the result to the
 // grid the network carries.
-#include "gameshared/gs_pmove_local.h"
+#include "gameshared/gamedefs/gs_pmove_local.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The moves that set this game's movement apart: jump and double jump, dash, wall jump, and the
 // player box that shrinks over 100 ms when crouching and grows back only where it fits.
-#include "gameshared/gs_pmove_local.h"
+#include "gameshared/gamedefs/gs_pmove_local.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and the client game module compile the same definitions, so they must agree on every value.
 #pragma once
 
-#include "gameshared/gs_enums.h"
+#include "gameshared/gamedefs/gs_enums.h"
 
 //
 // Shared game state

@@ -1,6 +1,6 @@
 // Small rules both hosts must apply alike: jump pad launches (predicted on the client), water
 // levels and boxes from entity states, animation frames, obituary wording and match help texts.
-#include "gameshared/gs_pmove_local.h"
+#include "gameshared/gamedefs/gs_pmove_local.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The slide move of any box, velocity clipping, and the snapping of positions and velocities to
 // the 1/16-unit grid that the network carries. Nothing here keeps state between calls.
-#include "gameshared/gs_pmove_local.h"
+#include "gameshared/gamedefs/gs_pmove_local.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The shared game state and the host hooks; each host fills them at start-up.
-#include "gameshared/gs_public.h"
+#include "gameshared/gamedefs/gs_public.h"
 
 gs_state_t gs;
 

@@ -2,7 +2,7 @@
 // the team-damage rule, for both hosts of the shared code.
 #include <strings.h>
 
-#include "gameshared/gs_public.h"
+#include "gameshared/gamedefs/gs_public.h"
 
 static_assert( CS_TEAM_NAMES_BASE + TEAM_ALPHA == CS_TEAM_ALPHA_NAME && CS_TEAM_NAMES_BASE + TEAM_BETA == CS_TEAM_BETA_NAME,
 	"team names follow the team numbers" );

@@ -1,6 +1,6 @@
 // The weapon state machine that every player carries in his player state. It never makes a shot
 // itself: each step goes out as a predicted event, so the client game can run the same code.
-#include "gameshared/gs_weapons.h"
+#include "gameshared/gamedefs/gs_weapons.h"
 
 const char *const gs_weaponStateNames[WEAPON_STATE_TOTAL] = {
 	"WEAPON_STATE_READY",

@@ -1,7 +1,7 @@
 // Traces of the instant-hit weapons, shared so that the game module and the client game decide
 // and draw them alike: bullets with their passage into liquids, piercing and curved laser beams,
 // and the ring of recent aim points that bends the curved beam.
-#include "gameshared/gs_weapons.h"
+#include "gameshared/gamedefs/gs_weapons.h"
 
 constexpr int LASERBEAM_MAX_PASSES = 16;        // entities one beam passes through
 constexpr int CURVELASER_SUBDIVISIONS = 6;

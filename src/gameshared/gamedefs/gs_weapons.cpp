@@ -1,6 +1,6 @@
 // The weapon and fire-mode table and the rules that pick a fire mode and a weapon by ammunition.
 // Both hosts compile the same rows, so the client game predicts the server's timings exactly.
-#include "gameshared/gs_weapons.h"
+#include "gameshared/gamedefs/gs_weapons.h"
 
 // Columns: fireMode, ammoTag, ammoPerShot, projectileCount, activationTime, dropTime, refireTime,
 // cooldownTime, timeout, smoothRefire, damage, selfDamage, knockback, stun, splashRadius,

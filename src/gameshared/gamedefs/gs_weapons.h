@@ -1,7 +1,7 @@
 // The weapon and fire-mode records of the shared weapon table.
 #pragma once
 
-#include "gameshared/gs_public.h"
+#include "gameshared/gamedefs/gs_public.h"
 
 enum firemode_t {
 	FIRE_MODE_WEAK = 0,

@@ -1,6 +1,6 @@
 // The built-in box and octagon models that entities without a brush model collide as, and the
 // leaf queries on the tree: the leaf of a point and the leaves a box touches.
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 static void CM_InitAxialPlanes( plane_t *planes, cbrushside_t *sides ) {
 	for( int i = 0; i < 6; i++ ) {

@@ -1,6 +1,6 @@
 // Traces and point contents through the clip hulls of version-29 maps: a box is traced as a
 // point through the hull built for its size. One trace runs at a time: its working values live here.
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // What the loaders of the three map families share: checked lumps, planes, shader names, the
 // entity string, the check of node trees and the expansion of compressed visibility rows.
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 void CM_LumpError( const cmodel_state_t *cms, int lump, const char *format, ... ) {
 	char msg[MAX_PRINTMSG];

@@ -1,6 +1,6 @@
 // Loader of the main map family ("IBSP" 46/47, "RBSP" 1, "FBSP" 1) for collision. Every count,
 // offset and index read from the file is checked before it is used: a map file is outside input.
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <vector>
 
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // brushes from the leaves under their head nodes. Every index from the file is checked.
 #include <vector>
 
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // patch builder. Not part of the interface; tests of the collision model may include it.
 #pragma once
 
-#include "qcommon/collision.h"
+#include "qcommon/collision/collision.h"
 
 extern mempool_t *cmap_mempool;
 extern cvar_t *cm_noAreas;

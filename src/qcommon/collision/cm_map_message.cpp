@@ -1,6 +1,6 @@
 // The worldspawn "message" of a map file, read without loading the map (the map list shows it),
 // of one map or of many at once.
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 #include <zlib.h>
 

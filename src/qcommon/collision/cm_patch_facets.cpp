@@ -1,6 +1,6 @@
 // Collision facets of curved patch faces: the control grid is tessellated and every cell becomes
 // one or two thin convex volumes (the cell's plane plus axial and edge bevels).
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 #include "gameshared/q_patch.h"
 
 namespace {

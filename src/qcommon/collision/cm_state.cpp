@@ -1,6 +1,6 @@
 // Collision states: start-up, creation and freeing, loading a map file into a state by its
 // format row, and the simple queries on the loaded map.
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 mempool_t *cmap_mempool;
 cvar_t *cm_noAreas;

@@ -1,6 +1,6 @@
 // Box and point traces through the collision tree and the brush and patch lists of models,
 // and point contents. One trace runs at a time: its working values live in this file.
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,6 +1,6 @@
 // Clusters and their visibility rows, and areas joined by the area portals that the game opens
 // and closes; connectivity is kept as flood groups recomputed after every change.
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 constexpr int MERGE_PVS_LEAFS = 128;
 constexpr float MERGE_PVS_RADIUS = 9;

@@ -1,8 +1,8 @@
 // The handle table and every operation on a handle: opening game files, base files and absolute
 // paths, reading, writing, formatted writing, seeking, closing and loading whole files.
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/common.h"
-#include "qcommon/http_fsstream.h"
+#include "qcommon/fs/http_fsstream.h"
 
 #include <sys/stat.h>
 

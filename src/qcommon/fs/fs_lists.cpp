@@ -1,7 +1,7 @@
 // File lists merged over every search path: sorted, without repeats, cached for the rest of the
 // frame so that callers can ask for the size and then page through the names; game folder
 // candidates; the command fs_search.
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/common.h"
 #include "qcommon/cmd.h"
 #include "qcommon/wildcard.h"

@@ -5,7 +5,7 @@
 #include <strings.h>
 #include <zlib.h>
 
-#include "qcommon/files.h"
+#include "qcommon/fs/files.h"
 #include "qcommon/mem.h"
 
 constexpr int FS_PACKFILE_DEFLATED = 1;

@@ -1,6 +1,6 @@
 // Copying, moving and removing files and folders, absolute names and modification times, and
 // the command fs_mtime. Whatever destroys or moves a file is confined to the write folder.
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/common.h"
 #include "qcommon/cmd.h"
 #include "unix/sys_fs.h"

@@ -1,6 +1,6 @@
 // What both pack formats share: the name hash, the single-block pack record, the entry rules,
 // look-up, opening an entry as a handle, and reading and seeking deflated entries.
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/common.h"
 #include "unix/sys_fs.h"
 

@@ -1,6 +1,6 @@
 // Reader of "PACK" packs (pak): a flat directory of stored entries, with the folders implied by
 // the entry names added as folder entries.
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/common.h"
 #include "unix/sys_fs.h"
 

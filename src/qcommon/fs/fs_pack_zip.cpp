@@ -1,6 +1,6 @@
 // Reader of ZIP packs (pk3, pk2): the end record, the central directory, local header checks.
 // Everything read here comes from outside: every count, size and offset is checked against the file.
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/common.h"
 #include "unix/sys_fs.h"
 

@@ -1,6 +1,6 @@
 // Pack and file checksums, pure marks on loaded packs, pack names, explicit pure packs, pack
 // validation for downloads, the manifests of module packs and the commands fs_pakfile, fs_checksum.
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/common.h"
 #include "qcommon/cmd.h"
 #include "qcommon/md5.h"

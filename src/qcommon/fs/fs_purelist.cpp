@@ -1,6 +1,6 @@
 // Pure lists: pack names with their checksums, newest first; each node carries its name in
 // the same block, so freeing the node frees the name.
-#include "qcommon/files.h"
+#include "qcommon/fs/files.h"
 #include "qcommon/mem.h"
 
 purelist_t *Com_AddPakToPureList( purelist_t **purelist, const char *pakname, uint32_t checksum, mempool_t *mempool ) {

@@ -1,6 +1,6 @@
 // Base folders, game folders and the ordered search list with its packs: start and stop of the
 // file system, game-folder switches, rescans, and the look-up of a relative name.
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/common.h"
 #include "qcommon/cvar.h"
 #include "qcommon/cmd.h"

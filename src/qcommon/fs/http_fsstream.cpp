@@ -1,8 +1,8 @@
 // URL files: the file system's handle slot holds a buffered HTTP request, whose reads drive
 // every transfer while they wait.
-#include "qcommon/http_fsstream.h"
-#include "qcommon/fs_local.h"
-#include "qcommon/http.h"
+#include "qcommon/fs/http_fsstream.h"
+#include "qcommon/fs/fs_local.h"
+#include "qcommon/net/http.h"
 
 static void FS_UrlStreamDone( zvrcurl_req_t *, int, void *custom ) {
 	( (filehandle_t *)custom )->streamDone = true;

@@ -2,8 +2,8 @@
 // 32-bit length and message bytes, opened by a metadata record and closed by an end marker.
 #pragma once
 
-#include "qcommon/network.h"
-#include "qcommon/files.h"
+#include "qcommon/net/network.h"
+#include "qcommon/fs/files.h"
 
 constexpr char DEMO_EXTENSION[] = ".ad15";      // ".ad" and the protocol number
 constexpr int DEMO_CONFIGSTRINGS = 2080;

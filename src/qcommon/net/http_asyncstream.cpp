@@ -1,7 +1,7 @@
 // Asynchronous streams: each module owns its pending HTTP requests, allocates their handlers
 // with its owner's functions and ends every one of them when its owner shuts it down.
-#include "qcommon/asyncstream.h"
-#include "qcommon/http.h"
+#include "qcommon/net/asyncstream.h"
+#include "qcommon/net/http.h"
 #include "qcommon/qcommon.h"
 
 #include <assert.h>

@@ -1,6 +1,6 @@
 // Base64 coding of matchmaking bodies and profile file names: the URL- and file-name-safe
 // alphabet, so the text is safe both in a form field and in a file name.
-#include "qcommon/base64.h"
+#include "qcommon/net/base64.h"
 #include "qcommon/mem.h"
 
 #include <string.h>

@@ -1,6 +1,6 @@
 // The HTTP client's request list on one libcurl multi handle: creating, starting, polling,
 // reading and deleting requests. Every callback runs from inside zvrcurl_perform.
-#include "qcommon/http.h"
+#include "qcommon/net/http.h"
 #include "qcommon/qcommon.h"
 #include "unix/sys_platform.h"
 

@@ -1,6 +1,6 @@
 // The blocking download of one URL into one file, for the dedicated server's automatic update
 // and pack downloads: the whole server waits while it runs, bounded by its time-outs.
-#include "qcommon/http.h"
+#include "qcommon/net/http.h"
 #include "qcommon/qcommon.h"
 
 #include <curl/curl.h>

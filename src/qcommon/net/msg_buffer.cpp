@@ -1,6 +1,6 @@
 // Message buffers: the little-endian primitives every packet, frame and demo record is made of.
 // Readers never touch bytes past cursize; a short read returns -1 and still advances readcount.
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 
 void MSG_Init( msg_t *msg, uint8_t *data, size_t length ) {
 	memset( msg, 0, sizeof( *msg ) );

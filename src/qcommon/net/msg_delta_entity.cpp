@@ -1,7 +1,7 @@
 // Delta coding of entity states: change bits, then only the fields that differ from the
 // reference state. Part of protocol 15 and of demo files, so every bit is fixed.
-#include "qcommon/network.h"
-#include "qcommon/msg_local.h"
+#include "qcommon/net/network.h"
+#include "qcommon/net/msg_local.h"
 
 // 1/16 unit resolution, rounded half away from zero.
 static int MSG_PositionToInt3( float v ) {

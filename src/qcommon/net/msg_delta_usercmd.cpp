@@ -1,7 +1,7 @@
 // Delta coding of user commands: a flag byte, the changed angles, fractions and buttons,
 // and always the server time stamp.
-#include "qcommon/network.h"
-#include "qcommon/msg_local.h"
+#include "qcommon/net/network.h"
+#include "qcommon/net/msg_local.h"
 
 enum : int {
 	UC_ANGLE1 = 1 << 0,

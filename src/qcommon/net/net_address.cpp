@@ -1,5 +1,5 @@
 // Network address records: construction, ports, comparison, classification and printing.
-#include "qcommon/net_local.h"
+#include "qcommon/net/net_local.h"
 
 #include <arpa/inet.h>
 

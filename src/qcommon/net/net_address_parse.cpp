@@ -1,6 +1,6 @@
 // Address texts and system socket addresses: parsing "host", "host:port", "[v6]:port" and
 // bare IPv6 literals, resolving them, and converting to and from struct sockaddr.
-#include "qcommon/net_local.h"
+#include "qcommon/net/net_local.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

@@ -1,6 +1,6 @@
 // The sequenced channel to one peer: sequence numbers that drop late and duplicate packets,
 // fragments for messages longer than a datagram, and the channel's debug cvars.
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 
 constexpr uint32_t FRAGMENT_BIT = 1u << 31;        // on the sequence: the packet is a fragment
 constexpr uint32_t COMPRESSED_BIT = 1u << 31;      // on the acknowledge: the body is compressed

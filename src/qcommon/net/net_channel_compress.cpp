@@ -3,7 +3,7 @@
 // deflate state for the program's life and resets it for each message: setting one up costs
 // more than compressing a snapshot, and its quarter megabyte would go to the kernel and come
 // back every message. A reset state writes the same bytes as a new one.
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 
 #include <zlib.h>
 

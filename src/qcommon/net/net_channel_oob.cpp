@@ -1,6 +1,6 @@
 // Connectionless packets: the long -1 followed by the payload, for the handshake, server
 // queries and master-server traffic.
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 
 constexpr size_t MAX_OOB_PAYLOAD = MAX_PACKETLEN - 4;
 // A print is formatted into a buffer of the payload's size, which keeps its terminating zero.

@@ -2,7 +2,7 @@
 // the two socket kinds and the module's error text.
 #pragma once
 
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 
 #include <sys/socket.h>
 

@@ -1,6 +1,6 @@
 // The in-process loopback pair that joins a client and a listen server in one program:
 // two ends, each with a ring of the last few messages sent to it.
-#include "qcommon/net_local.h"
+#include "qcommon/net/net_local.h"
 
 constexpr int MAX_LOOPBACK = 4;
 

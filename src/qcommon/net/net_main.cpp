@@ -1,6 +1,6 @@
 // The network module: start-up and shutdown, the last error text, local addresses, and the
 // socket operations that dispatch to the loopback pair or to UDP.
-#include "qcommon/net_local.h"
+#include "qcommon/net/net_local.h"
 
 #include <netdb.h>
 #include <unistd.h>

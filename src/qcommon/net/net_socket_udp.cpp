@@ -1,6 +1,6 @@
 // Non-blocking UDP sockets over IPv4 and IPv6, and the wait on them that a dedicated
 // server idles in between frames.
-#include "qcommon/net_local.h"
+#include "qcommon/net/net_local.h"
 
 #include <cerrno>
 #include <netinet/in.h>

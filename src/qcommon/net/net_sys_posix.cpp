@@ -1,6 +1,6 @@
 // The operating system's side of the network module on POSIX: start-up hooks and the
 // mapping of error numbers to the module's error codes.
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 // frame record, baselines) and the coding of player and game states that both sides share.
 #pragma once
 
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 
 //
 // Server opcodes

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "qcommon/demo.h"
+#include "qcommon/net/demo.h"
 #include "qcommon/qcommon.h"
-#include "qcommon/snap.h"
+#include "qcommon/net/snap.h"
 
 static_assert( APP_PROTOCOL_VERSION == 15, "the demo extension names the protocol" );
 

@@ -1,7 +1,7 @@
 // Reading of snapshot frames and baselines on the client side (and by demo players): each
 // frame is rebuilt against the frame it was delta-coded from and the baselines.
 // Everything here comes from the network or a file, so every number is checked before use.
-#include "qcommon/snap.h"
+#include "qcommon/net/snap.h"
 
 const char *const svc_strings[SVC_NUM_OPCODES + 1] = {
 	"svc_bad", "svc_nop", "svc_servercmd", "svc_serverdata", "svc_spawnbaseline", "svc_download",

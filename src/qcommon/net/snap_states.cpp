@@ -1,7 +1,7 @@
 // Delta coding of the player state and the game state that every snapshot frame carries;
 // writer and reader sit together so that each field's wire form is stated once.
-#include "qcommon/snap.h"
-#include "qcommon/msg_local.h"
+#include "qcommon/net/snap.h"
+#include "qcommon/net/msg_local.h"
 
 static const player_state_t nullPlayerState = {};
 static const game_state_t nullGameState = {};

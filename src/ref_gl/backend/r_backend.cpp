@@ -1,6 +1,6 @@
 // The back end's arrays: meshes are copied in (batched) or pointed at (drawn alone), then drawn
 // pass by pass with the mesh buffer's shader.
-#include "ref_gl/r_backend.h"
+#include "ref_gl/backend/r_backend.h"
 
 #include "qcommon/sys.h"
 

@@ -2,10 +2,10 @@
 // coordinates, colours and pass stacking, and the GLSL programs the passes may name.
 #pragma once
 
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 #include "ref_gl/r_math.h"
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 
 constexpr int MAX_ARRAY_VERTS = 4096;
 constexpr int MAX_ARRAY_ELEMENTS = MAX_ARRAY_VERTS * 6;

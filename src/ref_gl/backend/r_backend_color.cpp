@@ -2,7 +2,7 @@
 // applied to vertex colours when the fog volume is not drawn as a pass of its own.
 #include <cmath>
 
-#include "ref_gl/r_backend.h"
+#include "ref_gl/backend/r_backend.h"
 
 uint8_t R_FloatToByte( float f ) {
 	// A negative value would land in a smaller exponent and come out full: it is black instead.

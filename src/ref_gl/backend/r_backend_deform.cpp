@@ -2,7 +2,7 @@
 // per-unit texture coordinates and texture-matrix modifiers of a pass.
 #include <cmath>
 
-#include "ref_gl/r_backend.h"
+#include "ref_gl/backend/r_backend.h"
 
 float r_sintable[FTABLE_SIZE];
 float r_triangletable[FTABLE_SIZE];

@@ -1,7 +1,7 @@
 // Passes drawn with GLSL programs: each program type turns the pass, the mesh buffer and the view
 // into a feature word, binds its images, finds the program variant, fills uniforms and draws once.
-#include "ref_gl/r_program.h"
-#include "ref_gl/r_sky.h"
+#include "ref_gl/backend/r_program.h"
+#include "ref_gl/world/r_sky.h"
 
 uint64_t R_BonesTransformsToProgramFeatures( void ) {
 	const backend_entity_t *e = r_backView.currentEntity;

@@ -1,6 +1,6 @@
 // Which passes a mesh buffer draws, how compatible passes share the texture units of one draw
 // call, and the fixed-function drawing of a stack.
-#include "ref_gl/r_backend.h"
+#include "ref_gl/backend/r_backend.h"
 
 shaderpass_t r_dlightsPass, r_fogPass, r_drawFlatPass, r_triOutlinesPass;
 shaderpass_t r_lightmapPasses[MAX_TEXTURE_UNITS + 1];

@@ -1,6 +1,6 @@
 // The nine built-in GLSL sources. Each holds both stages (VERTEX_SHADER or FRAGMENT_SHADER is
 // defined in front), has no version line and keeps to GLSL 1.10 with the fixed-function built-ins.
-#include "ref_gl/r_program.h"
+#include "ref_gl/backend/r_program.h"
 
 #define GLSL_COMMON \
 	"\n" \

@@ -1,6 +1,6 @@
 // GLSL programs: one of nine built-in sources specialised by a 64-bit feature word (a list of
 // #define lines) and an optional generated deform function, built on first use and kept.
-#include "ref_gl/r_program.h"
+#include "ref_gl/backend/r_program.h"
 
 #include "qcommon/com_utils.h"
 

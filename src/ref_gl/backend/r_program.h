@@ -1,7 +1,7 @@
 // The GLSL program table, its feature tables and the built-in sources.
 #pragma once
 
-#include "ref_gl/r_backend.h"
+#include "ref_gl/backend/r_backend.h"
 
 constexpr int GLSL_PROGRAMS_HASH_SIZE = 64;
 constexpr int MAX_GLSL_DLIGHTS = 32;

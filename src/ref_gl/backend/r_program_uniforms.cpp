@@ -1,7 +1,7 @@
 // Uniforms of a GLSL program: each update writes only what the program has (location not -1).
 #include <cmath>
 
-#include "ref_gl/r_program.h"
+#include "ref_gl/backend/r_program.h"
 
 static const glsl_program_t *R_UniformProgram( int elem ) {
 	const glsl_program_t *p = R_GLSLProgramByNumber( elem );

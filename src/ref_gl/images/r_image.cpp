@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ref_gl/r_local.h"
-#include "ref_gl/r_sky.h"
+#include "ref_gl/world/r_sky.h"
 
 mempool_t *r_texturesPool;
 

@@ -1,14 +1,14 @@
 // The model table: loading by name through the format table, registration sequences, the world
 // model and the map's lighting configuration.
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_bsp_old.h"
-#include "ref_gl/r_model_alias.h"
-#include "ref_gl/r_model_skeletal.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/world/r_bsp_old.h"
+#include "ref_gl/models/r_model_alias.h"
+#include "ref_gl/models/r_model_skeletal.h"
+#include "ref_gl/scene/r_scene.h"
 
 #include <cmath>
 
-#include "qcommon/files.h"
+#include "qcommon/fs/files.h"
 
 model_t *r_worldmodel;
 model_t *r_prevworldmodel;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "qcommon/mapformats.h"
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 
 #include <algorithm>
 #include <strings.h>

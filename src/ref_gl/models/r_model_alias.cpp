@@ -1,6 +1,6 @@
 // Loading of "IDP3" vertex-animated models: every count, offset and index of the file is checked
 // against the file and the mesh before anything is read through it.
-#include "ref_gl/r_model_alias.h"
+#include "ref_gl/models/r_model_alias.h"
 
 #include <cmath>
 

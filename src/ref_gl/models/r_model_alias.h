@@ -1,8 +1,8 @@
 // Vertex-animated models: the records of an "IDP3" file once loaded, its loader and touch.
 #pragma once
 
-#include "ref_gl/r_model_record.h"
-#include "ref_gl/r_shader.h"
+#include "ref_gl/models/r_model_record.h"
+#include "ref_gl/shaders/r_shader.h"
 
 constexpr int MD3_VERSION = 15;
 constexpr int MD3_MAX_TAGS = 16;

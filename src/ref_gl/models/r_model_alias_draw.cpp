@@ -2,8 +2,8 @@
 // entry per mesh and skin, frame interpolation straight into the back end's arrays, and tags.
 #include <cmath>
 
-#include "ref_gl/r_model_alias.h"
-#include "ref_gl/r_model_entity.h"
+#include "ref_gl/models/r_model_alias.h"
+#include "ref_gl/models/r_model_entity.h"
 
 vec3_t alias_mins, alias_maxs;
 float alias_radius;

@@ -2,8 +2,8 @@
 // and the draw list hands its model-kind buffers back the same way.
 #include <algorithm>
 
-#include "ref_gl/r_model_alias.h"
-#include "ref_gl/r_model_entity.h"
+#include "ref_gl/models/r_model_alias.h"
+#include "ref_gl/models/r_model_entity.h"
 
 bool R_ModelEntityOcclusionTested( const entity_t *e ) {
 	return glConfig.ext.occlusion_query && r_occlusion_queries->integer && r_drawentities->integer &&

@@ -3,8 +3,8 @@
 // skeletal and shadow code that it reaches.
 #pragma once
 
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 
 // Whether the entity takes part in this view's occlusion queries (extension, cvars, a main view
 // with a world, ENTFX_OCCLUSIONTEST without ENTFX_WEAPONMODEL).

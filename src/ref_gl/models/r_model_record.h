@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "ref_gl/r_local.h"
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 
 // Cuts a trailing "_0" to "_4" off a name longer than two characters, in place.
 void Mod_StripLODSuffix( char *name );

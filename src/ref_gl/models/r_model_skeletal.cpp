@@ -2,7 +2,7 @@
 // poses from the channel-masked frame data, the shared vertex set with its table of distinct
 // blends, and meshes as slices of it. Every count, offset and index of the file is checked
 // against the file and the model before it is used.
-#include "ref_gl/r_model_skeletal.h"
+#include "ref_gl/models/r_model_skeletal.h"
 
 namespace {
 

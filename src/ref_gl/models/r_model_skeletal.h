@@ -2,9 +2,9 @@
 // their drawing: poses, the per-scene cache of bone transforms, skinning and the bone queries.
 #pragma once
 
-#include "ref_gl/r_model_record.h"
+#include "ref_gl/models/r_model_record.h"
 #include "ref_gl/r_math.h"
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 
 constexpr int SKM_VERSION = 2;
 constexpr unsigned SKM_MAX_BONES = 256;   // the pose area of the drawing code

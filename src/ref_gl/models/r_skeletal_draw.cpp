@@ -2,8 +2,8 @@
 // poses, composed once per entity and level of detail per scene into a cache block of bone
 // matrices and dual quaternions; meshes skinned on the processor into the back end's arrays or
 // in the GLSL program from their static buffer; and the bone queries of the client game.
-#include "ref_gl/r_model_entity.h"
-#include "ref_gl/r_model_skeletal.h"
+#include "ref_gl/models/r_model_entity.h"
+#include "ref_gl/models/r_model_skeletal.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Tests of boxes, spheres and entities against the view's frustum and visible set, and the
 // hardware occlusion queries of the occlusion pass.
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 shader_s *r_occlusionShader;
 static GLuint r_occlusionQueries[MAX_OCCLUSION_QUERIES];

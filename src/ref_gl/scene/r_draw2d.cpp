@@ -2,7 +2,7 @@
 // and the scissor region.
 #include <cmath>
 
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 static meshbuffer_t pic_mbuffer;
 static const shader_s *pic_mbuffer_shader;

@@ -2,7 +2,7 @@
 // draws them, merging neighbours with equal keys into one back-end call.
 #include <cstdlib>
 
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 meshlist_t r_worldlist, r_portallist, r_skyportallist, r_shadowlist;
 meshlist_t *r_currentlist = &r_worldlist;

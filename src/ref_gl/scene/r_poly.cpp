@@ -1,6 +1,6 @@
 // Scene polys grouped into mesh buffers, decal fragments clipped from the world's drawable
 // surfaces, and line traces against the surfaces of the world and the scene's brush models.
-#include "ref_gl/r_poly.h"
+#include "ref_gl/scene/r_poly.h"
 
 // ---- scene polys ----
 

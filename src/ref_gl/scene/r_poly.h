@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gameshared/q_collision.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 // One clipped piece of a decal; its points are in the caller's vertex array.
 struct fragment_t {

@@ -1,6 +1,6 @@
 // Surfaces that show another view: mirrors, camera portals, reflection and refraction textures,
 // the sky portal, and the six cube-map views of the environment shot.
-#include "ref_gl/r_sky.h"
+#include "ref_gl/world/r_sky.h"
 
 const meshbuffer_t *r_portal_mb;
 entity_t *r_portal_ent;

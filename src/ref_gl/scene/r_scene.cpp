@@ -1,8 +1,8 @@
 // The scene lists that the modules fill, the frame bracket with gamma, and the order of a scene.
 #include <cmath>
 
-#include "ref_gl/r_scene.h"
-#include "ref_gl/r_sky.h"
+#include "ref_gl/scene/r_scene.h"
+#include "ref_gl/world/r_sky.h"
 
 entity_t r_entities[MAX_ENTITIES];
 entity_t *r_worldent = &r_entities[0];

@@ -4,7 +4,7 @@
 
 #include "gameshared/q_collision.h"
 #include "ref_gl/r_local.h"
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 
 struct model_s;
 struct skinfile_t;
@@ -487,5 +487,5 @@ void R_BuildTangentVectors( int numVertexes, const vec4_t *xyzArray, const vec4_
 // buffer the scene hands over.
 void R_ShareViewWithBackend( void );
 
-#include "ref_gl/r_backend.h"
-#include "ref_gl/r_shadow.h"
+#include "ref_gl/backend/r_backend.h"
+#include "ref_gl/scene/r_shadow.h"

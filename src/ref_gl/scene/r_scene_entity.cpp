@@ -2,7 +2,7 @@
 // game's custom colours, and the camera-facing quads of sprites, coronas and flares.
 #include <cmath>
 
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 static uint8_t r_customColors[NUM_CUSTOMCOLORS][4];
 

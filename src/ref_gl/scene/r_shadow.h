@@ -2,8 +2,8 @@
 // of casters that share a lighting origin, each with its own depth image seen from the light.
 #pragma once
 
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 
 constexpr int SHADOWGROUPS_HASH_SIZE = 8;
 constexpr int SHADOWGROUPS_HASH_MASK = SHADOWGROUPS_HASH_SIZE - 1;

@@ -1,5 +1,5 @@
 // What the world walk and the model code read of the shadow group a shadow-map view draws.
-#include "ref_gl/r_shadow.h"
+#include "ref_gl/scene/r_shadow.h"
 
 uint32_t R_ShadowGroupBit( void ) {
 	const shadowgroup_t *g = static_cast<const shadowgroup_t *>( ri.shadowGroup );

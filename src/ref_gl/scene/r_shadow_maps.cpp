@@ -2,7 +2,7 @@
 // above along the light; the main view's surfaces the group reaches are marked for the back end.
 #include <cmath>
 
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 shadowgroup_t r_shadowGroups[MAX_SHADOWGROUPS];
 int r_numShadowGroups;

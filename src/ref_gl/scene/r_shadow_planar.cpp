@@ -1,6 +1,6 @@
 // Planar shadows: a model's own mesh flattened along the light direction onto the ground below it
 // and drawn as a translucent black silhouette.
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 shader_s *r_planarShadowShader;
 

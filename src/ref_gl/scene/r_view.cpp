@@ -2,7 +2,7 @@
 // the sorted draw list, null-model axes and debug boxes.
 #include <cmath>
 
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 viewstate_t ri, prevRI;
 viewstate_t r_finishedView;

@@ -1,7 +1,7 @@
 // The back end reads the view and the entity being drawn from one record; the scene fills it from
 // `ri` and the current entity right before it hands a mesh buffer over, so the two never disagree.
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 
 static backend_entity_t r_sharedEntity;
 

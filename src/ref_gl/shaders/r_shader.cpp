@@ -1,6 +1,6 @@
 // The shader table, its hash chains and free list, the cache of script text read at start-up,
 // loading a shader by name and type, the default shaders, registration and the commands.
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 
 shader_t r_shaders[MAX_SHADERS];
 skydome_s *r_skydomes[MAX_SHADERS];

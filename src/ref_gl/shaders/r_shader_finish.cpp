@@ -1,6 +1,6 @@
 // The if/endif conditions and templates of shader scripts, and the finishing of a parsed shader:
 // sorts, lightmap fix-ups, its one memory block, flags, blend modes and mesh features.
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 
 // ---- conditions ----
 

@@ -1,6 +1,6 @@
 // Reading shader script text: the argument readers, keyword dispatch, pass blocks, the image
 // helpers and the shader-level keywords. Every reader stops at the end of its line.
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 
 shaderpass_t r_currentPasses[MAX_SHADER_PASSES];
 deformv_t r_currentDeforms[MAX_SHADER_DEFORMVS];

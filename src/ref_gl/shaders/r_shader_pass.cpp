@@ -1,6 +1,6 @@
 // The keywords of a pass block: colour, alpha and coordinate generation, blending, depth and alpha
 // tests, texture-coordinate modifiers, the image keywords and the GLSL stages.
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 
 static constexpr unsigned int SHADERPASS_IMAGE_KINDS = SHADERPASS_LIGHTMAP | SHADERPASS_DLIGHT | SHADERPASS_PORTALMAP;
 

@@ -2,7 +2,7 @@
 // by registration sequence in a table of 256.
 #include <string>
 
-#include "ref_gl/r_shader.h"
+#include "ref_gl/shaders/r_shader.h"
 
 skinfile_t r_skinfiles[MAX_SKINFILES];
 int r_numskinfiles;

@@ -1,6 +1,6 @@
 // Finishing of a loaded brush model, whatever its family: surface bounds, leaf lists, inline
 // models, parent links and the static vertex buffers; point and cluster queries.
-#include "ref_gl/r_model.h"
+#include "ref_gl/models/r_model.h"
 
 #include <vector>
 

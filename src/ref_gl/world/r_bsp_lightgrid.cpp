@@ -1,6 +1,6 @@
 // The light grid of the older map families, which carry none: from every grid point the light of
 // the lightmapped floor straight below, each distinct value stored once through a hash.
-#include "ref_gl/r_bsp_old.h"
+#include "ref_gl/world/r_bsp_old.h"
 
 #include <cmath>
 #include <vector>

@@ -1,7 +1,7 @@
 // What the "IBSP" 38 and version-29 loaders share: the loading state, lump reading with its
 // checks, models, vertexes, edges, faces, leaf faces, nodes and the finish. Maps are outside
 // input: every number that indexes an array is checked against it first.
-#include "ref_gl/r_bsp_old.h"
+#include "ref_gl/world/r_bsp_old.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gameshared/q_collision.h"
-#include "ref_gl/r_model.h"
+#include "ref_gl/models/r_model.h"
 
 #include <string>
 #include <vector>

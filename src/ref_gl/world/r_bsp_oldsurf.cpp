@@ -1,7 +1,7 @@
 // Faces of the two older map families as surfaces: lightmaps placed into 256 x 256 blocks, one
 // triangle fan per plain face, warping liquid cut into small polygons, and the light style
 // combination of each surface.
-#include "ref_gl/r_bsp_old.h"
+#include "ref_gl/world/r_bsp_old.h"
 
 #include <cmath>
 #include <vector>

@@ -1,7 +1,7 @@
 // Loader of version-29 maps for drawing: embedded 8-bit textures with animation sequences, sky,
 // liquid and full-bright shaders made from templates, planes with their flipped copies, grey or
 // ".lit" coloured light, into the same world record as the main family.
-#include "ref_gl/r_bsp_old.h"
+#include "ref_gl/world/r_bsp_old.h"
 
 #include <string>
 #include <vector>

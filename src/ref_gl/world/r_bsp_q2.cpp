@@ -1,7 +1,7 @@
 // Loader of "IBSP" 38 maps for drawing: texture information turned into shaders (generated
 // template text for animated, translucent and warping surfaces and the sky), faces with their
 // lightmaps, leaves and nodes, into the same world record as the main family.
-#include "ref_gl/r_bsp_old.h"
+#include "ref_gl/world/r_bsp_old.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // Loader of the main map family ("IBSP" 46/47, "RBSP", "FBSP") for drawing: lumps, faces and
 // patches into the world model record. Maps are outside input: every offset, count and index is
 // checked against the file before use.
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 
 #include <cmath>
 #include <string>

@@ -3,9 +3,9 @@
 // vertices of a model entity (from the world's light grid plus nearby dynamic lights).
 #include <cmath>
 
-#include "ref_gl/r_scene.h"
-#include "ref_gl/r_light.h"
-#include "ref_gl/r_poly.h"
+#include "ref_gl/scene/r_scene.h"
+#include "ref_gl/world/r_light.h"
+#include "ref_gl/scene/r_poly.h"
 
 static shader_t *r_coronaShader;
 

@@ -1,7 +1,7 @@
 // Lightmap conversion, packing into larger textures and upload; the brush models' table of light
 // style combinations.
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // at the far end of the depth range.
 #include <cmath>
 
-#include "ref_gl/r_sky.h"
+#include "ref_gl/world/r_sky.h"
 
 elem_t r_skydome_elems[6][SKY_MAXELEMS];
 meshbuffer_t r_skydome_mbuffer;

@@ -2,8 +2,8 @@
 // shot, and light bloom: what the world walk, the draw lists, the shaders and the scene call.
 #pragma once
 
-#include "ref_gl/r_scene.h"
-#include "ref_gl/r_model.h"
+#include "ref_gl/scene/r_scene.h"
+#include "ref_gl/models/r_model.h"
 
 // ---- sky ----
 

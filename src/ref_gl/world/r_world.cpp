@@ -1,8 +1,8 @@
 // The world of a view: which leaves the view's cluster can see, the front-to-back walk of the tree
 // that culls nodes and passes dynamic lights down, the single-surface culls, and the surfaces of
 // the world and of brush-model entities going into the draw list.
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 #include "gameshared/q_collision.h"
 
 #include <vector>

@@ -1,7 +1,7 @@
 // The matchmaker's common part: profile file names and remembered passwords, and the word
 // splitter of plain-text answers.
 #include "mm_test_env.h"
-#include "qcommon/http.h"
+#include "qcommon/net/http.h"
 
 #include <sys/stat.h>
 

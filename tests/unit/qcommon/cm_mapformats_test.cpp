@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Bloom sizes and kernels, and the bloom textures following the window.
 #include <gtest/gtest.h>
 
-#include "ref_gl/r_sky.h"
+#include "ref_gl/world/r_sky.h"
 #include "support/ref_fake_env.h"
 
 namespace {

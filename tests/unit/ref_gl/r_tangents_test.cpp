@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "support/console_fixture.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 
 // Vertex arrays that a vector can hold.
 struct V4 {

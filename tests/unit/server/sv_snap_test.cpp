@@ -11,7 +11,7 @@
 
 #include "server/sv_snap.h"
 #include "support/sv_unit_env.h"
-#include "unit/qcommon/cm_test_state.h"
+#include "unit/qcommon/collision/cm_test_state.h"
 
 using testsupport::SvTestEdict;
 using testsupport::SvUnitEnv;

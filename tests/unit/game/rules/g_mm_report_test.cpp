@@ -4,7 +4,7 @@
 #include <cjson/cJSON.h>
 
 #include "matchmaker/mm_public.h"
-#include "qcommon/http.h"
+#include "qcommon/net/http.h"
 #include "support/console_core.h"
 #include "support/game_match_fixture.h"
 #include "support/http_test_env.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "game/ai/ai_local.h"
-#include "game/g_as_api.h"
+#include "game/scripting/g_as_api.h"
 #include "support/commands_fixture.h"
 #include "support/game_test_fixture.h"
 #include "support/vornix_fixture.h"

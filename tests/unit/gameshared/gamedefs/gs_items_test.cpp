@@ -2,7 +2,7 @@
 // the ammunition rows filled from the weapon table, and the armour rules.
 #include <gtest/gtest.h>
 
-#include "gameshared/gs_weapons.h"
+#include "gameshared/gamedefs/gs_weapons.h"
 #include "support/fake_movement_host.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // advanced in time.
 #include <gtest/gtest.h>
 
-#include "gameshared/gs_public.h"
+#include "gameshared/gamedefs/gs_public.h"
 #include "support/fake_movement_host.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "gameshared/gs_weapons.h"
+#include "gameshared/gamedefs/gs_weapons.h"
 #include "support/fake_movement_host.h"
 
 namespace {

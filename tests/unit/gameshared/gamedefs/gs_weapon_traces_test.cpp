@@ -2,7 +2,7 @@
 // and the aim-point ring that bends the curved beam.
 #include <gtest/gtest.h>
 
-#include "gameshared/gs_weapons.h"
+#include "gameshared/gamedefs/gs_weapons.h"
 #include "support/fake_movement_host.h"
 
 namespace {

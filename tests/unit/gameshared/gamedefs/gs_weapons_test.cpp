@@ -1,7 +1,7 @@
 // The weapon table and the ammunition rules that pick a fire mode and a weapon.
 #include <gtest/gtest.h>
 
-#include "gameshared/gs_weapons.h"
+#include "gameshared/gamedefs/gs_weapons.h"
 
 namespace {
 

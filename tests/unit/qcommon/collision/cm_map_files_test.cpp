@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 #include "support/console_fixture.h"
 #include "support/map_writer.h"
 #include "support/zip_writer.h"

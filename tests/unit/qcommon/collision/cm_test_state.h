@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/map_writer.h"
-#include "qcommon/cm_local.h"
+#include "qcommon/collision/cm_local.h"
 
 namespace cmtest {
 

@@ -2,7 +2,7 @@
 // own origins, writing and appending, formatted writing, whole-file loads, misuse that ends the
 // program, and packs that change under an open handle.
 #include "fs_test_env.h"
-#include "qcommon/http.h"
+#include "qcommon/net/http.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/qcommon.h"
 #include "support/print_capture.h"
 #include "support/process_runner.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "qcommon/fs_local.h"
+#include "qcommon/fs/fs_local.h"
 #include "qcommon/qcommon.h"
 #include "support/console_fixture.h"
 #include "support/print_capture.h"

@@ -1,7 +1,7 @@
 // URL files through the file system: a stream opens at once, reads wait for the transfer and
 // drive it, and tell, end-of-file and closing follow the request.
 #include "support/http_test_env.h"
-#include "qcommon/files.h"
+#include "qcommon/fs/files.h"
 
 class HttpFsStream : public HttpFixture {
 protected:

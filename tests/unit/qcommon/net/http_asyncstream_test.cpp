@@ -1,7 +1,7 @@
 // Asynchronous streams against the loopback test server: request addresses for GET and POST,
 // refused arguments, the owner's allocator, and the shutdown that ends pending requests.
 #include "support/http_test_env.h"
-#include "qcommon/asyncstream.h"
+#include "qcommon/net/asyncstream.h"
 
 #include <stdlib.h>
 

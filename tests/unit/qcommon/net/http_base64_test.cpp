@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "qcommon/base64.h"
+#include "qcommon/net/base64.h"
 #include "qcommon/qcommon.h"
 
 class Base64 : public ::testing::Test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 #include "support/print_capture.h"
 
 namespace {

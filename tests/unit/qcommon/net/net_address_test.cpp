@@ -5,7 +5,7 @@
 
 #include <arpa/inet.h>
 
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 #include "support/print_capture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 #include "support/console_fixture.h"
 #include "support/print_capture.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 
-#include "qcommon/network.h"
+#include "qcommon/net/network.h"
 #include "support/net_free_port.h"
 #include "support/print_capture.h"
 

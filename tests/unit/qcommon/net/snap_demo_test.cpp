@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "qcommon/demo.h"
-#include "qcommon/snap.h"
-#include "fs_test_env.h"
+#include "qcommon/net/demo.h"
+#include "qcommon/net/snap.h"
+#include "unit/qcommon/fs/fs_test_env.h"
 
 namespace {
 

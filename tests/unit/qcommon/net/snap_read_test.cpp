@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "qcommon/snap.h"
+#include "qcommon/net/snap.h"
 #include "support/modules/module_test_env.h"
-#include "unit/qcommon/cm_test_state.h"
+#include "unit/qcommon/collision/cm_test_state.h"
 
 using cmtest::DropErrorOf;
 

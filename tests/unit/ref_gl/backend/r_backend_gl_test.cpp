@@ -1,6 +1,6 @@
 // The back end and the GLSL programs on Mesa under Xvfb: every feature row of every program type
 // compiles and links, and meshes drawn pass by pass give the expected pixels.
-#include "ref_gl/r_program.h"
+#include "ref_gl/backend/r_program.h"
 #include "support/print_capture.h"
 #include "support/ref_backend_env.h"
 #include "support/ref_window_env.h"

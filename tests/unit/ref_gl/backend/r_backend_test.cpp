@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ref_gl/r_backend.h"
+#include "ref_gl/backend/r_backend.h"
 #include "support/print_capture.h"
 #include "support/ref_backend_env.h"
 #include "support/ref_fake_env.h"

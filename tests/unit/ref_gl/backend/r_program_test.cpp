@@ -2,8 +2,8 @@
 // table and its lookups, generated deform functions and the uniform updates.
 #include <cmath>
 
-#include "ref_gl/r_program.h"
-#include "ref_gl/r_sky.h"
+#include "ref_gl/backend/r_program.h"
+#include "ref_gl/world/r_sky.h"
 #include "support/print_capture.h"
 #include "support/ref_fake_env.h"
 

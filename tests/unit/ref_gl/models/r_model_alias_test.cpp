@@ -1,7 +1,7 @@
 // "IDP3" models: frames, bounds, tags, meshes and skins as loaded, and the files that are refused.
 #include <cmath>
 
-#include "ref_gl/r_model_alias.h"
+#include "ref_gl/models/r_model_alias.h"
 #include "support/model_writer.h"
 #include "support/ref_model_env.h"
 

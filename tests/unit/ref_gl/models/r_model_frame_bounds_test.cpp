@@ -1,7 +1,7 @@
 // The bounds of one frame as the registry gives them, the same way for both kinds of animated
 // model: the frame's stored box, and the empty box for a frame the model does not have.
-#include "ref_gl/r_model_alias.h"
-#include "ref_gl/r_model_skeletal.h"
+#include "ref_gl/models/r_model_alias.h"
+#include "ref_gl/models/r_model_skeletal.h"
 #include "support/model_writer.h"
 #include "support/ref_model_env.h"
 

@@ -2,7 +2,7 @@
 // mesh slices, bounds, and the files that are refused.
 #include <cmath>
 
-#include "ref_gl/r_model_skeletal.h"
+#include "ref_gl/models/r_model_skeletal.h"
 #include "support/model_writer.h"
 #include "support/ref_model_env.h"
 

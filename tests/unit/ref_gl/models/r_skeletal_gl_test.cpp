@@ -1,6 +1,6 @@
 // A skeletal model on a real driver: a posed quad lands where its bones put it, and the picture
 // skinned on the processor (no GLSL bones) matches the one skinned in the GLSL program.
-#include "ref_gl/r_model_skeletal.h"
+#include "ref_gl/models/r_model_skeletal.h"
 #include "support/model_writer.h"
 #include "support/ref_bench_env.h"
 #include "support/ref_window_env.h"

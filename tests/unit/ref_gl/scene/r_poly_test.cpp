@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "gameshared/q_collision.h"
-#include "ref_gl/r_poly.h"
+#include "ref_gl/scene/r_poly.h"
 #include "support/ref_world_env.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Mirrors, portal textures and environment shots in a small world on a real driver.
 #include <cstdio>
 
-#include "ref_gl/r_sky.h"
+#include "ref_gl/world/r_sky.h"
 #include "support/image_writer.h"
 #include "support/ref_room_env.h"
 

@@ -2,9 +2,9 @@
 // end: frame interpolation, the static buffer of resting entities, tags, levels of detail and skins.
 #include <cmath>
 
-#include "ref_gl/r_model_alias.h"
-#include "ref_gl/r_model_entity.h"
-#include "ref_gl/r_shadow.h"
+#include "ref_gl/models/r_model_alias.h"
+#include "ref_gl/models/r_model_entity.h"
+#include "ref_gl/scene/r_shadow.h"
 #include "support/model_writer.h"
 #include "support/ref_scene_env.h"
 

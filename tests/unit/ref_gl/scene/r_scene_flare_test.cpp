@@ -1,6 +1,6 @@
 // Flare surfaces of the world drawn as camera-facing quads: on screen only, faded by the angle
 // to the view and placed by a brush model's transform.
-#include "ref_gl/r_model.h"
+#include "ref_gl/models/r_model.h"
 #include "support/ref_scene_env.h"
 
 namespace {

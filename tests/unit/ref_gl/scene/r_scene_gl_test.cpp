@@ -1,7 +1,7 @@
 // The frame and scene on a real driver: a raw frame, clearing, poly blend, software gamma,
 // null-model axes, sprites, occlusion queries and high entity numbers, read back before the swap.
-#include "ref_gl/r_model_alias.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model_alias.h"
+#include "ref_gl/scene/r_scene.h"
 #include "support/model_writer.h"
 #include "support/ref_window_env.h"
 

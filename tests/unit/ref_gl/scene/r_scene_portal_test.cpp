@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "ref_gl/r_sky.h"
+#include "ref_gl/world/r_sky.h"
 #include "support/ref_scene_env.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "ref_gl/r_model_skeletal.h"
+#include "ref_gl/models/r_model_skeletal.h"
 #include "support/model_writer.h"
 #include "support/ref_scene_env.h"
 

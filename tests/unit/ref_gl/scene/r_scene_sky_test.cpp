@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ref_gl/r_sky.h"
+#include "ref_gl/world/r_sky.h"
 #include "support/ref_scene_env.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Shadows on a real driver: the GLSL shadow programs compile, a planar shadow darkens the floor
 // under a box by r_shadows_alpha, and a shadow-map group darkens the floor it falls on. Read back
 // before the swap.
-#include "ref_gl/r_program.h"
+#include "ref_gl/backend/r_program.h"
 #include "support/ref_shadow_window.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "ref_gl/r_bsp_old.h"
+#include "ref_gl/world/r_bsp_old.h"
 #include "ref_gl/r_public.h"
 #include "support/image_writer.h"
 #include "support/map_writer.h"

@@ -1,7 +1,7 @@
 // Loading maps of the main family for drawing: lumps, faces, lightmaps, grid, fogs, refusals.
 #include <cmath>
 
-#include "ref_gl/r_model.h"
+#include "ref_gl/models/r_model.h"
 #include "ref_gl/r_public.h"
 #include "support/map_writer.h"
 #include "support/ref_fake_env.h"

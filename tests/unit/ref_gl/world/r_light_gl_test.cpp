@@ -1,7 +1,7 @@
 // A dynamic light drawn over a surface on Mesa under Xvfb: its spot is brighter at the light
 // and fades to the surface's own colour past its radius, with and without 3D textures.
-#include "ref_gl/r_model.h"
-#include "ref_gl/r_scene.h"
+#include "ref_gl/models/r_model.h"
+#include "ref_gl/scene/r_scene.h"
 #include "support/image_writer.h"
 #include "support/map_writer.h"
 #include "support/ref_window_env.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "gameshared/q_collision.h"
-#include "ref_gl/r_light.h"
-#include "ref_gl/r_program.h"
+#include "ref_gl/world/r_light.h"
+#include "ref_gl/backend/r_program.h"
 #include "support/ref_world_env.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // One room written in the three map families and seen from one place on Mesa under Xvfb: the
 // older loaders' faces, lightmaps and meshes draw the same picture as the main family's.
-#include "ref_gl/r_scene.h"
+#include "ref_gl/scene/r_scene.h"
 #include "support/image_writer.h"
 #include "support/map_writer.h"
 #include "support/ref_window_env.h"

@@ -1,5 +1,5 @@
 // The sky box and light bloom on a real driver, read back before the swap.
-#include "ref_gl/r_sky.h"
+#include "ref_gl/world/r_sky.h"
 #include "support/image_writer.h"
 #include "support/ref_window_env.h"
 

@@ -2,8 +2,8 @@
 // the draw list with its culls and vertex-buffer merging, the visible-set walks of boxes, the
 // surface query keys, a map whose clusters the collision map's rows do not cover, and the shipped
 // textures the map's shaders name.
-#include "qcommon/collision.h"
-#include "ref_gl/r_model.h"
+#include "qcommon/collision/collision.h"
+#include "ref_gl/models/r_model.h"
 #include "ref_gl/r_public.h"
 #include "support/map_writer.h"
 #include "support/ref_fake_env.h"

@@ -1,5 +1,8 @@
 // The game module's own records (entities, clients, the game and level globals), its cvars and
 // the functions its files share. The parts the engine reads come first in each record.
+// The module's private header: every file of game/ and of its folders includes it, directly or
+// through another header; nothing else in src/ does. The area headers of world/, players/ and
+// rules/ close it.
 #pragma once
 
 #ifndef GAME_MODULE
@@ -534,9 +537,15 @@ void G_FreeCallvotes( void );
 // game-type scripting
 void G_asCallShutdownScript( void );
 void G_asShutdownGametypeScript( void );
+bool G_asCallBotStatusScript( edict_t *ent );
 // bots
 void BOT_RemoveBot( const char *name );
 void G_FreeAI( edict_t *ent );
+// the bots' goals and weights, as the script API's bot and entity classes reach them
+void AI_AddGoalEntityCustom( edict_t *ent );
+int AI_ReachedEntity( edict_t *ent );
+edict_t *AI_GetGoalEnt( int index );
+void AI_ResetWeights( ai_botstate_t *ai );
 
 // The world's own interface: entities, events, messages, collision, frames and spawning.
 #include "game/world/g_world.h"

@@ -1,12 +1,13 @@
 // The bots' shared header: the navigation graph, its file, link building, the path search,
-// the bot brain and the deathmatch class.
+// the bot brain and the deathmatch class. Included by the files of game/ai/ only; the rest of the
+// module reaches the bots through the declarations in g_local.h and the area headers, and keeps
+// each entity's bot records with ai_types.h.
 #pragma once
 
 #include <cmath>
 #include <strings.h>
 
 #include "game/g_traps.h"
-#include "game/scripting/g_as_local.h"
 
 constexpr int NODES_MAX_PLINKS = 16;
 constexpr int MAX_NAVENTS = 1024;

@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "game/scripting/g_as_api.h"
-#include "game/ai/ai_local.h"
 #include "game/world/g_mapents.h"
 #include "game/g_traps.h"
 

@@ -1,5 +1,5 @@
 // Records and state shared by the file-system files: search paths, packs and their entries,
-// the handle table and the inflate states. Only fs_*.cpp include it.
+// the handle table and the inflate states. Only the files of qcommon/fs/ include it.
 #pragma once
 
 #include <strings.h>

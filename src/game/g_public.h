@@ -1,5 +1,7 @@
 // The function tables between the server and the game module, and the game module's entry.
-// Both deliverables include this header; the records both sides read are in q_comref.h.
+// Both deliverables include this header; the records both sides read are in q_comref.h. It is the
+// whole boundary: the server calls the game only through game_exports_t, the game calls the
+// engine only through game_imports_t.
 #pragma once
 
 #include "gameshared/q_shared.h"

@@ -1,5 +1,6 @@
 // Base types and limits of the shared library, and the headers of its parts.
-// Compiled into both deliverables: it calls only the standard library.
+// Compiled into both deliverables: it calls only the standard library. Every area of both
+// includes it.
 #pragma once
 
 #include <cassert>

@@ -1,5 +1,7 @@
 // The matchmaker as the engine drives it (start-up, one step per frame, shutdown), the remembered
 // per-user passwords, the word splitter for plain answers and the reference-counted query service.
+// Called by the engine core's start-up and frame and by the server (its login, and the game
+// module's queries through the import table); the game module compiles in mm_rating.cpp.
 #pragma once
 
 #include <stddef.h>

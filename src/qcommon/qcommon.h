@@ -1,4 +1,8 @@
-// The engine core's interface: everything the other engine areas may call.
+// The engine core's interface: everything the other engine areas may call. The core owns
+// start-up, the frame and quit, printing and errors, memory pools, cvars, commands, dynamic
+// variables, tries, map lists, MD5 and the loading of modules; its subfolders fs/, collision/ and
+// net/ are areas of their own. Called by every engine area; the game module reaches its services
+// only through its import table.
 #pragma once
 
 #include "gameshared/q_shared.h"

@@ -1,5 +1,7 @@
 // The renderer's services that the client, the engine core and the IRC binding call directly;
-// the renderer has no function table.
+// the renderer has no function table. The renderer is ref_gl/ and its folders: the core here
+// (window, extensions, GL state, buffers, screenshots, bloom), images/, shaders/, backend/,
+// models/, world/ and scene/.
 #pragma once
 
 #include "gameshared/q_shared.h"

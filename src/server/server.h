@@ -1,5 +1,6 @@
 // The server's interface and records: process constants (svc), the game set-up (svs), the
 // current map (sv), client slots, and the functions the engine core and the server files call.
+// The game module reaches the server only through the import table of game/g_public.h.
 #pragma once
 
 #include "qcommon/qcommon.h"
@@ -54,7 +55,7 @@ constexpr int CS_LIGHTS = CS_SKINFILES + MAX_SKINFILES;
 static_assert( CS_LIGHTS == 1056, "configstring layout" );
 
 //
-// Client-to-server opcodes (the server's own are in qcommon/snap.h)
+// Client-to-server opcodes (the server's own are in qcommon/net/snap.h)
 //
 
 enum clc_opcode_t {

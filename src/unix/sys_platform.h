@@ -4,6 +4,8 @@
 #define ARCH "x86_64"
 #define OSNAME "Linux"
 // A module's file name is its base name followed by this suffix ("game" -> "game_x86_64.so").
+// The platform layer (unix/) serves the engine through qcommon/sys.h, unix/sys_fs.h and the
+// window layer ref_gl/r_glimp.h; it holds the program's entry (unix_main.cpp).
 #define LIB_SUFFIX "_" ARCH ".so"
 #define LIB_PREFIX ""
 

@@ -1,6 +1,7 @@
 // The players' interface: connection and user information, client think, spawn points and
 // respawn queues, respawn and death, the end-of-frame view, HUD values and the chase camera,
-// and the services of the rules, combat, scripts and bots that these call.
+// and the services of the rules, combat, scripts and bots that these call. Weapons and damage are
+// declared in g_combat.h beside it. Called by the module's entry and frame, the rules and the bots.
 #pragma once
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The match rules: match states, game types and the generic game type, teams and the
 // challengers queue, team chat, awards, ratings and match reports, announcements and automatic
-// demos. Included at the end of g_local.h.
+// demos. Included at the end of g_local.h; called by the frame, the players and the scripts.
+// The game's commands and votes are declared in g_commands.h beside it.
 #pragma once
 
 #include "gameshared/gamedefs/gs_weapons.h"

@@ -1,5 +1,7 @@
 // Game-type scripting: the script host (loading a game type's scripts, the engine it runs in,
 // shutdown and garbage collection), the calls into scripts, and the script API's tables.
+// Included by the files of game/scripting/ only; the rules, the world, the players and the bots
+// call the G_asCall* entry points through the declarations in their own headers and g_local.h.
 #pragma once
 
 #include "game/g_local.h"

@@ -1,6 +1,7 @@
 // The game world's shared interface: entities and their callbacks, events and sounds, messages,
 // geometry helpers, the game's collision world and its history, frames, snapshots and spawning.
-// Included at the end of g_local.h, so every record is known here.
+// Included at the end of g_local.h, so every record is known here; called by every part of the
+// module. The map's own entities are declared in g_mapents.h beside it.
 #pragma once
 
 //
@@ -28,8 +29,8 @@ char *_G_CopyString( const char *in, const char *filename, int fileline );
 inline int G_RoundedHealth( float health ) { return GS_RoundedHealth( health ); }
 bool G_IsDeadPlayer( const edict_t *ent );
 
-// The heads-up display stat indices (STAT_HEALTH and its kin) live in gameshared/gs_public.h,
-// since the shared weapon code reads them too.
+// The heads-up display stat indices (STAT_HEALTH and its kin) live in
+// gameshared/gamedefs/gs_public.h, since the shared weapon code reads them too.
 
 //
 // g_events.cpp: entity events, player-state events and sounds

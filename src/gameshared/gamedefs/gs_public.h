@@ -1,6 +1,7 @@
 // The shared game code's view of its host: the global state `gs`, the match state block, the
 // eleven host hooks, and the records and constants of one player's movement. The game module
 // and the client game module compile the same definitions, so they must agree on every value.
+// In this tree only the game module (game/) calls this code; the engine never includes it.
 #pragma once
 
 #include "gameshared/gamedefs/gs_enums.h"

@@ -1,5 +1,7 @@
 // The collision model's interface: loading the collision data of a map into a state, inline
-// models, traces and point contents, leaves, clusters, visibility and areas.
+// models, traces and point contents, leaves, clusters, visibility and areas. Called by the server,
+// which hands the traces on to the game module through its import table; the client keeps a
+// state of its own.
 #pragma once
 
 #include "qcommon/qcommon.h"

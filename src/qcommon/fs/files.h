@@ -1,5 +1,7 @@
 // Interface of the virtual file system: game and base files through search paths over folders
-// and pack files, file handles, pure packs and checksums, file lists, file management.
+// and pack files, file handles, pure packs and checksums, file lists, file management; and the
+// URL files of http_fsstream.h. Called by every engine area that reads or writes files; the game
+// module reaches it through its import table.
 #pragma once
 
 #include <cstdio>

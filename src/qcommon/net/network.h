@@ -1,5 +1,8 @@
 // Interface of the network area: message buffers, delta coding, addresses and sockets,
 // and the sequenced channel of protocol 15. Every wire value is little-endian and unaligned.
+// The folder also holds snapshots and demos (snap.h, demo.h) and the HTTP client (http.h).
+// Called by the server and the client (the matchmaker uses HTTP and base64); the game module
+// never reaches the network.
 #pragma once
 
 #include "qcommon/qcommon.h"

@@ -1,5 +1,6 @@
 // The back end: the vertex arrays meshes are pushed into, the per-buffer state, deforms, texture
-// coordinates, colours and pass stacking, and the GLSL programs the passes may name.
+// coordinates, colours and pass stacking, and the GLSL programs the passes may name (r_program.h).
+// Called by the scene's draw lists and the draw functions of the models and the world.
 #pragma once
 
 #include "ref_gl/shaders/r_shader.h"

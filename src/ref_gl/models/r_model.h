@@ -1,5 +1,7 @@
 // The model table and the drawing-side map record: surfaces, tree, fogs, light grid, lightmaps and
-// light style combinations, shared by the registry, the map loaders and the world code.
+// light style combinations, shared by the registry, the map loaders and the world code. The model
+// kinds are declared beside it (r_model_alias.h, r_model_skeletal.h, r_model_entity.h); called by
+// the scene, the world and its map loaders, and the shadows.
 #pragma once
 
 #include "qcommon/mapformats.h"

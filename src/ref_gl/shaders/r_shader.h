@@ -1,5 +1,6 @@
 // Shaders: the table and its records, the script cache, the parse state shared by the keyword
-// readers, and the skin files that map a model's meshes to shaders.
+// readers, and the skin files that map a model's meshes to shaders. Called by the scene, the
+// models, the world and the back end; the client names shaders through r_public.h.
 #pragma once
 
 #include <cctype>

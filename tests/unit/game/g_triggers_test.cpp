@@ -316,7 +316,8 @@ TEST_F( TriggersTest, AGravityVolumeSetsTheGravityOfWhatTouchesIt ) {
 }
 
 TEST_F( TriggersTest, TeleportersKeepTheSpeedAlongTheExitAndRefuseWhomTheyMust ) {
-	StartWith( "{ \"classname\" \"trigger_teleport\" \"model\" \"*4\" \"target\" \"out\" \"noise\" \"sounds/tele\" }"
+	StartWith( "{ \"classname\" \"trigger_teleport\" \"model\" \"*4\" \"target\" \"out\" \"noise\" \"sounds/tele\" "
+		"\"origin\" \"8 0 0\" }"
 		"{ \"classname\" \"misc_teleporter_dest\" \"targetname\" \"out\" \"origin\" \"-400 100 25\" \"angle\" \"90\" }"
 		"{ \"classname\" \"trigger_teleport\" \"model\" \"*3\" }" );
 	EXPECT_NE( fake.printed.find( "teleporter without a target." ), std::string::npos );

@@ -224,8 +224,8 @@ TEST_F( SpecialMovesTest, TheWallProbeReachesFartherFromTheWorldOrigin ) {
 		{ "19 units from the east wall", kEastWallX - 16 - 19, 0, none },
 		{ "15 units from the north wall", 800, kNorthWallY - 16 - 15, north },
 		{ "20 units from the north wall", 800, kNorthWallY - 16 - 20, none },
-		// in the corner the nearest wall counts
-		{ "2 from the east wall, 10 from the north one", kEastWallX - 16 - 2, kNorthWallY - 16 - 10, east },
+		// in the corner the nearest wall counts, though the last probes meet the other one
+		{ "10 from the east wall, 2 from the north one", kEastWallX - 16 - 10, kNorthWallY - 16 - 2, north },
 	};
 	for( const Case &c : cases ) {
 		host.events.clear();

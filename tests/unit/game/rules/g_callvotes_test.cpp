@@ -14,6 +14,14 @@ protected:
 	}
 	static bool Running() { return G_CallVotes_State().vote.callvote != nullptr; }
 	std::string Cvar( const char *name ) { return fake.Cvar( name ) ? fake.Cvar( name )->string : "(none)"; }
+	// How often player n was queued the announcer sound (of the last 16 queued to him).
+	int Heard( int n, const std::string &sound ) const {
+		const client_respawnreset_t &q = game.clients[n].spawnState;
+		int count = 0;
+		for( unsigned i = q.psEventsHead > MAX_PSEVENTS_QUEUE ? q.psEventsHead - MAX_PSEVENTS_QUEUE : 0; i < q.psEventsHead; i++ )
+			count += fake.configstrings[CS_SOUNDS + ( ( q.psEvents[i & ( MAX_PSEVENTS_QUEUE - 1 )] >> 8 ) & 255 )] == sound;
+		return count;
+	}
 };
 
 TEST_F( CallVotesTest, TheOnlyHumanPassesAVoteInTheSameCommand ) {
@@ -62,10 +70,59 @@ TEST_F( CallVotesTest, AVoteWithoutEnoughAnswersTimesOut ) {
 	Frames( 20 );
 	EXPECT_TRUE( Running() ) << "two seconds have not passed yet";
 	EXPECT_TRUE( Told( 0, "Vote in progress: ^3scorelimit 7^7, 1 voted yes, 0 voted no. 2 required" ) );
-	Frames( 50 );
+	Frames( 21 );
+	EXPECT_TRUE( Running() ) << "past the time-out the vote waits for the tally of the next whole second";
+	Frames( 19 );
 	EXPECT_FALSE( Running() );
 	EXPECT_TRUE( Told( 0, "Vote ^3scorelimit 7^7 failed" ) );
 	EXPECT_NE( Cvar( "g_scorelimit" ), "7" );
+}
+
+TEST_F( CallVotesTest, ProgressIsPrintedAgainOnceFiveSecondsHavePassed ) {
+	// every cast vote tallies at once; the vote goes on through all of these
+	Players( 6 );
+	fake.SetCvar( "g_vote_electtime", "20" );
+	SetRealTime( 100000 );
+	Type( 0, { "callvote", "scorelimit", "7" } );
+	ASSERT_TRUE( Told( 0, "Vote in progress: ^3scorelimit 7^7, 1 voted yes, 0 voted no. 4 required" ) );
+	const struct {
+		int at, player;
+		const char *answer;
+		bool printed;
+	} casts[] = {
+		{ 105000, 1, "yes", false }, { 105001, 2, "no", true }, { 110001, 3, "no", false }, { 110002, 4, "yes", true },
+	};
+	for( const auto &c : casts ) {
+		Forget();
+		SetRealTime( c.at );
+		Type( c.player, { "vote", c.answer } );
+		ASSERT_TRUE( Running() ) << c.at;
+		EXPECT_EQ( Told( 0, "Vote in progress" ), c.printed ) << c.at;
+	}
+	EXPECT_TRUE( Told( 0, "3 voted yes, 2 voted no. 4 required" ) );
+}
+
+TEST_F( CallVotesTest, TheLastCallSoundsWithMoreThanTwoAndAHalfAndAtMostSevenAndAHalfSecondsLeft ) {
+	Players( 5 );
+	fake.SetCvar( "g_vote_electtime", "20" );
+	const std::string lastCall = "sounds/announcer/callvote/vote_now";
+	const struct {
+		int left;
+		bool heard;
+	} cases[] = { { 7501, false }, { 7500, true }, { 2501, true }, { 2500, false } };
+	for( const auto &c : cases ) {
+		SetRealTime( 100000 );
+		Type( 0, { "callvote", "scorelimit", "7" } );
+		ASSERT_TRUE( Running() );
+		EXPECT_EQ( Heard( 1, lastCall ), 0 ) << "not with the whole time left";
+		Forget();
+		SetRealTime( 100000 + 20000 - c.left );
+		Type( 1, { "vote", "yes" } );   // tallies at once, past the first progress message
+		EXPECT_TRUE( Told( 0, "Vote in progress" ) ) << c.left;
+		EXPECT_EQ( Heard( 1, lastCall ), c.heard ? 1 : 0 ) << c.left;
+		G_CallVotes_Reset();
+		game.clients[1].spawnState.psEventsHead = game.clients[1].spawnState.psEventsRead = 0;
+	}
 }
 
 TEST_F( CallVotesTest, ACallerWhoLeavesKeepsTheVoteRunningWithoutTheirYes ) {
@@ -89,6 +146,9 @@ TEST_F( CallVotesTest, OperatorsCancelPassAndCallAtOnce ) {
 	Client( 1 )->connState.isOperator = true;
 	Type( 1, { "opcall", "cancelvote" } );
 	EXPECT_TRUE( Told( 1, "There's no callvote to cancel." ) );
+	Type( 1, { "opcall", "help" } );
+	EXPECT_TRUE( Told( 1, "Opcall can be used with all callvotes and the following commands:\n" ) );
+	EXPECT_TRUE( Told( 1, "-help\n - passvote\n- cancelvote\n" ) );
 
 	Type( 0, { "callvote", "scorelimit", "7" } );
 	Type( 1, { "opcall", "cancelvote" } );
@@ -105,6 +165,22 @@ TEST_F( CallVotesTest, OperatorsCancelPassAndCallAtOnce ) {
 
 	Type( 1, { "opcall", "scorelimit", "9" } );
 	EXPECT_EQ( Cvar( "g_scorelimit" ), "9" ) << "an operator call passes whatever the count";
+
+	// the server may refuse a vote to operators alone
+	fake.SetCvar( "g_disable_opcall_scorelimit", "1" );
+	Type( 1, { "opcall", "scorelimit", "10" } );
+	EXPECT_TRUE( Told( 1, "Opcall scorelimit is disabled on this server" ) );
+	EXPECT_EQ( Cvar( "g_scorelimit" ), "9" );
+	Type( 0, { "callvote", "scorelimit", "10" } );
+	EXPECT_TRUE( Running() ) << "a vote of the players is still allowed";
+	G_CallVotes_Reset();
+
+	// and an operator moves players between teams
+	Type( 1, { "opcall", "putteam", "p2", "spectator" } );
+	EXPECT_EQ( PLAYERENT( 2 )->s.team, TEAM_SPECTATOR );
+	EXPECT_TRUE( Told( 2, "p2 was moved to team" ) );
+	Type( 1, { "opcall", "putteam", "p2", "nosuch" } );
+	EXPECT_TRUE( Told( 1, "The team 'nosuch' doesn't exist." ) );
 }
 
 TEST_F( CallVotesTest, AVoteWhoseSettingChangedIsCancelledAtTheNextTally ) {
@@ -259,6 +335,7 @@ TEST_F( CallVotesTest, ScriptVotesGetTheirArgumentsQuotedAndEscaped ) {
 	G_CallVotes_ScriptArgs( &vote, out, sizeof( out ) );
 	EXPECT_STREQ( out, "\"shuffle\" \"a\\\"b c\" \"back\\\\slash\"" );
 	EXPECT_STREQ( vote.callvote->help, "- Shuffles teams" );
+	EXPECT_STREQ( vote.callvote->argument_format, "<mode>" );
 	EXPECT_EQ( vote.callvote->expectedargs, 1 );
 	char small[8];
 	G_CallVotes_ScriptArgs( &vote, small, sizeof( small ) );

@@ -101,6 +101,7 @@ TEST_F( SpecialMovesTest, DashesGoTheWayPressedAndSayWhichSide ) {
 	// The direction is normalised with the fast inverse square root, so 475 comes out a little
 	// short, by the same amount on both hosts.
 	const float pushed = FakeGridCut( 475 * 500 * Q_RSqrt( 500 * 500 ) ), unpushed = FakeGridCut( 475 * Q_RSqrt( 1 ) );
+	const float diagonal = FakeGridCut( 475 * 500 * Q_RSqrt( 2 * 500 * 500 ) );
 	struct Case {
 		const char *what;
 		float forwardfrac, sidefrac;
@@ -112,10 +113,16 @@ TEST_F( SpecialMovesTest, DashesGoTheWayPressedAndSayWhichSide ) {
 		{ "strafe left", 0, -1, 1, 0, pushed },
 		{ "strafe right", 0, 1, 2, 0, -pushed },
 		{ "back", -1, 0, 3, -pushed, 0 },
+		// as much side as forward push: a side dash
+		{ "forward and right tie", 1, 1, 2, diagonal, -diagonal },
+		{ "back and left tie", -1, -1, 1, -diagonal, diagonal },
 	};
 	for( const Case &c : cases ) {
 		host.events.clear();
 		player_state_t ps = At( 0, 0 );
+		// just landed from a wall jump: the dash ends what is left of it
+		ps.pmove.stats[PM_STAT_WJTIME] = 1280;
+		ps.pmove.pm_flags |= PMF_WALLJUMPCOUNT | PMF_JUMPPAD_TIME;
 		host.Move( &ps, FakeCommand( 16, c.forwardfrac, c.sidefrac, 0, BUTTON_SPECIAL ) );
 		ASSERT_EQ( host.events.size(), 1u ) << c.what;
 		EXPECT_EQ( host.events[0].ev, EV_DASH ) << c.what;
@@ -126,6 +133,8 @@ TEST_F( SpecialMovesTest, DashesGoTheWayPressedAndSayWhichSide ) {
 		EXPECT_EQ( ps.pmove.stats[PM_STAT_DASHTIME], 1000 ) << c.what;
 		EXPECT_TRUE( ps.pmove.pm_flags & PMF_DASHING ) << c.what;
 		EXPECT_TRUE( ps.pmove.pm_flags & PMF_SPECIAL_HELD ) << c.what;
+		EXPECT_EQ( ps.pmove.stats[PM_STAT_WJTIME], 0 ) << c.what;
+		EXPECT_FALSE( ps.pmove.pm_flags & ( PMF_WALLJUMPCOUNT | PMF_JUMPPAD_TIME ) ) << c.what;
 	}
 }
 
@@ -141,6 +150,9 @@ TEST_F( SpecialMovesTest, DashKeepsAFasterRunAndNeedsTheButtonReleased ) {
 	player_state_t knocked = At( 0, 0 );
 	knocked.pmove.stats[PM_STAT_KNOCKBACK] = 200;
 	host.Move( &knocked, FakeCommand( 16, 0, 0, 0, BUTTON_SPECIAL ) );
+	player_state_t cooling = At( 0, 0 );   // the last dash's timer still runs
+	cooling.pmove.stats[PM_STAT_DASHTIME] = 200;
+	host.Move( &cooling, FakeCommand( 16, 0, 0, 0, BUTTON_SPECIAL ) );
 	EXPECT_EQ( Count( EV_DASH ), 1 );
 }
 
@@ -148,18 +160,23 @@ TEST_F( SpecialMovesTest, WallJumpsBounceOffTheWallWeakerWhenStunned ) {
 	struct Case {
 		const char *what;
 		int stun;
+		float rise;   // the z velocity before the jump
 		int ev, wjtime;
 		float vx, vz;
 	} const cases[] = {
 		// hspeed at least (160 + 320) / 2, up at least 350.625
-		{ "plain", 0, EV_WALLJUMP, 1300, -240, FakeGridCut( pm_wjupspeed - kGravityStep ) },
-		{ "stunned", 500, EV_WALLJUMP_FAILED, 700, 0, FakeGridCut( pm_failedwjupspeed - kGravityStep ) },
+		{ "plain", 0, 0, EV_WALLJUMP, 1300, -240, FakeGridCut( pm_wjupspeed - kGravityStep ) },
+		{ "plain, rising faster", 0, 400, EV_WALLJUMP, 1300, -240, FakeGridCut( 400 - kGravityStep ) },
+		{ "stunned", 500, 0, EV_WALLJUMP_FAILED, 700, 0, FakeGridCut( pm_failedwjupspeed - kGravityStep ) },
+		// a rising player keeps his rise and gets no push on top
+		{ "stunned, rising", 500, 100, EV_WALLJUMP_FAILED, 700, 0, FakeGridCut( 100 - kGravityStep ) },
 	};
 	const vec3_t wallNormal = { -1, 0, 0 };
 	for( const Case &c : cases ) {
 		host.events.clear();
 		player_state_t ps = BesideEastWall();
 		ps.pmove.stats[PM_STAT_STUN] = (int16_t)c.stun;
+		ps.pmove.velocity[2] = c.rise;
 		host.Move( &ps, FakeCommand( 16, 0, 0, 0, BUTTON_SPECIAL ) );
 		ASSERT_EQ( host.events.size(), 1u ) << c.what;
 		EXPECT_EQ( host.events[0].ev, c.ev ) << c.what;
@@ -191,6 +208,93 @@ TEST_F( SpecialMovesTest, NoWallJumpOffPlayersMarkedWallsOrNearTheGround ) {
 	player_state_t noFeature = At( kEastWallX - 18, 0, 200, kFeatures & ~PMFEAT_WALLJUMP );
 	host.Move( &noFeature, FakeCommand( 16, 0, 0, 0, BUTTON_SPECIAL ) );
 	EXPECT_TRUE( host.events.empty() );
+}
+
+TEST_F( SpecialMovesTest, TheWallProbeReachesFartherFromTheWorldOrigin ) {
+	// The probe's end point is scaled as a whole: about 16 units past the box, plus 0.2 % of the
+	// distance from the world origin (2 units by the east wall, half a unit by the north wall).
+	const vec3_t east = { -1, 0, 0 }, north = { 0, -1, 0 }, none = { 0, 0, 0 };
+	struct Case {
+		const char *what;
+		float x, y;
+		const float *normal;   // the wall jumped off, or none
+	} const cases[] = {
+		{ "15 units from the east wall", kEastWallX - 16 - 15, 0, east },
+		{ "17 units from the east wall", kEastWallX - 16 - 17, 0, east },
+		{ "19 units from the east wall", kEastWallX - 16 - 19, 0, none },
+		{ "15 units from the north wall", 800, kNorthWallY - 16 - 15, north },
+		{ "20 units from the north wall", 800, kNorthWallY - 16 - 20, none },
+		// in the corner the nearest wall counts, though the last probes meet the other one
+		{ "10 from the east wall, 2 from the north one", kEastWallX - 16 - 10, kNorthWallY - 16 - 2, north },
+	};
+	for( const Case &c : cases ) {
+		host.events.clear();
+		player_state_t ps = At( c.x, c.y, 200 );
+		host.Move( &ps, FakeCommand( 16, 0, 0, 0, BUTTON_SPECIAL ) );
+		if( VectorCompare( c.normal, none ) ) {
+			EXPECT_TRUE( host.events.empty() ) << c.what;
+			continue;
+		}
+		ASSERT_EQ( host.events.size(), 1u ) << c.what;
+		EXPECT_EQ( host.events[0].ev, EV_WALLJUMP ) << c.what;
+		EXPECT_EQ( host.events[0].parm, DirToByte( c.normal ) ) << c.what;
+	}
+}
+
+TEST_F( SpecialMovesTest, TheUndersideOfAnOverhangIsNoWall ) {
+	// High up the probe rises 1.8 units as it goes out: beside a block whose underside lies in
+	// that rise it meets the underside, a face too flat to jump off, unless the block reaches down.
+	struct Case {
+		float y, bottom;
+		bool jumps;
+	} const cases[] = { { 600, 901.25f, false }, { 400, 880, true } };
+	for( const Case &c : cases ) {
+		host.events.clear();
+		const vec3_t mins = { 220, c.y - 40, c.bottom }, maxs = { 260, c.y + 40, 960 };
+		host.AddBox( mins, maxs );
+		player_state_t ps = At( 200, c.y, 900 );
+		host.Move( &ps, FakeCommand( 16, 0, 0, 0, BUTTON_SPECIAL ) );
+		EXPECT_EQ( Count( EV_WALLJUMP ), c.jumps ? 1 : 0 ) << c.bottom;
+	}
+}
+
+TEST_F( SpecialMovesTest, NearTheGroundOnlyAFastRiseClearsAWallJump ) {
+	// 10 units above the floor beside the east wall: the floor is too near unless the player rises
+	// faster than 8 and moves faster across than the raw dash speed stat (-1 by default).
+	struct Case {
+		const char *what;
+		int dashSpeedStat;
+		float vx, vy, vz;
+		bool jumps;
+	} const cases[] = {
+		{ "rising at 9", -1, 0, 0, 9, true },
+		{ "rising at 8", -1, 0, 0, 8, false },
+		{ "rising, 424 across against a stat of 400", 400, 300, 300, 50, true },
+		{ "rising, 300 across against a stat of 400", 400, 300, 0, 50, false },
+	};
+	for( const Case &c : cases ) {
+		host.events.clear();
+		player_state_t ps = At( kEastWallX - 18, 0, kStandZ + 10 );
+		ps.pmove.stats[PM_STAT_DASHSPEED] = (int16_t)c.dashSpeedStat;
+		VectorSet( ps.pmove.velocity, c.vx, c.vy, c.vz );
+		host.Move( &ps, FakeCommand( 16, 0, 0, 0, BUTTON_SPECIAL ) );
+		EXPECT_EQ( Count( EV_WALLJUMP ), c.jumps ? 1 : 0 ) << c.what;
+	}
+}
+
+TEST_F( SpecialMovesTest, ASecondWallJumpInTheAirWaitsForTheTimer ) {
+	struct Case {
+		int wjtime;   // before the 16 ms command
+		bool jumps;
+	} const cases[] = { { 16, true }, { 17, false } };
+	for( const Case &c : cases ) {
+		host.events.clear();
+		player_state_t ps = BesideEastWall();
+		ps.pmove.stats[PM_STAT_WJTIME] = (int16_t)c.wjtime;
+		ps.pmove.pm_flags |= PMF_WALLJUMPCOUNT;
+		host.Move( &ps, FakeCommand( 16, 0, 0, 0, BUTTON_SPECIAL ) );
+		EXPECT_EQ( Count( EV_WALLJUMP ), c.jumps ? 1 : 0 ) << c.wjtime;
+	}
 }
 
 TEST_F( SpecialMovesTest, SpecialHeldThroughADashBlocksTheWallJump ) {
@@ -253,10 +357,27 @@ TEST_F( SpecialMovesTest, CrouchingShrinksTheBoxOverAHundredMs ) {
 }
 
 TEST_F( SpecialMovesTest, NoCrouchJustAfterAWallJumpOrDash ) {
-	player_state_t ps = At( 0, 0 );
-	ps.pmove.stats[PM_STAT_DASHTIME] = 700;
-	host.Move( &ps, FakeCommand( 16, 0, 0, -1 ) );
-	EXPECT_EQ( ps.pmove.stats[PM_STAT_CROUCHTIME], 0 );
+	// The timers run first: a 16 ms command sees them 16 lower. Crouching waits for the wall jump
+	// timer to drop below 900 and the dash timer below 600.
+	struct Case {
+		const char *what;
+		int dashtime, wjtime;
+		int crouchtime;
+	} const cases[] = {
+		{ "dashed 300 ms ago", 700, 0, 0 },
+		{ "the dash timer at 600", 616, 0, 0 },
+		{ "the dash timer at 599", 615, 0, 16 },
+		{ "just wall-jumped", 0, 1300, 0 },
+		{ "the wall jump timer at 900", 0, 916, 0 },
+		{ "the wall jump timer at 899", 0, 915, 16 },
+	};
+	for( const Case &c : cases ) {
+		player_state_t ps = At( 0, 0 );
+		ps.pmove.stats[PM_STAT_DASHTIME] = (int16_t)c.dashtime;
+		ps.pmove.stats[PM_STAT_WJTIME] = (int16_t)c.wjtime;
+		host.Move( &ps, FakeCommand( 16, 0, 0, -1 ) );
+		EXPECT_EQ( ps.pmove.stats[PM_STAT_CROUCHTIME], c.crouchtime ) << c.what;
+	}
 }
 
 TEST_F( SpecialMovesTest, GibBoxWhateverTheCrouch ) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ref_gl/models/r_model_skeletal.h"
+#include "ref_gl/scene/r_shadow.h"
 #include "support/model_writer.h"
 #include "support/ref_scene_env.h"
 
@@ -67,8 +68,8 @@ protected:
 		glConfig.ext.vertex_buffer_object = false;  // processor skinning unless a test turns it on
 	}
 
-	model_t *Register( const char *name = "models/arm.iqm" ) {
-		const std::vector<uint8_t> bytes = WriteIqm( ArmModel() );
+	model_t *Register( const char *name = "models/arm.iqm", const IqmModel &model = ArmModel() ) {
+		const std::vector<uint8_t> bytes = WriteIqm( model );
 		PutGameFile( name, std::string( bytes.begin(), bytes.end() ) );
 		model_t *mod = R_RegisterModel( name );
 		EXPECT_NE( mod, nullptr );
@@ -188,12 +189,14 @@ TEST_F( SkeletalDraw, BoneQueriesAnswerForSkeletalModelsOnly ) {
 }
 
 TEST_F( SkeletalDraw, BlendMatricesWeighTheirBonesOutOf255 ) {
-	mat4x4_t m[4];
+	mat4x4_t m[5];
 	for( int b = 0; b < 3; b++ )
 		for( int k = 0; k < 16; k++ )
 			m[b][k] = (float)( b * 100 + k );
-	for( int k = 0; k < 16; k++ )
+	for( int k = 0; k < 16; k++ ) {
 		m[3][k] = -1;  // the last row must stay as it was
+		m[4][k] = -2;  // and what follows the blends too (in a cache block, the dual quaternions)
+	}
 	const skmblend_t blend = { { 2, 1, 0, 0 }, { 128, 127, 0, 50 } };  // stops at the zero weight
 	R_SkeletalBlendPoses( 1, &blend, 3, m );
 	for( int k = 0; k < 16; k++ ) {
@@ -201,35 +204,40 @@ TEST_F( SkeletalDraw, BlendMatricesWeighTheirBonesOutOf255 ) {
 			EXPECT_EQ( m[3][k], -1 ) << k;
 		else
 			EXPECT_NEAR( m[3][k], ( 128 * m[2][k] + 127 * m[1][k] ) / 255.0f, 1e-3f ) << k;
+		EXPECT_EQ( m[4][k], -2 ) << k;
 	}
 }
 
 TEST_F( SkeletalDraw, VectorsTurnWithoutTheTranslationAndKeepTheirW ) {
-	// a quarter turn about up, then 5 along x; a second vertex on the blend after the bone
-	mat4x4_t m[2] = { { 0, 1, 0, 7, -1, 0, 0, 7, 0, 0, 1, 7, 5, 0, 0, 7 } };
+	// a quarter turn about up, then 5 along x; a second vertex on the blend after the bone; a
+	// third on a quarter turn about x (y to z), then 4 along z
+	mat4x4_t m[3] = { { 0, 1, 0, 7, -1, 0, 0, 7, 0, 0, 1, 7, 5, 0, 0, 7 }, {},
+		{ 1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 4, 1 } };
 	const skmblend_t half = { { 0, 0, 0, 0 }, { 255, 0, 0, 0 } };
 	R_SkeletalBlendPoses( 1, &half, 1, m );
-	const int blends[2] = { 0, 1 };
-	const vec4_t pos[2] = { { 1, 0, 0, 1 }, { 0, 2, 3, 1 } };
-	const vec4_t normals[2] = { { 1, 0, 0, 0 }, { 0, 1, 0, 0.5f } };
-	const vec4_t svecs[2] = { { 0, 1, 0, -1 }, { 1, 0, 0, 1 } };
-	vec4_t opos[2] = {}, on[2], osv[2];
-	opos[0][3] = opos[1][3] = 4;
-	R_SkeletalTransformVerts( 2, blends, m, pos, opos );
-	R_SkeletalTransformNormalsAndSVecs( 2, blends, m, normals, on, svecs, osv );
+	const int blends[3] = { 0, 1, 2 };
+	const vec4_t pos[3] = { { 1, 0, 0, 1 }, { 0, 2, 3, 1 }, { 0, 2, 3, 1 } };
+	const vec4_t normals[3] = { { 1, 0, 0, 0 }, { 0, 1, 0, 0.5f }, { 0, 0, 1, 0.25f } };
+	const vec4_t svecs[3] = { { 0, 1, 0, -1 }, { 1, 0, 0, 1 }, { 0, 1, 0, -1 } };
+	vec4_t opos[3] = {}, on[3], osv[3];
+	opos[0][3] = opos[1][3] = opos[2][3] = 4;
+	R_SkeletalTransformVerts( 3, blends, m, pos, opos );
+	R_SkeletalTransformNormalsAndSVecs( 3, blends, m, normals, on, svecs, osv );
 	const float want[][4] = {
-		{ 5, 1, 0, 4 }, { 3, 0, 3, 4 },       // positions: w is not written
-		{ 0, 1, 0, 0 }, { -1, 0, 0, 0.5f },   // normals
-		{ -1, 0, 0, -1 }, { 0, 1, 0, 1 },     // s-vectors keep their handedness
+		{ 5, 1, 0, 4 }, { 3, 0, 3, 4 }, { 0, -3, 6, 4 },        // positions: w is not written
+		{ 0, 1, 0, 0 }, { -1, 0, 0, 0.5f }, { 0, -1, 0, 0.25f }, // normals
+		{ -1, 0, 0, -1 }, { 0, 1, 0, 1 }, { 0, 0, 1, -1 },      // s-vectors keep their handedness
 	};
-	const float *got[] = { opos[0], opos[1], on[0], on[1], osv[0], osv[1] };
-	for( int i = 0; i < 6; i++ )
+	const float *got[] = { opos[0], opos[1], opos[2], on[0], on[1], on[2], osv[0], osv[1], osv[2] };
+	for( int i = 0; i < 9; i++ )
 		for( int k = 0; k < 4; k++ )
 			EXPECT_NEAR( got[i][k], want[i][k], 1e-5f ) << i << " " << k;
-	vec4_t onlyNormals[2];
-	R_SkeletalTransformNormals( 2, blends, m, normals, onlyNormals );
+	vec4_t onlyNormals[3];
+	R_SkeletalTransformNormals( 3, blends, m, normals, onlyNormals );
 	EXPECT_NEAR( onlyNormals[1][0], -1, 1e-5f );
 	EXPECT_EQ( onlyNormals[1][3], 0.5f );
+	EXPECT_NEAR( onlyNormals[2][1], -1, 1e-5f );
+	EXPECT_NEAR( onlyNormals[2][2], 0, 1e-5f );
 }
 
 TEST_F( SkeletalDraw, ProcessorSkinningMovesVerticesToHandComputedPositions ) {
@@ -272,19 +280,47 @@ TEST_F( SkeletalDraw, ProcessorSkinningMovesVerticesToHandComputedPositions ) {
 }
 
 TEST_F( SkeletalDraw, NormalsTurnWithTheirBonesWhenTheShaderLightsThem ) {
-	model_t *mod = Register();
-	entity_t *e = AddEntity( Entity( mod, 1, 1, 0 ) );
-	e->customShader = Shader( "skel/lit", "{\n{\nmap $whiteimage\nrgbgen lightingDiffuse\n}\n}" );
-	ASSERT_TRUE( e->customShader->features & MF_NORMALS );
-	for( int i = 0; i < 3; i++ )
-		Vector4Set( inNormalsArray[i], 9, 9, 9, 9 );
-	DrawFirstMesh( e );
-	EXPECT_TRUE( fakebackend::Pushes().back().features & MF_NORMALS );
-	for( int i = 0; i < 3; i++ ) {
-		EXPECT_NEAR( inNormalsArray[i][0], 0, 1e-4f ) << i;
-		EXPECT_NEAR( inNormalsArray[i][1], 1, 1e-4f ) << i;
-		EXPECT_NEAR( inNormalsArray[i][2], 0, 1e-4f ) << i;
-		EXPECT_EQ( inNormalsArray[i][3], 0 ) << i;  // w comes from the mesh
+	// the file's s-vectors run along x, with the handedness 1; frame 1 turns everything to +y
+	IqmModel withTangents = ArmModel();
+	withTangents.tangents = true;
+	model_t *mod = Register( "models/armtan.iqm", withTangents );
+	ASSERT_NE( Skm( mod )->meshes[0].sVectorsArray, nullptr );
+	shader_t *bumped = Shader( "skel/bumped", "{\n{\nmap $whiteimage\n}\n}" );
+	bumped->features |= MF_SVECTORS;
+	const struct {
+		const char *what;
+		shader_t *shader;
+		float outline;
+		bool sVectors;
+	} cases[] = {
+		{ "a lit shader", Shader( "skel/lit", "{\n{\nmap $whiteimage\nrgbgen lightingDiffuse\n}\n}" ), 0, false },
+		{ "an outline", Shader( "skel/flat", "{\n{\nmap $whiteimage\n}\n}" ), 2, false },
+		{ "s-vectors asked for", bumped, 0, true },
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( c.what );
+		R_ClearScene();
+		entity_t *e = AddEntity( Entity( mod, 1, 1, 0 ) );
+		e->customShader = c.shader;
+		e->outlineHeight = c.outline;
+		for( int i = 0; i < 3; i++ ) {
+			Vector4Set( inNormalsArray[i], 9, 9, 9, 9 );
+			Vector4Set( inSVectorsArray[i], 9, 9, 9, 9 );
+		}
+		DrawFirstMesh( e );
+		const meshfeatures_t features = fakebackend::Pushes().back().features;
+		EXPECT_TRUE( features & MF_NORMALS );
+		EXPECT_EQ( ( features & MF_ENABLENORMALS ) != 0, c.outline != 0 ) << "outlines enable them for GLSL";
+		for( int i = 0; i < 3; i++ ) {
+			EXPECT_NEAR( inNormalsArray[i][0], 0, 1e-4f ) << i;
+			EXPECT_NEAR( inNormalsArray[i][1], 1, 1e-4f ) << i;
+			EXPECT_NEAR( inNormalsArray[i][2], 0, 1e-4f ) << i;
+			EXPECT_EQ( inNormalsArray[i][3], 0 ) << i;  // w comes from the mesh
+			const vec4_t untouched = { 9, 9, 9, 9 }, turned = { 0, 1, 0, 1 };
+			const float *want = c.sVectors ? turned : untouched;
+			for( int k = 0; k < 4; k++ )
+				EXPECT_NEAR( inSVectorsArray[i][k], want[k], 1e-4f ) << i << " " << k;
+		}
 	}
 }
 
@@ -374,6 +410,31 @@ TEST_F( SkeletalDraw, CacheBlockServesEveryMeshOfTheEntityUntilTheNextScene ) {
 	ri.currententity = e;
 	R_DrawSkeletalModel( &r_worldlist.meshbuffer_opaque[1] );
 	ExpectPositions( Pushed(), kBind, 3e-3f );
+}
+
+TEST_F( SkeletalDraw, EachLevelOfDetailOfAnEntityHasABlockOfItsOwn ) {
+	// the level of detail's arm reaches a unit farther in frame 1
+	IqmModel farther = ArmModel();
+	farther.poses[1].scale[0] = 2;
+	const std::vector<uint8_t> bytes = WriteIqm( farther );
+	PutGameFile( "models/lod_1.iqm", std::string( bytes.begin(), bytes.end() ) );
+	model_t *mod = Register( "models/lod.iqm" );
+	ASSERT_EQ( mod->numlods, 1 );
+	ASSERT_EQ( mod->lods[0]->lodnum, 1 );
+	const std::vector<Vec> lodFrame1 = { { 0, 4, 0 }, { -1, 1, 0 }, { 0, ( 128 + 3 * 127 ) / 255.0f, 0 } };
+	entity_t *e = AddEntity( Entity( mod, 1, 1, 0 ) );
+	const int num = (int)( e - r_entities );
+
+	ExpectPositions( DrawFirstMesh( e ), kFrame1 );
+	const uint8_t *base = R_GetSketalCache( num, 0 );
+	ASSERT_NE( base, nullptr );
+	Cvar_Set( "r_lodbias", "1" );
+	ExpectPositions( DrawFirstMesh( e ), lodFrame1 );
+	Cvar_Set( "r_lodbias", "0" );
+	ASSERT_NE( R_GetSketalCache( num, 1 ), nullptr );
+	EXPECT_NE( R_GetSketalCache( num, 1 ), base );
+	EXPECT_EQ( R_GetSketalCache( num, 0 ), base );
+	ExpectPositions( DrawFirstMesh( e ), kFrame1 );  // the base model still finds its own
 }
 
 TEST_F( SkeletalDraw, FreedBlocksAreReusedByBestFit ) {
@@ -475,6 +536,64 @@ TEST_F( SkeletalDraw, BoundsJoinTwoFramesAndScale ) {
 	EXPECT_EQ( mins[0], -2 );
 	R_SkeletalModelFrameBounds( mod, 2, mins, maxs );  // cleared: an empty box
 	EXPECT_GT( mins[0], maxs[0] );
+}
+
+TEST_F( SkeletalDraw, BoundsTakeFramesOutsideTheModelAsFrameZero ) {
+	model_t *mod = Register();
+	const vec3_t bothMins = { -2, -2, -1 }, bothMaxs = { 2, 3, 1 }, zeroMins = { -1, -1, -1 }, zeroMaxs = { 2, 1, 1 };
+	const struct {
+		int frame, oldframe;
+		int wantFrame, wantOld;
+		const float *mins, *maxs;
+	} cases[] = {
+		{ 2, 1, 0, 1, bothMins, bothMaxs },
+		{ 1, 2, 1, 0, bothMins, bothMaxs },
+		{ 1, -1, 1, 0, bothMins, bothMaxs },
+		{ 1, 9, 1, 0, bothMins, bothMaxs },
+		{ 2, 0, 0, 0, zeroMins, zeroMaxs },
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( testing::Message() << c.frame << " " << c.oldframe );
+		entity_t e = Entity( mod, c.frame, c.oldframe, 0 );
+		vec3_t mins, maxs;
+		R_SkeletalModelBBox( &e, mins, maxs );
+		EXPECT_EQ( e.frame, c.wantFrame );
+		EXPECT_EQ( e.oldframe, c.wantOld );
+		for( int k = 0; k < 3; k++ ) {
+			EXPECT_EQ( mins[k], c.mins[k] ) << k;
+			EXPECT_EQ( maxs[k], c.maxs[k] ) << k;
+		}
+	}
+}
+
+TEST_F( SkeletalDraw, ShadowMapViewsMarkCastersFirstAndSelfShadowingKeepsTheMark ) {
+	model_t *mod = Register();
+	shadowgroup_t group{};
+	group.bit = 4;
+	ri.params |= PASS_SHADOWMAP;
+	ri.shadowGroup = &group;
+	const struct {
+		const char *selfShadow;
+		uint32_t bitsAfter;
+	} cases[] = { { "0", 0 }, { "1", 4 } };
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( c.selfShadow );
+		Cvar_Set( "r_shadows_self_shadow", c.selfShadow );
+		R_ClearScene();
+		R_ClearMeshList( &r_worldlist );
+		entity_t *e = AddEntity( Entity( mod, 1, 0, 0.5f ) );
+		const int n = (int)( e - r_entities );
+		r_entShadowBits[n] = 0;
+		AddToList( e );
+		EXPECT_EQ( r_worldlist.num_opaque_meshes, 0 ) << "marked only";
+		EXPECT_EQ( r_entShadowBits[n], 4u );
+		AddToList( e );
+		EXPECT_EQ( r_worldlist.num_opaque_meshes, 2 ) << "a caster draws every mesh";
+		EXPECT_EQ( r_entShadowBits[n], c.bitsAfter );
+	}
+	Cvar_Set( "r_shadows_self_shadow", "0" );
+	ri.shadowGroup = nullptr;
+	ri.params &= ~PASS_SHADOWMAP;
 }
 
 TEST_F( SkeletalDraw, DrawListTakesOneEntryPerMeshThatHasAShader ) {

@@ -46,7 +46,7 @@ void IN_Shutdown( void ) {
 }
 
 keydest_t CL_GetKeyDest( void ) {
-	return key_game;
+	return KEYDEST_GAME;
 }
 
 clstate_t CL_GetClientState( void ) {
@@ -56,48 +56,48 @@ clstate_t CL_GetClientState( void ) {
 keydest_t Key_DelegatePush( key_delegate_f key_del, key_char_delegate_f char_del ) {
 	static bool said;
 	CL_NotBuilt( &said, "Key_DelegatePush" );
-	return key_game;
+	return KEYDEST_GAME;
 }
 
 void Key_DelegatePop( keydest_t next_dest ) {
 }
 
-qfontface_s *SCR_RegisterFont( const char *name ) {
+mufont_t *SCR_RegisterFont( const char *name ) {
 	static bool said;
 	CL_NotBuilt( &said, "SCR_RegisterFont" );
 	return nullptr;
 }
 
-void SCR_DrawString( int x, int y, int align, const char *str, qfontface_s *font, const float *color ) {
+void SCR_DrawString( int x, int y, int align, const char *str, mufont_t *font, const float *color ) {
 	static bool said;
 	CL_NotBuilt( &said, "SCR_DrawString" );
 }
 
-size_t SCR_DrawStringWidth( int x, int y, int align, const char *str, size_t maxwidth, qfontface_s *font,
+size_t SCR_DrawStringWidth( int x, int y, int align, const char *str, size_t maxwidth, mufont_t *font,
 	const float *color ) {
 	static bool said;
 	CL_NotBuilt( &said, "SCR_DrawStringWidth" );
 	return 0;
 }
 
-void SCR_DrawRawChar( int x, int y, wchar_t num, qfontface_s *font, const float *color ) {
+void SCR_DrawRawChar( int x, int y, wchar_t num, mufont_t *font, const float *color ) {
 	static bool said;
 	CL_NotBuilt( &said, "SCR_DrawRawChar" );
 }
 
-size_t SCR_strHeight( qfontface_s *font ) {
+size_t SCR_strHeight( mufont_t *font ) {
 	static bool said;
 	CL_NotBuilt( &said, "SCR_strHeight" );
 	return 0;
 }
 
-size_t SCR_strWidth( const char *str, qfontface_s *font, size_t maxlen ) {
+size_t SCR_strWidth( const char *str, mufont_t *font, size_t maxlen ) {
 	static bool said;
 	CL_NotBuilt( &said, "SCR_strWidth" );
 	return 0;
 }
 
-size_t SCR_StrlenForWidth( const char *str, qfontface_s *font, size_t maxwidth ) {
+size_t SCR_StrlenForWidth( const char *str, mufont_t *font, size_t maxwidth ) {
 	static bool said;
 	CL_NotBuilt( &said, "SCR_StrlenForWidth" );
 	return 0;

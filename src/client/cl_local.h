@@ -77,6 +77,21 @@ struct cl_demo_t {
 	int meta_data_realsize;
 };
 
+// The playing cinematic; cleared as a whole when playback stops.
+struct cl_cinematic_t {
+	int handle;                     // the module's; 0 when none plays
+	int width, height;              // of the last frame
+	bool keepRatio;
+	bool allowConsole;
+	bool redraw;                    // the module says the frame changed
+	bool paused;
+	unsigned int startTime;         // raw-sample clock, ms
+	unsigned int lastTime, curTime;
+	unsigned int playTime;          // ms of unpaused playback
+	uint8_t *pic;                   // owned by the module; null at the end of the file
+	int aspectNumerator, aspectDenominator;
+};
+
 // Lives from client start-up to shutdown and survives connections.
 struct cl_persistent_t {
 	clstate_t state;
@@ -179,8 +194,7 @@ struct cl_session_t {
 	unsigned int server_time;
 	unsigned int snap_frame_time;
 
-	// cinematic playback state: the cinematics code defines its record
-	struct cl_cinematic_s *cin;
+	cl_cinematic_t cin;
 
 	int servercount;                // -1 after CL_ResetServerCount
 	int playernum;
@@ -206,3 +220,143 @@ void CL_ShutdownMedia( void );
 void CL_RestartMedia( void );
 void CL_S_Restart( bool soundOnly );
 void CL_ShutdownLocal( void );
+
+//
+// Keys and bindings (provided by the keys and bindings code)
+//
+const char *Key_GetBindingBuf( int binding );
+const char *Key_KeynumToString( int keynum );
+int Key_StringToKeynum( const char *str );
+void Key_SetBinding( int keynum, const char *binding );
+bool Key_IsDown( int keynum );
+void Key_ClearStates( void );
+
+//
+// Screen (provided by the screen and fonts code)
+//
+void SCR_UpdateScreen( void );
+void SCR_DrawClampString( int x, int y, const char *str, int xmin, int ymin, int xmax, int ymax, mufont_t *font,
+	const float *color );
+
+//
+// Video modes (provided by the video code)
+//
+bool VID_GetModeInfo( int *width, int *height, bool *wideScreen, int mode );
+void VID_FlashWindow( int count );
+void *VID_GetWindowHandle( void );
+
+//
+// Console (provided by the console code)
+//
+void Con_PrintSilent( const char *txt );
+
+//
+// User commands (provided by the input code)
+//
+void CL_UpdateCommandInput( void );
+
+//
+// Connection (provided by the connection code)
+//
+void CL_Quit( void );
+char *CL_GetClipboardData( bool primary );
+void CL_FreeClipboardData( char *data );
+void CL_OpenURLInBrowser( const char *url );
+
+//
+// Downloads (provided by the downloads code)
+//
+bool CL_DownloadRequest( const char *filename, bool requestpak );
+
+//
+// Demos (provided by the demo code)
+//
+size_t CL_ReadDemoMetaData( const char *demo, char *meta_data, size_t meta_data_size );
+
+//
+// Matchmaking login (provided by the matchmaking code)
+//
+bool CL_MM_Login( const char *user, const char *password );
+bool CL_MM_Logout( bool force );
+int CL_MM_GetLoginState( void );
+int CL_MM_GetLastErrorMessage( char *buffer, size_t buffer_size );
+int CL_MM_GetProfileURL( char *buffer, size_t buffer_size, bool rml );
+int CL_MM_GetBaseWebURL( char *buffer, size_t buffer_size );
+
+//
+// Client game module (the module bridges)
+//
+struct sfx_s;
+void CL_GameModule_Init( void );
+void CL_GameModule_Reset( void );
+void CL_GameModule_Shutdown( void );
+void CL_GameModule_ConfigString( int number, const char *value );
+void CL_GameModule_EscapeKey( void );
+void CL_GameModule_GetEntitySpatilization( int entnum, vec3_t origin, vec3_t velocity );
+float CL_GameModule_SetSensitivityScale( float sens );
+bool CL_GameModule_NewSnapshot( int pendingSnapshot );
+void CL_GameModule_RenderView( float stereo_separation );
+
+//
+// User-interface module (the module bridges)
+//
+void CL_UIModule_Init( void );
+void CL_UIModule_Shutdown( void );
+void CL_UIModule_Refresh( bool backGround, bool showCursor );
+void CL_UIModule_UpdateConnectScreen( bool backGround );
+void CL_UIModule_Keydown( int key );
+void CL_UIModule_Keyup( int key );
+void CL_UIModule_CharEvent( wchar_t key );
+void CL_UIModule_MouseMove( int dx, int dy );
+void CL_UIModule_ForceMenuOff( void );
+void CL_UIModule_AddToServerList( const char *adr, const char *info );
+
+//
+// Sound module and Mumble link (the module bridges)
+//
+void CL_SoundModule_Init( bool verbose );
+void CL_SoundModule_Shutdown( bool verbose );
+void CL_SoundModule_BeginRegistration( void );
+void CL_SoundModule_EndRegistration( void );
+void CL_SoundModule_StopAllSounds( void );
+void CL_SoundModule_Clear( void );
+void CL_SoundModule_Update( const vec3_t origin, const vec3_t velocity, const vec3_t forward, const vec3_t right,
+	const vec3_t up, const char *identity, bool avidump );
+void CL_SoundModule_SetAttenuationModel( void );
+sfx_s *CL_SoundModule_RegisterSound( const char *name );
+void CL_SoundModule_StartFixedSound( sfx_s *sfx, const vec3_t origin, int channel, float fvol, float attenuation );
+void CL_SoundModule_StartRelativeSound( sfx_s *sfx, int entnum, int channel, float fvol, float attenuation );
+void CL_SoundModule_StartGlobalSound( sfx_s *sfx, int channel, float fvol );
+void CL_SoundModule_StartLocalSound( const char *name );
+void CL_SoundModule_AddLoopSound( sfx_s *sfx, int entnum, float fvol, float attenuation );
+void CL_SoundModule_RawSamples( unsigned int samples, unsigned int rate, unsigned short width,
+	unsigned short channels, const uint8_t *data, bool music );
+unsigned int CL_SoundModule_GetRawSamplesTime( void );
+void CL_SoundModule_StartBackgroundTrack( const char *intro, const char *loop );
+void CL_SoundModule_StopBackgroundTrack( void );
+void CL_SoundModule_BeginAviDemo( void );
+void CL_SoundModule_StopAviDemo( void );
+// The name with the first sound extension whose file exists; a temporary-pool copy to free.
+char *CL_SetSoundExtension( const char *name );
+
+void CL_Mumble_Init( void );
+void CL_Mumble_Link( void );
+void CL_Mumble_Unlink( void );
+void CL_Mumble_Shutdown( void );
+void CL_Mumble_Update( const vec3_t origin, const vec3_t forward, const vec3_t right, const vec3_t up,
+	const char *identity );
+
+//
+// Cinematics (the module bridges)
+//
+void CL_InitCinematics( void );
+void CL_ShutdownCinematics( void );
+void SCR_PlayCinematic( const char *name, int flags );
+void SCR_RunCinematic( void );
+bool SCR_DrawCinematic( void );
+void SCR_PauseCinematic( void );
+void SCR_StopCinematic( void );
+void SCR_FinishCinematic( void );
+bool SCR_AllowCinematicConsole( void );
+// Where a w x h frame of the given pixel aspect goes in a W x H window: x, y, width, height.
+void SCR_CinematicRect( int W, int H, int w, int h, int num, int den, bool keepRatio, int rect[4] );

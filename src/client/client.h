@@ -38,21 +38,15 @@ void VID_GetWindowCvars( void );
 // Stores the size of the new window in the video definition.
 void VID_NewWindow( int width, int height );
 
-// Cinematics through the outside module; without one nothing opens.
+// Cinematics through the outside module; without one nothing opens and every call answers 0.
 int CIN_Open( const char *name, unsigned int start_time, int flags );
 bool CIN_NeedNextFrame( int handle, unsigned int curtime );
 uint8_t *CIN_ReadNextFrame( int handle, int *width, int *height, int *aspect_numerator, int *aspect_denominator,
 	bool *redraw );
 void CIN_Close( int handle );
-// The module's services behind the wrappers, or null when none is loaded.
-struct cin_module_t {
-	int ( *Open )( const char *name, unsigned int start_time, int flags );
-	bool ( *NeedNextFrame )( int handle, unsigned int curtime );
-	uint8_t *( *ReadNextFrame )( int handle, int *width, int *height, int *aspect_numerator,
-		int *aspect_denominator, bool *redraw );
-	void ( *Close )( int handle );
-};
-void CIN_SetModule( const cin_module_t *module );
+// Binds the module from libs/ (once, at client start-up) and lets it go again.
+void CIN_LoadLibrary( bool verbose );
+void CIN_UnloadLibrary( bool verbose );
 
 // Millisecond stamps the client's frame takes around drawing (host_speeds).
 extern unsigned int time_before_ref, time_after_ref;

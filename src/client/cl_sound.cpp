@@ -139,10 +139,9 @@ static void CL_SoundModule_CheckRange( cvar_t *var, const char *message ) {
 static const char *const closing_line = "------------------------------------\n";
 
 void CL_SoundModule_Init( bool verbose ) {
-	if( !s_module ) {
-		s_module = Cvar_Get( "s_module", "1", CVAR_ARCHIVE | CVAR_LATCH_SOUND );
-		s_module_fallback = Cvar_Get( "s_module_fallback", "2", CVAR_LATCH_SOUND );
-	}
+	// created by the first call; later calls find them
+	s_module = Cvar_Get( "s_module", "1", CVAR_ARCHIVE | CVAR_LATCH_SOUND );
+	s_module_fallback = Cvar_Get( "s_module_fallback", "2", CVAR_LATCH_SOUND );
 
 	CL_SoundModule_Shutdown( verbose );
 	if( verbose )

@@ -14,6 +14,20 @@ void Fake_Disconnect( const char *message ) {
 	cls.state = CLSTATE_DISCONNECTED;
 }
 
+// What the renderer was asked to draw, through the linker's wrap of R_DrawStretchRaw.
+static int rawDraws, rawRect[4], rawCols, rawRows;
+void Fake_DrawStretchRaw( int x, int y, int w, int h, int cols, int rows, const uint8_t *data ) __asm__(
+	"__wrap__Z16R_DrawStretchRawiiiiiiPKh" );
+void Fake_DrawStretchRaw( int x, int y, int w, int h, int cols, int rows, const uint8_t *data ) {
+	rawDraws++;
+	rawRect[0] = x;
+	rawRect[1] = y;
+	rawRect[2] = w;
+	rawRect[3] = h;
+	rawCols = cols;
+	rawRows = rows;
+}
+
 using testsupport::ClientModuleTest;
 
 namespace {
@@ -29,6 +43,7 @@ TEST( CinematicRect, KeepsTheFilesAspectInsideTheWindow ) {
 		{ "wide frame, letterboxed", 1024, 768, 640, 360, 1, 1, true, 0, 96, 1024, 576 },
 		{ "wide frame stretched by flag bit 0", 1024, 768, 640, 360, 1, 1, false, 0, 0, 1024, 768 },
 		{ "tall frame, pillarboxed", 1024, 768, 480, 640, 1, 1, true, 224, 0, 576, 768 },
+		{ "square frame, pillarboxed", 1024, 768, 256, 256, 1, 1, true, 128, 0, 768, 768 },
 		{ "taller than the window allows", 1280, 720, 640, 480, 1, 1, true, 0, 0, 1280, 720 },
 		{ "no aspect from the module", 1024, 768, 640, 360, 0, 1, true, 0, 0, 1024, 768 },
 		{ "no aspect denominator", 1024, 768, 640, 360, 1, 0, true, 0, 0, 1024, 768 },
@@ -97,6 +112,29 @@ TEST_F( Cinematics, PlaybackStartsOnTheFirstFrameAndEndsWithTheFile ) {
 	EXPECT_EQ( cl.cin.handle, 0 );
 }
 
+TEST_F( Cinematics, DrawingShowsTheFrameInItsRectangle ) {
+	viddef.width = 1024;
+	viddef.height = 768;
+	rawDraws = 0;
+	EXPECT_FALSE( SCR_DrawCinematic() ) << "not in the cinematic state";
+	SCR_PlayCinematic( "video/intro", 0 );
+	ASSERT_TRUE( cl.cin.redraw );
+	EXPECT_TRUE( SCR_DrawCinematic() );
+	EXPECT_EQ( rawDraws, 1 );
+	EXPECT_EQ( rawCols, 64 );
+	EXPECT_EQ( rawRows, 32 );
+	const int expected[4] = { 0, 128, 1024, 512 };   // a 2:1 frame letterboxed
+	for( int i = 0; i < 4; i++ )
+		EXPECT_EQ( rawRect[i], expected[i] ) << i;
+	EXPECT_FALSE( cl.cin.redraw ) << "drawn";
+
+	Frame( 10, true );
+	Frame( 10, true );
+	Frame( 10, true );   // the end of the file
+	EXPECT_FALSE( SCR_DrawCinematic() );
+	EXPECT_EQ( rawDraws, 1 );
+}
+
 TEST_F( Cinematics, APauseOfAnyLengthGoesOnWhereItBegan ) {
 	SCR_PlayCinematic( "video/intro", 0 );
 	Frame( 30, false );
@@ -151,9 +189,11 @@ TEST_F( Cinematics, TheCommands ) {
 	EXPECT_TRUE( cl.cin.keepRatio );
 	Cmd_ExecuteString( "cinepause" );
 	EXPECT_TRUE( cl.cin.paused );
+	SCR_StopCinematic();
 	CL_ShutdownCinematics();
 	EXPECT_FALSE( Cmd_Exists( "cinematic" ) );
 	EXPECT_FALSE( Cmd_Exists( "cinepause" ) );
+	EXPECT_EQ( CIN_Open( "video/intro", 0, 0 ), 0 ) << "the module went with the shutdown";
 }
 
 TEST_F( Cinematics, TheEscapeKeyEndsItWithoutAClientGame ) {

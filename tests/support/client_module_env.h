@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,6 +76,15 @@ protected:
 		int count = 0;
 		for( size_t at = listing.find( name ); at != std::string::npos; at = listing.find( name, at + 1 ) )
 			count++;
+		return count;
+	}
+
+	// How many loaded copies of a module file stand in the run's temporary module folders.
+	int TempCopies( const std::string &file ) const {
+		int count = 0;
+		std::error_code ignored;
+		for( const auto &entry : std::filesystem::recursive_directory_iterator( env.WriteGameDir(), ignored ) )
+			count += entry.path().filename() == file;
 		return count;
 	}
 

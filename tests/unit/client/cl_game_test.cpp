@@ -63,6 +63,7 @@ TEST_F( ClientGameBridge, OtherVersionsAreUnloadedBeforeTheErrorAndTheNextInitIs
 		EXPECT_EQ( DropOf( [] { CL_GameModule_Init(); } ), std::string( "Client game is version " ) + version + ", not 61" );
 		EXPECT_FALSE( cls.cgame_active );
 		EXPECT_EQ( PoolsNamed( "Client Game Progs" ), 0 ) << version;
+		EXPECT_EQ( TempCopies( "cgame_x86_64.so" ), 0 ) << version;
 		EXPECT_EQ( CL_GameModule_SetSensitivityScale( 2.0f ), 1.0f ) << "no module is left behind";
 	}
 	Cvar_ForceSet( "cgdouble_api", "0" );
@@ -78,8 +79,10 @@ TEST_F( ClientGameBridge, LoadingTwiceLeavesOneModuleAndOnePool ) {
 	CL_GameModule_Init();
 	EXPECT_EQ( Reported( "cgdouble_shutdowns" ), "1" ) << "the first instance went down first";
 	EXPECT_EQ( PoolsNamed( "Client Game Progs" ), 1 );
+	EXPECT_EQ( TempCopies( "cgame_x86_64.so" ), 1 );
 	CL_GameModule_Shutdown();
 	EXPECT_EQ( PoolsNamed( "Client Game Progs" ), 0 );
+	EXPECT_EQ( TempCopies( "cgame_x86_64.so" ), 0 ) << "the module was closed";
 	EXPECT_FALSE( cls.cgame_active );
 }
 

@@ -40,6 +40,7 @@ TEST_F( ClientUIBridge, InitHandsTheWindowAndTheDemoToTheModule ) {
 	CL_UIModule_Init();
 	EXPECT_EQ( Reported( "uidouble_init" ), "800x600 15 5 1 mydemo" );
 	EXPECT_EQ( PoolsNamed( "User Iterface" ), 1 ) << "the second Init replaced the first instance";
+	EXPECT_EQ( TempCopies( "ui_x86_64.so" ), 1 );
 	cls.demo.name = nullptr;
 }
 
@@ -120,6 +121,7 @@ TEST_F( ClientUIBridge, RequestsInFlightEndBeforeTheModulesShutdown ) {
 	CL_UIModule_Shutdown();
 	EXPECT_EQ( Reported( "uidouble_shutdown" ), "done -2 before shutdown" );
 	EXPECT_EQ( PoolsNamed( "User Iterface" ), 0 );
+	EXPECT_EQ( TempCopies( "ui_x86_64.so" ), 0 );
 }
 
 TEST_F( ClientUIBridge, ConfigStringsOutsideTheStoreAreDropErrors ) {

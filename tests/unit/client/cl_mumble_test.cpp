@@ -81,6 +81,8 @@ TEST_F( MumbleLink, UpdatesFollowTheListenerInMumblesAxes ) {
 	CL_Mumble_Update( origin, forward, right, up, std::string( 300, 'x' ).c_str() );
 	EXPECT_EQ( Wide( view_->identity ).size(), (size_t)MUMBLE_WIDE_CHARS - 1 );
 	EXPECT_EQ( view_->identity[MUMBLE_WIDE_CHARS - 1], 0u );
+	CL_Mumble_Update( origin, forward, right, up, "short" );
+	EXPECT_EQ( Wide( view_->identity ), U"short" ) << "nothing of the longer one is left";
 
 	// 2 also prints each update
 	Cvar_ForceSet( "cl_mumble", "2" );

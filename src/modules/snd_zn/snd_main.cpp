@@ -167,10 +167,8 @@ static void S_Spatialize( channel_t *ch ) {
 	ch->rightgain = gain * std::min( 1.0f, 1.0f + pan );
 }
 
+// Takes a channel for the sound; the caller holds the mixer lock while it sets the channel up.
 static channel_t *S_StartChannel( sfx_s *sfx, int entnum, int entchannel, float fvol, float attenuation ) {
-	if( !sfx )
-		return nullptr;
-	S_LockMixer();
 	channel_t *ch = S_PickChannel( entnum, entchannel );
 	if( ch ) {
 		memset( ch, 0, sizeof( *ch ) );
@@ -180,31 +178,39 @@ static channel_t *S_StartChannel( sfx_s *sfx, int entnum, int entchannel, float 
 		ch->volume = fvol;
 		ch->attenuation = attenuation;
 	}
-	S_UnlockMixer();
 	return ch;
 }
 
 static void S_StartFixedSound( sfx_s *sfx, const vec3_t origin, int channel, float fvol, float attenuation ) {
-	channel_t *ch = S_StartChannel( sfx, -1, channel, fvol, attenuation );
-	if( !ch )
+	if( !sfx )
 		return;
-	ch->fixed = true;
-	VectorCopy( origin, ch->origin );
-	S_Spatialize( ch );
+	S_LockMixer();
+	if( channel_t *ch = S_StartChannel( sfx, -1, channel, fvol, attenuation ) ) {
+		ch->fixed = true;
+		VectorCopy( origin, ch->origin );
+		S_Spatialize( ch );
+	}
+	S_UnlockMixer();
 }
 
 static void S_StartRelativeSound( sfx_s *sfx, int entnum, int channel, float fvol, float attenuation ) {
-	channel_t *ch = S_StartChannel( sfx, entnum, channel, fvol, attenuation );
-	if( ch )
+	if( !sfx )
+		return;
+	S_LockMixer();
+	if( channel_t *ch = S_StartChannel( sfx, entnum, channel, fvol, attenuation ) )
 		S_Spatialize( ch );
+	S_UnlockMixer();
 }
 
 static void S_StartGlobalSound( sfx_s *sfx, int channel, float fvol ) {
-	channel_t *ch = S_StartChannel( sfx, -1, channel, fvol, 0.0f );
-	if( !ch )
+	if( !sfx )
 		return;
-	ch->global = true;
-	S_Spatialize( ch );
+	S_LockMixer();
+	if( channel_t *ch = S_StartChannel( sfx, -1, channel, fvol, 0.0f ) ) {
+		ch->global = true;
+		S_Spatialize( ch );
+	}
+	S_UnlockMixer();
 }
 
 static void S_StartLocalSound( const char *name ) {
@@ -214,22 +220,24 @@ static void S_StartLocalSound( const char *name ) {
 static void S_AddLoopSound( sfx_s *sfx, int entnum, float fvol, float attenuation ) {
 	if( !sfx )
 		return;
-	for( channel_t &ch : snd_channels ) {
-		if( ch.sfx == sfx && ch.loop && ch.entnum == entnum ) {
-			ch.touched = true;
-			ch.volume = fvol;
-			ch.attenuation = attenuation;
-			return;
-		}
+	S_LockMixer();
+	channel_t *ch = nullptr;
+	for( channel_t &c : snd_channels )
+		if( c.sfx == sfx && c.loop && !c.music && c.entnum == entnum )
+			ch = &c;
+	if( ch ) {
+		ch->volume = fvol;
+		ch->attenuation = attenuation;
+	} else if( ( ch = S_StartChannel( sfx, entnum, 0, fvol, attenuation ) ) != nullptr ) {
+		ch->loop = true;
+		S_Spatialize( ch );
 	}
-	channel_t *ch = S_StartChannel( sfx, entnum, 0, fvol, attenuation );
-	if( !ch )
-		return;
-	ch->loop = true;
-	ch->touched = true;
-	S_Spatialize( ch );
+	if( ch )
+		ch->touched = true;
+	S_UnlockMixer();
 }
 
+// Starts the track's sound on a channel of its own; the caller holds the mixer lock.
 static void S_StartMusic( sfx_s *sfx, bool loop ) {
 	music_channel = S_StartChannel( sfx, -1, 0, 1.0f, 0.0f );
 	if( !music_channel )
@@ -247,8 +255,10 @@ static void S_StartBackgroundTrack( const char *intro, const char *loop ) {
 	S_UnlockMixer();
 	music_intro = intro ? S_RegisterSound( intro ) : nullptr;
 	music_loop = loop ? S_RegisterSound( loop ) : nullptr;
+	S_LockMixer();
 	if( music_intro )
 		S_StartMusic( music_intro, !music_loop );
+	S_UnlockMixer();
 }
 
 static void S_StopBackgroundTrack( void ) {
@@ -279,9 +289,9 @@ static void S_Update( const vec3_t origin, const vec3_t velocity, const vec3_t f
 	}
 	// a finished intro frees its channel, which another sound may have taken since
 	const bool introDone = music_channel && ( !music_channel->sfx || !music_channel->music );
-	S_UnlockMixer();
 	if( introDone && music_loop )
 		S_StartMusic( music_loop, true );
+	S_UnlockMixer();
 }
 
 static void S_Activate( bool active ) {

@@ -47,6 +47,10 @@ bool ClientGameDriver::LoadModule() {
 	return cls.cgame_active;
 }
 
+void ClientGameDriver::AddGameCommand( const char *text, bool all, int target ) {
+	commands_.push_back( { text, all, target } );
+}
+
 bool ClientGameDriver::NewSnapshot( unsigned int serverTime, const DriverPlayer &player,
 	const std::vector<DriverEntity> &entities ) {
 	snapshot_t &snap = cl.snapshots[1];
@@ -70,6 +74,19 @@ bool ClientGameDriver::NewSnapshot( unsigned int serverTime, const DriverPlayer 
 		state.modelindex = entities[i].modelindex;
 		VectorCopy( entities[i].origin, state.origin );
 	}
+	snap.numgamecommands = 0;
+	snap.gamecommandsDataHead = 0;
+	for( const Command &command : commands_ ) {
+		snap_gamecommand_t &gc = snap.gamecommands[snap.numgamecommands++];
+		gc = snap_gamecommand_t();
+		gc.all = command.all;
+		if( !command.all )
+			gc.targets[command.target >> 3] = (uint8_t)( 1 << ( command.target & 7 ) );
+		gc.commandOffset = (int)snap.gamecommandsDataHead;
+		memcpy( snap.gamecommandsData + snap.gamecommandsDataHead, command.text.c_str(), command.text.size() + 1 );
+		snap.gamecommandsDataHead += command.text.size() + 1;
+	}
+	commands_.clear();
 	return CL_GameModule_NewSnapshot( 1 );
 }
 

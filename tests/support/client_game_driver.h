@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "qcommon/collision.h"
@@ -37,6 +38,8 @@ public:
 	void SetModel( int modelindex, const char *name );
 	// Loads the client game module; whether it is active afterwards.
 	bool LoadModule();
+	// A game command the next snapshot carries: to everyone, or to the one player slot given.
+	void AddGameCommand( const char *text, bool all, int target );
 	// Hands the snapshot of frame 1 at the server time, with every area visible.
 	bool NewSnapshot( unsigned int serverTime, const DriverPlayer &player, const std::vector<DriverEntity> &entities );
 	void RenderView( unsigned int serverTime );
@@ -45,6 +48,12 @@ public:
 private:
 	struct Records;
 	Records *records_;
+	struct Command {
+		std::string text;
+		bool all;
+		int target;
+	};
+	std::vector<Command> commands_;
 	std::vector<uint8_t> areabits_;
 };
 

@@ -1,6 +1,7 @@
 // Our client game layer through the bridge, drawing the shipped map's west hall from a snapshot
 // and a user command on Mesa's software GL, against the same view drawn directly.
 #include "support/client_game_driver.h"
+#include "support/print_capture.h"
 #include "support/ref_world_window_env.h"
 #include "support/zip_writer.h"
 
@@ -70,7 +71,12 @@ TEST_F( ClientGameGL, OurLayerDrawsThePlayersViewOfTheHall ) {
 
 	// standing in the west hall, eye at 40 + 24, turned 90 degrees by the server's delta: north
 	testsupport::DriverPlayer player = { { -300, -200, 40 }, 24, 90, 1, { 0, 16384, 0 } };
+	driver_->AddGameCommand( "pr \"to everyone\"", true, 0 );
+	driver_->AddGameCommand( "pr \"to slot 3\"", false, 3 );
+	driver_->AddGameCommand( "cp \"to us\"", false, 0 );
+	PrintCapture capture;
 	ASSERT_TRUE( driver_->NewSnapshot( 1000, player, { { 1, 1, { 0, 0, 0 } }, { 5, 1, { 0, 0, 0 } } } ) );
+	EXPECT_EQ( capture.Text(), "pr \"to everyone\"\ncp \"to us\"\n" ) << "the game commands for this player";
 	const std::vector<RefPixel> drawn = RenderThroughTheBridge();
 	EXPECT_EQ( numEntities_, 2 ) << "the world and the door; the viewer's own entity is left out";
 

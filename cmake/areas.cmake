@@ -28,3 +28,11 @@ function(ardvex_area name dir)
     target_link_libraries(${name} PUBLIC ${A_LIBS})
   endif()
 endfunction()
+
+# ardvex_module_exports(TARGET ENTRY) : a module layer links nothing it does not name, and shows
+# only its entry function (the shared library code linked into it stays its own).
+function(ardvex_module_exports target entry)
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}_exports.map)
+  file(WRITE ${map} "{ global: ${entry}; local: *; };\n")
+  target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,--version-script=${map})
+endfunction()

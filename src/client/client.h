@@ -17,13 +17,13 @@ enum clstate_t {
 	CLSTATE_CINEMATIC,
 };
 
-// Where key events go; key_delegate hands them to the pushed delegate.
-enum keydest_t { key_game = 0, key_console, key_message, key_menu, key_delegate };
+// Where key events go; KEYDEST_DELEGATE hands them to the pushed delegate.
+enum keydest_t { KEYDEST_GAME = 0, KEYDEST_CONSOLE, KEYDEST_MESSAGE, KEYDEST_MENU, KEYDEST_DELEGATE };
 
 typedef void ( *key_delegate_f )( int key, bool *key_down );
 typedef void ( *key_char_delegate_f )( wchar_t key );
 
-struct qfontface_s; // a loaded font, by handle
+struct mufont_t; // a loaded font, by handle
 
 struct viddef_t {
 	int width, height; // window size in pixels
@@ -38,21 +38,15 @@ void VID_GetWindowCvars( void );
 // Stores the size of the new window in the video definition.
 void VID_NewWindow( int width, int height );
 
-// Cinematics through the outside module; without one nothing opens.
+// Cinematics through the outside module; without one nothing opens and every call answers 0.
 int CIN_Open( const char *name, unsigned int start_time, int flags );
 bool CIN_NeedNextFrame( int handle, unsigned int curtime );
 uint8_t *CIN_ReadNextFrame( int handle, int *width, int *height, int *aspect_numerator, int *aspect_denominator,
 	bool *redraw );
 void CIN_Close( int handle );
-// The module's services behind the wrappers, or null when none is loaded.
-struct cin_module_t {
-	int ( *Open )( const char *name, unsigned int start_time, int flags );
-	bool ( *NeedNextFrame )( int handle, unsigned int curtime );
-	uint8_t *( *ReadNextFrame )( int handle, int *width, int *height, int *aspect_numerator,
-		int *aspect_denominator, bool *redraw );
-	void ( *Close )( int handle );
-};
-void CIN_SetModule( const cin_module_t *module );
+// Binds the module from libs/ (once, at client start-up) and lets it go again.
+void CIN_LoadLibrary( bool verbose );
+void CIN_UnloadLibrary( bool verbose );
 
 // Millisecond stamps the client's frame takes around drawing (host_speeds).
 extern unsigned int time_before_ref, time_after_ref;
@@ -75,11 +69,11 @@ clstate_t CL_GetClientState( void );
 keydest_t Key_DelegatePush( key_delegate_f key_del, key_char_delegate_f char_del );
 void Key_DelegatePop( keydest_t next_dest );
 
-qfontface_s *SCR_RegisterFont( const char *name );
-void SCR_DrawString( int x, int y, int align, const char *str, qfontface_s *font, const float *color );
-size_t SCR_DrawStringWidth( int x, int y, int align, const char *str, size_t maxwidth, qfontface_s *font,
+mufont_t *SCR_RegisterFont( const char *name );
+void SCR_DrawString( int x, int y, int align, const char *str, mufont_t *font, const float *color );
+size_t SCR_DrawStringWidth( int x, int y, int align, const char *str, size_t maxwidth, mufont_t *font,
 	const float *color );
-void SCR_DrawRawChar( int x, int y, wchar_t num, qfontface_s *font, const float *color );
-size_t SCR_strHeight( qfontface_s *font );
-size_t SCR_strWidth( const char *str, qfontface_s *font, size_t maxlen );
-size_t SCR_StrlenForWidth( const char *str, qfontface_s *font, size_t maxwidth );
+void SCR_DrawRawChar( int x, int y, wchar_t num, mufont_t *font, const float *color );
+size_t SCR_strHeight( mufont_t *font );
+size_t SCR_strWidth( const char *str, mufont_t *font, size_t maxlen );
+size_t SCR_StrlenForWidth( const char *str, mufont_t *font, size_t maxwidth );

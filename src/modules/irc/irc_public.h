@@ -24,14 +24,14 @@ struct irc_imports_t {
 	clstate_t ( *CL_GetClientState )( void );
 	keydest_t ( *Key_DelegatePush )( key_delegate_f key_del, key_char_delegate_f char_del );
 	void ( *Key_DelegatePop )( keydest_t next_dest );
-	qfontface_s *( *SCR_RegisterFont )( const char *name );
-	void ( *SCR_DrawString )( int x, int y, int align, const char *str, qfontface_s *font, const float *color );
+	mufont_t *( *SCR_RegisterFont )( const char *name );
+	void ( *SCR_DrawString )( int x, int y, int align, const char *str, mufont_t *font, const float *color );
 	size_t ( *SCR_DrawStringWidth )( int x, int y, int align, const char *str, size_t maxwidth,
-		qfontface_s *font, const float *color );
-	void ( *SCR_DrawRawChar )( int x, int y, wchar_t num, qfontface_s *font, const float *color );
-	size_t ( *SCR_strHeight )( qfontface_s *font );
-	size_t ( *SCR_strWidth )( const char *str, qfontface_s *font, size_t maxlen );
-	size_t ( *SCR_StrlenForWidth )( const char *str, qfontface_s *font, size_t maxwidth );
+		mufont_t *font, const float *color );
+	void ( *SCR_DrawRawChar )( int x, int y, wchar_t num, mufont_t *font, const float *color );
+	size_t ( *SCR_strHeight )( mufont_t *font );
+	size_t ( *SCR_strWidth )( const char *str, mufont_t *font, size_t maxlen );
+	size_t ( *SCR_StrlenForWidth )( const char *str, mufont_t *font, size_t maxwidth );
 	shader_s *( *R_RegisterPic )( const char *name );
 	void ( *R_DrawStretchPic )( int x, int y, int w, int h, float s1, float t1, float s2, float t2,
 		const float *color, const shader_s *shader );

@@ -11,8 +11,6 @@ constexpr unsigned SKM_MAX_BONES = 256;   // the pose area of the drawing code
 constexpr unsigned SKM_MAX_VERTS = 4096;  // per mesh
 constexpr int SKM_MAX_WEIGHTS = 4;
 
-typedef vec_t bonepose_t[8];  // a dual quaternion: rotation, then the dual part of the translation
-
 struct skmbone_t {
 	char *name;   // into the model's text copy
 	int parent;   // -1 for a root, else below the bone's own number

@@ -5,14 +5,6 @@
 #include "gameshared/q_collision.h"
 #include "ref_gl/scene/r_scene.h"
 
-// One clipped piece of a decal; its points are in the caller's vertex array.
-struct fragment_t {
-	int32_t firstvert;
-	int32_t numverts;
-	int32_t fognum;  // fog volume + 1, or -1 without fog
-	vec3_t normal;
-};
-
 // Clips the square of side 2 radius around origin (axis[0] the decal's normal, axis[1] and
 // axis[2] spanning the square) against the world; the number of fragments written.
 int R_GetClippedFragments( const vec3_t origin, float radius, const vec3_t axis[3], int maxfverts, vec3_t *fverts,

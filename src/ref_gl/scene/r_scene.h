@@ -12,107 +12,7 @@ struct skinfile_t;
 struct fog_s;
 struct surface_t;
 
-// ---- scene records ----
-
-enum {
-	ENTKIND_MODEL = 0,
-	ENTKIND_SPRITE = 1,
-	ENTKIND_PORTALSURFACE = 2
-};
-
-enum {
-	ENTFX_MINLIGHT = 0x1,
-	ENTFX_FULLBRIGHT = 0x2,
-	ENTFX_NOSHADOW = 0x8,
-	ENTFX_VIEWERMODEL = 0x10,
-	ENTFX_WEAPONMODEL = 0x20,
-	ENTFX_FLIPFACES = 0x40,
-	ENTFX_NOLOD = 0x80,
-	ENTFX_PLANARSHADOW = 0x100,
-	ENTFX_OCCLUSIONTEST = 0x200
-};
-
-enum {
-	SCENEFLAG_UNDERWATER = 0x1,
-	SCENEFLAG_NOWORLDMODEL = 0x2,
-	SCENEFLAG_BLOOM = 0x4,
-	SCENEFLAG_AREASUNCHANGED = 0x8,
-	SCENEFLAG_PVSCULLENTITIES = 0x10,
-	SCENEFLAG_SKYPORTAL = 0x20,
-	SCENEFLAG_NOFOVADJUST = 0x40,
-	SCENEFLAG_WORLDOUTLINES = 0x80,
-	SCENEFLAG_CROSSINGWATER = 0x100
-};
-
-struct skyportal_t {
-	float fov;
-	float scale;
-	vec3_t vieworg;
-	vec3_t viewanglesOffset;
-	int noEnts;
-};
-
-struct refdef_t {
-	int x, y, width, height;
-	float fov_x, fov_y;
-	vec3_t vieworg;
-	vec3_t viewaxis[3];
-	float blend[4];
-	unsigned int time;
-	int rdflags;
-	skyportal_t skyportal;
-	uint8_t *areabits;
-};
-
-struct entity_t {
-	int rtype;
-	int renderfx;
-	model_s *model;
-	vec3_t axis[3];
-	vec3_t origin, origin2, lightingOrigin;
-	int frame;
-	void *boneposes;
-	int oldframe;
-	void *oldboneposes;
-	float backlerp;
-	skinfile_t *customSkin;
-	shader_s *customShader;
-	unsigned int shaderTime;
-	uint8_t shaderRGBA[4];
-	float scale;
-	float radius;
-	float rotation;
-	float outlineHeight;
-	uint8_t outlineColor[4];
-};
-
-struct dlight_t {
-	vec3_t origin;
-	vec3_t color;
-	vec3_t mins, maxs;
-	float intensity;
-	const shader_s *shader;
-};
-
-struct poly_s {
-	int numverts;
-	vec3_t *verts;
-	vec2_t *stcoords;
-	byte_vec4_t *colors;
-	shader_s *shader;
-	int fognum;
-	vec3_t normal;
-};
-typedef poly_s poly_t;
-
-struct lightstyle_t {
-	float rgb[3];
-};
-
-struct orientation_t {
-	vec3_t axis[3];
-	vec3_t origin;
-};
+// The scene records (refdef_t, entity_t, ...) are in r_public.h: the modules fill them too.
 
 constexpr int MAX_ENTITIES = 2048;  // slot 0 is the world entity
 constexpr int MAX_DLIGHTS = 32;
@@ -136,18 +36,7 @@ extern int c_brush_polys, c_world_leafs, c_world_verts, c_world_tris, c_world_vb
 extern int r_world_node, r_draw_meshes, r_sort_meshes, r_add_entities, r_add_polys, r_mark_leaves;
 extern char r_speeds_msg[1024];
 
-void R_ClearScene( void );
-void R_AddEntityToScene( const entity_t *ent );
-void R_AddLightToScene( const vec3_t org, float intensity, float r, float g, float b,
-	const shader_s *shader );
-void R_AddPolyToScene( const poly_t *poly );
-void R_AddLightStyleToScene( int style, float r, float g, float b );
-void R_RenderScene( const refdef_t *fd );
-void R_BeginFrame( float cameraSeparation, int forceClear );
-void R_EndFrame( void );
-const char *R_SpeedsMessage( char *out, size_t size );
-bool R_LerpTag( orientation_t *orient, const model_s *mod, int oldframe, int frame, float lerpfrac,
-	const char *name );
+// The scene calls the modules reach (R_ClearScene ... R_RenderScene) are declared in r_public.h.
 void R_UpdateHWGamma( void );
 void R_UpdateSwapInterval( void );
 void R_ApplySoftwareGamma( void );

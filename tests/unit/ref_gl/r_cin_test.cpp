@@ -17,8 +17,8 @@ protected:
 		StartFull();
 	}
 	void TearDown() override {
+		fakecin::Remove();   // its pool goes before the pools stop
 		RefFakeGL::TearDown();
-		fakecin::Remove();
 	}
 };
 

@@ -1,0 +1,64 @@
+// The client game test module: it reports its Init arguments, snapshots and views in cvars, holds
+// one block of the engine's pool while loaded, and reports the version the test asks for.
+#include "modules/cgame/cg_public.h"
+#include "support/modules/client_doubles/client_double.h"
+
+static cgame_imports_t cgi;
+static cgame_exports_t cge;
+static void *block;
+static int inits, shutdowns;
+
+static int API( void ) {
+	return DoubleApi( cgi, "cgdouble_api", CGAME_API_VERSION );
+}
+
+static void Init( const char *serverName, unsigned int playerNum, int vidWidth, int vidHeight, bool demoplaying,
+	const char *demoName, bool pure, unsigned int snapFrameTime, int protocol, int sharedSeed ) {
+	block = cgi.MemAlloc( 64, __FILE__, __LINE__ );
+	DoubleReport( cgi, "cgdouble_init", "%s %u %dx%d %d '%s' %d %u %d %d", serverName, playerNum, vidWidth,
+		vidHeight, demoplaying, demoName, pure, snapFrameTime, protocol, sharedSeed );
+	DoubleReport( cgi, "cgdouble_inits", "%d", ++inits );
+}
+
+static void Reset( void ) {
+	DoubleReport( cgi, "cgdouble_reset", "1" );
+}
+
+static void Shutdown( void ) {
+	cgi.MemFree( block, __FILE__, __LINE__ );
+	DoubleReport( cgi, "cgdouble_shutdowns", "%d", ++shutdowns );
+}
+
+static void ConfigString( int number, const char *value ) {
+	DoubleReport( cgi, "cgdouble_cs", "%d %s", number, value );
+}
+
+static void EscapeKey( void ) {
+	DoubleReport( cgi, "cgdouble_escape", "1" );
+}
+
+static void GetEntitySpatilization( int entNum, vec3_t origin, vec3_t velocity ) {
+}
+
+static float SetSensitivityScale( const float sens ) {
+	return sens * 2.0f;
+}
+
+static void RenderView( float frameTime, float realFrameTime, int realTime, unsigned int serverTime,
+	float stereo_separation, unsigned int extrapolationTime ) {
+	DoubleReport( cgi, "cgdouble_view", "%u %u", serverTime, extrapolationTime );
+}
+
+static void NewSnapshot( snapshot_t *newSnapshot, snapshot_t *previousSnapshot ) {
+	if( previousSnapshot )
+		DoubleReport( cgi, "cgdouble_snap", "%u %u", newSnapshot->serverFrame, previousSnapshot->serverFrame );
+	else
+		DoubleReport( cgi, "cgdouble_snap", "%u null", newSnapshot->serverFrame );
+}
+
+extern "C" __attribute__( ( visibility( "default" ) ) ) cgame_exports_t *GetCGameAPI( cgame_imports_t *imports ) {
+	cgi = *imports;
+	cge = { API, Init, Reset, Shutdown, ConfigString, EscapeKey, GetEntitySpatilization, SetSensitivityScale, nullptr,
+		RenderView, NewSnapshot };
+	return &cge;
+}

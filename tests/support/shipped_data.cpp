@@ -1,0 +1,15 @@
+// All the shipped files of the lists, for the fixture tool that writes them and the tests.
+#include "support/shipped_data.h"
+
+namespace testsupport {
+
+std::vector<ShippedFile> ShippedDataFiles() {
+	std::vector<ShippedFile> all;
+	for( auto make : { ShippedSoundFiles } ) {
+		std::vector<ShippedFile> some = make();
+		all.insert( all.end(), some.begin(), some.end() );
+	}
+	return all;
+}
+
+}  // namespace testsupport

@@ -5,11 +5,19 @@ namespace testsupport {
 
 std::vector<ShippedFile> ShippedDataFiles() {
 	std::vector<ShippedFile> all;
-	for( auto make : { ShippedSoundFiles } ) {
+	for( auto make : { ShippedModelFiles, ShippedPictureFiles, ShippedSoundFiles } ) {
 		std::vector<ShippedFile> some = make();
 		all.insert( all.end(), some.begin(), some.end() );
 	}
 	return all;
+}
+
+std::map<std::string, ShippedBytes> ShippedModelAndPictureFiles() {
+	std::map<std::string, ShippedBytes> files;
+	for( auto make : { ShippedModelFiles, ShippedPictureFiles } )
+		for( const ShippedFile &f : make() )
+			files[f.path] = f.bytes;
+	return files;
 }
 
 }  // namespace testsupport

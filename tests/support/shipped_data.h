@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -231,5 +232,7 @@ std::vector<ShippedFile> ShippedDataFiles();
 std::vector<ShippedFile> ShippedSoundFiles();
 std::vector<ShippedFile> ShippedModelFiles();     // models, model textures, skins, animation.cfg
 std::vector<ShippedFile> ShippedPictureFiles();   // sprites, icons and the shader scripts
+// The models' and pictures' files by path.
+std::map<std::string, ShippedBytes> ShippedModelAndPictureFiles();
 
 }  // namespace testsupport

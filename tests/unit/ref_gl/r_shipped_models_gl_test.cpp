@@ -2,10 +2,6 @@
 // three parts by their tags, with a skin file and a weapon in the hand, stands as a figure taller
 // than wide in the skin's colours; every weapon and item draws in front of the eye. With
 // ARDVEX_SHOT_DIR set the pictures are written there as PNG files, to look at.
-#include <cstdlib>
-#include <fstream>
-
-#include "support/image_writer.h"
 #include "support/ref_world_window_env.h"
 #include "support/shipped_data.h"
 #include "support/shipped_player.h"
@@ -100,17 +96,7 @@ protected:
 		R_RenderScene( &rd );
 		std::vector<RefPixel> picture = ReadWindow();
 		R_EndFrame();
-		if( const char *dir = getenv( "ARDVEX_SHOT_DIR" ) ) {
-			testsupport::PngPicture png;
-			png.width = kWidth;
-			png.height = kHeight;
-			png.colorType = 2;
-			for( const RefPixel &p : picture )
-				png.pixels.insert( png.pixels.end(), { (uint8_t)p.r, (uint8_t)p.g, (uint8_t)p.b } );
-			const testsupport::Bytes bytes = testsupport::WritePng( png );
-			std::ofstream( std::string( dir ) + "/" + shot + ".png", std::ios::binary )
-				.write( (const char *)bytes.data(), (std::streamsize)bytes.size() );
-		}
+		SaveShot( picture, shot );
 		return picture;
 	}
 

@@ -199,6 +199,9 @@ MapSpec FoundryMap() {
 	m.brushes.push_back( { { -392, -64, 0 }, { -376, 64, 128 }, METAL, 1 } );
 	m.brushes.push_back( { { -32, 192, 4 }, { 32, 256, 20 }, TRIGGER, 2 } );
 	m.brushes.push_back( { { -32, -864, 4 }, { 32, -800, 68 }, TRIGGER, 3 } );
+	// one area over everything: the server sends nothing that stands in no area, and the door
+	// closes no part of the map off (the stairs join the furnace to the rest)
+	m.areas = { { { -1e6f, -1e6f, -1e6f }, { 1e6f, 1e6f, 1e6f } } };
 	m.entities = FoundryMapEntities();
 	m.withBrushFaces = true;
 	m.drawable = true;

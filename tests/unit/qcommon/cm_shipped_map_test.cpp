@@ -47,6 +47,8 @@ static Placed CheckPlacements( cmodel_state_t *cms ) {
 		trace_t tr;
 		CM_TransformedBoxTrace( cms, &tr, org, org, mins, maxs, nullptr, MASK_PLAYERSOLID, nullptr, nullptr );
 		EXPECT_FALSE( tr.startsolid ) << block;
+		// the server sends nothing that stands in no area
+		EXPECT_GE( CM_LeafArea( cms, CM_PointLeafnum( cms, org ) ), 0 ) << block;
 		if( classname == "target_push" )
 			continue;   // a jump pad's aim point lies in the air
 		CM_TransformedBoxTrace( cms, &tr, org, down, mins, maxs, nullptr, MASK_PLAYERSOLID, nullptr, nullptr );

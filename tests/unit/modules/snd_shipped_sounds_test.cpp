@@ -76,6 +76,13 @@ TEST( ShippedSounds, TheReaderRefusesWhatIsNoPcmWave ) {
 		bad[c.offset] = c.value;
 		EXPECT_EQ( testsupport::ReadWav( bad, wav ), c.reason ) << c.what;
 	}
+	// an odd-sized chunk before the data is padded to an even size
+	std::vector<uint8_t> listed( good.begin(), good.begin() + 36 );
+	listed.insert( listed.end(), { 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0 } );
+	listed.insert( listed.end(), good.begin() + 36, good.end() );
+	listed[4] = (uint8_t)( listed.size() - 8 );
+	ASSERT_EQ( testsupport::ReadWav( listed, wav ), "" );
+	EXPECT_EQ( wav.frames, 4u );
 	std::vector<uint8_t> cut( good.begin(), good.end() - 1 );
 	EXPECT_EQ( testsupport::ReadWav( cut, wav ), "the RIFF size is not the file's" );
 }

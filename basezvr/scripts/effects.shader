@@ -112,7 +112,7 @@ gfx/effects/beam_electro
 	cull none
 	sort additive
 	{
-		clampmap gfx/effects/beam_electro
+		map gfx/effects/beam_electro
 		blendfunc add
 		rgbgen vertex
 		alphagen vertex
@@ -125,7 +125,7 @@ gfx/effects/beam_laser
 	cull none
 	sort additive
 	{
-		clampmap gfx/effects/beam_laser
+		map gfx/effects/beam_laser
 		blendfunc add
 		rgbgen vertex
 		alphagen vertex
@@ -138,7 +138,7 @@ gfx/effects/beam_insta
 	cull none
 	sort additive
 	{
-		clampmap gfx/effects/beam_insta
+		map gfx/effects/beam_insta
 		blendfunc add
 		rgbgen vertex
 		alphagen vertex

@@ -364,7 +364,9 @@ std::string EffectsScript() {
 			continue;
 		}
 		const bool blended = blends.count( n ) != 0;
-		out += "\n" + n + "\n{\n\tnopicmip\n\tcull none\n\tsort additive\n\t{\n\t\tclampmap " + n +
+		// beams repeat along their length
+		const char *map = n.find( "beam_" ) != std::string::npos ? "map" : "clampmap";
+		out += "\n" + n + "\n{\n\tnopicmip\n\tcull none\n\tsort additive\n\t{\n\t\t" + map + " " + n +
 			"\n\t\tblendfunc " + ( blended ? "blend" : "add" ) + "\n\t\trgbgen vertex\n\t\talphagen vertex\n\t}\n}\n";
 	}
 	for( int tag = 1; tag < GS_MAX_ITEM_TAGS; tag++ ) {

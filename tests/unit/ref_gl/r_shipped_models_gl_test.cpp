@@ -2,6 +2,7 @@
 // three parts by their tags, with a skin file and a weapon in the hand, stands as a figure taller
 // than wide in the skin's colours; every weapon and item draws in front of the eye. With
 // ARDVEX_SHOT_DIR set the pictures are written there as PNG files, to look at.
+#include "ref_gl/r_local.h"
 #include "support/ref_world_window_env.h"
 #include "support/shipped_data.h"
 #include "support/shipped_player.h"
@@ -173,6 +174,20 @@ TEST_F( ShippedModelsGL, EveryModelDrawsInFrontOfTheEye ) {
 		EXPECT_GT( Difference( empty, drawn ).count, 40 ) << name;
 	}
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+// The sprites' and simple items' shaders come from the shipped scripts, each over its picture.
+TEST_F( ShippedModelsGL, EverySpriteShaderDrawsItsPicture ) {
+	std::vector<std::string> names( std::begin( testsupport::kShippedSprites ), std::end( testsupport::kShippedSprites ) );
+	for( const char *simple : { "gfx/simpleitems/weapon/rocket", "gfx/simpleitems/health/100", "gfx/simpleitems/powerup/quad" } )
+		names.push_back( simple );
+	for( const std::string &name : names ) {
+		shader_s *s = R_RegisterShader( name.c_str() );
+		ASSERT_NE( s, nullptr ) << name;
+		EXPECT_EQ( s->type, SHADERTYPE_SCRIPT ) << name << " has no script";
+		ASSERT_GE( s->numpasses, 1 ) << name;
+		EXPECT_NE( s->passes[0].images[0], r_notexture ) << name << " lacks its picture";
+	}
 }
 
 }  // namespace

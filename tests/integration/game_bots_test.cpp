@@ -1,6 +1,6 @@
-// Bots on a dedicated server on the shipped map with its shipped navigation file: they join
+// Bots on a dedicated server on each shipped map with its shipped navigation file: they join
 // as fake clients, take a team, get ready and run about after their goals, seen by a
-// spectator flying between the halls.
+// spectator flying along its view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +13,11 @@
 #include "support/sv_frame_reader.h"
 #include "support/sv_test_client.h"
 
-TEST( GameBots, BotsJoinTheShippedMapAndRunAfterTheirGoals ) {
+static void BotsRunAbout( const std::string &map ) {
 	testsupport::TempDir home;
 	const int port = testsupport::FreeUdpPort();
 	testsupport::ProcessRunner proc;
-	ASSERT_TRUE( proc.Start( ARDVEX_BIN, testsupport::StagedServerArgs( ARDVEX_BIN, port, { "+set", "g_numbots", "3" } ),
+	ASSERT_TRUE( proc.Start( ARDVEX_BIN, testsupport::StagedServerArgs( ARDVEX_BIN, port, { "+set", "g_numbots", "3" }, map ),
 		testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
 		<< proc.Error();
 	ASSERT_TRUE( proc.WaitForOutput( "AI Navigation Initialized", 20000 ) ) << proc.Stdout();
@@ -73,4 +73,12 @@ TEST( GameBots, BotsJoinTheShippedMapAndRunAfterTheirGoals ) {
 	EXPECT_EQ( out.find( "Can't spawn" ), std::string::npos ) << out;
 	EXPECT_TRUE( proc.Running() );
 	testsupport::ExpectCleanQuit( proc );
+}
+
+TEST( GameBots, BotsJoinTheShippedMapAndRunAfterTheirGoals ) {
+	BotsRunAbout( "halls" );
+}
+
+TEST( GameBots, BotsJoinTheArenaAndRunAfterTheirGoals ) {
+	BotsRunAbout( "foundry" );
 }

@@ -186,4 +186,15 @@ MapSpec DrawableRoomMap( const std::string &magic = "IBSP", int32_t version = 46
 MapSpec OlderRoomMap( bool q1 );
 constexpr const char *SHIPPED_MAP_PATH = "maps/halls.bsp";
 
+// The shipped arena basezvr/maps/foundry.bsp (map_writer_foundry.cpp): its rooms and passages as
+// boxes of open air (floor at mins[2]), then the map with its entities.
+struct FoundryRoom {
+	const char *name;
+	Vec3 mins, maxs;
+};
+std::vector<FoundryRoom> FoundryRooms();
+std::string FoundryMapEntities();
+MapSpec FoundryMap();
+constexpr const char *FOUNDRY_MAP_PATH = "maps/foundry.bsp";
+
 } // namespace mapwriter

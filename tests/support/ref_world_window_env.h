@@ -2,6 +2,7 @@
 // for the world's tests and benchmarks under a display.
 #pragma once
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +11,7 @@
 #include "qcommon/collision/collision.h"
 #include "ref_gl/models/r_model.h"
 #include "ref_gl/scene/r_scene.h"
+#include "support/image_writer.h"
 #include "support/ref_window_env.h"
 #include "support/ref_world_view.h"
 #include "support/shipped_textures.h"
@@ -24,7 +26,11 @@ protected:
 	// Starts the renderer at the size given and registers maps/halls.bsp as the world, with the
 	// shipped shader script and textures.
 	void StartShippedWorld( int width = kWidth, int height = kHeight ) {
-		PutGameFile( "maps/halls.bsp", ShippedFile( "maps/halls.bsp" ) );
+		StartShippedMap( "maps/halls.bsp", width, height );
+	}
+	// The same with another of the shipped maps.
+	void StartShippedMap( const char *map, int width = kWidth, int height = kHeight ) {
+		PutGameFile( map, ShippedFile( map ) );
 		PutGameFile( "scripts/ardvex.shader", ShippedFile( "scripts/ardvex.shader" ) );
 		for( const testsupport::ShippedTexture &texture : testsupport::kShippedTextures )
 			PutGameFile( texture.path, ShippedFile( texture.path ) );
@@ -32,9 +38,9 @@ protected:
 		CM_Init();
 		cms_ = CM_New( nullptr );
 		unsigned checksum;
-		CM_LoadMap( cms_, "maps/halls.bsp", true, &checksum );
+		CM_LoadMap( cms_, map, true, &checksum );
 		R_BeginRegistration();
-		R_RegisterWorldModel( "maps/halls.bsp", reinterpret_cast<const dvis_t *>( CM_PVSData( cms_ ) ) );
+		R_RegisterWorldModel( map, reinterpret_cast<const dvis_t *>( CM_PVSData( cms_ ) ) );
 		R_EndRegistration();
 		ASSERT_NE( r_worldmodel, nullptr );
 	}
@@ -48,6 +54,23 @@ protected:
 			cms_ = nullptr;
 		}
 		RefWindow::TearDown();
+	}
+
+	// With ARDVEX_SHOT_DIR set, writes the picture there as <name>.png, to look at.
+	static void SaveShot( const std::vector<RefPixel> &picture, const std::string &name, int width = kWidth,
+		int height = kHeight ) {
+		const char *dir = getenv( "ARDVEX_SHOT_DIR" );
+		if( !dir )
+			return;
+		testsupport::PngPicture png;
+		png.width = width;
+		png.height = height;
+		png.colorType = 2;
+		for( const RefPixel &p : picture )
+			png.pixels.insert( png.pixels.end(), { (uint8_t)p.r, (uint8_t)p.g, (uint8_t)p.b } );
+		const testsupport::Bytes bytes = testsupport::WritePng( png );
+		std::ofstream( std::string( dir ) + "/" + name + ".png", std::ios::binary )
+			.write( (const char *)bytes.data(), (std::streamsize)bytes.size() );
 	}
 
 	static refdef_t ViewFrom( const vec3_t origin, const vec3_t forward, const vec3_t left, int width = kWidth,

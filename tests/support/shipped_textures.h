@@ -1,5 +1,5 @@
-// The shipped map's textures (basezvr/textures/ardvex/), as patterns of texels: the fixture tool
-// writes them and the world's GL tests expect their colour ranges under the map's lightmaps.
+// The shipped maps' textures (basezvr/textures/ardvex/), as patterns of texels: the fixture tool
+// writes them and the world's GL tests expect their colour ranges under the maps' lightmaps.
 #pragma once
 
 #include <algorithm>
@@ -49,6 +49,24 @@ inline Texel ShippedGlowTexel( int x, int y ) {
 	return { (uint8_t)( 255 * f ), (uint8_t)( 230 * f ), (uint8_t)( 160 * f ) };
 }
 
+// Steel plates of 32 x 32 with a lighter top-left edge, a dark seam and a rivet in each corner.
+inline Texel ShippedMetalTexel( int x, int y ) {
+	const int px = x % 32, py = y % 32;
+	if( px == 0 || py == 0 )
+		return { 40, 42, 46 };
+	if( px == 1 || py == 1 )
+		return { 130, 134, 140 };
+	const int rx = px < 16 ? px - 4 : px - 28, ry = py < 16 ? py - 4 : py - 28;
+	if( rx * rx + ry * ry <= 2 )
+		return { 150, 152, 158 };
+	return Shaded( { 92, 96, 104 }, CellShade( x / 32, y / 32, 5 ) + ( ( px * 7 + py * 3 ) % 5 ) - 2 );
+}
+
+// Yellow and black stripes across the diagonal, for the jump pad.
+inline Texel ShippedHazardTexel( int x, int y ) {
+	return ( ( x + y ) / 16 ) & 1 ? Texel{ 30, 30, 32 } : Texel{ 230, 186, 40 };
+}
+
 // The shipped textures below the base folder and their files: 24-bit TGA, top row first.
 struct ShippedTexture {
 	const char *path;
@@ -58,6 +76,8 @@ inline const ShippedTexture kShippedTextures[] = {
 	{ "textures/ardvex/floor.tga", ShippedFloorTexel },
 	{ "textures/ardvex/wall.tga", ShippedWallTexel },
 	{ "textures/ardvex/glow.tga", ShippedGlowTexel },
+	{ "textures/ardvex/metal.tga", ShippedMetalTexel },
+	{ "textures/ardvex/hazard.tga", ShippedHazardTexel },
 };
 inline Bytes ShippedTextureFile( const ShippedTexture &texture ) {
 	TgaPicture p;

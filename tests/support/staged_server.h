@@ -13,14 +13,14 @@
 namespace testsupport {
 
 // "ardvex +set dedicated 1" on 127.0.0.1 and ::1 at port, not public, with the extra settings
-// before "+map halls".
+// before "+map <map>" (the shipped halls unless another map is named).
 inline std::vector<std::string> StagedServerArgs( const std::string &program, int port,
-	const std::vector<std::string> &extra = {} ) {
+	const std::vector<std::string> &extra = {}, const std::string &map = "halls" ) {
 	const std::string portText = std::to_string( port );
 	std::vector<std::string> args = { program, "+set", "dedicated", "1", "+set", "sv_public", "0", "+set", "sv_ip",
 		"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", portText, "+set", "sv_port6", portText };
 	args.insert( args.end(), extra.begin(), extra.end() );
-	args.insert( args.end(), { "+map", "halls" } );
+	args.insert( args.end(), { "+map", map } );
 	return args;
 }
 

@@ -163,4 +163,59 @@ TEST_F( RefWorldGL, WithTheWorldOffOnlyTheClearColourRemains ) {
 		ASSERT_FALSE( Lit( p ) );
 }
 
+// The arena, drawn from inside each of its halls and the loft: closed rooms, so every pixel is
+// some lit surface, and the views differ from one another.
+class FoundryGL : public RefWorldWindow {
+protected:
+	void SetUp() override {
+		RefWorldWindow::SetUp();
+		if( !IsSkipped() )
+			StartShippedMap( "maps/foundry.bsp" );
+	}
+};
+
+TEST_F( FoundryGL, EveryRoomDrawsLitFromInside ) {
+	struct Case {
+		const char *name;
+		vec3_t origin, forward;
+	};
+	const Case cases[] = {
+		{ "smelter, towards the window", { 0, -280, 64 }, { 0, 1, 0.25f } },
+		{ "furnace, towards its stairs", { -640, -200, 64 }, { -0.6f, 1, 0.1f } },
+		{ "forge, towards the smelter", { 900, 0, 64 }, { -1, 0, 0 } },
+		{ "yard, towards the teleporter", { 0, -480, 64 }, { 0, -1, -0.2f } },
+		{ "loft, towards the window", { 0, 920, 256 }, { 0, -1, -0.3f } },
+		{ "west stairs, going up", { -832, 340, 64 }, { 0, 1, 0.2f } },
+	};
+	std::vector<std::vector<RefPixel>> pictures;
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.name );
+		vec3_t forward, left = { -c.forward[1], c.forward[0], 0 };
+		VectorNormalize2( c.forward, forward );
+		VectorNormalize( left );
+		R_BeginFrame( 0, 1 );
+		R_ClearScene();
+		refdef_t rd = ViewFrom( c.origin, forward, left );
+		R_RenderScene( &rd );
+		pictures.push_back( ReadWindow() );
+		R_EndFrame();
+		SaveShot( pictures.back(), std::string( "foundry_" ) + std::to_string( pictures.size() ) );
+		int lit = 0;
+		for( const RefPixel &p : pictures.back() )
+			lit += p.r + p.g + p.b > 30;
+		EXPECT_GT( lit, (int)pictures.back().size() * 97 / 100 );
+	}
+	auto differing = []( const std::vector<RefPixel> &x, const std::vector<RefPixel> &y ) {
+		int n = 0;
+		for( size_t i = 0; i < x.size(); i++ )
+			n += abs( x[i].r - y[i].r ) + abs( x[i].g - y[i].g ) + abs( x[i].b - y[i].b ) > 24;
+		return n;
+	};
+	for( size_t a = 0; a < pictures.size(); a++ )
+		for( size_t b = a + 1; b < pictures.size(); b++ )
+			EXPECT_GT( differing( pictures[a], pictures[b] ), (int)pictures[a].size() / 10 ) << cases[a].name << " and " << cases[b].name;
+	EXPECT_GT( c_brush_polys, 0 );
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
 } // namespace

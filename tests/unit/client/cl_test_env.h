@@ -45,6 +45,7 @@ public:
 			netStarted = true;
 		}
 		Netchan_Init();
+		CM_Init();
 		dedicated = Cvar_Get( "dedicated", "0", CVAR_NOSET );
 		developer = Cvar_Get( "developer", "0", 0 );
 		Com_SetServerState( 0 );
@@ -69,6 +70,7 @@ public:
 		for( const char *name : kCaptured )
 			Cmd_RemoveCommand( name );
 		CL_SetMillisecondsSource( nullptr );
+		CM_Shutdown();
 		Netchan_Shutdown();
 		dedicated = developer = nullptr;
 	}
@@ -134,6 +136,16 @@ public:
 				packets.emplace_back( (const char *)msg.data, msg.cursize );
 		}
 		return packets;
+	}
+	// The client's IPv4 socket as 127.0.0.1 and its port.
+	static netadr_t ClientUdpAddress() {
+		netadr_t address;
+		NET_StringToAddress( "127.0.0.1", &address );
+		struct sockaddr_in sa;
+		socklen_t len = sizeof( sa );
+		if( getsockname( cls.socket_udp.handle, (struct sockaddr *)&sa, &len ) == 0 )
+			NET_SetAddressPort( &address, ntohs( sa.sin_port ) );
+		return address;
 	}
 	// The client's address as the server socket saw it last.
 	const netadr_t &ClientAddress() const { return clientAddress_; }

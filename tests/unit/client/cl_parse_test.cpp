@@ -98,6 +98,7 @@ TEST_F( ClParse, ServerDataOpensTheConnection ) {
 	Message m;
 	m.Data( d );
 	WriteSeed( "serverdata", m );
+	WriteSeed( "serverdata_compressed", m, 4 | 8 );   // through the channel, compressed
 	PrintCapture out;
 	ASSERT_EQ( m.Parse(), "" );
 

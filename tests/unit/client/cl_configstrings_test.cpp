@@ -119,6 +119,12 @@ TEST_F( ClConfigstrings, ASecondPrecacheIsIgnored ) {
 		EXPECT_EQ( ClDropError( [] { ServerCommand( "precache 5" ); } ), "" );
 		EXPECT_NE( out.Text().find( notice ), std::string::npos );
 	}
+	cls.download.requestnext = false;   // a download of the player's own, not of a chain
+	{
+		PrintCapture out;
+		ServerCommand( "precache 5" );
+		EXPECT_EQ( out.Text().find( notice ), std::string::npos );
+	}
 	Mem_Free( cls.download.requestname );
 	cls.download = cl_download_t();
 	PrintCapture out;

@@ -110,6 +110,11 @@ TEST_F( ClConnect, ChallengesGoOutAtOnceAndThenEveryThreeSeconds ) {
 }
 
 TEST_F( ClConnect, ARunningLocalServerIsJoinedOverLoopback ) {
+	CL_CheckForResend();
+	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED ) << "no local server runs";
+
+	cls.servertype = SOCKET_UDP;
+	cls.connect_time = testsupport::ClClock();   // the first request goes at once all the same
 	Com_SetServerState( SERVERSTATE_RUNNING );
 	CL_CheckForResend();
 	Com_SetServerState( SERVERSTATE_OFF );
@@ -124,6 +129,14 @@ TEST_F( ClConnect, ARunningLocalServerIsJoinedOverLoopback ) {
 	// the loopback socket stays open for the next local game
 	CL_Disconnect( nullptr );
 	EXPECT_TRUE( cls.socket_loopback.open );
+
+	// a connection to another server is not taken over by the local one
+	CL_Connect( "remote", SOCKET_UDP, &env.ServerAddress() );
+	Com_SetServerState( SERVERSTATE_RUNNING );
+	CL_CheckForResend();
+	Com_SetServerState( SERVERSTATE_OFF );
+	EXPECT_STREQ( cls.servername, "remote" );
+	EXPECT_EQ( cls.socket, &cls.socket_udp );
 }
 
 // The probes among the captured commands.
@@ -223,6 +236,39 @@ TEST_F( ClConnect, DisconnectsShowTheConnectFailureMenu ) {
 			told += p.find( "disconnect" ) != std::string::npos;
 		EXPECT_EQ( told, 3 );
 	}
+}
+
+TEST_F( ClConnect, ADisconnectDuringAWebDownloadWaitsForItsEnd ) {
+	env.ConnectTo( CLSTATE_CONNECTED );
+	cls.download.web = true;
+	Run( "disconnect" );
+	EXPECT_EQ( cls.state, CLSTATE_CONNECTED );
+	EXPECT_TRUE( cls.download.pending_disconnect );
+	cls.download.pending_disconnect = false;
+	CL_Disconnect( "an error" );
+	EXPECT_EQ( cls.state, CLSTATE_CONNECTED );
+	EXPECT_TRUE( cls.download.pending_disconnect );
+	cls.download = cl_download_t();
+
+	cls.mv = true;
+	Run( "disconnect" );
+	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
+	EXPECT_FALSE( cls.mv );
+}
+
+TEST_F( ClConnect, ATimedDemosEndPrintsItsFrameTimes ) {
+	env.ConnectTo( CLSTATE_ACTIVE );
+	cls.demo.playing = true;   // its end is the disconnect
+	Cvar_ForceSet( "timedemo", "1" );
+	cl.timedemo.frames = 4;
+	cl.timedemo.counts[16] = 3;
+	cl.timedemo.counts[20] = 1;
+	PrintCapture out;
+	CL_Disconnect( nullptr );
+	Cvar_ForceSet( "timedemo", "0" );
+	cls.demo.playing = false;
+	EXPECT_NE( out.Text().find( "\n16ms -   62.50fps:  75.00%\n20ms -   50.00fps:  25.00%\n\n" ), std::string::npos )
+		<< out.Text();
 }
 
 TEST_F( ClConnect, ServerTextsCannotAddArgumentsToTheMenuLine ) {

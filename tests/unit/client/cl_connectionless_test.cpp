@@ -86,7 +86,9 @@ TEST_F( ClConnectionless, TheChallengeIsAnsweredWithTheConnectPacket ) {
 TEST_F( ClConnectionless, ClientConnectSetsUpTheChannelAndAsksForTheGameState ) {
 	Waiting( CLSTATE_CONNECTING );
 	Q_strncpyz( cl.configstrings[7], "stale", sizeof( cl.configstrings[7] ) );
+	cls.rejected = true;   // an earlier reject that allowed reconnecting
 	FromServer( "client_connect" );
+	EXPECT_FALSE( cls.rejected );
 	EXPECT_EQ( cls.state, CLSTATE_HANDSHAKE );
 	EXPECT_TRUE( NET_CompareAddress( &cls.netchan.remoteAddress, &env.ServerAddress() ) );
 	EXPECT_EQ( ClTestEnv::QueuedCommands(), ( std::vector<std::string>{ "new" } ) );

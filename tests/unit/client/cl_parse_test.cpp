@@ -113,7 +113,7 @@ TEST_F( ClParse, ServerDataOpensTheConnection ) {
 	EXPECT_STREQ( cls.purelist->filename, "basezvr/two.pk3" ) << "each pack goes on the list's head";
 	EXPECT_EQ( cls.purelist->next->checksum, 11u );
 	EXPECT_EQ( ClTestEnv::QueuedCommands(), ( std::vector<std::string>{ "configstrings 1234 0" } ) );
-	EXPECT_NE( out.Text().find( "^7The Halls\n\n" ), std::string::npos );
+	EXPECT_NE( out.Text().find( "^7\n=====================================\n^7The Halls\n\n" ), std::string::npos );
 }
 
 TEST_F( ClParse, ServerDataTheClientCannotFollowEndsTheConnection ) {
@@ -231,6 +231,30 @@ TEST_F( ClParse, OpcodesOutOfPlaceAreDropErrors ) {
 			m.Byte( b );
 		EXPECT_EQ( m.Parse(), c.error );
 	}
+}
+
+TEST_F( ClParse, TracesNameEveryOpcodeAndTheUnnamedOnes ) {
+	env.ConnectTo( CLSTATE_CONNECTED );
+	Cvar_ForceSet( "cl_shownet", "2" );
+	Cvar_ForceSet( "cl_debug_serverCmd", "4" );
+	Message m;
+	m.Byte( svc_nop ).Byte( SVC_NUM_OPCODES );
+	PrintCapture out;
+	EXPECT_EQ( m.Parse(), "CL_ParseServerMessage: Illegible server message" );
+	const std::string text = out.Text();
+	EXPECT_NE( text.find( "------------------\n" ), std::string::npos );
+	EXPECT_NE( text.find( "  0:CMD 1 svc_nop\n  0:svc_nop\n" ), std::string::npos ) << text;
+	EXPECT_NE( text.find( "  1:CMD 15 bad\n  1:BAD CMD 15\n" ), std::string::npos ) << text;
+
+	env.ConnectTo( CLSTATE_CONNECTED );
+	Cvar_ForceSet( "cl_shownet", "1" );
+	Message end;
+	end.Byte( svc_nop );
+	PrintCapture sized;
+	EXPECT_EQ( end.Parse(), "" );
+	EXPECT_NE( sized.Text().find( "1   0:CMD 1 svc_nop\n  1:CMD -1 EOF\n" ), std::string::npos ) << sized.Text();
+	Cvar_ForceSet( "cl_shownet", "0" );
+	Cvar_ForceSet( "cl_debug_serverCmd", "0" );
 }
 
 TEST_F( ClParse, ExtensionsAreSkippedButNeverPastTheMessage ) {

@@ -144,6 +144,29 @@ TEST_F( ClSend, BeforeTheActiveStateTheClientAnswersAtMostEvery100Ms ) {
 	cls.state = CLSTATE_HANDSHAKE;
 }
 
+TEST_F( ClSend, MessagesLongerThan60BytesAreCompressed ) {
+	env.ConnectTo( CLSTATE_CONNECTED );
+	struct Case {
+		const char *level;
+		size_t length;
+		bool compressed;
+	};
+	const Case cases[] = { { "1", 200, true }, { "1", 20, false }, { "2", 20, true }, { "0", 200, false } };
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( std::string( c.level ) + " " + std::to_string( c.length ) );
+		Cvar_Set( "cl_compresspackets", c.level );
+		uint8_t data[MAX_MSGLEN];
+		msg_t msg;
+		MSG_Init( &msg, data, sizeof( data ) );
+		MSG_WriteString( &msg, std::string( c.length, 'a' ).c_str() );
+		CL_Netchan_Transmit( &msg );
+		const std::vector<std::string> sent = env.Received();
+		ASSERT_EQ( sent.size(), 1u );
+		// the top bit of the acknowledge long marks a compressed body
+		EXPECT_EQ( ( (uint8_t)sent[0][7] & 0x80 ) != 0, c.compressed );
+	}
+}
+
 TEST_F( ClSend, AChangedUserinfoGoesWithTheNextActivePacket ) {
 	env.ConnectTo( CLSTATE_ACTIVE );
 	userinfo_modified = true;
@@ -160,9 +183,9 @@ TEST_F( ClSend, CmdForwardsItsTextOnlyWhenConnected ) {
 		EXPECT_NE( out.Text().find( "Can't \"cmd\", not connected\n" ), std::string::npos );
 	}
 	env.ConnectTo( CLSTATE_CONNECTED );
-	Cbuf_AddText( "cmd say hello there\ncmd\n" );
+	Cbuf_AddText( "cmd say hello there\ncmd\ncmd score\n" );
 	Cbuf_Execute();
-	EXPECT_EQ( ClTestEnv::QueuedCommands(), ( std::vector<std::string>{ "say hello there" } ) );
+	EXPECT_EQ( ClTestEnv::QueuedCommands(), ( std::vector<std::string>{ "say hello there", "score" } ) );
 }
 
 }  // namespace

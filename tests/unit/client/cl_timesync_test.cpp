@@ -83,8 +83,8 @@ TEST_F( ClTimeSync, TheDeltaMovesOneMillisecondAFrameAndNeverBackOnPausedFrames 
 TEST_F( ClTimeSync, ANewSnapshotFarFromTheClockIsTakenAtOnce ) {
 	cl.current_snap_num = 1;
 	Snapshot( 1, 1000 );
-	cl.server_time_delta = 0;
-	for( int d : { 150, 250 } ) {
+	cl.server_time_delta = 1000;
+	for( int d : { 1150, 1250 } ) {
 		SCOPED_TRACE( d );
 		cl.pending_snap_num = 0;
 		Snapshot( cl.received_snap_num + 1, 1000 );
@@ -93,8 +93,15 @@ TEST_F( ClTimeSync, ANewSnapshotFarFromTheClockIsTakenAtOnce ) {
 		CL_UpdateSnapshot();
 		EXPECT_EQ( cl.pending_snap_num, cl.received_snap_num );
 		EXPECT_EQ( cl.new_server_time_delta, d );
-		EXPECT_EQ( cl.server_time_delta, d > 200 ? d : 0 );
+		EXPECT_EQ( cl.server_time_delta, d > 1200 ? d : 1000 );
 	}
+
+	// newer frame numbers whose snapshots did not arrive whole make nothing pending
+	cl.pending_snap_num = 0;
+	cl.current_snap_num = cl.received_snap_num;
+	cl.received_snap_num += 2;
+	CL_UpdateSnapshot();
+	EXPECT_EQ( cl.pending_snap_num, 0 );
 }
 
 TEST_F( ClTimeSync, TheExtrapolationIsAddedOncePerSnapshot ) {
@@ -116,6 +123,12 @@ TEST_F( ClTimeSync, TheExtrapolationIsAddedOncePerSnapshot ) {
 	Snapshot( 3, 1100 );
 	CL_UpdateSnapshot();
 	EXPECT_STREQ( Cvar_String( "cl_extrapolationTime" ), "49" ) << "below one snapshot interval";
+
+	cl.pending_snap_num = 0;
+	Cvar_ForceSet( "cl_extrapolationTime", "-5" );
+	Snapshot( 4, 1150 );
+	CL_UpdateSnapshot();
+	EXPECT_STREQ( Cvar_String( "cl_extrapolationTime" ), "0" );
 }
 
 TEST_F( ClTimeSync, APendingSnapshotWaitsForTheClientGame ) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/process_runner.h"
 #include "support/staged_server.h"
@@ -83,6 +84,37 @@ TEST_F( ClJoin, TheClientJoinsTheDedicatedServerUpToThePrecache ) {
 	EXPECT_EQ( client.Stdout().find( "ERROR" ), std::string::npos ) << client.Stdout();
 	EXPECT_EQ( client.Stdout().find( "Connection was closed" ), std::string::npos ) << client.Stdout();
 	EXPECT_NE( client.Stdout().find( "Connecting to " + Address() + "..." ), std::string::npos );
+}
+
+// Waits until the text appears in the output after its first from characters.
+static bool WaitForOutputAfter( ProcessRunner &proc, const std::string &text, size_t from ) {
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( kStartMs );
+	while( proc.Stdout().find( text, from ) == std::string::npos ) {
+		if( std::chrono::steady_clock::now() > end || !proc.Running() )
+			return false;
+		std::this_thread::sleep_for( std::chrono::milliseconds( 50 ) );
+	}
+	return true;
+}
+
+TEST_F( ClJoin, MapChangesTakeTheClientThroughTheHandshakeAgain ) {
+	StartServer();
+	StartClient( { "+set", "name", "Tester", "+connect", Address() } );
+	ASSERT_TRUE( server.WaitForOutput( "Baselines() from Tester", kStartMs ) ) << server.Stdout() << client.Stdout();
+
+	// a map change keeps the channel: "changing", then "reconnect"
+	size_t serverMark = server.Stdout().size(), clientMark = client.Stdout().size();
+	server.Write( "gamemap halls\n" );
+	EXPECT_TRUE( WaitForOutputAfter( client, "CL:Changing\n", clientMark ) ) << client.Stdout();
+	EXPECT_TRUE( WaitForOutputAfter( client, "Reconnecting...\n", clientMark ) ) << client.Stdout();
+	EXPECT_TRUE( WaitForOutputAfter( server, "Baselines() from Tester", serverMark ) ) << server.Stdout();
+
+	// a restarted game asks for a whole new connection
+	serverMark = server.Stdout().size();
+	clientMark = client.Stdout().size();
+	server.Write( "map halls\n" );
+	EXPECT_TRUE( WaitForOutputAfter( client, "Connecting to " + Address() + "...", clientMark ) ) << client.Stdout();
+	EXPECT_TRUE( WaitForOutputAfter( server, "Baselines() from Tester", serverMark ) ) << server.Stdout();
 }
 
 TEST_F( ClJoin, AServerLinkOnTheCommandLineConnects ) {

@@ -186,6 +186,21 @@ TEST_F( ClParse, NumberedServerCommandsRunOnce ) {
 	EXPECT_EQ( negative.Parse(), "CL_ParseServerMessage: Invalid cmdNum value received: -4\n" );
 }
 
+TEST_F( ClParse, AForcedReconnectDoesNothingDuringADemo ) {
+	env.ConnectTo( CLSTATE_ACTIVE );
+	cls.demo.playing = true;
+	Message m;
+	m.Command( 1, "forcereconnect" );
+	EXPECT_EQ( m.Parse(), "" );
+	cls.demo.playing = false;
+	EXPECT_EQ( cls.state, CLSTATE_ACTIVE );
+
+	Message live;
+	live.Command( 2, "forcereconnect" );
+	EXPECT_EQ( live.Parse(), "" );
+	EXPECT_EQ( cls.state, CLSTATE_CONNECTING ) << "a live one connects anew";
+}
+
 TEST_F( ClParse, AcknowledgesAreTakenOnlyBetweenTheLastOneAndWhatWasSent ) {
 	env.ConnectTo( CLSTATE_CONNECTED );
 	for( int i = 0; i < 5; i++ )

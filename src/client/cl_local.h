@@ -9,6 +9,7 @@
 #include "qcommon/net/snap.h"
 #include "qcommon/collision/collision.h"
 #include "matchmaker/mm_rating.h"
+#include "qcommon/net/asyncstream.h"
 
 struct shader_s;
 
@@ -219,6 +220,7 @@ void CL_InitMedia( void );
 void CL_ShutdownMedia( void );
 void CL_RestartMedia( void );
 void CL_S_Restart( bool soundOnly );
+void CL_S_Restart_f( void );
 void CL_ShutdownLocal( void );
 
 //
@@ -244,6 +246,124 @@ void SCR_DrawClampString( int x, int y, const char *str, int xmin, int ymin, int
 bool VID_GetModeInfo( int *width, int *height, bool *wideScreen, int mode );
 void VID_FlashWindow( int count );
 void *VID_GetWindowHandle( void );
+// The platform's clipboard and browser; the text is released with CL_FreeClipboardData.
+char *CL_GetClipboardData( bool primary );
+void CL_SetClipboardData( const char *data );
+void CL_FreeClipboardData( char *data );
+void CL_OpenURLInBrowser( const char *url );
+// The millisecond clock the client's timers read (Sys_Milliseconds); a test gives its own
+// source, and null restores the system's.
+unsigned int CL_Milliseconds( void );
+void CL_SetMillisecondsSource( unsigned int ( *source )( void ) );
+
+//
+// Client frame, packets and time synchronisation
+//
+// The minimum milliseconds before the next drawn frame under a frame-rate cap of maxfps (0 or
+// less: every engine frame); the fraction of 1000 / maxfps is carried in *rounding.
+unsigned int CL_FrameCapMsec( float maxfps, float *rounding );
+// The milliseconds between two packets for a packet rate of pps; snapFrameTime (0 when unknown)
+// shortens a longer interval, never below the fastest rate a server takes.
+float CL_PacketIntervalMsec( float pps, bool multiview, unsigned int snapFrameTime );
+// True, with *lastPacketTime set to realtime, when the interval has passed since *lastPacketTime;
+// the fraction of the interval is carried in *rounding on every call.
+bool CL_PacketIntervalReached( unsigned int realtime, float interval, unsigned int *lastPacketTime, float *rounding );
+bool CL_MaxPacketsReached( void );
+// True while the ring of reliable commands has room for one more.
+bool CL_ReliableRoom( void );
+void CL_AddReliableCommand( const char *cmd );
+void CL_UpdateClientCommandsToServer( msg_t *msg );
+void CL_ForwardToServer_f( void );
+void CL_ReadPackets( void );
+bool CL_ProcessPacket( netchan_t *netchan, msg_t *msg );
+void CL_NetFrame( int realmsec, int gamemsec );
+void CL_SendMessagesToServer( bool sendNow );
+void CL_Netchan_Transmit( msg_t *msg );
+// Counts the frames past the time-out; the sixth ends the connection.
+void CL_CheckTimeout( void );
+void CL_UpdateSnapshot( void );
+void CL_AdjustServerTime( unsigned int gamemsec );
+int CL_SmoothTimeDeltas( void );
+void CL_RestartTimeDeltas( int newTimeDelta );
+// The time sample of a parsed snapshot frame.
+void CL_TimeDeltaSample( const snapshot_t *frame );
+void CL_TimedemoStats( void );
+void CL_LogStats( void );
+
+//
+// Connection
+//
+constexpr int CL_SERVER_PORT = 44400;           // an address without a port gets the server's
+constexpr unsigned int CL_CHALLENGE_RESEND_MSEC = 3000;
+void CL_Connect_Cmd_f( socket_type_t socketType );
+void CL_Connect_f( void );
+void CL_Connect( const char *servername, socket_type_t type, const netadr_t *address );
+void CL_CheckForResend( void );
+void CL_SendConnectPacket( void );
+void CL_ConnectionlessPacket( const socket_t *socket, const netadr_t *address, msg_t *msg );
+void CL_Disconnect_SendCommand( void );
+void CL_Disconnect_f( void );
+void CL_ServerDisconnect_f( void );
+[[noreturn]] void CL_Quit( void );
+void CL_Quit_f( void );
+void CL_Reconnect_f( void );
+void CL_ServerReconnect_f( void );
+void CL_Changing_f( void );
+void CL_Rcon_f( void );
+void CL_SetNext_f( void );
+void CL_ExecuteNext( void );
+void CL_ShowIP_f( void );
+void CL_ShowServerIP_f( void );
+// Runs the connect-failure menu command; the server's texts cannot add arguments to it.
+void CL_ConnectFailedMenu( int dropreason, int droptype, const char *message );
+// True while a download of a file is requested or running.
+bool CL_DownloadActive( void );
+
+//
+// Server messages
+//
+void CL_ParseServerMessage( msg_t *msg );
+void CL_ParseServerCommand( msg_t *msg );
+void CL_ParseServerData( msg_t *msg );
+void CL_ParseBaseline( msg_t *msg );
+void CL_ParseFrame( msg_t *msg );
+void CL_ParseConfigstringCommand( void );
+void CL_UpdateConfigString( int idx, const char *s );
+void CL_ClearConfigstrings( void );
+void CL_Multiview_f( void );
+void CL_CvarInfoRequest_f( void );
+void CL_Precache_f( void );
+unsigned int CL_LoadMap( const char *name );
+
+//
+// Client commands, cvars, configuration and update check
+//
+extern cvar_t *cl_stereo_separation, *cl_stereo, *cl_maxfps, *cl_sleep, *cl_pps, *cl_compresspackets;
+extern cvar_t *cl_extrapolationTime, *cl_extrapolate, *cl_shownet, *cl_timeout, *cl_timedemo;
+extern cvar_t *cl_demoavi_video, *cl_demoavi_audio, *cl_demoavi_fps, *cl_demoavi_scissor;
+extern cvar_t *cl_rcon_password, *cl_rcon_address, *cl_debug_serverCmd, *cl_debug_timeDelta;
+extern cvar_t *cl_downloads, *cl_downloads_from_web, *cl_downloads_from_web_timeout;
+extern cvar_t *cl_download_allow_modules, *cl_checkForUpdate, *cl_updateUrl;
+// The engine core's cvars the frame reads.
+extern cvar_t *cl_host_speeds, *cl_log_stats, *cl_timescale;
+void CL_InitLocal( void );
+void CL_WriteConfig_f( void );
+void CL_Userinfo_f( void );
+void CL_CheckForUpdate( void );
+size_t CL_CheckForUpdateReadCb( const void *buf, size_t numb, float percentage, const char *contentType,
+	void *privatep );
+void CL_CheckForUpdateDoneCb( int status, const char *contentType, void *privatep );
+void CL_InitAsyncStream( void );
+void CL_ShutdownAsyncStream( void );
+int CL_AsyncStreamRequest( const char *url, const char *referer, int timeout, int resumeFrom,
+	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep, bool urlencodeUnsafe );
+void *CL_AsyncStream_Alloc( size_t size, const char *filename, int fileline );
+void CL_AsyncStream_Free( void *data, const char *filename, int fileline );
+
+//
+// Server (the server's interface; server.h cannot join the shared game definitions here)
+//
+void SV_ShutdownGame( const char *finalmsg, bool reconnect );
 
 //
 // Console (provided by the console code)
@@ -317,6 +437,75 @@ void CL_UIModule_AddToServerList( const char *adr, const char *info );
 void CL_SoundModule_Init( bool verbose );
 void CL_SoundModule_Shutdown( bool verbose );
 void CL_SoundModule_BeginRegistration( void );
+void Con_Init( void );
+void Con_Shutdown( void );
+void Con_Close( void );
+void Con_SetMessageModeCvar( void );
+
+//
+// Keys and bindings (provided by the key code)
+//
+void Key_ClearStates( void );
+void Key_WriteBindings( int file );
+
+//
+// User commands from input (provided by the input code)
+//
+void CL_InitInput( void );
+void CL_ShutdownInput( void );
+void CL_UserInputFrame( void );
+void CL_UpdateCommandInput( void );
+void CL_NewUserCommand( int realMsec );
+void CL_WriteUcmdsToMessage( msg_t *msg );
+
+//
+// Video modes (provided by the video code)
+//
+void VID_Init( void );
+void VID_Shutdown( void );
+void VID_Restart( bool verbose, bool soundRestart );
+void VID_CheckChanges( void );
+
+//
+// Screen (provided by the screen and fonts code)
+//
+void SCR_InitScreen( void );
+void SCR_UpdateScreen( void );
+void SCR_RunConsole( int msec );
+void SCR_RegisterConsoleMedia( void );
+void SCR_ShutDownConsoleMedia( void );
+void CL_AddNetgraph( void );
+
+//
+// Cinematics (provided by the cinematics code)
+//
+void CL_InitCinematics( void );
+void CL_ShutdownCinematics( void );
+void SCR_RunCinematic( void );
+void SCR_StopCinematic( void );
+
+//
+// Client game module (provided by the client game bridge)
+//
+void CL_GameModule_Init( void );
+void CL_GameModule_Shutdown( void );
+void CL_GameModule_Reset( void );
+void CL_GameModule_ConfigString( int number, const char *value );
+// False when no module took the snapshot.
+bool CL_GameModule_NewSnapshot( int pendingSnapshot );
+
+//
+// User-interface module (provided by the user-interface bridge)
+//
+void CL_UIModule_Init( void );
+void CL_UIModule_Shutdown( void );
+void CL_UIModule_ForceMenuOff( void );
+
+//
+// Sound module and Mumble (provided by the sound bridge)
+//
+void CL_SoundModule_Init( bool verbose );
+void CL_SoundModule_Shutdown( bool verbose );
 void CL_SoundModule_EndRegistration( void );
 void CL_SoundModule_StopAllSounds( void );
 void CL_SoundModule_Clear( void );
@@ -360,3 +549,62 @@ void SCR_FinishCinematic( void );
 bool SCR_AllowCinematicConsole( void );
 // Where a w x h frame of the given pixel aspect goes in a W x H window: x, y, width, height.
 void SCR_CinematicRect( int W, int H, int w, int h, int num, int den, bool keepRatio, int rect[4] );
+void CL_Mumble_Init( void );
+void CL_Mumble_Shutdown( void );
+void CL_Mumble_Unlink( void );
+
+//
+// Matchmaking login (provided by the matchmaking code)
+//
+void CL_MM_Init( void );
+void CL_MM_Shutdown( bool logout );
+void CL_MM_Frame( void );
+bool CL_MM_WaitForLogin( void );
+// True when logged in, so that a connection asks for a ticket.
+bool CL_MM_Initialized( void );
+// True when a ticket request for the server went out.
+bool CL_MM_Connect( const netadr_t *address );
+
+//
+// Server browser (provided by the server browser code)
+//
+void CL_InitServerList( void );
+void CL_ShutDownServerList( void );
+void CL_ParseGetServersResponse( const socket_t *socket, const netadr_t *address, msg_t *msg, bool extended );
+void CL_ParseStatusMessage( const socket_t *socket, const netadr_t *address, msg_t *msg );
+void CL_ParseGetInfoResponse( const socket_t *socket, const netadr_t *address, msg_t *msg );
+void CL_ParseGetStatusResponse( const socket_t *socket, const netadr_t *address, msg_t *msg );
+void CL_GetServers_f( void );
+void CL_QueryGetInfoMessage_f( void );
+void CL_QueryGetStatusMessage_f( void );
+void CL_PingServer_f( void );
+
+//
+// Demos (provided by the demo code)
+//
+void CL_Record_f( void );
+void CL_Stop_f( void );
+void CL_PlayDemo_f( void );
+void CL_PlayDemoToAvi_f( void );
+void CL_PauseDemo_f( void );
+void CL_DemoJump_f( void );
+void CL_ReadDemoPackets( void );
+void CL_DemoCompleted( void );
+void CL_WriteDemoMessage( msg_t *msg );
+void CL_BeginDemoAviDump( void );
+
+//
+// Downloads and the precache chain (provided by the download code)
+//
+void CL_ParseDownload( msg_t *msg );
+void CL_InitDownload_f( void );
+void CL_DownloadStatus_f( void );
+void CL_DownloadCancel_f( void );
+void CL_CheckDownloadTimeout( void );
+void CL_StopServerDownload( void );
+void CL_DownloadDone( void );
+void CL_FreeDownloadList( void );
+void CL_RequestNextDownload( void );
+// Starts the precache chain at the map stage with the pure index at 0, keeping the spawn count
+// for the final "begin", and runs it (CL_RequestNextDownload).
+void CL_BeginPrecache( int spawncount );

@@ -1,5 +1,5 @@
-// The client's services that the engine core and the IRC binding call. This build has no client
-// yet: on a dedicated server they do nothing, and drawing refuses with "not built yet".
+// The client's services that the engine core, the server, the renderer and the IRC binding call.
+// On a dedicated server the client never starts and they do nothing.
 #pragma once
 
 #include "qcommon/qcommon.h"

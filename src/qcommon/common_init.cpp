@@ -64,13 +64,6 @@ static void Com_CreateDynvars( void ) {
 	Dynvar_Create( "irc_connected", false, Irc_GetConnected_f, Irc_SetConnected_f );
 }
 
-// Until the client is built, only a dedicated server can run.
-static void Com_RefuseClientStart( void ) {
-	if( dedicated->integer )
-		return;
-	Sys_Error( "This build has no client yet. Start a dedicated server with: ardvex +set dedicated 1" );
-}
-
 static void Com_QueueStartupScripts( void ) {
 	Cbuf_AddText( "exec default.cfg\n" );
 	if( !dedicated->integer ) {
@@ -135,7 +128,6 @@ static void Qcommon_InitSteps( int argc, char **argv ) {
 	tv_server = Cvar_Get( "tv_server", "0", CVAR_NOSET );
 	dedicated = Cvar_Get( "dedicated", "0", CVAR_NOSET );
 	mm_server = Cvar_Get( "mm_server", "0", CVAR_READONLY );
-	Com_RefuseClientStart();
 
 	FS_Init();
 	Com_QueueStartupScripts();

@@ -139,6 +139,8 @@ int R_SetMode( int x, int y, int width, int height, int fullscreen, int wideScre
 void R_BeginRegistration( void );
 void R_EndRegistration( void );
 void R_Shutdown( bool verbose );
+// Writes one picture of a demo's AVI dump (the client's frame calls it).
+void R_WriteAviFrame( int frame, bool scissor );
 
 void GLimp_Shutdown( void );
 shader_s *R_RegisterPic( const char *name );

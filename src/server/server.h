@@ -54,25 +54,7 @@ constexpr int CS_SKINFILES = CS_IMAGES + MAX_IMAGES;
 constexpr int CS_LIGHTS = CS_SKINFILES + MAX_SKINFILES;
 static_assert( CS_LIGHTS == 1056, "configstring layout" );
 
-//
-// Client-to-server opcodes (the server's own are in qcommon/net/snap.h)
-//
-
-enum clc_opcode_t {
-	clc_nop = 1,
-	clc_move = 2,
-	clc_svack = 3,
-	clc_clientcommand = 4,
-	clc_extension = 5,
-};
-
-// Flags byte of svc_serverdata.
-constexpr int SV_BITFLAGS_PURE = 1;
-constexpr int SV_BITFLAGS_RELIABLE = 2;
-
-// Drop types and flags carried by "disconnect" and "reject".
-enum { DROP_TYPE_GENERAL = 0, DROP_TYPE_PASSWORD = 1 };
-constexpr int DROP_FLAG_AUTORECONNECT = 1;
+// The client-to-server opcodes, the server data flags and the drop types are in qcommon/net/snap.h.
 
 //
 // Records

@@ -326,11 +326,14 @@ TEST_F( Startup, APortInUseIsReportedWithTheSystemsWords ) {
 	ExpectExit( 0 );
 }
 
-TEST_F( Startup, WithoutDedicatedTheProgramExplainsAndFails ) {
-	ASSERT_TRUE( proc.Start( ARDVEX_BIN, {}, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) );
-	ExpectExit( 1 );
-	EXPECT_NE( proc.Stderr().find( "no client yet" ), std::string::npos ) << proc.Stderr();
-	EXPECT_NE( proc.Stderr().find( "+set dedicated 1" ), std::string::npos ) << proc.Stderr();
+TEST_F( Startup, WithoutDedicatedTheClientStartsAndRunsItsScripts ) {
+	WriteScript( "autoexec.cfg", "echo probe-client-autoexec\n" );
+	ASSERT_TRUE( proc.Start( ARDVEX_BIN, { "+set", "masterservers", "", "+quit" },
+		testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) );
+	ExpectExit( 0 );
+	EXPECT_NE( proc.Stdout().find( kInitialized ), std::string::npos ) << proc.Stdout();
+	EXPECT_NE( proc.Stdout().find( "probe-client-autoexec" ), std::string::npos ) << proc.Stdout();
+	EXPECT_EQ( proc.Stderr().find( "no client yet" ), std::string::npos ) << proc.Stderr();
 }
 
 TEST_F( Startup, FatalStartupErrorExitsWithStatusOne ) {

@@ -249,6 +249,19 @@ static void FS_RemoveGameSearchPaths( void ) {
 	FS_FreeSearchFiles();
 }
 
+// A game folder's configuration script, queued. When a server or a demo chose the folder, a
+// script from a pack under the write folder is left out: such a pack may have been downloaded.
+static void FS_QueueGameScript( const char *name, bool chosenByServer ) {
+	if( chosenByServer ) {
+		const searchpath_t *search = FS_SearchPathForFile( name );
+		if( search && search->pack && FS_IsInsideWriteDirectory( search->pack->filename ) ) {
+			Com_Printf( "Not executing %s from the downloaded pack %s\n", name, FS_PakNameForPath( search->pack ) );
+			return;
+		}
+	}
+	Cbuf_AddText( va( "exec %s\n", name ) );
+}
+
 bool FS_SetGameDirectory( const char *dir, bool force ) {
 	char name[MAX_QPATH];
 	if( !fs_mempool || !dir ) {
@@ -284,12 +297,18 @@ bool FS_SetGameDirectory( const char *dir, bool force ) {
 	}
 
 	if( fs_initialized ) {
-		if( Cvar_Integer( "dedicated" ) )
+		if( Cvar_Integer( "dedicated" ) ) {
 			Cbuf_AddText( "exec dedicated_autoexec.cfg\n" );
-		else
-			Cbuf_AddText( "exec config.cfg\nexec autoexec.cfg\ns_restart 1\nin_restart\n" );
+		} else {
+			FS_QueueGameScript( "config.cfg", force );
+			FS_QueueGameScript( "autoexec.cfg", force );
+			Cbuf_AddText( "s_restart 1\nin_restart\n" );
+		}
 	}
-	Cbuf_Execute();
+	// A switch forced by a server or a demo happens while its message is parsed: the scripts
+	// run after it, never in the middle.
+	if( !force )
+		Cbuf_Execute();
 	return true;
 }
 

@@ -30,6 +30,24 @@ constexpr int SVC_NUM_OPCODES = 15;
 // The opcode names for traces, followed by a null entry.
 extern const char *const svc_strings[SVC_NUM_OPCODES + 1];
 
+// Client-to-server opcodes.
+enum clc_opcode_t {
+	clc_nop = 1,
+	clc_move = 2,
+	clc_svack = 3,
+	clc_clientcommand = 4,
+	clc_extension = 5,
+};
+
+// Flags byte of svc_serverdata.
+constexpr int SV_BITFLAGS_PURE = 1;
+constexpr int SV_BITFLAGS_RELIABLE = 2;
+constexpr int SV_BITFLAGS_TVSERVER = 4;
+
+// Drop types and flags carried by "disconnect" and "reject".
+enum { DROP_TYPE_GENERAL = 0, DROP_TYPE_PASSWORD = 1, DROP_TYPE_NORECONNECT = 2, DROP_TYPE_TOTAL = 3 };
+constexpr int DROP_FLAG_AUTORECONNECT = 1;
+
 //
 // Limits of one frame
 //

@@ -28,6 +28,11 @@ void Fake_DrawStretchRaw( int x, int y, int w, int h, int cols, int rows, const 
 	rawRows = rows;
 }
 
+// Entering the cinematic state closes the renderer's registration; no renderer runs in these tests.
+void Fake_EndRegistration( void ) __asm__( "__wrap__Z17R_EndRegistrationv" );
+void Fake_EndRegistration( void ) {
+}
+
 using testsupport::ClientModuleTest;
 
 namespace {

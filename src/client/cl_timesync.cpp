@@ -1,0 +1,129 @@
+// Time synchronisation: the client's estimate of the server clock (game time plus a delta that
+// drifts towards a target taken from the snapshots), and the snapshot the client game shows.
+#include "client/cl_local.h"
+
+#include <cstdlib>
+
+// A sample further than this from the target restarts the history.
+constexpr int CL_TIMEDELTA_RESTART_MSEC = 175;
+// A smoothed target further than this from the delta in use is taken at once.
+constexpr int CL_TIMEDELTA_JUMP_MSEC = 200;
+
+static snapshot_t *CL_SnapshotSlot( int frame ) {
+	return &cl.snapshots[frame & SNAP_UPDATE_MASK];
+}
+
+void CL_RestartTimeDeltas( int newTimeDelta ) {
+	cl.new_server_time_delta = cl.server_time_delta = newTimeDelta;
+	for( int &delta : cl.server_time_deltas )
+		delta = newTimeDelta;
+	if( cl_debug_timeDelta->integer )
+		Com_Printf( "^5***** timeDelta restarted\n" );
+}
+
+void CL_TimeDeltaSample( const snapshot_t *frame ) {
+	int delta = (int)( frame->serverTime - cl.snap_frame_time - cls.gametime );
+	if( cl.current_snap_num <= 0 || abs( delta - cl.new_server_time_delta ) > CL_TIMEDELTA_RESTART_MSEC ) {
+		CL_RestartTimeDeltas( delta );
+		return;
+	}
+
+	const int low = cl.new_server_time_delta - (int)cl.snap_frame_time;
+	const int high = cl.new_server_time_delta + (int)cl.snap_frame_time;
+	if( cl_debug_timeDelta->integer ) {
+		if( delta < low )
+			Com_Printf( "^5***** timeDelta low clamp\n" );
+		else if( delta > high )
+			Com_Printf( "^5***** timeDelta high clamp\n" );
+	}
+	if( delta > high )
+		delta = high;
+	if( delta < low )
+		delta = low;   // an empty range takes its lower end
+	cl.server_time_deltas[frame->serverFrame & CL_TIMEDELTA_MASK] = delta;
+}
+
+int CL_SmoothTimeDeltas( void ) {
+	if( cls.demo.playing ) {
+		const int frame = cl.current_snap_num > 0 ? cl.current_snap_num : cl.pending_snap_num;
+		return cl.server_time_deltas[frame & CL_TIMEDELTA_MASK];
+	}
+
+	// Nine frame numbers: the oldest and the newest share a slot, so while the oldest is still
+	// in the ring the newest sample counts twice.
+	double sum = 0.0;
+	int count = 0;
+	const int first = cl.received_snap_num - CL_MAX_TIMEDELTAS > 0 ? cl.received_snap_num - CL_MAX_TIMEDELTAS : 0;
+	for( int n = first; n <= cl.received_snap_num; n++ ) {
+		const snapshot_t *snap = CL_SnapshotSlot( n );
+		if( !snap->valid || snap->serverFrame != (unsigned int)n )
+			continue;
+		sum += cl.server_time_deltas[n & CL_TIMEDELTA_MASK];
+		count++;
+	}
+	return count ? (int)( sum / count ) : 0;
+}
+
+static void CL_CheckExtrapolationTime( void ) {
+	if( !cl_extrapolationTime->modified )
+		return;
+	if( cl_extrapolationTime->integer > (int)cl.snap_frame_time - 1 )
+		Cvar_ForceSet( cl_extrapolationTime->name, va( "%i", (int)cl.snap_frame_time - 1 ) );
+	else if( cl_extrapolationTime->integer < 0 )
+		Cvar_ForceSet( cl_extrapolationTime->name, "0" );
+	cl_extrapolationTime->modified = false;
+}
+
+// The newest valid snapshot after the current one becomes pending; false when there is none.
+static bool CL_PickPendingSnapshot( void ) {
+	if( cl.pending_snap_num || cl.received_snap_num <= cl.current_snap_num )
+		return false;
+	for( int n = cl.received_snap_num; n > cl.current_snap_num && n > cl.received_snap_num - SNAP_UPDATE_BACKUP; n-- ) {
+		const snapshot_t *snap = CL_SnapshotSlot( n );
+		if( snap->valid && snap->serverFrame == (unsigned int)n ) {
+			cl.pending_snap_num = n;
+			return true;
+		}
+	}
+	return false;
+}
+
+// The target moves only when a new snapshot is taken up, so the extrapolation is added once
+// per snapshot, not once per frame.
+void CL_UpdateSnapshot( void ) {
+	if( !CL_PickPendingSnapshot() )
+		return;
+	cl.new_server_time_delta = CL_SmoothTimeDeltas();
+	CL_CheckExtrapolationTime();
+	if( !cls.demo.playing && cl_extrapolate->integer )
+		cl.new_server_time_delta += cl_extrapolationTime->integer;
+
+	const bool jump = ( !cls.demo.play_jump && cl.current_snap_num <= 0 ) ||
+		( !cls.demo.playing && abs( cl.new_server_time_delta - cl.server_time_delta ) > CL_TIMEDELTA_JUMP_MSEC ) ||
+		cl_timedemo->integer;
+	if( jump )
+		cl.server_time_delta = cl.new_server_time_delta;
+}
+
+void CL_AdjustServerTime( unsigned int gamemsec ) {
+	if( !cls.demo.playing ) {
+		// a paused frame (0 or 1 ms) never pulls the clock back
+		if( cl.server_time_delta > cl.new_server_time_delta && gamemsec > 1 )
+			cl.server_time_delta--;
+		if( cl.server_time_delta < cl.new_server_time_delta )
+			cl.server_time_delta++;
+	}
+	cl.server_time = cls.gametime + (unsigned int)cl.server_time_delta;
+
+	if( !cl.pending_snap_num )
+		return;
+	if( cl.server_time < CL_SnapshotSlot( cl.current_snap_num )->serverTime )
+		return;
+	if( !CL_GameModule_NewSnapshot( cl.pending_snap_num ) )
+		return;
+	cl.previous_snap_num = cl.current_snap_num;
+	cl.current_snap_num = cl.pending_snap_num;
+	cl.pending_snap_num = 0;
+	if( cls.state == CLSTATE_CONNECTED )
+		CL_SetClientState( CLSTATE_ACTIVE );
+}

@@ -1,25 +1,26 @@
-// The client's services on a build without a client: what a dedicated server calls does nothing
-// (its client is never started); what only a client would call refuses with "not built yet".
-#include "client/client.h"
+// The client's services whose code is not built yet: what a dedicated server calls does nothing
+// (its client is never started); what only a client would call says once that it is missing.
+#include "client/cl_local.h"
 
 unsigned int time_before_ref, time_after_ref;
+
+// The client's records, until the client state code that owns them is built.
+cl_persistent_t cls;
+cl_session_t cl;
+entity_state_t cl_baselines[MAX_EDICTS];
+bool cl_initialized;
 
 // Says once per service that it is missing, so a caller in a loop does not flood the console.
 static void CL_NotBuilt( bool *said, const char *what ) {
 	if( *said )
 		return;
 	*said = true;
-	Com_Printf( "%s: the client is not built yet\n", what );
+	Com_Printf( "%s: not built yet\n", what );
 }
 
-void Key_Init( void ) {
-}
-
-void Key_Shutdown( void ) {
-}
-
-void CL_InitDynvars( void ) {
-}
+#define CL_NOT_BUILT( name ) \
+	static bool said; \
+	CL_NotBuilt( &said, name )
 
 void CL_Init( void ) {
 }
@@ -33,18 +34,6 @@ void CL_Shutdown( void ) {
 void CL_Disconnect( const char *message ) {
 }
 
-void SCR_BeginLoadingPlaque( void ) {
-}
-
-void SCR_EndLoadingPlaque( void ) {
-}
-
-void Con_Print( const char *txt ) {
-}
-
-void IN_Shutdown( void ) {
-}
-
 keydest_t CL_GetKeyDest( void ) {
 	return KEYDEST_GAME;
 }
@@ -53,52 +42,93 @@ clstate_t CL_GetClientState( void ) {
 	return CLSTATE_UNINITIALIZED;
 }
 
-keydest_t Key_DelegatePush( key_delegate_f key_del, key_char_delegate_f char_del ) {
-	static bool said;
-	CL_NotBuilt( &said, "Key_DelegatePush" );
-	return KEYDEST_GAME;
+void CL_SetKeyDest( keydest_t key_dest ) {
+	CL_NOT_BUILT( "CL_SetKeyDest" );
 }
 
-void Key_DelegatePop( keydest_t next_dest ) {
+void CL_SetOldKeyDest( keydest_t key_dest ) {
+	CL_NOT_BUILT( "CL_SetOldKeyDest" );
 }
 
-mufont_t *SCR_RegisterFont( const char *name ) {
-	static bool said;
-	CL_NotBuilt( &said, "SCR_RegisterFont" );
+void CL_InitMedia( void ) {
+	CL_NOT_BUILT( "CL_InitMedia" );
+}
+
+void CL_ShutdownMedia( void ) {
+	CL_NOT_BUILT( "CL_ShutdownMedia" );
+}
+
+char *CL_GetClipboardData( bool primary ) {
+	CL_NOT_BUILT( "CL_GetClipboardData" );
 	return nullptr;
 }
 
-void SCR_DrawString( int x, int y, int align, const char *str, mufont_t *font, const float *color ) {
-	static bool said;
-	CL_NotBuilt( &said, "SCR_DrawString" );
+void CL_SetClipboardData( const char *data ) {
+	CL_NOT_BUILT( "CL_SetClipboardData" );
 }
 
-size_t SCR_DrawStringWidth( int x, int y, int align, const char *str, size_t maxwidth, mufont_t *font,
-	const float *color ) {
-	static bool said;
-	CL_NotBuilt( &said, "SCR_DrawStringWidth" );
-	return 0;
+void CL_FreeClipboardData( char *data ) {
+	CL_NOT_BUILT( "CL_FreeClipboardData" );
 }
 
-void SCR_DrawRawChar( int x, int y, wchar_t num, mufont_t *font, const float *color ) {
-	static bool said;
-	CL_NotBuilt( &said, "SCR_DrawRawChar" );
+void CL_GameModule_Init( void ) {
+	CL_NOT_BUILT( "CL_GameModule_Init" );
 }
 
-size_t SCR_strHeight( mufont_t *font ) {
-	static bool said;
-	CL_NotBuilt( &said, "SCR_strHeight" );
-	return 0;
+void CL_GameModule_EscapeKey( void ) {
+	CL_NOT_BUILT( "CL_GameModule_EscapeKey" );
 }
 
-size_t SCR_strWidth( const char *str, mufont_t *font, size_t maxlen ) {
-	static bool said;
-	CL_NotBuilt( &said, "SCR_strWidth" );
-	return 0;
+void CL_GameModule_RenderView( float stereo_separation ) {
+	CL_NOT_BUILT( "CL_GameModule_RenderView" );
 }
 
-size_t SCR_StrlenForWidth( const char *str, mufont_t *font, size_t maxwidth ) {
-	static bool said;
-	CL_NotBuilt( &said, "SCR_StrlenForWidth" );
-	return 0;
+float CL_GameModule_SetSensitivityScale( const float sensitivity ) {
+	CL_NOT_BUILT( "CL_GameModule_SetSensitivityScale" );
+	return 1.0f; // the scale without a module
+}
+
+void CL_UIModule_Keydown( int key ) {
+	CL_NOT_BUILT( "CL_UIModule_Keydown" );
+}
+
+void CL_UIModule_Keyup( int key ) {
+	CL_NOT_BUILT( "CL_UIModule_Keyup" );
+}
+
+void CL_UIModule_CharEvent( wchar_t key ) {
+	CL_NOT_BUILT( "CL_UIModule_CharEvent" );
+}
+
+void CL_UIModule_MouseMove( int dx, int dy ) {
+	CL_NOT_BUILT( "CL_UIModule_MouseMove" );
+}
+
+void CL_UIModule_Refresh( bool backGround, bool showCursor ) {
+	CL_NOT_BUILT( "CL_UIModule_Refresh" );
+}
+
+void CL_UIModule_UpdateConnectScreen( bool backGround ) {
+	CL_NOT_BUILT( "CL_UIModule_UpdateConnectScreen" );
+}
+
+void CL_UIModule_ForceMenuOff( void ) {
+	CL_NOT_BUILT( "CL_UIModule_ForceMenuOff" );
+}
+
+void CL_SoundModule_Init( bool verbose ) {
+	CL_NOT_BUILT( "CL_SoundModule_Init" );
+}
+
+void CL_SoundModule_Shutdown( bool verbose ) {
+	CL_NOT_BUILT( "CL_SoundModule_Shutdown" );
+}
+
+void CL_SoundModule_StopAllSounds( void ) {
+	CL_NOT_BUILT( "CL_SoundModule_StopAllSounds" );
+}
+
+bool SCR_DrawCinematic( void ) {
+	CL_NOT_BUILT( "SCR_DrawCinematic" );
+	return false;
 }

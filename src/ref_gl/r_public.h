@@ -18,6 +18,10 @@ void R_BeginRegistration( void );
 void R_EndRegistration( void );
 void R_Shutdown( bool verbose );
 
+// One frame of drawing: 2D pictures and scenes go between the two calls.
+void R_BeginFrame( float cameraSeparation, int forceClear );
+void R_EndFrame( void );
+
 void GLimp_Shutdown( void );
 shader_s *R_RegisterPic( const char *name );
 void R_DrawStretchPic( int x, int y, int w, int h, float s1, float t1, float s2, float t2,

@@ -33,8 +33,6 @@ static int Con_ListSize( char **list ) {
 
 // Raises the common prefix length while every entry of the list has the candidate's character.
 static size_t Con_CommonPrefix( char **list, const char *candidate, size_t length ) {
-	if( !list )
-		return length;
 	for( ; candidate[length]; length++ ) {
 		for( char **p = list; *p; p++ ) {
 			if( strlen( *p ) <= length || ( *p )[length] != candidate[length] )
@@ -107,13 +105,12 @@ void Con_CompleteCommandLine( void ) {
 		prefix = strlen( candidate );
 		uniqueName = !arguments;
 	} else {
-		prefix = strlen( typed ) - cmdPart;
-		if( arguments ) {
-			prefix = Con_CommonPrefix( lists[4], candidate, prefix );
-		} else {
-			for( int i = 0; i < 4; i++ )
-				prefix = Con_CommonPrefix( lists[i], candidate, prefix );
-		}
+		// the prefix every entry of every list taking part shares with the candidate
+		const size_t typedPrefix = strlen( typed ) - cmdPart;
+		prefix = strlen( candidate );
+		for( int i = arguments ? 4 : 0; i < ( arguments ? 5 : 4 ); i++ )
+			if( lists[i] )
+				prefix = std::min( prefix, Con_CommonPrefix( lists[i], candidate, typedPrefix ) );
 		Con_PrintGroup( "^1%i possible command%s%s\n", c, "s: ", lists[0] );
 		Con_PrintGroup( "^5%i possible variable%s%s\n", v, "s: ", lists[1] );
 		Con_PrintGroup( "^6%i possible alias%s%s\n", a, "es: ", lists[2] );

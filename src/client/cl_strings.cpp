@@ -189,8 +189,9 @@ static void SCR_DrawClampChar( int x, int y, wchar_q c, int xmin, int ymin, int 
 		h -= cut;
 		y = ymin;
 	}
-	if( y + g->height > ymax ) {
-		const int cut = y + g->height - ymax;
+	// the quad as already cut: after a cut at the top the glyph's own height would overstate it
+	if( y + h > ymax ) {
+		const int cut = y + h - ymax;
 		t2 -= cut / font->imageheight;
 		h -= cut;
 	}

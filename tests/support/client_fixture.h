@@ -24,6 +24,24 @@ protected:
 		Key_Init();
 		Con_Init();
 	}
+	// A font of 8 x 10 glyphs for the printable ASCII range on a 128 x 64 sheet ("a" is 10 high),
+	// as a description file's text.
+	static std::string TestFontDescription() {
+		std::string afd = "128 64\n";
+		for( int c = 32; c < 127; c++ ) {
+			const int i = c - 32;
+			afd += std::to_string( c ) + " " + std::to_string( i % 16 * 8 ) + " " + std::to_string( i / 16 * 10 ) + " 8 10\n";
+		}
+		return afd;
+	}
+	// Starts the console media over the file system with the test font as the console font.
+	void StartConsoleMedia() {
+		StartFileSystem();
+		PutGameFile( "fonts/bitstream_10.afd", TestFontDescription() );
+		SCR_RegisterConsoleMedia();
+		cls.media_initialized = true;
+	}
+
 	void TearDown() override {
 		Con_Shutdown();
 		Key_Shutdown();

@@ -48,6 +48,8 @@ TEST_F( ConsolePrint, WrappedLinesKeepTheirColour ) {
 	EXPECT_EQ( Line( 0 ), "^1redred" );
 	Con_Print( "^1aa ^^ bbbbbbb\n" );
 	EXPECT_EQ( Line( 0 ), "^1bbbbbbb" ) << "a doubled caret leaves the colour";
+	Con_Print( "^1aa^b cdefghij\n" );
+	EXPECT_EQ( Line( 0 ), "cdefghij" ) << "a caret before another byte ends the colour";
 	Con_Print( "^2x\nnext line\n" );
 	EXPECT_EQ( Line( 0 ), "next line" ) << "a line feed returns to white";
 }

@@ -33,6 +33,7 @@ TEST_F( Fonts, ParsesSizesAndGlyphRecords ) {
 						"63 40 60 7 12\n"
 						"300 100 50 9 11\n"
 						"9000 0 0 5 5\n" // beyond the range: skipped
+						"8704 0 0 5 5\n" // the first code point past it
 						"31 0 0 5 5\n" ) );
 	EXPECT_EQ( desc_.imagewidth, 256 );
 	EXPECT_EQ( desc_.imageheight, 128 );

@@ -74,6 +74,21 @@ TEST_F( KeyEvents, AutoRepeatReachesTheConsoleEditorButNotTheGame ) {
 	Key_Event( K_BACKSPACE, true, 130 );
 	Key_Event( K_BACKSPACE, false, 140 );
 	EXPECT_STREQ( Typed(), "w" );
+
+	// the menu sees repeats of typing keys, but not of the back-quote or of a function key
+	Key_SetBinding( K_F12, "toggleconsole" );
+	cls.key_dest = KEYDEST_MENU;
+	fakeclient::Calls().clear();
+	for( int key : { (int)'x', (int)'`', (int)K_F3 } ) {
+		Key_Event( key, true, 200 );
+		Key_Event( key, true, 230 );
+		Key_Event( key, false, 240 );
+	}
+	EXPECT_EQ( Calls(), "CL_UIModule_Keydown 120;CL_UIModule_Keydown 120;CL_UIModule_Keyup 120;"
+						"CL_UIModule_Keydown 96;CL_UIModule_Keyup 96;CL_UIModule_Keydown 140;CL_UIModule_Keyup 140;" );
+	Key_Event( KEY_COUNT, true, 250 ); // outside the table: ignored
+	Key_Event( -1, true, 250 );
+	EXPECT_EQ( Calls(), "" );
 }
 
 TEST_F( KeyEvents, WhichBindingsRunByDestination ) {
@@ -261,13 +276,19 @@ static void DelegateKey( int key, bool *down ) {
 static void DelegateChar( wchar_t c ) {
 	delegated.push_back( "char " + std::to_string( c ) );
 }
+static void BottomKey( int key, bool *down ) {
+	delegated.push_back( "bottom key" );
+}
+static void BottomChar( wchar_t c ) {
+	delegated.push_back( "bottom char" );
+}
 
 TEST_F( KeyEvents, DelegatesTakeKeysUntilPopped ) {
 	delegated.clear();
 	cls.state = CLSTATE_ACTIVE;
 	cls.key_dest = KEYDEST_MENU;
 	Key_SetBinding( 'a', "+forward" );
-	const keydest_t saved = Key_DelegatePush( DelegateKey, DelegateChar );
+	const keydest_t saved = Key_DelegatePush( BottomKey, BottomChar );
 	EXPECT_EQ( saved, KEYDEST_MENU );
 	EXPECT_EQ( cls.key_dest, KEYDEST_DELEGATE );
 	EXPECT_EQ( cls.old_key_dest, KEYDEST_MENU );
@@ -278,10 +299,14 @@ TEST_F( KeyEvents, DelegatesTakeKeysUntilPopped ) {
 	Key_Event( 'a', false, 3 );
 	Key_CharEvent( 'A', 'A' );
 	Key_Event( K_ESCAPE, true, 4 );
-	EXPECT_EQ( delegated, ( std::vector<std::string>{ "key 137 shift", "key 97 shift", "char 65", "key 27 shift" } ) );
+	EXPECT_EQ( delegated, ( std::vector<std::string>{ "key 137 shift", "key 97 shift", "char 65", "key 27 shift" } ) )
+		<< "the top delegate takes them";
 	EXPECT_EQ( Appended(), "" ) << "no bindings run for a delegate";
 
 	Key_DelegatePop( KEYDEST_DELEGATE );
+	delegated.clear();
+	Key_CharEvent( 'b', 'b' );
+	EXPECT_EQ( delegated, std::vector<std::string>{ "bottom char" } );
 	Key_DelegatePop( saved );
 	EXPECT_EQ( cls.key_dest, KEYDEST_MENU );
 	PrintCapture capture;

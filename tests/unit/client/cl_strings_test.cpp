@@ -34,6 +34,7 @@ TEST_F( Strings, ByteCountsForAWidth ) {
 	EXPECT_EQ( SCR_StrlenForWidth( "abcd", font_, 20 ), 2u );
 	EXPECT_EQ( SCR_StrlenForWidth( "abcd", font_, 24 ), 3u );
 	EXPECT_EQ( SCR_StrlenForWidth( "^2abcd", font_, 16 ), 4u ) << "colour codes are counted in the bytes";
+	EXPECT_EQ( SCR_StrlenForWidth( nullptr, font_, 16 ), 0u );
 }
 
 TEST_F( Strings, AlignmentMovesTheStringByItsSize ) {
@@ -65,6 +66,7 @@ TEST_F( Strings, GlyphsAreQuadsOfTheSheetInTheCurrentColour ) {
 	EXPECT_EQ( b.x, 16 );
 	EXPECT_FLOAT_EQ( b.color[0], color_table[1][0] );
 	EXPECT_FLOAT_EQ( b.color[1], color_table[1][1] );
+	EXPECT_FLOAT_EQ( b.color[2], color_table[1][2] );
 	EXPECT_FLOAT_EQ( b.color[3], 0.5f ) << "a colour code keeps the alpha";
 	EXPECT_FLOAT_EQ( a.color[3], 0.5f );
 
@@ -111,6 +113,7 @@ TEST_F( Strings, ClampedStringsCutGlyphsAndTheirTexture ) {
 	ASSERT_EQ( Pics().size(), 2u ) << "c lies past the right edge";
 	EXPECT_EQ( Pics()[0].y, 8 );
 	EXPECT_EQ( Pics()[0].h, 10 - 3 - 3 );
+	EXPECT_FLOAT_EQ( Pics()[0].t1, ( ( 97 - 32 ) / 16 * 10 + 3 ) / 64.0f );
 	EXPECT_EQ( Pics()[1].w, 4 );
 	EXPECT_FLOAT_EQ( Pics()[1].s2, ( ( 98 - 32 ) % 16 * 8 + 4 ) / 128.0f );
 
@@ -130,6 +133,9 @@ TEST_F( Strings, SingleGlyphsAndFilledRectangles ) {
 	SCR_DrawFillRect( 1, 2, 3, 4, colorRed );
 	EXPECT_EQ( Pics()[1].shader, cls.whiteShader );
 	EXPECT_FLOAT_EQ( Pics()[1].s2, 1.0f );
+	EXPECT_FLOAT_EQ( Pics()[1].t2, 1.0f );
+	SCR_DrawString( 0, 0, ALIGN_LEFT_TOP, "a", nullptr, colorWhite );
+	EXPECT_EQ( Pics().size(), 3u ) << "no font: the console font";
 	EXPECT_EQ( Pics()[1].h, 4 );
 }
 

@@ -63,10 +63,16 @@ TEST_F( Video, TheModeTable ) {
 	EXPECT_EQ( VID_GetModeNum( 1280, 992 ), 8 ) << "a tie goes to the lower mode";
 
 	fakeclient::captureCommands = false;
-	const std::string list = Run( "vid_modelist\n" );
-	EXPECT_EQ( list.substr( 0, list.find( '\n' ) + 1 ), "Mode -1: for custom width/height (use vid_customwidth and vid_customheight)\n" );
-	EXPECT_NE( list.find( "Mode 12: 800x480 (wide)\nMode 13: 856x480 (wide)\n" ), std::string::npos );
-	EXPECT_NE( list.find( "Mode 32: 6144x1536\n" ), std::string::npos );
+	EXPECT_EQ( Run( "vid_modelist\n" ),
+		"Mode -1: for custom width/height (use vid_customwidth and vid_customheight)\n"
+		"Mode 0: 320x240\nMode 1: 400x300\nMode 2: 512x384\nMode 3: 640x480\nMode 4: 800x600\nMode 5: 960x720\n"
+		"Mode 6: 1024x768\nMode 7: 1152x864\nMode 8: 1280x960\nMode 9: 1280x1024\nMode 10: 1600x1200\n"
+		"Mode 11: 2048x1536\nMode 12: 800x480 (wide)\nMode 13: 856x480 (wide)\nMode 14: 1024x576 (wide)\n"
+		"Mode 15: 1024x600 (wide)\nMode 16: 1280x720 (wide)\nMode 17: 1200x800 (wide)\nMode 18: 1280x800 (wide)\n"
+		"Mode 19: 1360x768 (wide)\nMode 20: 1366x768 (wide)\nMode 21: 1440x900 (wide)\nMode 22: 1600x900 (wide)\n"
+		"Mode 23: 1680x1050 (wide)\nMode 24: 1920x1080 (wide)\nMode 25: 1920x1200 (wide)\nMode 26: 2560x1600 (wide)\n"
+		"Mode 27: 2400x600\nMode 28: 3072x768\nMode 29: 3840x720\nMode 30: 3840x1024\nMode 31: 4800x1200\n"
+		"Mode 32: 6144x1536\n" );
 }
 
 TEST_F( Video, StartingOpensTheModeAndForcesTheMenu ) {
@@ -163,16 +169,19 @@ TEST_F( Video, ARestartTakesEverythingDownAndUpAgainInOrder ) {
 	cls.state = CLSTATE_ACTIVE;
 	Start( "3" );
 	cls.cgame_active = true;
+	scr_con_current = 0.5f;
 	fakeclient::Calls().clear();
 	fakeclient::commands.clear();
 	fakeclient::captureCommands = false;
+	Cvar_Set( "vid_mode", "4" ); // latched until the restart
 	Run( "vid_restart\n" );
 	EXPECT_TRUE( fakeclient::Calls().empty() ) << "carried out at the next frame";
 	VID_CheckChanges();
-	EXPECT_EQ( Calls( { "R_", "CL_" } ), "CL_ShutdownMedia;CL_SoundModule_Shutdown 0;R_Shutdown 0;R_Init 640x480 fs0 wide0;"
+	EXPECT_EQ( Calls( { "R_", "CL_" } ), "CL_ShutdownMedia;CL_SoundModule_Shutdown 0;R_Shutdown 0;R_Init 800x600 fs0 wide0;"
 										"CL_SoundModule_Init 0;CL_InitMedia;CL_GameModule_Init;CL_UIModule_ForceMenuOff;"
 										"CL_SetKeyDest 0;" );
 	EXPECT_EQ( cls.key_dest, KEYDEST_GAME );
+	EXPECT_EQ( scr_con_current, 0 ) << "the console closes";
 
 	fakeclient::Calls().clear();
 	Run( "vid_restart verbose\n" );

@@ -12,8 +12,10 @@ static cvar_t *m_pitch, *m_yaw, *m_sensCap, *in_grabinconsole;
 static unsigned int mouse_time, mouse_frame_time;
 static int old_mouse_x, old_mouse_y;
 
-// The extrapolation filter: rings of movement rates (counts per microsecond).
-static float *buf_x, *buf_y;
+// The extrapolation filter: rings of movement rates (counts per microsecond), buf_size of them
+// in use. They are as long as the largest size allows, so that nothing is left to free when a
+// dedicated server, which never starts input, ends.
+static float buf_x[MOUSE_FILTER_MAX_SIZE], buf_y[MOUSE_FILTER_MAX_SIZE];
 static int buf_size = 5;
 static int buf_pos;
 static float buf_decay = 0.5f;
@@ -22,13 +24,9 @@ static uint64_t prev_micros;
 static int64_t avg_micros;
 static dynvar_t *m_filterBufferSize, *m_filterBufferDecay;
 
-static void CL_AllocFilterRings( int size ) {
-	if( buf_x )
-		Mem_Free( buf_x );
-	if( buf_y )
-		Mem_Free( buf_y );
-	buf_x = (float *)Mem_ZoneMalloc( sizeof( float ) * size );
-	buf_y = (float *)Mem_ZoneMalloc( sizeof( float ) * size );
+static void CL_ClearFilterRings( int size ) {
+	memset( buf_x, 0, sizeof( buf_x ) );
+	memset( buf_y, 0, sizeof( buf_y ) );
 	buf_size = size;
 	buf_pos = 0;
 }
@@ -52,7 +50,7 @@ static dynvar_set_status_t CL_SetFilterBufferSize_f( void *size ) {
 		return DYNVAR_SET_INVALID;
 	}
 	CL_WarnFilterUnused( "m_filterBufferSize" );
-	CL_AllocFilterRings( n );
+	CL_ClearFilterRings( n );
 	return DYNVAR_SET_OK;
 }
 
@@ -78,7 +76,7 @@ void CL_InitInputDynvars( void ) {
 	m_filterBufferSize = Dynvar_Create( "m_filterBufferSize", true, CL_GetFilterBufferSize_f, CL_SetFilterBufferSize_f );
 	m_filterBufferDecay = Dynvar_Create( "m_filterBufferDecay", true, CL_GetFilterBufferDecay_f, CL_SetFilterBufferDecay_f );
 	buf_decay = 0.5f;
-	CL_AllocFilterRings( 5 );
+	CL_ClearFilterRings( 5 );
 }
 
 void CL_ShutdownInputDynvars( void ) {
@@ -87,11 +85,6 @@ void CL_ShutdownInputDynvars( void ) {
 	if( m_filterBufferDecay )
 		Dynvar_Destroy( m_filterBufferDecay );
 	m_filterBufferSize = m_filterBufferDecay = nullptr;
-	if( buf_x )
-		Mem_Free( buf_x );
-	if( buf_y )
-		Mem_Free( buf_y );
-	buf_x = buf_y = nullptr;
 }
 
 void CL_ResetMouseState( void ) {
@@ -193,7 +186,7 @@ void CL_MouseMove( usercmd_t *cmd, int mx, int my ) {
 		return;
 
 	float x, y;
-	if( m_filter->integer == 2 && buf_x && buf_y ) {
+	if( m_filter->integer == 2 ) {
 		float ex, ey;
 		CL_MouseExtrapolate( mx, my, &ex, &ey );
 		x = mx + ex * m_filterStrength->value;

@@ -83,6 +83,7 @@ TEST_F( Startup, DedicatedServerStartsAndQuitsOnTheConsoleCommand ) {
 	EXPECT_TRUE( proc.WaitForOutput( "memory pools, totalling", kStartMs ) ) << proc.Stdout();
 	ASSERT_TRUE( proc.Write( "quit\n" ) );
 	ExpectExit( 0 );
+	EXPECT_EQ( proc.Stdout().find( "(Leak!)" ), std::string::npos ) << "the client's early parts leave nothing behind";
 }
 
 TEST_F( Startup, DedicatedServerLoadsNoGLLibrary ) {

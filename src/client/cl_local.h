@@ -424,6 +424,25 @@ void CL_UIModule_Init( void );
 void CL_UIModule_Shutdown( void );
 void CL_UIModule_Refresh( bool backGround, bool showCursor );
 void CL_UIModule_UpdateConnectScreen( bool backGround );
+// Screen and fonts, keys and bindings, console, user commands from input, video modes
+#include "client/cl_screen_local.h"
+#include "client/cl_keys_local.h"
+#include "client/cl_console_local.h"
+#include "client/cl_input_local.h"
+#include "client/cl_vid_local.h"
+
+// Clipboard (provided by the client state code)
+char *CL_GetClipboardData( bool primary );
+void CL_SetClipboardData( const char *data );
+void CL_FreeClipboardData( char *data );
+
+// Client game bridge (provided by the client game module code)
+void CL_GameModule_Init( void );
+void CL_GameModule_EscapeKey( void );
+void CL_GameModule_RenderView( float stereo_separation );
+float CL_GameModule_SetSensitivityScale( const float sensitivity );
+
+// User-interface bridge (provided by the user-interface module code)
 void CL_UIModule_Keydown( int key );
 void CL_UIModule_Keyup( int key );
 void CL_UIModule_CharEvent( wchar_t key );
@@ -608,3 +627,14 @@ void CL_RequestNextDownload( void );
 // Starts the precache chain at the map stage with the pure index at 0, keeping the spawn count
 // for the final "begin", and runs it (CL_RequestNextDownload).
 void CL_BeginPrecache( int spawncount );
+void CL_UIModule_Refresh( bool backGround, bool showCursor );
+void CL_UIModule_UpdateConnectScreen( bool backGround );
+void CL_UIModule_ForceMenuOff( void );
+
+// Sound bridge (provided by the sound module code)
+void CL_SoundModule_Init( bool verbose );
+void CL_SoundModule_Shutdown( bool verbose );
+void CL_SoundModule_StopAllSounds( void );
+
+// Cinematics (provided by the cinematics code)
+bool SCR_DrawCinematic( void );

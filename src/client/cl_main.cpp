@@ -109,8 +109,11 @@ void CL_Init( void ) {
 }
 
 void CL_Shutdown( void ) {
-	if( !cl_initialized )
+	if( !cl_initialized ) {
+		// a start-up that failed part-way (no window, say) still gives back the console's lines
+		Con_Shutdown();
 		return;
+	}
 
 	CL_SoundModule_StopAllSounds();
 	ML_Shutdown();

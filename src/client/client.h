@@ -3,6 +3,7 @@
 #pragma once
 
 #include "qcommon/qcommon.h"
+#include "gameshared/q_keycodes.h"
 
 // The client's connection state as the engine core reads it.
 enum clstate_t {
@@ -24,6 +25,7 @@ typedef void ( *key_delegate_f )( int key, bool *key_down );
 typedef void ( *key_char_delegate_f )( wchar_t key );
 
 struct mufont_t; // a loaded font, by handle
+struct usercmd_t;
 
 struct viddef_t {
 	int width, height; // window size in pixels
@@ -37,6 +39,25 @@ extern cvar_t *vid_fullscreen, *vid_multiscreen_head, *vid_parentwid;
 void VID_GetWindowCvars( void );
 // Stores the size of the new window in the video definition.
 void VID_NewWindow( int width, int height );
+
+// Mode results of the renderer's start and mode calls and of the client's mode change.
+enum rserr_t {
+	rserr_ok = 0,
+	rserr_invalid_fullscreen = 1,
+	rserr_invalid_mode = 2,
+	rserr_restart_required = 4,
+};
+
+// Window services of the platform: the renderer's start, the desktop's size and the window
+// calls that this platform does not need.
+int VID_Sys_Init( int x, int y, int width, int height, int fullscreen, int wideScreen, bool verbose );
+bool VID_GetScreenSize( int *width, int *height );
+void *VID_GetWindowHandle( void );
+void VID_FlashWindow( int count );
+void VID_EnableAltTab( bool enable );
+void VID_EnableWinKeys( bool enable );
+void VID_UpdateWindowPosAndSize( int x, int y );
+void VID_Front_f( void );
 
 // Cinematics through the outside module; without one nothing opens and every call answers 0.
 int CIN_Open( const char *name, unsigned int start_time, int flags );
@@ -61,8 +82,26 @@ void CL_Disconnect( const char *message );
 void SCR_BeginLoadingPlaque( void );
 void SCR_EndLoadingPlaque( void );
 void Con_Print( const char *txt );
-void IN_Shutdown( void );
 void CL_WriteConfiguration( const char *name, bool warn );
+
+// Key, character and mouse-button events from the platform layer; times are Sys_Milliseconds.
+void Key_Event( int key, bool down, unsigned time );
+void Key_CharEvent( int key, wchar_t charkey );
+void Key_MouseEvent( int key, bool down, unsigned time );
+// Turns the view (or the menu cursor) by accumulated mouse counts.
+void CL_MouseMove( usercmd_t *cmd, int mx, int my );
+
+// Platform input: the event pump and mouse grab of the window layer.
+void IN_Init( void );
+void IN_Shutdown( void );
+void IN_Restart( void );
+void IN_Frame( void );
+void IN_MouseMove( usercmd_t *cmd );
+void IN_Commands( void );
+void IN_JoyMove( usercmd_t *cmd );
+void IN_Activate( bool active );
+void IN_SetMouseScalingEnabled( bool isRestore );
+unsigned int IN_GetIOHandle( void );
 
 keydest_t CL_GetKeyDest( void );
 clstate_t CL_GetClientState( void );

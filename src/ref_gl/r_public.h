@@ -142,6 +142,10 @@ void R_Shutdown( bool verbose );
 // Writes one picture of a demo's AVI dump (the client's frame calls it).
 void R_WriteAviFrame( int frame, bool scissor );
 
+// One frame of drawing: 2D pictures and scenes go between the two calls.
+void R_BeginFrame( float cameraSeparation, int forceClear );
+void R_EndFrame( void );
+
 void GLimp_Shutdown( void );
 shader_s *R_RegisterPic( const char *name );
 void R_DrawStretchPic( int x, int y, int w, int h, float s1, float t1, float s2, float t2,

@@ -5,8 +5,13 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 int SDL_main( int argc, char **argv ) {
 	Sys_InitSignals();
+	// The window needs GL, which of SDL's video drivers only X11 gives here; left to itself SDL
+	// would fall back to a text-mode driver on a machine without a display and paint the terminal.
+	setenv( "SDL_VIDEODRIVER", "x11", 0 );
 	SDL_Init( 0 );
 	SDL_EnableUNICODE( 1 );
 

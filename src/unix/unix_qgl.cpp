@@ -71,7 +71,7 @@ bool QGL_InitWithLookup( qgl_lookup_f lookup, const char *dllname ) {
 bool QGL_Init( const char *dllname ) {
 	glw_state.libraryLoaded = false;
 	if( SDL_InitSubSystem( SDL_INIT_VIDEO ) < 0 ) {
-		Com_Printf( "SDL_InitSubSystem(SDL_INIT_VIDEO) failed: %s", SDL_GetError() );
+		Com_Printf( "SDL_InitSubSystem(SDL_INIT_VIDEO) failed: %s\n", SDL_GetError() );
 		return false;
 	}
 	if( SDL_GL_LoadLibrary( nullptr ) < 0 && SDL_GL_LoadLibrary( dllname ) < 0 ) {

@@ -1,7 +1,6 @@
 // Signals: the first SIGINT or SIGTERM asks for an orderly quit, SIGHUP and SIGQUIT for a fatal
 // error, both acted on at the next return to the frame loop; later signals end the process at once.
 #include "unix/unix_local.h"
-#include "client/client.h"
 #include "ref_gl/r_public.h"
 
 #include <csignal>
@@ -52,10 +51,9 @@ static void signal_handler( int sig ) {
 	}
 	if( tries < 3 )
 		Sys_SignalMessage( STDOUT_FILENO, "Received signal ", sig, ", exiting...\n" );
-	if( tries == 1 ) {
-		IN_Shutdown();
+	// the input grab goes with the process: SDL may not be called from a handler
+	if( tries == 1 )
 		GLimp_Shutdown();
-	}
 	_exit( 1 );
 }
 

@@ -83,6 +83,7 @@ TEST_F( Startup, DedicatedServerStartsAndQuitsOnTheConsoleCommand ) {
 	EXPECT_TRUE( proc.WaitForOutput( "memory pools, totalling", kStartMs ) ) << proc.Stdout();
 	ASSERT_TRUE( proc.Write( "quit\n" ) );
 	ExpectExit( 0 );
+	EXPECT_EQ( proc.Stdout().find( "(Leak!)" ), std::string::npos ) << "the client's early parts leave nothing behind";
 }
 
 TEST_F( Startup, DedicatedServerLoadsNoGLLibrary ) {
@@ -326,14 +327,15 @@ TEST_F( Startup, APortInUseIsReportedWithTheSystemsWords ) {
 	ExpectExit( 0 );
 }
 
-TEST_F( Startup, WithoutDedicatedTheClientStartsAndRunsItsScripts ) {
+TEST_F( Startup, WithoutADisplayTheClientRunsItsScriptsAndEndsWithStatusOne ) {
 	WriteScript( "autoexec.cfg", "echo probe-client-autoexec\n" );
-	ASSERT_TRUE( proc.Start( ARDVEX_BIN, { "+set", "masterservers", "", "+quit" },
-		testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) );
-	ExpectExit( 0 );
-	EXPECT_NE( proc.Stdout().find( kInitialized ), std::string::npos ) << proc.Stdout();
+	auto env = testsupport::TestEnvironment( home.Path() );
+	env["DISPLAY"] = "";
+	ASSERT_TRUE( proc.Start( ARDVEX_BIN, { "+set", "masterservers", "", "+quit" }, env, ARDVEX_STAGE_DIR ) );
+	ExpectExit( 1 );
 	EXPECT_NE( proc.Stdout().find( "probe-client-autoexec" ), std::string::npos ) << proc.Stdout();
-	EXPECT_EQ( proc.Stderr().find( "no client yet" ), std::string::npos ) << proc.Stderr();
+	EXPECT_NE( proc.Stderr().find( "VID_ChangeMode() failed with code" ), std::string::npos ) << proc.Stderr();
+	EXPECT_EQ( proc.Stdout().find( "(Leak!)" ), std::string::npos ) << proc.Stdout();
 }
 
 TEST_F( Startup, FatalStartupErrorExitsWithStatusOne ) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/cl_local.h"
+#include "support/client_media_files.h"
 #include "support/modules/module_test_env.h"
 #include "support/print_capture.h"
 
@@ -34,6 +35,7 @@ protected:
 	}
 
 	void Start() {
+		InstallClientMediaFiles( env.Install(), false );
 		env.Start();
 		memset( &cls, 0, sizeof( cls ) );
 		memset( (void *)&cl, 0, sizeof( cl ) );
@@ -47,6 +49,8 @@ protected:
 
 	void TearDown() override {
 		if( started_ ) {
+			if( cls.media_initialized )
+				CL_ShutdownMedia();
 			CL_UIModule_Shutdown();
 			CL_GameModule_Shutdown();
 			CL_SoundModule_Shutdown( false );

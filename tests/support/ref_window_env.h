@@ -13,6 +13,23 @@
 #include "ref_gl/r_local.h"
 #include "support/console_fixture.h"
 
+namespace testsupport {
+
+// The driver's libraries stay mapped after the window closes, so that the leak checker can
+// name them (its suppressions cover the driver and X, never our code).
+inline void KeepGLDriverLoaded() {
+	static bool kept;
+	if( kept )
+		return;
+	kept = true;
+	static const char *const libraries[] = { "libGL.so.1", "libGLX_mesa.so.0", "libXcursor.so.1",
+		"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so" };
+	for( const char *library : libraries )
+		dlopen( library, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE );
+}
+
+}  // namespace testsupport
+
 struct RefPixel {
 	int r, g, b, a;
 };
@@ -25,7 +42,7 @@ protected:
 		ConsoleFixture::SetUp();
 		if( !getenv( "DISPLAY" ) )
 			GTEST_SKIP() << "no display; the GL tests run under xvfb-run";
-		KeepDriverLoaded();
+		testsupport::KeepGLDriverLoaded();
 		StartFileSystem();
 		PutGameFile( "scripts/base.shader", "base/plain\n{\n{\nmap base/plain\n}\n}\n" );
 		// what the client's video start leaves: its cvars, windowed, no change pending
@@ -110,18 +127,5 @@ protected:
 	}
 
 private:
-	// The driver's libraries stay mapped after the window closes, so that the leak checker can
-	// name them (its suppressions cover the driver and X, never our code).
-	static void KeepDriverLoaded() {
-		static bool kept;
-		if( kept )
-			return;
-		kept = true;
-		static const char *const libraries[] = { "libGL.so.1", "libGLX_mesa.so.0", "libXcursor.so.1",
-			"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so" };
-		for( const char *library : libraries )
-			dlopen( library, RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE );
-	}
-
 	bool running_ = false;
 };

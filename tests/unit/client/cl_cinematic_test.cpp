@@ -70,6 +70,8 @@ TEST( CinematicRect, KeepsTheFilesAspectInsideTheWindow ) {
 class Cinematics : public ClientModuleTest {
 protected:
 	void SetUp() override {
+		// the end of a cinematic starts the client's media again, the interface among them
+		Install( "ui_double_x86_64.so", "basezvr/ui_x86_64.so" );
 		Start();
 		disconnects = 0;
 		fakecin::Install( { { "video/intro", { { 64, 32, 255, 0, 0 }, { 64, 32, 0, 255, 0 }, { 64, 32, 0, 0, 255 } } } } );

@@ -1,5 +1,6 @@
 // Our client game layer through the bridge, drawing the shipped map's west hall from a snapshot
 // and a user command on Mesa's software GL, against the same view drawn directly.
+#include "client/cl_input_local.h"
 #include "support/client_game_driver.h"
 #include "support/print_capture.h"
 #include "support/ref_world_window_env.h"
@@ -20,10 +21,13 @@ protected:
 		PutGameFile( "cgame_x86_64.so",
 			testsupport::ReadFileBytes( std::string( ARDVEX_STAGE_DIR ) + "/basezvr/cgame_x86_64.so" ) );
 		StartShippedWorld();
+		// the client game builds the current user command from the client's input
+		CL_InitInput();
 		driver_ = std::make_unique<testsupport::ClientGameDriver>( cms_, kWidth, kHeight );
 	}
 	void TearDown() override {
 		driver_.reset();
+		CL_ShutdownInput();
 		RefWorldWindow::TearDown();
 	}
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/cl_local.h"
+#include "support/client_media_files.h"
 #include "support/modules/module_test_env.h"
 #include "support/print_capture.h"
 
@@ -38,8 +39,7 @@ public:
 	static constexpr const char *kCaptured[] = { "menu_open", "menu_force", "menu_msgbox", "probe" };
 
 	ClTestEnv() {
-		// the interface bridge needs a module to load: the test double, which registers nothing
-		WriteFileBytes( env_.Install() + "/basezvr/ui_x86_64.so", ModuleTestEnv::ModuleBytes( "ui_double_x86_64.so" ) );
+		InstallClientMediaFiles( env_.Install(), true );
 		env_.Start();
 		static bool netStarted;
 		if( !netStarted ) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ref_gl/models/r_model_alias.h"
+#include "support/shipped_fonts.h"
 #include "support/ref_model_env.h"
 #include "support/shipped_data.h"
 #include "support/shipped_player.h"
@@ -35,6 +36,8 @@ TEST( ShippedModels, CommittedFilesAreWhatTheGeneratorsMakeAndNothingElseLiesThe
 			if( !entry.is_regular_file() )
 				continue;
 			const std::string path = entry.path().string().substr( strlen( ARDVEX_SOURCE_DIR "/basezvr/" ) );
+			if( path == testsupport::kConsoleBackgroundPath )
+				continue;   // the fonts' generator makes it (and its test checks it)
 			EXPECT_TRUE( files.count( path ) ) << path << " is no generator's";
 		}
 	for( const char *name : testsupport::kShippedModels )

@@ -1,0 +1,47 @@
+// The window services of this platform for the client's video code: the renderer's start, the
+// desktop's size from SDL's video information, and the window calls it needs no counterpart of.
+#include "client/client.h"
+#include "ref_gl/r_public.h"
+
+#include <SDL.h>
+
+int VID_Sys_Init( int x, int y, int width, int height, int fullscreen, int wideScreen, bool verbose ) {
+	// the parent window is given in any base: decimal, octal or hexadecimal
+	void *parent = (void *)(intptr_t)strtol( vid_parentwid ? vid_parentwid->string : "0", nullptr, 0 );
+	return R_Init( nullptr, nullptr, parent, x, y, width, height, fullscreen, wideScreen, verbose );
+}
+
+bool VID_GetScreenSize( int *width, int *height ) {
+	// before the first window the video subsystem is started just for the question
+	const bool started = SDL_WasInit( SDL_INIT_VIDEO ) != 0;
+	if( !started && SDL_InitSubSystem( SDL_INIT_VIDEO ) < 0 )
+		return false;
+	const SDL_VideoInfo *info = SDL_GetVideoInfo();
+	const bool known = info && info->current_w > 0 && info->current_h > 0;
+	if( known ) {
+		*width = info->current_w;
+		*height = info->current_h;
+	}
+	if( !started )
+		SDL_QuitSubSystem( SDL_INIT_VIDEO );
+	return known;
+}
+
+void *VID_GetWindowHandle( void ) {
+	return nullptr;
+}
+
+void VID_FlashWindow( int count ) {
+}
+
+void VID_EnableAltTab( bool enable ) {
+}
+
+void VID_EnableWinKeys( bool enable ) {
+}
+
+void VID_UpdateWindowPosAndSize( int x, int y ) {
+}
+
+void VID_Front_f( void ) {
+}

@@ -1,0 +1,112 @@
+// Mouse motion into the view: the averaging and extrapolation filters, acceleration styles, the
+// client game's scale, and the destinations and states in which motion does not turn the view.
+#include "support/client_fixture.h"
+
+#include <cmath>
+
+namespace {
+
+class InputMouse : public ClientFixture {
+protected:
+	void SetUp() override {
+		ClientFixture::SetUp();
+		CL_InitDynvars();
+		CL_InitInput();
+		cls.state = CLSTATE_ACTIVE;
+		Cvar_Set( "sensitivity", "1" );
+		Cvar_Set( "m_yaw", "1" );
+		Cvar_Set( "m_pitch", "1" );
+	}
+	void TearDown() override {
+		CL_ShutdownInput();
+		ClientFixture::TearDown();
+	}
+	// The yaw turned by one sample of motion.
+	static float Turn( int dx, int dy = 0 ) {
+		const float before = cl.viewangles[YAW];
+		CL_MouseMove( &cmd_, dx, dy );
+		return before - cl.viewangles[YAW];
+	}
+	static usercmd_t cmd_;
+};
+usercmd_t InputMouse::cmd_;
+
+TEST_F( InputMouse, TheAveragingFilterHalvesTwoSamples ) {
+	EXPECT_FLOAT_EQ( Turn( 10 ), 5 );
+	EXPECT_FLOAT_EQ( Turn( 2 ), 6 );
+	Cvar_Set( "m_filter", "0" );
+	EXPECT_FLOAT_EQ( Turn( 2 ), 2 );
+	cl.viewangles[PITCH] = 0;
+	CL_MouseMove( &cmd_, 0, 4 );
+	EXPECT_FLOAT_EQ( cl.viewangles[PITCH], 4 ) << "down is positive pitch";
+}
+
+TEST_F( InputMouse, ScalesMultiplyTheTurn ) {
+	Cvar_Set( "m_filter", "0" );
+	Cvar_Set( "sensitivity", "3" );
+	Cvar_Set( "m_yaw", "0.022" );
+	EXPECT_FLOAT_EQ( Turn( 10 ), 10 * 3 * 0.022f );
+	fakeclient::sensitivityScale = 0.5f;
+	EXPECT_FLOAT_EQ( Turn( 10 ), 10 * 3 * 0.5f * 0.022f ) << "the client game's scale";
+}
+
+TEST_F( InputMouse, NoAccelerationLeavesTheSensitivityWhateverTheStyle ) {
+	Cvar_Set( "m_filter", "0" );
+	for( const char *style : { "0", "1", "2" } ) {
+		Cvar_Set( "m_accelStyle", style );
+		EXPECT_FLOAT_EQ( Turn( 7 ), 7 ) << style;
+	}
+}
+
+TEST_F( InputMouse, AccelerationStylesStayFinite ) {
+	Cvar_Set( "m_filter", "0" );
+	Cvar_Set( "m_accel", "1" );
+	for( const char *style : { "0", "1", "2" } )
+		for( const char *offset : { "0", "-3", "2" } )
+			for( const char *accel : { "1", "-1", "0.5" } ) {
+				Cvar_Set( "m_accelStyle", style );
+				Cvar_Set( "m_accelOffset", offset );
+				Cvar_Set( "m_accel", accel );
+				cl.viewangles[YAW] = cl.viewangles[PITCH] = 0;
+				CL_MouseMove( &cmd_, 5, 0 );
+				CL_MouseMove( &cmd_, 0, 0 );
+				EXPECT_TRUE( std::isfinite( cl.viewangles[YAW] ) && std::isfinite( cl.viewangles[PITCH] ) )
+					<< "style " << style << " offset " << offset << " accel " << accel;
+			}
+	Cvar_Set( "m_accelStyle", "1" );
+	Cvar_Set( "m_accelOffset", "0" );
+	Cvar_Set( "m_accel", "2" );
+	EXPECT_FLOAT_EQ( Turn( 5 ), 5 ) << "style 1 without an offset adds nothing";
+	Cvar_Set( "m_accelStyle", "2" );
+	Cvar_Set( "m_sensCap", "1.5" );
+	EXPECT_LE( Turn( 500 ), 500 * 1.5f ) << "the cap";
+	Cvar_Set( "m_accelStyle", "0" );
+	EXPECT_GT( Turn( 5 ), 5.0f ) << "style 0 grows with the rate";
+}
+
+TEST_F( InputMouse, TheExtrapolationFilterAddsTheChangeOfTheSmoothedRate ) {
+	Cvar_Set( "m_filter", "2" );
+	Cvar_Set( "m_filterStrength", "0" );
+	EXPECT_FLOAT_EQ( Turn( 4 ), 4 ) << "no strength: the raw motion";
+	Cvar_Set( "m_filterStrength", "1" );
+	const float first = Turn( 4 );
+	EXPECT_TRUE( std::isfinite( first ) );
+	EXPECT_GT( first, 4.0f ) << "a rising rate adds to the motion";
+	Run( "m_filterBufferSize 1\n" );
+	EXPECT_TRUE( std::isfinite( Turn( 4 ) ) );
+}
+
+TEST_F( InputMouse, TheMenuTakesMotionAndTheConsoleOrAnInactiveClientDropsIt ) {
+	cls.key_dest = KEYDEST_MENU;
+	EXPECT_EQ( Turn( 3, 4 ), 0 );
+	EXPECT_EQ( fakeclient::CallsOf( "CL_UIModule_MouseMove" ), std::vector<std::string>{ "CL_UIModule_MouseMove 3 4" } );
+	cls.key_dest = KEYDEST_CONSOLE;
+	EXPECT_EQ( Turn( 3 ), 0 );
+	Cvar_Set( "in_grabinconsole", "1" );
+	EXPECT_NE( Turn( 3 ), 0 ) << "the console keeps the mouse";
+	cls.key_dest = KEYDEST_GAME;
+	cls.state = CLSTATE_CONNECTED;
+	EXPECT_EQ( Turn( 3 ), 0 );
+}
+
+}  // namespace

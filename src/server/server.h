@@ -228,6 +228,7 @@ struct server_constant_t {
 	bool autostarted;
 	bool defaultmapqueued;          // the default map's command waits in the command buffer
 	bool mapstarted;                // a map has been spawned in this process
+	bool gamedropped;               // the game went down without the operator stopping it
 };
 
 struct server_static_t {

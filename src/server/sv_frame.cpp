@@ -72,7 +72,9 @@ void SV_CheckTimeouts( void ) {
 		if( cl->state == CS_ZOMBIE && now > last + 1000.0f * sv_zombietime->value ) {
 			cl->state = CS_FREE;
 		} else if( cl->state >= CS_CONNECTING && now > last + 1000.0f * sv_timeout->value ) {
-			SV_DropClient( cl, DROP_TYPE_GENERAL, "%s", "Error: Connection timed out" );
+			// a client that sent only illegible messages for that long is dropped for them
+			SV_DropClient( cl, DROP_TYPE_GENERAL, "%s",
+				cl->illegibleMessages ? cl->illegibleReason : "Error: Connection timed out" );
 			cl->state = CS_FREE;
 		}
 

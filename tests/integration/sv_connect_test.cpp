@@ -86,8 +86,11 @@ TEST( SvConnect, HandshakeMovesAndStatus ) {
 	EXPECT_NE( report.find( "lastdisconnect \"Kicked\"" ), std::string::npos ) << report;
 }
 
-TEST( SvConnect, MalformedMoveDropsOnlyThatClient ) {
-	SvTestServer server( { "+set", "rcon_password", "secret" } );
+// An illegible message is not obeyed (anyone could have forged it): its client is dropped for
+// it once none of its messages was legible for sv_timeout, and one that goes on sending legible
+// messages stays.
+TEST( SvConnect, MalformedMovesDropOnlyAClientThatSendsNothingLegible ) {
+	SvTestServer server( { "+set", "rcon_password", "secret", "+set", "sv_timeout", "2" } );
 	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
 	SvTestClient bad, good;
 
@@ -96,18 +99,28 @@ TEST( SvConnect, MalformedMoveDropsOnlyThatClient ) {
 	ASSERT_EQ( good.Connect( server.Port(), "\\name\\Good", 1002 ), "client_connect" );
 	ASSERT_TRUE( good.Handshake() );
 
-	// A move that claims 40 commands and ends after the count.
-	bad.SendSequenced( std::string( "\x02\x00\x00\x00\x00\x50\x00\x00\x00\x28", 10 ) );
-	bad.Pump( 300 );
+	// A move that claims 40 commands and ends after the count; one with more commands than the
+	// ring holds.
+	const std::string cut( "\x02\x00\x00\x00\x00\x50\x00\x00\x00\x28", 10 );
+	const std::string overflow( "\x02\x00\x00\x00\x00\x50\x00\x00\x00\x40", 10 );
+	bad.SendSequenced( cut );
+	good.SendSequenced( overflow );
+	for( int i = 0; i < 15; i++ ) {
+		good.SendMoves( 1 );
+		good.Pump( 200 );
+	}
+	bad.Pump( 500 );
 	std::string reason;
 	EXPECT_TRUE( bad.Disconnected( &reason ) );
 	EXPECT_EQ( reason, "disconnect 0 \"Error: Bad message\"" );
+	EXPECT_FALSE( good.Disconnected() ) << "its other messages were legible";
 
-	// A move with more commands than the ring holds.
-	good.SendSequenced( std::string( "\x02\x00\x00\x00\x00\x50\x00\x00\x00\x40", 10 ) );
-	good.Pump( 300 );
-	EXPECT_TRUE( good.Disconnected( &reason ) );
-	EXPECT_EQ( reason, "disconnect 0 \"Error: Ucmd overflow\"" );
+	// Now only the illegible move, and nothing read (a read command would be acknowledged).
+	good.SetPacketFilter( []( const std::string & ) { return std::vector<std::string>(); } );
+	good.SendSequenced( overflow );
+	good.Pump( 3000 );
+	const std::string report = good.RequestOne( server.Port(), "rcon secret fakegame_report" );
+	EXPECT_NE( report.find( "lastdisconnect \"Error: Ucmd overflow\"" ), std::string::npos ) << report;
 
 	// The server lives on and answers.
 	EXPECT_EQ( bad.RequestOne( server.Port(), "ping" ), "ack " );

@@ -371,6 +371,8 @@ void SV_ClientResetCommandBuffers( client_t *client );
 bool SV_ParseClientMessage( client_t *client, msg_t *msg );
 void SV_ExecuteClientThinks( int clientNum );
 void SV_ExecuteUserCommand( client_t *client, const char *s );
+// True for a "new" repeated while its server data waits to go out or went out a moment ago.
+bool SV_CommandRepeatsNew( const client_t *client, const char *text );
 // The replies of "new" and "baselines", written into the client's next message.
 void SV_WriteServerData( client_t *client, msg_t *msg );
 void SV_WriteBaselines( client_t *client, msg_t *msg );

@@ -123,10 +123,14 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool *ran
 				break;   // a resent command
 			if( !SV_CommandAllowed( client, &commandsRun ) )
 				break;   // over budget: left unacknowledged, so a real client sends it again
-			client->clientCommandExecuted = cmdNum;
-			*ran = true;
 			char text[MAX_MSG_STRING_CHARS];
 			Q_strncpyz( text, s, sizeof( text ) );
+			// A "new" repeated while its server data waits or travels is not counted: the
+			// client numbers its commands afresh from that data on, and the first of them
+			// would find its number taken.
+			if( !SV_CommandRepeatsNew( client, text ) )
+				client->clientCommandExecuted = cmdNum;
+			*ran = true;
 			SV_ExecuteUserCommand( client, text );
 			if( client->state == CS_ZOMBIE )
 				return nullptr;

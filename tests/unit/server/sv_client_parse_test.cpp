@@ -255,3 +255,38 @@ TEST_F( SvClientParse, StringCommandsRunWithinABudgetPerMessageAndPerSecond ) {
 	}
 	EXPECT_EQ( cl->state, CS_SPAWNED );
 }
+
+// The client numbers its string commands afresh from the server data on. A "new" it repeats
+// while the data waits for its rate or travels, and whatever else ran meanwhile, must leave
+// the first number after the data free, or that command ("configstrings") would pass for a
+// repeat and the handshake would stall.
+TEST_F( SvClientParse, TheFirstCommandAfterTheServerDataAlwaysRuns ) {
+	svs.spawncount = 9;
+	svs.realtime = 10000;
+	client_t *cl = env.Client( 0, CS_CONNECTED );
+	auto command = [&]( unsigned number, const char *text ) {
+		MSG_Clear( &msg );
+		MSG_WriteByte( &msg, clc_clientcommand );
+		MSG_WriteLong( &msg, (int)number );
+		MSG_WriteString( &msg, text );
+		Parse( cl );
+	};
+	command( 1, "new" );
+	ASSERT_TRUE( cl->pending.serverdata );
+	command( 1, "new" );
+	EXPECT_EQ( cl->clientCommandExecuted, 0u ) << "repeated while the data waits";
+	command( 2, "nodelta" );
+	EXPECT_EQ( cl->clientCommandExecuted, 2u );
+
+	SV_SendClientMessages();
+	ASSERT_FALSE( cl->pending.serverdata );
+	EXPECT_EQ( cl->clientCommandExecuted, 0u ) << "the count starts again with the data";
+	svs.realtime += 50;
+	command( 1, "new" );
+	EXPECT_EQ( cl->clientCommandExecuted, 0u ) << "repeated while the data travels";
+	EXPECT_FALSE( cl->pending.serverdata ) << "not answered twice";
+
+	command( 1, "configstrings 9 0" );
+	EXPECT_EQ( cl->clientCommandExecuted, 1u );
+	EXPECT_EQ( cl->state, CS_CONNECTED ) << "the handshake goes on";
+}

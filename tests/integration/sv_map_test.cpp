@@ -96,6 +96,7 @@ TEST( SvMap, AMapErrorDuringStartUpEndsTheProgramWithTheReason ) {
 	EXPECT_NE( server.Process().Stdout().find( "Failed to load game DLL" ), std::string::npos )
 		<< server.Process().Stdout() << server.Process().Stderr();
 	EXPECT_NE( server.Process().ExitCode(), 0 );
+	EXPECT_EQ( server.Process().Stdout().find( "(Leak!)" ), std::string::npos ) << "the map list goes with the server";
 }
 
 TEST( SvMap, RefusesAMapWithMoreInlineModelsThanModelSlots ) {

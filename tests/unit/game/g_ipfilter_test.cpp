@@ -146,17 +146,20 @@ TEST_F( IPFilterTest, HostileLinesOfTheSavedListAreReportedAndSkipped ) {
 	file += "addip 7.7.7.7 -5\r\n";                                               // line 3
 	file += std::string( "addip 8.8.8.8\0 junk\r\n", 21 );                         // line 4
 	file += "addip 9.9.9.9\r\n";                                                  // line 5
+	file += "addip 255.255.255.254\r\n";                                          // line 6
 	fake.readableFiles["listip.cfg"] = file;
 	fake.SetCvar( "filterban", "1" );
 	SV_ReadIPList();
-	ASSERT_EQ( G_NumIPFilters(), 1 ) << fake.printed;
+	ASSERT_EQ( G_NumIPFilters(), 2 ) << fake.printed;
 	EXPECT_TRUE( SV_FilterPacket( "9.9.9.9" ) );
+	EXPECT_TRUE( SV_FilterPacket( "255.255.255.254" ) ) << "255 is a byte";
 	for( const char *address : { "231.231.231.231", "255.0.0.0", "7.7.7.7", "8.8.8.8" } )
 		EXPECT_FALSE( SV_FilterPacket( address ) ) << address;
 	for( int line : { 1, 2, 3, 4 } )
 		EXPECT_NE( fake.printed.find( "listip.cfg: line " + std::to_string( line ) + " ignored" ), std::string::npos )
 			<< line << ": " << fake.printed;
 	EXPECT_EQ( fake.printed.find( "line 5 ignored" ), std::string::npos );
+	EXPECT_EQ( fake.printed.find( "line 6 ignored" ), std::string::npos );
 
 	fake.printed.clear();
 	Console( { "addip", "6.6.6.6", "-1" } );

@@ -61,8 +61,8 @@ void G_CheckCvars( void ) {
 		g_timelimit->modified = false;
 	}
 	if( g_match_extendedtime && g_match_extendedtime->modified ) {
-		if( ( flags & MATCHFLAG_EXTENDED ) && g_match_extendedtime->integer )
-			G_SetMatchDuration( llabs( (int64_t)g_match_extendedtime->integer * 60000 ) );
+		if( ( flags & MATCHFLAG_EXTENDED ) && g_match_extendedtime->value != 0 )
+			G_SetMatchDuration( (int64_t)fabsf( g_match_extendedtime->value * 60000.0f ) );
 		g_match_extendedtime->modified = false;
 	}
 	if( g_allow_falldamage && g_allow_falldamage->modified )

@@ -142,13 +142,10 @@ static bool Com_CopyModuleToTempFolder( const char *filename, const char *tempna
 	return false;
 }
 
-void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gamelib_t **handle,
-	void *importParm, gamelib_entry_t builtinEntry, bool pure, char *manifest ) {
+void *Com_OpenGameLibraryEntry( const char *basename, const char *apifuncname, gamelib_t **handle, bool pure,
+	char *manifest ) {
 	assert( handle );
 	*handle = nullptr;
-
-	if( builtinEntry )
-		return builtinEntry( importParm );
 	if( !basename || !apifuncname )
 		return nullptr;
 
@@ -195,9 +192,9 @@ void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gameli
 	gamelib->next = gamelibs;
 	gamelibs = gamelib;
 
-	gamelib_entry_t entry = nullptr;
+	void *entry = nullptr;
 	if( gamelib->lib )
-		entry = (gamelib_entry_t)Sys_Library_ProcAddress( gamelib->lib, apifuncname );
+		entry = Sys_Library_ProcAddress( gamelib->lib, apifuncname );
 	if( !entry ) {
 		const char *reason = Sys_Library_ErrorString();
 		Com_Printf( "LoadLibrary (%s):(%s)\n", gamelib->fullname, reason ? reason : "" );
@@ -208,7 +205,17 @@ void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gameli
 	*handle = gamelib;
 	if( manifest )
 		Com_LoadGameLibraryManifest( filename, manifest );
-	return entry( importParm );
+	return entry;
+}
+
+void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gamelib_t **handle,
+	void *importParm, gamelib_entry_t builtinEntry, bool pure, char *manifest ) {
+	assert( handle );
+	*handle = nullptr;
+	if( builtinEntry )
+		return builtinEntry( importParm );
+	void *entry = Com_OpenGameLibraryEntry( basename, apifuncname, handle, pure, manifest );
+	return entry ? reinterpret_cast<gamelib_entry_t>( entry )( importParm ) : nullptr;
 }
 
 void Com_UnloadGameLibrary( gamelib_t **handle ) {

@@ -27,6 +27,9 @@ extern char com_errormsg[MAX_PRINTMSG];
 // Takes the server's game and the client's connection down after a drop error has unwound to
 // where a frame or the start-up began; every catch of ComDropError that carries on calls it.
 void Com_FinishDropError( void );
+// A drop error during start-up ends the program as a fatal error does: the game, the server's
+// state (its map list) and the services go down in order before Sys_Error.
+[[noreturn]] void Com_FailStartup( void );
 
 void Com_Printf( const char *format, ... ) Q_PRINTF_FMT( 1, 2 );
 void Com_DPrintf( const char *format, ... ) Q_PRINTF_FMT( 1, 2 );

@@ -9,6 +9,13 @@ char com_errormsg[MAX_PRINTMSG];
 
 static bool recursive;
 
+static void Com_ShutdownForFatalError( void ) {
+	SV_Shutdown( va( "Server fatal crashed: %s\n", com_errormsg ) );
+	CL_Shutdown();
+	MM_Shutdown();
+	Com_CloseConsoleLog();
+}
+
 void Com_Error( int code, const char *format, ... ) {
 	if( recursive ) {
 		Com_Printf( "recursive error after: %s", com_errormsg );
@@ -29,10 +36,7 @@ void Com_Error( int code, const char *format, ... ) {
 		throw ComDropError( com_errormsg );
 	}
 
-	SV_Shutdown( va( "Server fatal crashed: %s\n", com_errormsg ) );
-	CL_Shutdown();
-	MM_Shutdown();
-	Com_CloseConsoleLog();
+	Com_ShutdownForFatalError();
 	Sys_Error( "%s", com_errormsg );
 }
 
@@ -42,4 +46,11 @@ void Com_FinishDropError( void ) {
 	SV_ShutdownGame( va( "Server crashed: %s\n", com_errormsg ), false );
 	CL_Disconnect( com_errormsg );
 	recursive = false;
+}
+
+void Com_FailStartup( void ) {
+	Com_FinishDropError();
+	recursive = true;
+	Com_ShutdownForFatalError();
+	Sys_Error( "Error during initialization: %s", com_errormsg );
 }

@@ -164,8 +164,7 @@ void Qcommon_Init( int argc, char **argv ) {
 	try {
 		Qcommon_InitSteps( argc, argv );
 	} catch( const ComDropError & ) {
-		Com_FinishDropError();
-		Sys_Error( "Error during initialization: %s", com_errormsg );
+		Com_FailStartup();
 	}
 }
 

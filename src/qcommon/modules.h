@@ -35,6 +35,18 @@ void Com_UnloadLibrary( void **lib );
 // bytes), the manifest of the pack holding the module is read into it.
 void *Com_LoadGameLibrary( const char *basename, const char *apifuncname, gamelib_t **handle,
 	void *importParm, gamelib_entry_t builtinEntry, bool pure, char *manifest );
+// The loading of Com_LoadGameLibrary up to the entry symbol, which it returns uncalled (null on
+// failure, with *handle cleared).
+void *Com_OpenGameLibraryEntry( const char *basename, const char *apifuncname, gamelib_t **handle, bool pure,
+	char *manifest );
+// Com_LoadGameLibrary for a module whose entry is Exports *entry( Imports * ): the entry is
+// called through the type it is defined with, never through another function type.
+template<typename Exports, typename Imports>
+Exports *Com_LoadGameLibraryOf( const char *basename, const char *apifuncname, gamelib_t **handle,
+	Imports *importParm, bool pure, char *manifest ) {
+	void *symbol = Com_OpenGameLibraryEntry( basename, apifuncname, handle, pure, manifest );
+	return symbol ? reinterpret_cast<Exports *( * )( Imports * )>( symbol )( importParm ) : nullptr;
+}
 // Reads a module pack's manifest text into an info string of MAX_MANIFEST_INFO bytes; false
 // (and an empty info string) when a pair is not a valid info pair or does not fit.
 bool Com_ParseModuleManifest( const char *text, char *info );

@@ -166,7 +166,9 @@ struct client_s {
 	usercmd_t usercmds[CMD_BACKUP];
 
 	unsigned int lastPacketSentTime;
-	unsigned int lastPacketReceivedTime;
+	unsigned int lastPacketReceivedTime;   // of the last legible message
+	unsigned int illegibleMessages;        // since the last legible one
+	const char *illegibleReason;           // of the last illegible one (a static text)
 	unsigned int lastconnect;
 	int lastframe;                  // -1: none acknowledged, the next frame goes whole
 	bool nodelta;
@@ -211,6 +213,7 @@ struct server_constant_t {
 	bool autostarted;
 	bool defaultmapqueued;          // the default map's command waits in the command buffer
 	bool mapstarted;                // a map has been spawned in this process
+	bool gamedropped;               // the game went down without the operator stopping it
 };
 
 struct server_static_t {
@@ -346,9 +349,13 @@ bool SV_ClientConnect( const socket_t *socket, const netadr_t *address, client_t
 	int qport, int challenge, bool fakeClient, bool tvClient, unsigned int ticket_id, int session_id );
 void SV_DropClient( client_t *drop, int type, const char *format, ... ) Q_PRINTF_FMT( 3, 4 );
 void SV_ClientResetCommandBuffers( client_t *client );
-void SV_ParseClientMessage( client_t *client, msg_t *msg );
+// False when the message was illegible before any of its commands ran: the caller discards
+// it as if it had never come.
+bool SV_ParseClientMessage( client_t *client, msg_t *msg );
 void SV_ExecuteClientThinks( int clientNum );
 void SV_ExecuteUserCommand( client_t *client, const char *s );
+// True for a "new" repeated while its server data waits to go out or went out a moment ago.
+bool SV_CommandRepeatsNew( const client_t *client, const char *text );
 // The replies of "new" and "baselines", written into the client's next message.
 void SV_WriteServerData( client_t *client, msg_t *msg );
 void SV_WriteBaselines( client_t *client, msg_t *msg );

@@ -28,6 +28,19 @@ static void SV_QueueServerData( client_t *client ) {
 	client->state = CS_CONNECTING;
 }
 
+// The server data of this level waits to go out, or went out a moment ago.
+static bool SV_NewAnswered( const client_t *client ) {
+	return client->pending.serverdata || ( client->pending.newAnswered &&
+		client->pending.newSpawnCount == svs.spawncount && svs.realtime - client->pending.newTime < SV_NEW_REPEAT_MSEC );
+}
+
+bool SV_CommandRepeatsNew( const client_t *client, const char *text ) {
+	if( client->state == CS_SPAWNED || !SV_NewAnswered( client ) )
+		return false;
+	Cmd_TokenizeString( text );
+	return !strcmp( Cmd_Argv( 0 ), "new" );
+}
+
 static void SV_New_f( client_t *client ) {
 	Com_DPrintf( "New() from %s\n", client->name );
 
@@ -35,8 +48,7 @@ static void SV_New_f( client_t *client ) {
 		SV_ThrottledPrint( &sv_handshakeThrottle, false, "New not valid -- already spawned" );
 		return;
 	}
-	if( client->pending.serverdata || ( client->pending.newAnswered && client->pending.newSpawnCount == svs.spawncount &&
-		svs.realtime - client->pending.newTime < SV_NEW_REPEAT_MSEC ) ) {
+	if( SV_NewAnswered( client ) ) {
 		Com_DPrintf( "New() from %s already answered\n", client->name );
 		return;
 	}

@@ -27,35 +27,38 @@ static bool SV_ReadPastEnd( const msg_t *msg ) {
 	return msg->readcount > msg->cursize;
 }
 
-static void SV_ParseMoveCommand( client_t *client, msg_t *msg ) {
+constexpr const char *SV_BAD_MESSAGE = "Error: Bad message";
+
+// Reads a move whole before it changes anything; the reason when it is illegible.
+static const char *SV_ParseMoveCommand( client_t *client, msg_t *msg ) {
 	const int lastframe = MSG_ReadLong( msg );
 	const unsigned ucmdHead = (unsigned)MSG_ReadLong( msg );
 	const int ucmdCount = MSG_ReadByte( msg );
 	if( SV_ReadPastEnd( msg ) )
-		return;   // the caller reports the bad read
-
-	if( ucmdCount >= CMD_BACKUP ) {
-		SV_DropClient( client, DROP_TYPE_GENERAL, "%s", "Error: Ucmd overflow" );
-		return;
-	}
+		return SV_BAD_MESSAGE;
+	if( ucmdCount >= CMD_BACKUP )
+		return "Error: Ucmd overflow";
 
 	const unsigned first = (unsigned)ucmdCount < ucmdHead ? ucmdHead - (unsigned)ucmdCount : 0;
-	client->UcmdReceived = ucmdHead ? ucmdHead - 1 : 0;
-
+	usercmd_t cmds[CMD_BACKUP];
 	usercmd_t nullcmd;
 	memset( &nullcmd, 0, sizeof( nullcmd ) );
 	const usercmd_t *from = &nullcmd;
-	for( unsigned i = first; i < ucmdHead; i++ ) {
-		usercmd_t *to = &client->usercmds[i & CMD_MASK];
-		MSG_ReadDeltaUsercmd( msg, from, to );
+	const unsigned count = ucmdHead - first;
+	for( unsigned i = 0; i < count; i++ ) {
+		MSG_ReadDeltaUsercmd( msg, from, &cmds[i] );
 		if( SV_ReadPastEnd( msg ) )
-			return;
-		from = to;
+			return SV_BAD_MESSAGE;
+		from = &cmds[i];
 	}
+
+	for( unsigned i = 0; i < count; i++ )
+		client->usercmds[( first + i ) & CMD_MASK] = cmds[i];
+	client->UcmdReceived = ucmdHead ? ucmdHead - 1 : 0;
 
 	if( client->state != CS_SPAWNED ) {
 		client->lastframe = -1;
-		return;
+		return nullptr;
 	}
 	if( lastframe != client->lastframe ) {
 		client->lastframe = lastframe;
@@ -65,46 +68,49 @@ static void SV_ParseMoveCommand( client_t *client, msg_t *msg ) {
 				(int)( svs.gametime - ( last->serverTimeStamp + svc.snapFrameTime ) );
 		}
 	}
+	return nullptr;
 }
 
-void SV_ParseClientMessage( client_t *client, msg_t *msg ) {
-	assert( client && msg );
-	SV_UpdateActivity();
-
+// Runs the commands of a message in order; null when it was read to its end (or to a command
+// that ends it), else why it is illegible, with *ran telling whether a command before the
+// fault changed anything.
+static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool *ran ) {
 	bool moved = false;
 	int commandsRun = 0;
 	while( 1 ) {
-		if( SV_ReadPastEnd( msg ) ) {
-			Com_Printf( "SV_ParseClientMessage: badread\n" );
-			SV_DropClient( client, DROP_TYPE_GENERAL, "%s", "Error: Bad message" );
-			return;
-		}
+		if( SV_ReadPastEnd( msg ) )
+			return SV_BAD_MESSAGE;
 
 		const int c = MSG_ReadByte( msg );
 		if( c == -1 )
-			return;
+			return nullptr;
 
 		switch( c ) {
 		case clc_nop:
 			break;
 
-		case clc_move:
+		case clc_move: {
 			// A second move in one message ends it.
 			if( moved )
-				return;
+				return nullptr;
 			moved = true;
-			SV_ParseMoveCommand( client, msg );
+			const char *illegible = SV_ParseMoveCommand( client, msg );
+			if( illegible )
+				return illegible;
+			*ran = true;
 			if( client->state == CS_ZOMBIE )
-				return;
+				return nullptr;
 			break;
+		}
 
 		case clc_svack: {
 			const unsigned ack = (unsigned)MSG_ReadLong( msg );
 			if( SV_ReadPastEnd( msg ) )
 				break;
 			if( ack < client->reliableAcknowledge || ack > client->reliableSent )
-				return;
+				return nullptr;
 			client->reliableAcknowledge = ack;
+			*ran = true;
 			break;
 		}
 
@@ -117,12 +123,17 @@ void SV_ParseClientMessage( client_t *client, msg_t *msg ) {
 				break;   // a resent command
 			if( !SV_CommandAllowed( client, &commandsRun ) )
 				break;   // over budget: left unacknowledged, so a real client sends it again
-			client->clientCommandExecuted = cmdNum;
 			char text[MAX_MSG_STRING_CHARS];
 			Q_strncpyz( text, s, sizeof( text ) );
+			// A "new" repeated while its server data waits or travels is not counted: the
+			// client numbers its commands afresh from that data on, and the first of them
+			// would find its number taken.
+			if( !SV_CommandRepeatsNew( client, text ) )
+				client->clientCommandExecuted = cmdNum;
+			*ran = true;
 			SV_ExecuteUserCommand( client, text );
 			if( client->state == CS_ZOMBIE )
-				return;
+				return nullptr;
 			break;
 		}
 
@@ -138,11 +149,32 @@ void SV_ParseClientMessage( client_t *client, msg_t *msg ) {
 		}
 
 		default:
-			Com_Printf( "SV_ParseClientMessage: unknown command char\n" );
-			SV_DropClient( client, DROP_TYPE_GENERAL, "%s", "Error: Unknown command char" );
-			return;
+			return "Error: Unknown command char";
 		}
 	}
+}
+
+// Anyone can send a datagram with a client's address, qport and a plausible sequence, and
+// nothing in it can prove the sender: an illegible one is counted, not obeyed, and only a
+// client none of whose messages was legible for sv_timeout is dropped (by SV_CheckTimeouts,
+// with the reason kept here).
+bool SV_ParseClientMessage( client_t *client, msg_t *msg ) {
+	assert( client && msg );
+	SV_UpdateActivity();
+
+	bool ran = false;
+	const char *illegible = SV_RunClientCommands( client, msg, &ran );
+	if( !illegible ) {
+		client->lastPacketReceivedTime = svs.realtime;
+		client->illegibleMessages = 0;
+		return true;
+	}
+	client->illegibleMessages++;
+	client->illegibleReason = illegible;
+	static sv_printthrottle_t throttle;
+	SV_ThrottledPrint( &throttle, false, "SV_ParseClientMessage: illegible message from %s%s (%s, %u since the last legible one)",
+		client->name, S_COLOR_WHITE, illegible, client->illegibleMessages );
+	return ran;
 }
 
 // The next command to run: the oldest stamp above the last run one and before the game time.

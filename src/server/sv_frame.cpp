@@ -5,32 +5,43 @@
 constexpr unsigned TIME_WRAP_LIMIT = 0x70000000;
 
 // Why the last map failed: the map command's refusal, else the error that dropped its start.
-static const char *SV_MapFailureReason( void ) {
-	if( SV_MapFailure()[0] )
-		return SV_MapFailure();
-	return com_errormsg[0] ? com_errormsg : "no reason given";
+// A copy, since Com_Error writes its message over com_errormsg while it formats it.
+static const char *SV_MapFailureReason( bool dropped ) {
+	static char reason[MAX_PRINTMSG];
+	const char *why = !dropped && SV_MapFailure()[0] ? SV_MapFailure() : com_errormsg;
+	Q_strncpyz( reason, why[0] ? why : "no reason given", sizeof( reason ) );
+	return reason;
 }
 
-// A dedicated server that starts with no map at all would idle without a socket, which looks
-// like a running server: when the map asked for and the default map both fail, it ends instead.
+// A dedicated server without a game has no socket open, which looks like a running server
+// that answers nothing: at start-up, and whenever an error took the game down (a map that
+// failed to start, a game that crashed), it starts the default map; when that fails too, or
+// there is none, it ends instead.
 static void SV_CheckDefaultMap( void ) {
-	if( svc.autostarted ) {
+	if( svc.defaultmapqueued ) {
 		// the queued command ran in this frame's command buffer, and no game came up
-		if( svc.defaultmapqueued && !svc.mapstarted )
-			Com_Error( ERR_FATAL, "Couldn't start the default map %s: %s", sv_defaultmap->string, SV_MapFailureReason() );
-		svc.defaultmapqueued = false;
-		return;
+		Com_Error( ERR_FATAL, "Couldn't start the default map %s: %s", sv_defaultmap->string,
+			SV_MapFailureReason( false ) );
 	}
+	const bool startup = !svc.autostarted;
+	const bool dropped = svc.gamedropped;
 	svc.autostarted = true;
+	svc.gamedropped = false;
 	if( !sv_dedicated->integer || Com_ServerState() != SERVERSTATE_OFF || sv.mapname[0] )
+		return;
+	// after start-up, a game the operator stopped (killserver) stays stopped
+	if( !startup && !dropped )
 		return;
 	if( sv_defaultmap->string[0] ) {
 		Cbuf_ExecuteText( EXEC_APPEND, va( "map %s\n", sv_defaultmap->string ) );
 		SV_ClearMapFailure();
 		com_errormsg[0] = '\0';
 		svc.defaultmapqueued = true;
+	} else if( dropped ) {
+		Com_Error( ERR_FATAL, "The game went down (%s), and sv_defaultmap is empty", SV_MapFailureReason( true ) );
 	} else if( SV_MapFailure()[0] && !svc.mapstarted ) {
-		Com_Error( ERR_FATAL, "Couldn't start the map asked for (%s), and sv_defaultmap is empty", SV_MapFailure() );
+		Com_Error( ERR_FATAL, "Couldn't start the map asked for (%s), and sv_defaultmap is empty",
+			SV_MapFailureReason( false ) );
 	}
 }
 
@@ -61,7 +72,9 @@ void SV_CheckTimeouts( void ) {
 		if( cl->state == CS_ZOMBIE && now > last + 1000.0f * sv_zombietime->value ) {
 			cl->state = CS_FREE;
 		} else if( cl->state >= CS_CONNECTING && now > last + 1000.0f * sv_timeout->value ) {
-			SV_DropClient( cl, DROP_TYPE_GENERAL, "%s", "Error: Connection timed out" );
+			// a client that sent only illegible messages for that long is dropped for them
+			SV_DropClient( cl, DROP_TYPE_GENERAL, "%s",
+				cl->illegibleMessages ? cl->illegibleReason : "Error: Connection timed out" );
 			cl->state = CS_FREE;
 		}
 
@@ -192,6 +205,7 @@ void SV_Frame( unsigned realmsec, unsigned gamemsec ) {
 	if( svs.realtime > TIME_WRAP_LIMIT || svs.gametime > TIME_WRAP_LIMIT || sv.framenum >= TIME_WRAP_LIMIT ) {
 		Cbuf_ExecuteText( EXEC_APPEND, "wait; vstr nextmap\n" );
 		SV_ShutdownGame( "Restarting server due to time wrapping", true );
+		svc.gamedropped = false;   // the next map is queued above
 		return;
 	}
 

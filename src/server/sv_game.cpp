@@ -46,7 +46,7 @@ void SV_InitGameProgs( void ) {
 
 	char manifest[MAX_INFO_STRING];
 	manifest[0] = 0;
-	ge = (game_exports_t *)Com_LoadGameLibrary( "game", "GetGameAPI", &module_handle, &import, NULL, false, manifest );
+	ge = Com_LoadGameLibraryOf<game_exports_t>( "game", "GetGameAPI", &module_handle, &import, false, manifest );
 	if( !ge ) {
 		Mem_FreePool( &sv_gameprogspool );
 		Com_Error( ERR_DROP, "Failed to load game DLL" );

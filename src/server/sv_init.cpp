@@ -153,6 +153,8 @@ void SV_SpawnServer( const char *server, bool devmap ) {
 
 	SV_CreateBaseline();
 	svc.mapstarted = true;
+	svc.defaultmapqueued = false;
+	svc.gamedropped = false;
 	sv.state = SERVERSTATE_RUNNING;
 	Com_SetServerState( sv.state );
 	Com_Printf( "-------------------------------------\n" );
@@ -224,6 +226,8 @@ void SV_FinalMessage( const char *message, bool reconnect ) {
 void SV_ShutdownGame( const char *finalmsg, bool reconnect ) {
 	if( !svs.initialized )
 		return;
+	// cleared again by the stops the operator asks for and by the next map that starts
+	svc.gamedropped = true;
 	// Latched changes below must not change how many slots are freed.
 	const int maxclients = sv_maxclients->integer;
 

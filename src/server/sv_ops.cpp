@@ -121,8 +121,10 @@ static char **SV_MapComplete_f( const char *partial ) {
 }
 
 static void SV_KillServer_f( void ) {
-	if( svs.initialized )
+	if( svs.initialized ) {
 		SV_ShutdownGame( "Server was killed", false );
+		svc.gamedropped = false;   // stopped on purpose: no default map follows
+	}
 }
 
 static void SV_Heartbeat_f( void ) {

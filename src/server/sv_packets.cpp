@@ -53,17 +53,32 @@ static void SV_SequencedPacket( const netadr_t *address, msg_t *msg ) {
 	if( !cl )
 		return;
 
-	// Only a datagram the channel accepted may move the client to another port: a forged one
-	// with the client's address and qport must not redirect its traffic.
-	if( !SV_ProcessPacket( &cl->netchan, msg ) )
+	// Only a datagram the channel accepted, and that is legible, may move the client to another
+	// port or its sequence: a forged one with the client's address and qport must neither
+	// redirect its traffic nor make its own datagrams look old.
+	const int32_t sequence = cl->netchan.incomingSequence;
+	const int32_t acknowledged = cl->netchan.incomingAcknowledged;
+	const int dropped = cl->netchan.dropped;
+	const uint16_t port = NET_GetAddressPort( &cl->netchan.remoteAddress );
+	const bool translated = port != NET_GetAddressPort( address );
+	bool legible = SV_ProcessPacket( &cl->netchan, msg );
+	if( legible ) {
+		if( translated )
+			NET_SetAddressPort( &cl->netchan.remoteAddress, NET_GetAddressPort( address ) );
+		legible = SV_ParseClientMessage( cl, msg );
+	}
+	if( !legible ) {
+		// a body that does not inflate is as illegible as one that does not parse
+		cl->netchan.incomingSequence = sequence;
+		cl->netchan.incomingAcknowledged = acknowledged;
+		cl->netchan.dropped = dropped;
+		NET_SetAddressPort( &cl->netchan.remoteAddress, port );
 		return;
-	if( NET_GetAddressPort( &cl->netchan.remoteAddress ) != NET_GetAddressPort( address ) ) {
+	}
+	if( translated ) {
 		static sv_printthrottle_t throttle;
 		SV_ThrottledPrint( &throttle, false, "SV_ReadPackets: fixing up a translated port" );
-		NET_SetAddressPort( &cl->netchan.remoteAddress, NET_GetAddressPort( address ) );
 	}
-	cl->lastPacketReceivedTime = svs.realtime;
-	SV_ParseClientMessage( cl, msg );
 }
 
 static void SV_ReadSocket( const socket_t *socket, msg_t *msg ) {

@@ -204,8 +204,14 @@ static void SV_AddPendingReplies( client_t *client, msg_t *msg, bool beforeComma
 	if( beforeCommands ) {
 		if( client->pending.serverdata ) {
 			client->pending.serverdata = false;
-			if( client->state != CS_SPAWNED )
+			if( client->state != CS_SPAWNED ) {
 				SV_WriteServerData( client, msg );
+				// The client numbers its string commands afresh from the server data on, so the
+				// count starts again with the message that carries it, whatever ran while it
+				// waited; a repeated "new" is answered again only a while after this.
+				client->clientCommandExecuted = 0;
+				client->pending.newTime = svs.realtime;
+			}
 		}
 		SV_WriteBaselines( client, msg );
 	} else {

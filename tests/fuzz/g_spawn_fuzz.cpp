@@ -21,10 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
 	} catch( const testsupport::FakeGameError & ) {
 		// a refused map is a game error, which the engine turns into a dropped level
 	}
-	fake->gameCommands.clear();
-	fake->printed.clear();
-	fake->commandText.clear();
-	fake->pureModels.clear();
-	fake->pureSounds.clear();
+	fake->ForgetOutput();
 	return 0;
 }

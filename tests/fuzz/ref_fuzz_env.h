@@ -20,6 +20,8 @@ struct RefFuzzEnv {
 	RefFuzzEnv() {
 		setenv( "HOME", ( tree.Path() + "/home" ).c_str(), 1 );
 		setenv( "XDG_DATA_HOME", ( tree.Path() + "/xdg" ).c_str(), 1 );
+		// the renderer starts for every input, and nothing reads what the GL was asked
+		fakegl::SetRecording( false );
 		StartConsoleCore();
 		Put( "scripts/base.shader", "base/plain\n{\n{\nmap base/plain\n}\n}\n" );
 		Cvar_Get( "fs_basepath", ( tree.Path() + "/install" ).c_str(), CVAR_NOSET );
@@ -32,16 +34,34 @@ struct RefFuzzEnv {
 		return WriteFileBytes( tree.Path() + "/install/basezvr/" + name, bytes );
 	}
 
-	// Starts the renderer, runs the work in one registration and shuts it down; a drop error
-	// unwinds to here as it would to the client's frame.
+	// Runs the work in one registration of a renderer started over the recording GL; a drop
+	// error unwinds to here as it would to the client's frame. A start reads the game files into
+	// the shader cache, and most of its time goes to what reads none (GL programs, built-in
+	// textures): so the renderer starts whole for the first input and every kWholeStartEvery
+	// inputs, and in between only what the files feed (buffers, the shader cache, skins, models,
+	// the volatile assets) is taken down after an input and made again before the next, in the
+	// order of a whole start and shutdown.
 	template <typename Work> void Run( Work work ) {
 		fakeimages::Reset();
 		fakeimages::Add( "textures/a" );
 		fakeimages::Add( "env/sky_rt" );
 		fakeimages::AddVideo( "clip" );
-		if( !fakegl::Install( fakegl::FullProfile() ) )
-			abort();
-		R_StartWithGL( false );
+		if( !started ) {
+			if( !fakegl::Install( fakegl::FullProfile() ) )
+				abort();
+			R_StartWithGL( false );
+			startConfig = glConfig;
+			started = true;
+			inputs = 0;
+		} else {
+			glConfig = startConfig;   // the work may have switched extensions off
+			R_InitVBO();
+			R_InitShaders( true );
+			R_InitSkinFiles();
+			R_InitModels();
+			R_ClearScene();
+			R_InitVolatileAssets();
+		}
 		try {
 			R_BeginRegistration();
 			work();
@@ -49,8 +69,33 @@ struct RefFuzzEnv {
 		} catch( const ComDropError & ) {
 			Com_FinishDropError();
 		}
-		R_Shutdown( false );
+		// a registration that keeps nothing frees what the input made (images, buffers) within
+		// the input, as a client leaving the level does
+		try {
+			R_BeginRegistration();
+			R_EndRegistration();
+		} catch( const ComDropError & ) {
+			Com_FinishDropError();
+		}
+		if( ++inputs >= kWholeStartEvery ) {
+			R_Shutdown( false );
+			started = false;
+		} else {
+			R_DestroyVolatileAssets();
+			R_ShutdownModels();
+			R_ShutdownSkinFiles();
+			R_ShutdownVBO();
+			R_ShutdownShaders();
+		}
+		// what the stand-in registry kept of this input goes with it
+		fakeimages::Reset();
 	}
+
+private:
+	static constexpr int kWholeStartEvery = 64;
+	bool started = false;
+	int inputs = 0;
+	glconfig_t startConfig{};
 };
 
 }  // namespace testsupport

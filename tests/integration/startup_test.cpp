@@ -306,6 +306,7 @@ TEST_F( Startup, NoMapThatCanStartEndsWithTheReason ) {
 		ASSERT_TRUE( server.WaitOrKill( kQuitMs ) ) << server.Stdout();
 		EXPECT_TRUE( server.Exited() && server.ExitCode() == 1 ) << server.Stdout() << server.Stderr();
 		EXPECT_NE( server.Stderr().find( c.reason ), std::string::npos ) << server.Stderr();
+		EXPECT_EQ( server.Stdout().find( "(Leak!)" ), std::string::npos ) << server.Stdout();
 	}
 }
 

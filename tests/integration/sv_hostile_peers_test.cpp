@@ -194,6 +194,15 @@ TEST( SvHostilePeers, AForgedDatagramNeitherMovesNorCutsOffAClient ) {
 	forger.SendForged( server.Port(), 4242, 0x7ffffff0, nop );
 	forger.SendForged( server.Port(), 4242, 1, nop );
 	victim.Pump( 200 );
+	// 11-byte datagrams of an unknown command, their sequences stepping through the window the
+	// channel accepts: each is illegible, so none is obeyed or moves the channel on.
+	const std::string garbage( 1, (char)0x6e );
+	for( int i = 1; i <= 1200; i++ ) {
+		forger.SendForged( server.Port(), 4242, 50 * i, garbage );
+		if( i % 100 == 0 )
+			victim.Pump( 20 );
+	}
+	victim.Pump( 200 );
 
 	// The victim's own datagrams still count: its new name shows.
 	victim.SendCommand( "usri \"\\name\\Renamed\"" );

@@ -42,6 +42,18 @@ std::vector<uint8_t> Bytes( const std::string &text ) {
 	return std::vector<uint8_t>( text.begin(), text.end() );
 }
 
+// The server ends by itself with status 1, saying why on its error output.
+::testing::AssertionResult EndsWithReason( SvTestServer &server, const std::string &reason ) {
+	if( !server.Process().WaitOrKill( 20000 ) )
+		return ::testing::AssertionFailure() << "still running:\n" << server.Process().Stdout();
+	if( !server.Process().Exited() || server.Process().ExitCode() != 1 )
+		return ::testing::AssertionFailure() << "ended otherwise, status " << server.Process().ExitCode() << ":\n"
+			<< server.Process().Stderr();
+	if( server.Process().Stderr().find( reason ) == std::string::npos )
+		return ::testing::AssertionFailure() << "no \"" << reason << "\" in:\n" << server.Process().Stderr();
+	return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult Initialized( SvTestServer &server ) {
 	if( server.Process().WaitForOutput( "Ardvex Initialized", 20000 ) )
 		return ::testing::AssertionSuccess();
@@ -58,12 +70,13 @@ SvTestServerOptions WithoutMap( const std::vector<std::string> &args = {} ) {
 	return options;
 }
 
+// A map that fails to start leaves no game: without a default map to fall back on, the
+// dedicated server ends with the reason rather than idle with no socket open.
 TEST( SvMap, RefusesAGameModuleOfAnotherVersion ) {
 	SvTestServer server( WithoutMap( { "+set", "fakegame_api", "45" } ) );
 	ASSERT_TRUE( Initialized( server ) );
 	EXPECT_TRUE( Prints( server, "map test", "Game is version 45, not 46" ) );
-	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
-	EXPECT_TRUE( server.Process().Running() );
+	EXPECT_TRUE( EndsWithReason( server, "The game went down (Game is version 45, not 46), and sv_defaultmap is empty" ) );
 }
 
 TEST( SvMap, EndsWithAClearErrorWithoutTheGameModule ) {
@@ -72,7 +85,7 @@ TEST( SvMap, EndsWithAClearErrorWithoutTheGameModule ) {
 	SvTestServer server( options );
 	ASSERT_TRUE( Initialized( server ) );
 	EXPECT_TRUE( Prints( server, "map test", "Failed to load game DLL" ) );
-	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
+	EXPECT_TRUE( EndsWithReason( server, "(Failed to load game DLL), and sv_defaultmap is empty" ) );
 }
 
 TEST( SvMap, AMapErrorDuringStartUpEndsTheProgramWithTheReason ) {
@@ -83,17 +96,19 @@ TEST( SvMap, AMapErrorDuringStartUpEndsTheProgramWithTheReason ) {
 	EXPECT_NE( server.Process().Stdout().find( "Failed to load game DLL" ), std::string::npos )
 		<< server.Process().Stdout() << server.Process().Stderr();
 	EXPECT_NE( server.Process().ExitCode(), 0 );
+	EXPECT_EQ( server.Process().Stdout().find( "(Leak!)" ), std::string::npos ) << "the map list goes with the server";
 }
 
 TEST( SvMap, RefusesAMapWithMoreInlineModelsThanModelSlots ) {
 	mapwriter::MapSpec spec = mapwriter::RoomMap();
 	for( int i = 2; i <= 256; i++ )   // 257 models with the world
 		spec.brushes.push_back( { { 100.0f, 0, (float)i }, { 101.0f, 1, (float)i + 1 }, 0, i } );
-	SvTestServerOptions options = WithoutMap();
+	SvTestServerOptions options = WithoutMap( { "+set", "sv_defaultmap", "test" } );
 	options.files["basezvr/maps/many.bsp"] = mapwriter::WriteMap( spec );
 	SvTestServer server( options );
 	ASSERT_TRUE( Initialized( server ) );
 	EXPECT_TRUE( Prints( server, "map many", "too many inline models (257, at most 256)" ) );
+	EXPECT_TRUE( Prints( server, "status", "map              : test" ) ) << "the default map follows";
 	EXPECT_TRUE( Prints( server, "map test", "-------------------------------------" ) );
 }
 
@@ -183,35 +198,34 @@ TEST( SvMap, FilesThatAreNoWholeMapKeepTheRunningMap ) {
 }
 
 // Failures found only while the map loads or the level starts drop the game, also when they
-// come from inside the game module; the error reaches the rcon sender, and the server process
-// goes on and can start a map again.
+// come from inside the game module; the error reaches the rcon sender, and the server falls
+// back on the default map every time (it keeps listening), and ends with the reason when the
+// default map fails too.
 TEST( SvMap, ErrorsWhileAMapStartsDropOnlyTheGame ) {
 	std::vector<uint8_t> funny = mapwriter::WriteMap( mapwriter::RoomMap() );
 	mapwriter::SetLump( funny, mapwriter::LUMP_PLANES, mapwriter::LumpOffset( funny, mapwriter::LUMP_PLANES ),
 		mapwriter::LumpLength( funny, mapwriter::LUMP_PLANES ) - 1 );
 	SvTestServerOptions options;
-	options.args = { "+set", "rcon_password", "pw" };
+	options.args = { "+set", "rcon_password", "pw", "+set", "sv_defaultmap", "test" };
 	options.files["basezvr/maps/funny.bsp"] = funny;
 	SvTestServer server( options );
 	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
 
 	EXPECT_TRUE( Prints( server, "map funny", "funny lump size (map maps/funny.bsp, lump 2)" ) );
-	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
-	EXPECT_TRUE( Prints( server, "map test", "-------------------------------------" ) );
-
-	{
+	EXPECT_TRUE( Prints( server, "status", "map              : test" ) );
+	for( int round = 0; round < 2; round++ ) {
+		SCOPED_TRACE( round );
 		SvTestClient client;
 		std::string reply;
 		for( const std::string &r : client.Request( server.Port(), "rcon pw map funny" ) )
 			reply += r;
 		EXPECT_NE( reply.find( "ERROR: CMod_LoadPlanes: funny lump size" ), std::string::npos ) << reply;
+		EXPECT_TRUE( Prints( server, "status", "map              : test" ) );
+		EXPECT_TRUE( AnswersStatus( server ) ) << "a second failure leaves the server listening too";
 	}
-	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
 
 	server.Console( "set fakegame_levelerror 1" );
 	EXPECT_TRUE( Prints( server, "map test", "Game Error: fakegame: the level refuses to start" ) );
-	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
-	server.Console( "set fakegame_levelerror 0" );
-	EXPECT_TRUE( Prints( server, "map test", "-------------------------------------" ) );
-	EXPECT_TRUE( AnswersStatus( server ) );
+	EXPECT_TRUE( EndsWithReason( server,
+		"Couldn't start the default map test: Game Error: fakegame: the level refuses to start" ) );
 }

@@ -30,6 +30,15 @@ public:
 	FakeGameImports &operator=( const FakeGameImports & ) = delete;
 
 	game_imports_t *Table() { return &table_; }
+	// Forgets what the game sent and printed, so that a long run of levels (a fuzz target's)
+	// does not keep it all.
+	void ForgetOutput() {
+		gameCommands.clear();
+		printed.clear();
+		commandText.clear();
+		pureModels.clear();
+		pureSounds.clear();
+	}
 
 	// Cvars: null when never created.
 	cvar_t *Cvar( const std::string &name );

@@ -3,17 +3,25 @@
 #include "support/fake_gl.h"
 
 #include <cstring>
+#include <deque>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 namespace fakegl {
 
 static Profile current;
 static std::vector<Call> calls;
+static bool recording = true;
 static GLuint nextName = 1;
 static GLenum pendingError = GL_NO_ERROR;
 
 std::vector<Call> &Calls() { return calls; }
 void ClearCalls() { calls.clear(); }
+void SetRecording( bool on ) {
+	recording = on;
+	calls.clear();
+}
 
 size_t Count( const std::string &name ) {
 	size_t n = 0;
@@ -45,14 +53,19 @@ template <typename T> static double Arg( T value ) {
 		return 0;
 }
 
-static void Record( const char *name, std::vector<double> args ) {
+// False when nothing is recorded, so that the caller keeps no bytes either.
+static bool Record( const char *name, std::vector<double> args ) {
+	if( !recording )
+		return false;
 	calls.push_back( Call{ name, std::move( args ), {} } );
+	return true;
 }
 
 template <const char *Name, typename F> struct Fake;
 template <const char *Name, typename R, typename... A> struct Fake<Name, R( APIENTRY * )( A... )> {
 	static R APIENTRY Call( A... a ) {
-		Record( Name, { Arg( a )... } );
+		if( recording )
+			Record( Name, { Arg( a )... } );
 		if constexpr( !std::is_void_v<R> )
 			return R();
 	}
@@ -117,8 +130,7 @@ static void APIENTRY FakeBufferDataARB( GLenum target, GLsizeiptrARB size, const
 }
 
 static void APIENTRY FakeBufferSubDataARB( GLenum target, GLintptrARB offset, GLsizeiptrARB size, const void *data ) {
-	Record( "glBufferSubDataARB", { (double)target, (double)offset, (double)size } );
-	if( data )
+	if( Record( "glBufferSubDataARB", { (double)target, (double)offset, (double)size } ) && data )
 		calls.back().data.assign( (const uint8_t *)data, (const uint8_t *)data + size );
 }
 
@@ -131,7 +143,7 @@ static size_t PixelBytes( GLenum format ) {
 	}
 }
 static void RecordPixels( const void *pixels, size_t texels, GLenum format ) {
-	if( pixels )
+	if( pixels && recording )
 		calls.back().data.assign( (const uint8_t *)pixels, (const uint8_t *)pixels + texels * PixelBytes( format ) );
 }
 static void APIENTRY FakeTexImage2D( GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
@@ -159,8 +171,10 @@ static GLenum APIENTRY FakeCheckFramebufferStatusEXT( GLenum target ) {
 }
 
 // GLSL objects: every compile and link succeeds; sources are recorded as bytes; a uniform's
-// location is the order in which its name was first asked for.
-static std::vector<std::string> uniformNames;
+// location is the order in which its name was first asked for. Every program the renderer
+// links asks for dozens of names, so they are found by hash, not by a walk over all of them.
+static std::deque<std::string> uniformNameText;   // owns the keys below
+static std::unordered_map<std::string_view, int> uniformNames;
 
 static GLhandleARB APIENTRY FakeCreateProgramObjectARB( void ) {
 	Record( "glCreateProgramObjectARB", {} );
@@ -171,7 +185,8 @@ static GLhandleARB APIENTRY FakeCreateShaderObjectARB( GLenum kind ) {
 	return nextName++;
 }
 static void APIENTRY FakeShaderSourceARB( GLhandleARB shader, GLsizei count, const GLcharARB **strings, const GLint *lengths ) {
-	Record( "glShaderSourceARB", { (double)shader, (double)count, 0, 0 } );
+	if( !Record( "glShaderSourceARB", { (double)shader, (double)count, 0, 0 } ) )
+		return;
 	for( GLsizei i = 0; i < count; i++ ) {
 		const size_t len = lengths && lengths[i] >= 0 ? (size_t)lengths[i] : strlen( strings[i] );
 		calls.back().data.insert( calls.back().data.end(), strings[i], strings[i] + len );
@@ -181,17 +196,23 @@ static void APIENTRY FakeGetObjectParameterivARB( GLhandleARB object, GLenum pna
 	Record( "glGetObjectParameterivARB", { (double)object, (double)pname, 0 } );
 	*params = 1;
 }
-static GLint APIENTRY FakeGetUniformLocationARB( GLhandleARB program, const GLcharARB *name ) {
-	Record( "glGetUniformLocationARB", { (double)program, 0 } );
-	return UniformLocation( name );
+static int UniformLocation( std::string_view name ) {
+	const auto found = uniformNames.find( name );
+	if( found != uniformNames.end() )
+		return found->second;
+	const int location = (int)uniformNames.size();
+	uniformNames.emplace( uniformNameText.emplace_back( name ), location );
+	return location;
 }
 
 int UniformLocation( const std::string &name ) {
-	for( size_t i = 0; i < uniformNames.size(); i++ )
-		if( uniformNames[i] == name )
-			return (int)i;
-	uniformNames.push_back( name );
-	return (int)uniformNames.size() - 1;
+	return UniformLocation( std::string_view( name ) );
+}
+
+static GLint APIENTRY FakeGetUniformLocationARB( GLhandleARB program, const GLcharARB *name ) {
+	if( recording )
+		Record( "glGetUniformLocationARB", { (double)program, 0 } );
+	return UniformLocation( std::string_view( name ) );
 }
 
 static std::map<std::string, void *> Entries() {

@@ -49,6 +49,9 @@ bool Install( const Profile &profile );
 
 std::vector<Call> &Calls();
 void ClearCalls();
+// Off, the fakes answer as ever but keep no record (nor the bytes handed to them): for the
+// fuzz targets, which start the renderer for every input and never read the record.
+void SetRecording( bool on );
 size_t Count( const std::string &name );
 std::vector<Call> CallsOf( const std::string &name );
 // The location the fake driver gives a uniform of this name (the same in every program).

@@ -215,6 +215,11 @@ bool SvTestClient::SendCommand( const std::string &text ) {
 }
 
 bool SvTestClient::SendCommands( const std::vector<std::string> &texts ) {
+	if( repeatUnconfirmed_ ) {
+		for( const std::string &text : texts )
+			unconfirmed_[++impl_->commandSequence] = text;
+		return SendUnconfirmedCommands();
+	}
 	uint8_t buffer[MAX_MSGLEN];
 	msg_t msg;
 	MSG_Init( &msg, buffer, sizeof( buffer ) );
@@ -226,6 +231,26 @@ bool SvTestClient::SendCommands( const std::vector<std::string> &texts ) {
 		MSG_WriteString( &msg, text.c_str() );
 	}
 	return SendSequenced( MessageBytes( &msg ) );
+}
+
+bool SvTestClient::SendUnconfirmedCommands() {
+	uint8_t buffer[MAX_MSGLEN];
+	msg_t msg;
+	MSG_Init( &msg, buffer, sizeof( buffer ) );
+	MSG_WriteByte( &msg, 3 );   // clc_svack
+	MSG_WriteLong( &msg, (int)impl_->lastServerCommand );
+	for( const auto &command : unconfirmed_ ) {
+		MSG_WriteByte( &msg, 4 );   // clc_clientcommand
+		MSG_WriteLong( &msg, (int)command.first );
+		MSG_WriteString( &msg, command.second.c_str() );
+	}
+	commandsSentAt_ = Clock::now();
+	return SendSequenced( MessageBytes( &msg ) );
+}
+
+void SvTestClient::RepeatCommandsWhenDue() {
+	if( repeatUnconfirmed_ && impl_->connected && !unconfirmed_.empty() && MsSince( commandsSentAt_ ) >= 100 )
+		SendUnconfirmedCommands();
 }
 
 bool SvTestClient::SendForged( int port, uint16_t qport, int32_t sequence, const std::string &body ) {
@@ -321,8 +346,9 @@ void SvTestClient::ParseMessage( void *m ) {
 	while( msg->readcount < msg->cursize ) {
 		const int c = MSG_ReadByte( msg );
 		if( c == 10 ) {            // svc_clcack
+			const unsigned confirmed = (unsigned)MSG_ReadLong( msg );
 			MSG_ReadLong( msg );
-			MSG_ReadLong( msg );
+			unconfirmed_.erase( unconfirmed_.begin(), unconfirmed_.upper_bound( confirmed ) );
 		} else if( c == 2 ) {      // svc_servercmd
 			const unsigned num = (unsigned)MSG_ReadLong( msg );
 			const std::string text = MSG_ReadString( msg );
@@ -349,6 +375,11 @@ void SvTestClient::ParseMessage( void *m ) {
 			serverDataCount_++;
 			// The server numbers its commands afresh for every handshake.
 			impl_->lastServerCommand = 0;
+			if( repeatUnconfirmed_ ) {
+				// and so does the game's client: what it had not had confirmed is forgotten
+				impl_->commandSequence = 0;
+				unconfirmed_.clear();
+			}
 			SendCommand( "configstrings " + std::to_string( d.spawncount ) + " 0" );
 		} else if( ( c == 4 || c == 12 ) && opcodeHandler_ ) {
 			if( c == 4 )
@@ -399,27 +430,45 @@ void SvTestClient::HandleSequenced( void *m ) {
 	}
 }
 
+void SvTestClient::HandleDatagram( void *m ) {
+	msg_t &msg = *(msg_t *)m;
+	if( MSG_ReadLong( &msg ) == -1 )
+		return;
+	if( !packetFilter_ ) {
+		HandleSequenced( &msg );
+		return;
+	}
+	for( const std::string &packet : packetFilter_( std::string( (const char *)msg.data, msg.cursize ) ) ) {
+		msg_t passed;
+		uint8_t copy[MAX_MSGLEN];
+		memcpy( copy, packet.data(), packet.size() );
+		MSG_Init( &passed, copy, sizeof( copy ) );
+		passed.cursize = packet.size();
+		HandleSequenced( &passed );
+	}
+}
+
 void SvTestClient::Pump( int ms ) {
 	const Clock::time_point start = Clock::now();
 	msg_t msg;
 	do {
-		if( !ReceivePacket( &impl_->socket, &msg, impl_->data, sizeof( impl_->data ) ) )
-			continue;
-		if( MSG_ReadLong( &msg ) == -1 )
-			continue;
-		if( !packetFilter_ ) {
-			HandleSequenced( &msg );
-			continue;
-		}
-		for( const std::string &packet : packetFilter_( std::string( (const char *)msg.data, msg.cursize ) ) ) {
-			msg_t passed;
-			uint8_t copy[MAX_MSGLEN];
-			memcpy( copy, packet.data(), packet.size() );
-			MSG_Init( &passed, copy, sizeof( copy ) );
-			passed.cursize = packet.size();
-			HandleSequenced( &passed );
-		}
+		RepeatCommandsWhenDue();
+		if( ReceivePacket( &impl_->socket, &msg, impl_->data, sizeof( impl_->data ) ) )
+			HandleDatagram( &msg );
 	} while( MsSince( start ) < ms );
+}
+
+void SvTestClient::Poll() {
+	RepeatCommandsWhenDue();
+	for( ;; ) {
+		msg_t msg;
+		MSG_Init( &msg, impl_->data, sizeof( impl_->data ) );
+		netadr_t from;
+		if( NET_GetPacket( &impl_->socket, &from, &msg ) != 1 )
+			return;
+		MSG_BeginReading( &msg );
+		HandleDatagram( &msg );
+	}
 }
 
 bool SvTestClient::Handshake( int timeoutMs ) {

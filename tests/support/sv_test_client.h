@@ -103,6 +103,12 @@ public:
 	bool SendSequenced( const std::string &body );
 	// Reads and answers sequenced messages for ms milliseconds.
 	void Pump( int ms );
+	// Reads and answers the datagrams already waiting, without waiting for more.
+	void Poll();
+	// From now on the client behaves as the game's own client does with its string commands:
+	// it repeats every one the server has not confirmed (svc_clcack) in a packet every 100 ms,
+	// and numbers them afresh from 1 at the server data.
+	void RepeatUnconfirmedCommands() { repeatUnconfirmed_ = true; }
 
 	// Reads the bodies of baselines (opcode 4) and frames (opcode 12) instead of this client; the
 	// msg is a msg_t with the opcode read. False stops reading the message.
@@ -146,7 +152,13 @@ private:
 	int ackFrame_ = 0;
 	OpcodeHandler opcodeHandler_;
 	PacketFilter packetFilter_;
+	bool repeatUnconfirmed_ = false;
+	std::map<unsigned, std::string> unconfirmed_;   // by command number
+	std::chrono::steady_clock::time_point commandsSentAt_;
 
+	bool SendUnconfirmedCommands();
+	void RepeatCommandsWhenDue();
+	void HandleDatagram( void *msg );
 	void ParseMessage( void *msg );
 	void HandleSequenced( void *msg );
 	void HandleServerCommand( const std::string &text );

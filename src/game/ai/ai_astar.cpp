@@ -1,5 +1,7 @@
 // A* search over the navigation links, restricted to a set of link types. The open list is the
 // list of touched nodes scanned in order, which is enough for the graph's size.
+#include <climits>
+
 #include "game/ai/ai_local.h"
 
 struct astar_node_t {
@@ -53,7 +55,9 @@ static void AStar_ExpandNode( int node ) {
 			}
 		}
 		astar_node_t &t = astarnodes[target];
-		const int g = astarnodes[node].G + cost;
+		// a path of thousands of the dearest links still costs no more than the largest int
+		const int64_t sum = (int64_t)astarnodes[node].G + cost;
+		const int g = sum < INT_MAX ? (int)sum : INT_MAX;
 		if( t.list == OPENLIST ) {
 			if( g < t.G ) {
 				t.parent = (int16_t)node;
@@ -70,12 +74,13 @@ static void AStar_ExpandNode( int node ) {
 }
 
 static int AStar_BestOpen( void ) {
-	int best = -1, bestF = 0;
+	int best = -1;
+	int64_t bestF = 0;
 	for( int i = 0; i < alist_numNodes; i++ ) {
 		const int n = alist[i];
 		if( astarnodes[n].list != OPENLIST )
 			continue;
-		const int f = astarnodes[n].G + astarnodes[n].H;
+		const int64_t f = (int64_t)astarnodes[n].G + astarnodes[n].H;
 		if( best == -1 || f < bestF ) {
 			best = n;
 			bestF = f;

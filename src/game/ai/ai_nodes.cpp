@@ -325,6 +325,9 @@ static void AI_ClearGraph( void ) {
 	memset( pLinks, 0, sizeof( pLinks ) );
 }
 
+// A link's cost is a distance in world units or a little more; the path search adds them up.
+constexpr int32_t MAX_LINK_COST = 1 << 24;
+
 // Every number of the file is checked before it is used: a link count out of range, a link to
 // a node outside the file or to itself, or a teleporter entry without its exit refuses it.
 static bool AI_ValidateLoadedGraph( const char *filename ) {
@@ -341,6 +344,11 @@ static bool AI_ValidateLoadedGraph( const char *filename ) {
 			}
 			if( set.dist[j] < 0 ) {
 				G_Printf( "AI_LoadPLKFile: %s: node %i has a negative link cost\n", filename, i );
+				return false;
+			}
+			if( set.dist[j] > MAX_LINK_COST ) {
+				G_Printf( "AI_LoadPLKFile: %s: node %i has a link cost %i above %i\n", filename, i, set.dist[j],
+					MAX_LINK_COST );
 				return false;
 			}
 		}

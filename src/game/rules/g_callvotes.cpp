@@ -285,6 +285,17 @@ void G_CallVote( edict_t *ent, bool isopcall ) {
 		return;
 	}
 
+	// Arguments are printed to every player: a newline in one would make a line of its own
+	// (a forged "vote passed"), so no byte below a blank is taken.
+	for( int i = 0; i < argc; i++ ) {
+		for( const char *p = trap_Cmd_Argv( i + 2 ); *p; p++ ) {
+			if( (unsigned char)*p < ' ' ) {
+				G_PrintMsg( ent, "%sVote arguments can't hold control characters\n", S_COLOR_RED );
+				return;
+			}
+		}
+	}
+
 	callvotedata_t &vote = callvoteState.vote;
 	for( int i = 0; i < argc; i++ ) {
 		const char *arg = trap_Cmd_Argv( i + 2 );

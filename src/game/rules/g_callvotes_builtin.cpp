@@ -24,6 +24,19 @@ static bool G_VoteFirstRefuse( callvotedata_t *vote, bool first, const char *for
 // Number votes
 //
 
+// A vote's number: an optional sign and at most nine digits (so that it fits an int), nothing
+// else; "3;set x 1" or "abc" would otherwise count as a number and reach a setting raw.
+static bool G_VoteIsNumber( const char *s ) {
+	if( *s == '-' || *s == '+' )
+		s++;
+	const size_t digits = strspn( s, "0123456789" );
+	return digits > 0 && digits <= 9 && !s[digits];
+}
+
+static bool G_VoteRefuseNonNumber( callvotedata_t *vote, bool first ) {
+	return G_VoteFirstRefuse( vote, first, "%sThe value of %s must be a number\n", S_COLOR_RED, vote->callvote->name );
+}
+
 struct number_vote_t {
 	const char *vote, *cvar;
 	int lowerBound;
@@ -51,6 +64,8 @@ static const number_vote_t *G_NumberVote( const callvotedata_t *vote ) {
 }
 
 static bool G_VoteNumberValidate( callvotedata_t *vote, bool first ) {
+	if( !G_VoteIsNumber( vote->argv[0] ) )
+		return G_VoteRefuseNonNumber( vote, first );
 	const number_vote_t *n = G_NumberVote( vote );
 	const int value = atoi( vote->argv[0] );
 	if( value < n->lowerBound )
@@ -74,6 +89,8 @@ G_NUMBER_CURRENT( G_VoteMaxTeamCurrent, "g_teams_maxplayers" )
 G_NUMBER_CURRENT( G_VoteNumbotsCurrent, "g_numbots" )
 
 static bool G_VoteNumbotsValidate( callvotedata_t *vote, bool first ) {
+	if( !G_VoteIsNumber( vote->argv[0] ) )
+		return G_VoteRefuseNonNumber( vote, first );
 	const int value = atoi( vote->argv[0] );
 	if( value == G_VoteCvarInt( "g_numbots" ) )
 		return G_VoteFirstRefuse( vote, first, "%sNumber of bots is already %i\n", S_COLOR_RED, value );
@@ -128,6 +145,8 @@ static bool G_SwitchIsOn( const switch_vote_t *s ) {
 
 static bool G_VoteSwitchValidate( callvotedata_t *vote, bool first ) {
 	const switch_vote_t *s = G_SwitchVote( vote->callvote->name );
+	if( !G_VoteIsNumber( vote->argv[0] ) )
+		return G_VoteRefuseNonNumber( vote, first );
 	const int value = atoi( vote->argv[0] );
 	if( value != 0 && value != 1 )
 		return false;

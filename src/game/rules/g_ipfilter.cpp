@@ -99,20 +99,23 @@ bool StringToFilter( const char *s, ipfilter_t *f ) {
 	if( G_LooksLikeIPv6( s ) )
 		return StringToFilter6( s, f );
 
+	const char *text = s;
 	for( int i = 0; i < 4; i++ ) {
 		if( *s < '0' || *s > '9' ) {
 			G_Printf( "Bad filter address: %s\n", s );
 			return false;
 		}
-		char num[128];
-		size_t j = 0;
+		// a byte is at most 255: a larger number would wrap into another address
+		int value = 0;
 		while( *s >= '0' && *s <= '9' ) {
-			if( j < sizeof( num ) - 1 )
-				num[j++] = *s;
+			value = value * 10 + ( *s - '0' );
+			if( value > 255 ) {
+				G_Printf( "Bad filter address: %s\n", text );
+				return false;
+			}
 			s++;
 		}
-		num[j] = 0;
-		f->compare[i] = (uint8_t)atoi( num );
+		f->compare[i] = (uint8_t)value;
 		if( f->compare[i] )
 			f->mask[i] = 255;
 		if( !*s || *s == ':' )
@@ -205,8 +208,13 @@ static unsigned int G_FilterTimeout( const char *minutes ) {
 	return (unsigned int)ms;
 }
 
-// Adds a filter; minutes may be null for a permanent one.
-static void G_AddIPFilter( const char *mask, const char *minutes ) {
+// Adds a filter; minutes may be null for a permanent one. False when the mask or the time is
+// refused (a negative time would have made the ban permanent).
+static bool G_AddIPFilter( const char *mask, const char *minutes ) {
+	if( minutes && atof( minutes ) < 0 ) {
+		G_Printf( "Bad filter time: %s\n", minutes );
+		return false;
+	}
 	int i;
 	for( i = 0; i < numipfilters; i++ ) {
 		if( ipfilters[i].free || G_FilterExpired( &ipfilters[i] ) )
@@ -215,7 +223,7 @@ static void G_AddIPFilter( const char *mask, const char *minutes ) {
 	if( i == numipfilters ) {
 		if( numipfilters == MAX_IPFILTERS ) {
 			G_Printf( "IP filter list is full\n" );
-			return;
+			return false;
 		}
 		numipfilters++;
 	}
@@ -223,10 +231,11 @@ static void G_AddIPFilter( const char *mask, const char *minutes ) {
 	memset( f, 0, sizeof( *f ) );
 	if( !StringToFilter( mask, f ) ) {
 		f->free = true;
-		return;
+		return false;
 	}
 	if( minutes )
 		f->timeout = G_FilterTimeout( minutes );
+	return true;
 }
 
 void Cmd_AddIP_f( void ) {
@@ -349,10 +358,8 @@ static void G_ReadIPListLine( char *line, int lineNum ) {
 		return;
 	}
 	if( ( count == 2 || count == 3 ) && !strcasecmp( words[0], "addip" ) &&
-		( count == 2 || G_PlainNumber( words[2], true ) ) ) {
-		G_AddIPFilter( words[1], count == 3 ? words[2] : nullptr );
+		( count == 2 || G_PlainNumber( words[2], true ) ) && G_AddIPFilter( words[1], count == 3 ? words[2] : nullptr ) )
 		return;
-	}
 	G_Printf( "%s: line %i ignored\n", IPLIST_FILE, lineNum );
 }
 
@@ -375,13 +382,19 @@ void SV_ReadIPList( void ) {
 	trap_FS_FCloseFile( file );
 	text[read > 0 ? read : 0] = 0;
 
+	// Lines by the bytes read: a NUL byte inside one refuses that line, not the rest of the file.
+	const size_t size = read > 0 ? (size_t)read : 0;
 	int lineNum = 1;
-	for( char *line = text; line; lineNum++ ) {
-		char *next = strchr( line, '\n' );
-		if( next )
-			*next++ = 0;
-		G_ReadIPListLine( line, lineNum );
-		line = next;
+	for( size_t start = 0; start < size; lineNum++ ) {
+		char *line = text + start;
+		char *newline = (char *)memchr( line, '\n', size - start );
+		const size_t end = newline ? (size_t)( newline - text ) : size;
+		text[end] = 0;
+		if( strlen( line ) != end - start )
+			G_Printf( "%s: line %i ignored\n", IPLIST_FILE, lineNum );
+		else
+			G_ReadIPListLine( line, lineNum );
+		start = end + 1;
 	}
 	G_Free( text );
 }

@@ -332,11 +332,12 @@ bool G_Match_CheckExtendPlayTime( void ) {
 	G_SetMatchFlag( MATCHFLAG_EXTENDED, true );
 	gs.gameState.longstats[GAMESTATE_LONG_MATCHSTART] = (int32_t)game.serverTime;
 
-	if( g_match_extendedtime && g_match_extendedtime->integer ) {
+	// the value, not its whole part: half a minute of overtime is overtime, not sudden death
+	if( g_match_extendedtime && g_match_extendedtime->value != 0 ) {
 		G_AnnounceAll( wasExtended ? "sounds/announcer/overtime/overtime"
 			: "sounds/announcer/overtime/going_to_overtime", true );
-		G_PrintMsg( nullptr, "Match tied. Timelimit extended by %i minutes!\n", g_match_extendedtime->integer );
-		G_CenterPrintMsg( nullptr, "%i MINUTE OVERTIME\n", g_match_extendedtime->integer );
+		G_PrintMsg( nullptr, "Match tied. Timelimit extended by %g minutes!\n", g_match_extendedtime->value );
+		G_CenterPrintMsg( nullptr, "%g MINUTE OVERTIME\n", g_match_extendedtime->value );
 		gs.gameState.longstats[GAMESTATE_LONG_MATCHDURATION] =
 			(int32_t)G_CvarDuration( g_match_extendedtime, 60000 );
 	} else {

@@ -236,7 +236,32 @@ void G_CallTouch( edict_t *self, edict_t *other, plane_t *plane, int surfFlags )
 		AI_TouchedEntity( other, self );
 }
 
+// Entities that use each other (two relays targeting each other, a counter feeding a
+// spawner that feeds it back) would recurse until the stack ends; past this depth the whole
+// chain of uses stops (so a cycle that fans out cannot run on at the bound either) and the
+// map keeps running.
+static constexpr int MAX_USE_NESTING = 64;
+static int g_useNesting;
+static bool g_useChainStopped;
+
 void G_CallUse( edict_t *self, edict_t *other, edict_t *activator ) {
+	if( g_useChainStopped )
+		return;
+	if( g_useNesting >= MAX_USE_NESTING ) {
+		g_useChainStopped = true;
+		if( developer->integer )
+			G_Printf( "WARNING: uses nested deeper than %i at entity %i (%s, targetname %s): stopped\n",
+				MAX_USE_NESTING, ENTNUM( self ), self->classname ? self->classname : "no classname",
+				self->targetname ? self->targetname : "none" );
+		return;
+	}
+	struct Nesting {
+		Nesting() { g_useNesting++; }
+		~Nesting() {
+			if( --g_useNesting == 0 )
+				g_useChainStopped = false;
+		}
+	} nesting;
 	if( self->use )
 		self->use( self, other, activator );
 	else if( self->scriptSpawned && self->scriptUse )

@@ -1,6 +1,9 @@
 // Items lying in the world: precaching, spawning on the floor, pickups within each kind's caps,
 // respawning, item teams, the mega health wait, drops with their ammo packs, and the timers
 // that show spectators when the important items come back.
+#include <climits>
+#include <cmath>
+
 #include "game/g_traps.h"
 
 bool G_ItemIsPickable( const itemdef_t *item ) {
@@ -489,7 +492,25 @@ static void MegaHealth_think( edict_t *self ) {
 		G_FreeEdict( self );
 }
 
+// A script's delay in milliseconds: beyond the range of an int (about 24.8 days) it is held
+// at the largest, which never comes within a match; a negative one removes the items.
+static int G_Items_RespawnMsec( float delay ) {
+	const float ms = delay * 1000;
+	if( ms >= 2147483648.0f || ms < -2147483648.0f ) {
+		if( developer->integer )
+			G_Printf( "WARNING: G_Items_RespawnByType: delay %g is out of range: it is held there\n", delay );
+		return ms > 0 ? INT_MAX : INT_MIN;
+	}
+	const int whole = (int)ms;
+	return whole ? whole : 1;
+}
+
 void G_Items_RespawnByType( unsigned int typeMask, int item_tag, float delay ) {
+	if( std::isnan( delay ) ) {
+		G_Printf( "G_Items_RespawnByType: the delay is not a number: no item is changed\n" );
+		return;
+	}
+	const int ms = G_Items_RespawnMsec( delay );
 	for( int i = gs.maxclients + 1; i < game.numentities; i++ ) {
 		edict_t *ent = &game.edicts[i];
 		if( !ent->r.inuse || !ent->item )
@@ -504,9 +525,6 @@ void G_Items_RespawnByType( unsigned int typeMask, int item_tag, float delay ) {
 			continue;
 		if( item_tag > 0 && ent->item->tag != item_tag )
 			continue;
-		int ms = (int)( delay * 1000 );
-		if( ms == 0 )
-			ms = 1;
 		if( ms < 0 ) {
 			G_FreeEdict( ent );
 			continue;

@@ -2,6 +2,8 @@
 // game-type filters, the spawn functions by class name, team linking and the worldspawn.
 #include <strings.h>
 
+#include <cmath>
+
 #include "game/g_traps.h"
 
 enum fieldtype_t { F_INT, F_FLOAT, F_LSTRING, F_VECTOR, F_ANGLEHACK };
@@ -176,6 +178,35 @@ char *ED_NewString( const char *string ) {
 	return newb;
 }
 
+// A map's numbers go into sums and products (an explosion's radius is its damage plus 100,
+// its stun a hundred times the damage, a delay becomes milliseconds): whatever a map says is
+// held to a range where none of them can overflow. The flags are bits, not amounts.
+constexpr double MAX_MAP_NUMBER = 1 << 24;
+
+static double ED_MapNumber( const char *key, const char *value, double number ) {
+	double held = number;
+	if( !std::isfinite( number ) )
+		held = 0;
+	else if( number > MAX_MAP_NUMBER )
+		held = MAX_MAP_NUMBER;
+	else if( number < -MAX_MAP_NUMBER )
+		held = -MAX_MAP_NUMBER;
+	if( held != number && developer->integer )
+		G_Printf( "WARNING: %s \"%s\" is out of range: it is now %.0f\n", key, value, held );
+	return held;
+}
+
+static int ED_MapInteger( const char *key, const char *value ) {
+	const long long number = strtoll( value, nullptr, 10 );
+	if( !strcasecmp( key, "spawnflags" ) )
+		return (int)(uint32_t)number;   // the low 32 bits, as always
+	return (int)ED_MapNumber( key, value, (double)number );
+}
+
+static float ED_MapFloat( const char *key, const char *value, float number ) {
+	return (float)ED_MapNumber( key, value, number );
+}
+
 void ED_ParseField( const char *key, const char *value, edict_t *ent ) {
 	for( const field_t &f : fields ) {
 		if( strcasecmp( f.name, key ) )
@@ -188,16 +219,18 @@ void ED_ParseField( const char *key, const char *value, edict_t *ent ) {
 				break;
 			case F_VECTOR:
 				sscanf( value, "%f %f %f", &vec[0], &vec[1], &vec[2] );
+				for( int i = 0; i < 3; i++ )
+					vec[i] = ED_MapFloat( key, value, vec[i] );
 				memcpy( b + f.ofs, vec, sizeof( vec ) );
 				break;
 			case F_INT:
-				*reinterpret_cast<int *>( b + f.ofs ) = atoi( value );
+				*reinterpret_cast<int *>( b + f.ofs ) = ED_MapInteger( key, value );
 				break;
 			case F_FLOAT:
-				*reinterpret_cast<float *>( b + f.ofs ) = (float)atof( value );
+				*reinterpret_cast<float *>( b + f.ofs ) = ED_MapFloat( key, value, (float)atof( value ) );
 				break;
 			case F_ANGLEHACK:
-				vec[1] = (float)atof( value );
+				vec[1] = ED_MapFloat( key, value, (float)atof( value ) );
 				memcpy( b + f.ofs, vec, sizeof( vec ) );
 				break;
 		}

@@ -24,15 +24,35 @@ static void q_png_user_read_fn( png_structp png, png_bytep out, png_size_t lengt
 	q_png_source_t *src = (q_png_source_t *)png_get_io_ptr( png );
 	const size_t left = src->size - src->pos;
 	if( length > left ) {
-		Com_DPrintf( "q_png_user_read_fn: overrun by %i bytes\n", (int)( length - left ) );
-		// a file that ends early is a bad file: the library's error jump takes it there
-		memset( out, 0, length );
-		memcpy( out, src->data + src->pos, left );
+		// a file that ends early is a bad file: the library's error jump takes it there, and
+		// nothing is written, since the request may be as large as a chunk header claims
+		Com_DPrintf( "q_png_user_read_fn: overrun by %zu bytes\n", length - left );
 		src->pos = src->size;
 		png_error( png, "truncated file" );
 	}
 	memcpy( out, src->data + src->pos, length );
 	src->pos += length;
+}
+
+// Ancillary chunks (text, palettes, profiles) are kept in memory whole; a texture needs none
+// larger than this.
+static constexpr png_alloc_size_t PNG_CHUNK_MALLOC_MAX = 4 << 20;
+
+// The library allocates (and clears) a chunk's claimed length before it reads the chunk, and
+// takes an oversized ancillary chunk for a mere warning: every chunk up to the image's end must
+// lie inside the file, which is all in memory.
+static bool R_PNGChunksFit( const uint8_t *data, size_t size ) {
+	size_t pos = 8;
+	while( size - pos >= 8 ) {
+		const uint32_t length = (uint32_t)data[pos] << 24 | (uint32_t)data[pos + 1] << 16 |
+			(uint32_t)data[pos + 2] << 8 | data[pos + 3];
+		if( length > PNG_UINT_31_MAX || length > size - pos - 8 || size - pos - 8 - length < 4 )
+			return false;
+		if( !memcmp( data + pos + 4, "IEND", 4 ) )
+			return true;
+		pos += 12 + (size_t)length;
+	}
+	return true;   // a file cut at a chunk's border fails in the library's own reads
 }
 
 int R_DecodePNG( const char *name, const uint8_t *data, size_t size, uint8_t *spare, size_t spareSize,
@@ -43,7 +63,7 @@ int R_DecodePNG( const char *name, const uint8_t *data, size_t size, uint8_t *sp
 	q_png_source_t src = { data, size, 0 };
 
 	*pic = nullptr;
-	if( size < 8 || png_sig_cmp( data, 0, 8 ) ) {
+	if( size < 8 || png_sig_cmp( data, 0, 8 ) || !R_PNGChunksFit( data, size ) ) {
 		Com_DPrintf( "^3Bad png file %s\n", name );
 		return 0;
 	}
@@ -63,6 +83,7 @@ int R_DecodePNG( const char *name, const uint8_t *data, size_t size, uint8_t *sp
 	}
 
 	png_set_user_limits( png, MAX_IMAGE_SIDE, MAX_IMAGE_SIDE );
+	png_set_chunk_malloc_max( png, PNG_CHUNK_MALLOC_MAX );
 	png_set_read_fn( png, &src, q_png_user_read_fn );
 	png_set_sig_bytes( png, 0 );
 	png_read_info( png, info );

@@ -368,7 +368,7 @@ static void Shaderpass_NormalMap( shader_t *shader, shaderpass_t *pass, const ch
 		Q_strncpyz( name, Shader_ParseString( ptr ), sizeof( name ) );
 	}
 	pass->tcgen = TC_GEN_BASE;
-	pass->flags &= ~SHADERPASS_IMAGE_KINDS;
+	Shaderpass_BeginImage( pass );
 	pass->images[1] = Shader_FindImage( shader, name, flags, bumpScale );
 	if( pass->images[1] ) {
 		pass->program = DEFAULT_GLSL_MATERIAL_PROGRAM;
@@ -474,7 +474,7 @@ static void Shaderpass_Material( shader_t *shader, shaderpass_t *pass, const cha
 	}
 	pass->images[1] = pass->images[2] = pass->images[3] = nullptr;
 	pass->tcgen = TC_GEN_BASE;
-	pass->flags &= ~SHADERPASS_IMAGE_KINDS;
+	Shaderpass_BeginImage( pass );
 	if( !pass->rgbgen.type )
 		pass->rgbgen.type = RGB_GEN_IDENTITY;
 	Shaderpass_MaterialImages( shader, pass, ptr, flags, 0 );
@@ -487,7 +487,7 @@ static void Shaderpass_Distortion( shader_t *shader, shaderpass_t *pass, const c
 		return;
 	}
 	int flags = Shader_SetImageFlags( shader );
-	pass->flags &= ~SHADERPASS_IMAGE_KINDS;
+	Shaderpass_BeginImage( pass );
 	pass->images[0] = pass->images[1] = nullptr;
 	float bumpScale = 0;
 	char word[MAX_TOKEN_CHARS];
@@ -519,7 +519,7 @@ static void Shaderpass_Cellshade( shader_t *shader, shaderpass_t *pass, const ch
 		return;
 	const int flags = Shader_SetImageFlags( shader );
 	pass->tcgen = TC_GEN_BASE;
-	pass->flags &= ~SHADERPASS_IMAGE_KINDS;
+	Shaderpass_BeginImage( pass );
 	if( !pass->rgbgen.type )
 		pass->rgbgen.type = RGB_GEN_IDENTITY;
 	pass->anim_fps = 0;

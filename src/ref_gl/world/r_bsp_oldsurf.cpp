@@ -84,12 +84,14 @@ void LM_Stop( void ) {
 
 void Mod_CalcSurfaceExtents( bspface_t *face ) {
 	double mins[2] = { 999999, 999999 }, maxs[2] = { -99999, -99999 };
+	bool numbers[2] = { true, true };   // a projection that is no number passes min and max unseen
 	const bsptexinfo_t *tex = face->texinfo;
 	for( int i = 0; i < face->numedges; i++ ) {
 		const float *v = loadmodel_vertexes[Mod_SurfEdgeVertex( face->firstedge + i )];
 		for( int j = 0; j < 2; j++ ) {
 			const double val = (double)v[0] * tex->vecs[j][0] + (double)v[1] * tex->vecs[j][1] +
 				(double)v[2] * tex->vecs[j][2] + tex->vecs[j][3];
+			numbers[j] = numbers[j] && std::isfinite( val );
 			mins[j] = std::min( mins[j], val );
 			maxs[j] = std::max( maxs[j], val );
 		}
@@ -97,8 +99,8 @@ void Mod_CalcSurfaceExtents( bspface_t *face ) {
 	for( int j = 0; j < 2; j++ ) {
 		// A face without vertices or with projections beyond any sane map gets extents that no
 		// lightmap block can hold; the placement then refuses the map.
-		if( !std::isfinite( mins[j] ) || !std::isfinite( maxs[j] ) || maxs[j] < mins[j] || mins[j] < -1e6 ||
-			maxs[j] > 1e6 ) {
+		if( !numbers[j] || !std::isfinite( mins[j] ) || !std::isfinite( maxs[j] ) || maxs[j] < mins[j] ||
+			mins[j] < -1e6 || maxs[j] > 1e6 ) {
 			face->texturemins[j] = 0;
 			face->extents[j] = 1 << 20;
 			continue;

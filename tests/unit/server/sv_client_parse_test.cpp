@@ -125,7 +125,10 @@ TEST_F( SvClientParse, AMoveOfCommandsBeforeTheLastRunOneRunsNothing ) {
 	EXPECT_EQ( SvCalls().thinks[2].serverTimeStamp, 4600u );
 }
 
-TEST_F( SvClientParse, MalformedMessagesDropTheClient ) {
+// Anyone may forge a client's datagrams: an illegible message changes nothing and is only
+// counted; the client is dropped, with the message's reason, once none of its messages was
+// legible for sv_timeout.
+TEST_F( SvClientParse, MalformedMessagesAreDiscardedAndDropTheClientOnlyAfterTheTimeout ) {
 	struct Case { const char *what; std::string bytes; const char *reason; };
 	const Case cases[] = {
 		{ "move cut short", std::string( "\x02\x00\x00\x00\x00\x50\x00\x00\x00\x28\x01", 11 ), "Error: Bad message" },
@@ -135,14 +138,56 @@ TEST_F( SvClientParse, MalformedMessagesDropTheClient ) {
 		{ "extension past the end", std::string( "\x05\x01\x01\x10\x00\x01", 6 ), "Error: Bad message" },
 	};
 	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
 		client_t *cl = env.Client( 0 );
+		svs.realtime = 10000;
+		cl->lastPacketReceivedTime = 10000;
+		cl->UcmdReceived = 0;
+		cl->illegibleMessages = 0;
+		cl->usercmds[0x4f & CMD_MASK].serverTimeStamp = 77;
 		MSG_Clear( &msg );
 		MSG_WriteData( &msg, c.bytes.data(), c.bytes.size() );
-		Parse( cl );
-		EXPECT_EQ( cl->state, CS_ZOMBIE ) << c.what;
+		MSG_BeginReading( &msg );
+		EXPECT_FALSE( SV_ParseClientMessage( cl, &msg ) ) << "nothing ran: discarded";
+		EXPECT_EQ( cl->state, CS_SPAWNED );
+		EXPECT_EQ( cl->UcmdReceived, 0u );
+		EXPECT_EQ( cl->usercmds[0x4f & CMD_MASK].serverTimeStamp, 77u ) << "a move cut short leaves the ring";
+		EXPECT_EQ( cl->illegibleMessages, 1u );
+
+		svs.realtime += 125000;
+		SV_CheckTimeouts();
+		EXPECT_EQ( cl->state, CS_SPAWNED ) << "within sv_timeout";
+		svs.realtime += 1;
+		SV_CheckTimeouts();
+		EXPECT_EQ( cl->state, CS_FREE );
 		EXPECT_NE( strstr( cl->reliableCommands[cl->reliableSequence & 63], c.reason ), nullptr )
-			<< c.what << ": " << cl->reliableCommands[cl->reliableSequence & 63];
+			<< cl->reliableCommands[cl->reliableSequence & 63];
 	}
+
+	// A legible message in between keeps the client; one whose first command ran before the
+	// fault is kept too (what ran stays run), though it does not count as legible.
+	client_t *cl = env.Client( 0 );
+	cl->reliableSent = cl->reliableSequence = 5;
+	cl->reliableAcknowledge = 0;
+	cl->illegibleMessages = 0;
+	cl->lastPacketReceivedTime = 0;
+	svs.realtime = 10000;
+	MSG_Clear( &msg );
+	MSG_WriteByte( &msg, clc_svack );
+	MSG_WriteLong( &msg, 4 );
+	MSG_WriteByte( &msg, 9 );
+	MSG_BeginReading( &msg );
+	EXPECT_TRUE( SV_ParseClientMessage( cl, &msg ) );
+	EXPECT_EQ( cl->reliableAcknowledge, 4u );
+	EXPECT_EQ( cl->illegibleMessages, 1u );
+	EXPECT_EQ( cl->lastPacketReceivedTime, 0u );
+	svs.realtime += 1000;
+	MSG_Clear( &msg );
+	MSG_WriteByte( &msg, clc_nop );
+	MSG_BeginReading( &msg );
+	EXPECT_TRUE( SV_ParseClientMessage( cl, &msg ) );
+	EXPECT_EQ( cl->illegibleMessages, 0u );
+	EXPECT_EQ( cl->lastPacketReceivedTime, 11000u );
 }
 
 TEST_F( SvClientParse, ResentClientCommandsAreSkipped ) {
@@ -209,4 +254,39 @@ TEST_F( SvClientParse, StringCommandsRunWithinABudgetPerMessageAndPerSecond ) {
 		EXPECT_EQ( cl->clientCommandExecuted, s.executed ) << s.what << " at " << s.realtime;
 	}
 	EXPECT_EQ( cl->state, CS_SPAWNED );
+}
+
+// The client numbers its string commands afresh from the server data on. A "new" it repeats
+// while the data waits for its rate or travels, and whatever else ran meanwhile, must leave
+// the first number after the data free, or that command ("configstrings") would pass for a
+// repeat and the handshake would stall.
+TEST_F( SvClientParse, TheFirstCommandAfterTheServerDataAlwaysRuns ) {
+	svs.spawncount = 9;
+	svs.realtime = 10000;
+	client_t *cl = env.Client( 0, CS_CONNECTED );
+	auto command = [&]( unsigned number, const char *text ) {
+		MSG_Clear( &msg );
+		MSG_WriteByte( &msg, clc_clientcommand );
+		MSG_WriteLong( &msg, (int)number );
+		MSG_WriteString( &msg, text );
+		Parse( cl );
+	};
+	command( 1, "new" );
+	ASSERT_TRUE( cl->pending.serverdata );
+	command( 1, "new" );
+	EXPECT_EQ( cl->clientCommandExecuted, 0u ) << "repeated while the data waits";
+	command( 2, "nodelta" );
+	EXPECT_EQ( cl->clientCommandExecuted, 2u );
+
+	SV_SendClientMessages();
+	ASSERT_FALSE( cl->pending.serverdata );
+	EXPECT_EQ( cl->clientCommandExecuted, 0u ) << "the count starts again with the data";
+	svs.realtime += 50;
+	command( 1, "new" );
+	EXPECT_EQ( cl->clientCommandExecuted, 0u ) << "repeated while the data travels";
+	EXPECT_FALSE( cl->pending.serverdata ) << "not answered twice";
+
+	command( 1, "configstrings 9 0" );
+	EXPECT_EQ( cl->clientCommandExecuted, 1u );
+	EXPECT_EQ( cl->state, CS_CONNECTED ) << "the handshake goes on";
 }

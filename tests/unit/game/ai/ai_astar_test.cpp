@@ -2,6 +2,7 @@
 // a real map.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "game/ai/ai_local.h"
@@ -77,6 +78,23 @@ TEST_F( AStarTest, TeleporterEntryGuessesFromItsExit ) {
 	ASSERT_TRUE( AStar_GetPath( o, g, 0, &path ) );
 	EXPECT_EQ( path.totalDistance, 100 + 128 + 100 );
 	EXPECT_EQ( path.numNodes, 2 );
+}
+
+// A file may hold links of the dearest cost a file may give: a path of hundreds of them adds
+// up past the largest int, and its cost stays there instead of wrapping negative.
+TEST_F( AStarTest, ThePathSumsOfTheDearestLinksDoNotOverflow ) {
+	constexpr int kLinks = 200;
+	int prev = Node( 0, 0 );
+	const int origin = prev;
+	for( int i = 1; i <= kLinks; i++ ) {
+		const int n = Node( (float)i * 10, 0 );
+		AI_AddLink( prev, n, LINK_MOVE );
+		pLinks[prev].dist[0] = 1 << 24;
+		prev = n;
+	}
+	ASSERT_TRUE( AStar_GetPath( origin, prev, 0, &path ) );
+	EXPECT_EQ( path.numNodes, kLinks - 1 );
+	EXPECT_EQ( path.totalDistance, INT_MAX );
 }
 
 TEST_F( AStarTest, WalkingBoxLinksOpenFloorButNotThroughWalls ) {

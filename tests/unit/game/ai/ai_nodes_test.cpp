@@ -137,6 +137,8 @@ TEST_F( NavGraphTest, DamagedFilesAreRefusedAndLeaveNoNodes ) {
 		{ "negative target", with( []( ai_node_t *, ai_plink_t *l ) { l[0].nodes[0] = -1; } ), "bad node -1" },
 		{ "link to itself", with( []( ai_node_t *, ai_plink_t *l ) { l[0].nodes[0] = 0; } ), "bad node 0" },
 		{ "negative cost", with( []( ai_node_t *, ai_plink_t *l ) { l[0].dist[0] = -5; } ), "negative link cost" },
+		{ "cost that would overflow the path sums",
+			with( []( ai_node_t *, ai_plink_t *l ) { l[0].dist[0] = 2147483647; } ), "link cost 2147483647 above 16777216" },
 		{ "teleporter without exit",
 			with( []( ai_node_t *n, ai_plink_t * ) { n[2].flags = NODEFLAGS_TELEPORTER_IN; } ), "has no exit" },
 		{ "origin not a number",

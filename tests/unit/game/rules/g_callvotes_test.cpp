@@ -250,7 +250,14 @@ TEST_F( CallVotesTest, BuiltInVotesRefuseWhatTheyCannotDo ) {
 	};
 	const Case cases[] = {
 		{ "negative limit", { "scorelimit", "-1" }, "^1Can't set negative scorelimit" },
-		{ "a word counts as 0", { "scorelimit", "abc" }, "^1Scorelimit is already set to 0" },
+		{ "a word is no number", { "scorelimit", "abc" }, "^1The value of scorelimit must be a number" },
+		{ "a number and a command", { "numbots", "3;set probe 1" }, "^1The value of numbots must be a number" },
+		{ "a fraction", { "timelimit", "7.5" }, "^1The value of timelimit must be a number" },
+		{ "more than an int holds", { "timelimit", "99999999999" }, "^1The value of timelimit must be a number" },
+		{ "on/off vote with a word", { "instajump", "1x" }, "^1The value of instajump must be a number" },
+		{ "a newline in an argument", { "kick", "p1\nVote ^3map x^7 passed" },
+			"^1Vote arguments can't hold control characters" },
+		{ "another control byte", { "map", "arena\x01" }, "^1Vote arguments can't hold control characters" },
 		{ "team size below 1", { "maxteamplayers", "0" }, "can't be less than 1" },
 		{ "bots equal", { "numbots", "0" }, "^1Number of bots is already 0" },
 		{ "negative bots", { "numbots", "-2" }, "^1Negative number of bots is not allowed" },

@@ -61,7 +61,8 @@ TEST_F( IPFilterTest, FiltersMatchAddressesOfTheirOwnFamilyOnly ) {
 }
 
 TEST_F( IPFilterTest, BadTextsAddNothing ) {
-	const char *bad[] = { "x.1.2.3", "", "2001:db8::/129", "2001:db8::/", "2001:zz8::1", "[::1", "::1/-1" };
+	const char *bad[] = { "x.1.2.3", "", "2001:db8::/129", "2001:db8::/", "2001:zz8::1", "[::1", "::1/-1",
+		"256.1.1.1", "1.2.3.0999" };
 	for( const char *text : bad ) {
 		fake.printed.clear();
 		Console( { "addip", text } );
@@ -135,6 +136,35 @@ TEST_F( IPFilterTest, TheSavedListIsReadBackLineByLineAndNeverRun ) {
 	fake.unwritable.push_back( "listip.cfg" );
 	Console( { "writeip" } );
 	EXPECT_NE( fake.printed.find( "Couldn't open listip.cfg" ), std::string::npos );
+}
+
+// Lines whose numbers would wrap into another ban, a negative time that would make a ban
+// permanent, and a NUL byte are each reported and skipped; the lines after them are read.
+TEST_F( IPFilterTest, HostileLinesOfTheSavedListAreReportedAndSkipped ) {
+	std::string file = "addip 999.999.999.999\r\n";                               // line 1
+	file += "addip " + std::string( 100000, '9' ) + ".0.0.0\r\n";                // line 2
+	file += "addip 7.7.7.7 -5\r\n";                                               // line 3
+	file += std::string( "addip 8.8.8.8\0 junk\r\n", 21 );                         // line 4
+	file += "addip 9.9.9.9\r\n";                                                  // line 5
+	file += "addip 255.255.255.254\r\n";                                          // line 6
+	fake.readableFiles["listip.cfg"] = file;
+	fake.SetCvar( "filterban", "1" );
+	SV_ReadIPList();
+	ASSERT_EQ( G_NumIPFilters(), 2 ) << fake.printed;
+	EXPECT_TRUE( SV_FilterPacket( "9.9.9.9" ) );
+	EXPECT_TRUE( SV_FilterPacket( "255.255.255.254" ) ) << "255 is a byte";
+	for( const char *address : { "231.231.231.231", "255.0.0.0", "7.7.7.7", "8.8.8.8" } )
+		EXPECT_FALSE( SV_FilterPacket( address ) ) << address;
+	for( int line : { 1, 2, 3, 4 } )
+		EXPECT_NE( fake.printed.find( "listip.cfg: line " + std::to_string( line ) + " ignored" ), std::string::npos )
+			<< line << ": " << fake.printed;
+	EXPECT_EQ( fake.printed.find( "line 5 ignored" ), std::string::npos );
+	EXPECT_EQ( fake.printed.find( "line 6 ignored" ), std::string::npos );
+
+	fake.printed.clear();
+	Console( { "addip", "6.6.6.6", "-1" } );
+	EXPECT_NE( fake.printed.find( "Bad filter time: -1" ), std::string::npos );
+	EXPECT_FALSE( SV_FilterPacket( "6.6.6.6" ) ) << "not banned for good";
 }
 
 TEST_F( IPFilterTest, OnlyPlainAddressesAreTakenFromTheEngineRecord ) {

@@ -177,6 +177,18 @@ TEST_F( OvertimeTest, ATiedTeamMatchIsExtendedByOvertimeAgainAndAgain ) {
 	EXPECT_FALSE( Flags() & MATCHFLAG_EXTENDED );
 }
 
+TEST_F( OvertimeTest, AFractionOfAMinuteIsOvertimeNotSuddenDeath ) {
+	StartTiedTeamMatch( "0.5" );
+	EXPECT_TRUE( G_Match_CheckExtendPlayTime() );
+	EXPECT_EQ( Duration(), 30000 );
+	EXPECT_TRUE( HeardSound( 0, "sounds/announcer/overtime/going_to_overtime" ) );
+	EXPECT_TRUE( Printed( "Match tied. Timelimit extended by 0.5 minutes!\n" ) );
+
+	fake.SetCvar( "g_match_extendedtime", "1.5" );   // changed during the overtime
+	Frames( 1 );
+	EXPECT_EQ( Duration(), 90000 );
+}
+
 TEST_F( OvertimeTest, SuddenDeathHasNoTimeLimitAndEndsAtTheFirstScoreThatBreaksTheTie ) {
 	StartTiedTeamMatch( "0" );
 	EXPECT_TRUE( G_Match_CheckExtendPlayTime() );

@@ -1,5 +1,8 @@
 // Items in the world: placing them on the floor, pickups within the caps of each kind, hiding
 // and respawning, item teams, the mega health wait, timers, flag bases and precache lists.
+#include <climits>
+#include <cmath>
+
 #include "support/map_entities_fixture.h"
 
 using testsupport::MapEntitiesTest;
@@ -123,6 +126,27 @@ TEST_F( ItemsTest, AHiddenItemComesBackAfterItsDelayWithAnEvent ) {
 	EXPECT_TRUE( item->s.events[0] == EV_ITEM_RESPAWN || item->s.events[1] == EV_ITEM_RESPAWN );
 	SetRespawn( item, -1 );
 	EXPECT_FALSE( item->r.inuse ) << "a negative delay removes it";
+}
+
+// A script's delay past the milliseconds an int holds is held there (the items wait), one that
+// is not a number is refused; before, both turned into the smallest int and removed the items.
+TEST_F( ItemsTest, ScriptRespawnDelaysAreHeldInRangeAndNotANumberIsRefused ) {
+	const vec3_t at = { -300, 0, 24 };
+	edict_t *item = MapItem( ARMOR_YA, at );
+	FinishItems();
+	ASSERT_TRUE( G_Gametype_CanRespawnItem( item->item ) );
+
+	G_Items_RespawnByType( 0, 0, NAN );
+	EXPECT_TRUE( Present( item ) );
+	EXPECT_NE( fake.printed.find( "G_Items_RespawnByType: the delay is not a number" ), std::string::npos );
+
+	G_Items_RespawnByType( 0, 0, 3e6f );   // about 35 days
+	ASSERT_TRUE( item->r.inuse );
+	EXPECT_FALSE( Present( item ) );
+	EXPECT_EQ( item->nextThink, level.time + INT_MAX );
+
+	G_Items_RespawnByType( 0, 0, -1e12f );
+	EXPECT_FALSE( item->r.inuse ) << "a negative delay removes it, as ever";
 }
 
 TEST_F( ItemsTest, ATouchedItemIsTakenOnceAndComesBackAfterTheGameTypesTime ) {

@@ -39,6 +39,14 @@ TEST_F( PropsTest, ExplodingBrushesThrowDebrisByTheirRadius ) {
 	}
 }
 
+TEST_F( PropsTest, AnExplosiveOfTheLargestDamageGetsASplashThatDoesNotOverflow ) {
+	StartWith( "{ \"classname\" \"func_explosive\" \"model\" \"*5\" \"dmg\" \"2147483647\" }" );
+	edict_t *prop = Find( "func_explosive" );
+	EXPECT_EQ( prop->projectileSplashRadius, ( 1 << 24 ) + 100 );
+	EXPECT_EQ( prop->projectileMaxDamage, (float)( 1 << 24 ) );
+	EXPECT_GT( prop->projectileStun, 0 );
+}
+
 TEST_F( PropsTest, AShootableExplosiveIsRemovedWhenKilled ) {
 	StartWith( "{ \"classname\" \"func_explosive\" \"model\" \"*5\" }" );
 	edict_t *prop = Find( "func_explosive" );

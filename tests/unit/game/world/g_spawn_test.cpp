@@ -51,6 +51,29 @@ TEST_F( SpawnTest, KeysFillFieldsIgnoringCaseAndEditorKeysAreSkipped ) {
 	EXPECT_STREQ( G_GetEntitySpawnKey( "_hidden", ent ), "" );
 }
 
+// Numbers a map gives go into sums and products: they are held where none can overflow, with
+// a developer warning; the flags keep their bits.
+TEST_F( SpawnTest, NumbersOutOfRangeAreHeldAndFlagsKeepTheirBits ) {
+	fake.SetCvar( "developer", "1" );
+	edict_t *ent = Parse( "\"classname\" \"func_explosive\" \"dmg\" \"2147483647\" \"count\" \"-99999999999999999999\" "
+		"\"delay\" \"1e30\" \"wait\" \"nan\" \"health\" \"-inf\" \"origin\" \"1 1e20 -2\" \"radius\" \"1e20\" "
+		"\"spawnflags\" \"4294967295\" \"mass\" \"16777216\" }" );
+	EXPECT_EQ( ent->dmg, 1 << 24 );
+	EXPECT_EQ( ent->count, -( 1 << 24 ) );
+	EXPECT_EQ( ent->delay, (float)( 1 << 24 ) );
+	EXPECT_EQ( ent->wait, 0.0f );
+	EXPECT_EQ( ent->health, 0.0f );
+	EXPECT_EQ( ent->s.origin[1], (float)( 1 << 24 ) );
+	EXPECT_EQ( ent->s.origin[2], -2.0f );
+	EXPECT_EQ( st.radius, (float)( 1 << 24 ) );
+	EXPECT_EQ( ent->spawnflags, -1 );
+	EXPECT_EQ( ent->mass, 1 << 24 ) << "the bound itself is in range";
+	EXPECT_NE( fake.printed.find( "WARNING: dmg \"2147483647\" is out of range: it is now 16777216\n" ),
+		std::string::npos ) << fake.printed;
+	EXPECT_EQ( fake.printed.find( "mass" ), std::string::npos );
+	EXPECT_EQ( fake.printed.find( "spawnflags" ), std::string::npos );
+}
+
 TEST_F( SpawnTest, ParsedStringsNeverRunPastTheirBuffer ) {
 	StartLevelWith( "{ \"classname\" \"worldspawn\" }" );
 	EXPECT_NE( GameError( [] { ED_NewString( "a value longer than the whole entity string" ); } ).find( "ED_NewString" ),

@@ -142,6 +142,28 @@ TEST_F( TriggersTest, ACounterCountsDownToItsTargets ) {
 	EXPECT_FALSE( counter->r.inuse ) << "a fired counter frees itself";
 }
 
+// Relays that use each other (here one relay feeding two that feed it back) stop at the use
+// bound with one warning, and the level goes on.
+TEST_F( TriggersTest, RelaysThatTargetEachOtherStopAtTheUseBound ) {
+	StartWith( "{ \"classname\" \"trigger_always\" \"target\" \"a\" }"
+		"{ \"classname\" \"trigger_relay\" \"targetname\" \"a\" \"target\" \"b\" }"
+		"{ \"classname\" \"trigger_relay\" \"targetname\" \"b\" \"target\" \"a\" }"
+		"{ \"classname\" \"trigger_relay\" \"targetname\" \"b\" \"target\" \"a\" }"
+		"{ \"classname\" \"target_print\" \"targetname\" \"say\" \"message\" \"still here\" }" );
+	Frames( 6 );   // the always trigger fires after its delay
+	const std::string warning = "uses nested deeper than 64 at entity ";
+	const size_t at = fake.printed.find( warning );
+	ASSERT_NE( at, std::string::npos ) << fake.printed;
+	EXPECT_NE( fake.printed.find( "(trigger_relay, targetname ", at ), std::string::npos ) << "names the entity";
+	EXPECT_EQ( fake.printed.find( warning, at + 1 ), std::string::npos ) << "the whole chain stops at once";
+	ASSERT_TRUE( Find( "trigger_relay" ) );
+
+	const vec3_t here = { -300, 0, 24 };
+	edict_t *player = Player( here );
+	G_CallUse( Find( "target_print" ), nullptr, player );
+	EXPECT_EQ( CommandsTo( 1 ), std::vector<std::string>{ "cp \"still here\"" } ) << "later uses run again";
+}
+
 TEST_F( TriggersTest, JumpPadsLaunchAlongTheirAnglesOrOntoTheirTargets ) {
 	fake.SetCvar( "g_gravity", "850" );
 	StartWith( "{ \"classname\" \"trigger_push\" \"model\" \"*3\" \"angle\" \"90\" }"

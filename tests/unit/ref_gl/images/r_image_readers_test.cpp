@@ -1,6 +1,7 @@
 // The texture file readers over fixtures made by our writers: every TGA type, PCX, .wal, JPEG
 // and PNG, their refusals and messages, truncated and oversized files, and the palettes.
 #include <png.h>
+#include <sys/resource.h>
 
 #include "support/image_writer.h"
 #include "support/print_capture.h"
@@ -272,6 +273,29 @@ TEST_F( RefImageReaders, PngExpandsPalettesGreyTransparencyAndSixteenBits ) {
 	Bytes notPng = testsupport::WritePng( cases[0].picture );
 	notPng[1] = 'Q';
 	EXPECT_EQ( Decode( R_DecodePNG, notPng ).printed, "^3Bad png file test/image\n" );
+}
+
+// A 67-byte file whose sPLT chunk claims 0x6e6e6e6e bytes: refused before the library sets
+// aside (and clears) that much, which would take the process's peak size past a gigabyte.
+TEST_F( RefImageReaders, PngRefusesAChunkLongerThanTheFileBeforeAllocatingIt ) {
+	testsupport::PngPicture picture;
+	picture.width = picture.height = 4;
+	picture.colorType = PNG_COLOR_TYPE_RGB;
+	picture.pixels = Ramp( 48, 5 );
+	Bytes file = testsupport::WritePng( picture );
+	file.resize( 8 + 25 );   // the signature and the header chunk
+	const uint8_t splt[] = { 0x6e, 0x6e, 0x6e, 0x6e, 's', 'P', 'L', 'T' };
+	file.insert( file.end(), std::begin( splt ), std::end( splt ) );
+	file.insert( file.end(), 26, 'n' );
+	ASSERT_EQ( file.size(), 67u );
+
+	struct rusage before, after;
+	getrusage( RUSAGE_SELF, &before );
+	const Decoded d = Decode( R_DecodePNG, file );
+	getrusage( RUSAGE_SELF, &after );
+	EXPECT_EQ( d.samples, 0 );
+	EXPECT_EQ( d.printed, "^3Bad png file test/image\n" );
+	EXPECT_LT( after.ru_maxrss - before.ru_maxrss, 256 * 1024 ) << "peak grew by that many KiB";
 }
 
 // One valid file per reader, for the cuts and size tests.

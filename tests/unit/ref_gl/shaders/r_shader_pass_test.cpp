@@ -311,6 +311,16 @@ TEST_F( RefShaderPass, GLSLStages ) {
 				EXPECT_EQ( p.images[0], r_notexture );
 				EXPECT_EQ( p.program, nullptr );
 			} },
+		// as every image keyword does, each stage closes a video the pass had, which would
+		// otherwise overwrite its base image every frame
+		{ "material closes the video", "videomap clip\nmaterial tex/a", true,
+			[]( const shader_t *s, const shaderpass_t &p ) { EXPECT_EQ( p.cin, 0 ); } },
+		{ "normalmap closes the video", "videomap clip\nnormalmap tex/norm tex/b", true,
+			[]( const shader_t *s, const shaderpass_t &p ) { EXPECT_EQ( p.cin, 0 ); } },
+		{ "distortion closes the video", "videomap clip\ndistortion tex/a tex/norm", true,
+			[]( const shader_t *s, const shaderpass_t &p ) { EXPECT_EQ( p.cin, 0 ); } },
+		{ "cellshade closes the video", "videomap clip\ncellshade tex/a tex/cube", true,
+			[]( const shader_t *s, const shaderpass_t &p ) { EXPECT_EQ( p.cin, 0 ); } },
 	} );
 }
 

@@ -448,6 +448,10 @@ TEST_F( FaceState, ExtentsRoundOutToWholeSamples ) {
 	Polygon( { { 3e9f, 0, 0 }, { -3e9f, 0, 0 }, { 0, 1, 0 } } );
 	Mod_CalcSurfaceExtents( &face_ );
 	EXPECT_GT( face_.extents[0] / 16 + 1, LM_BLOCK_SIZE );
+	// So do projections that are no number, which the minimum and maximum alone let pass.
+	Polygon( { { 3.5f, 0, 0 }, { NAN, 0, 0 }, { 70, 33, 0 } } );
+	Mod_CalcSurfaceExtents( &face_ );
+	EXPECT_GT( face_.extents[0] / 16 + 1, LM_BLOCK_SIZE );
 }
 
 TEST_F( FaceState, WarpSubdivisionCutsOnTheGrid ) {

@@ -47,16 +47,7 @@ protected:
 		while( zvrcurl_perform() > 0 && std::chrono::steady_clock::now() < end )
 			usleep( 1000 );
 	}
-	static std::string FetchLog( bool clear = false ) {
-		bool done = false;
-		zvrcurl_req_t *req = zvrcurl_create( "%s", server_->Url( clear ? "/log?clear=1" : "/log" ).c_str() );
-		zvrcurl_stream_callbacks( req, nullptr, []( zvrcurl_req_t *, int, void *p ) { *(bool *)p = true; }, &done );
-		zvrcurl_start( req );
-		RunHttpFramesUntil( [&] { return done; } );
-		const std::string text = ReadHttpBody( req );
-		zvrcurl_delete( req );
-		return text;
-	}
+	static std::string FetchLog( bool clear = false ) { return FetchHttpTestLog( *server_, clear ); }
 	static int Count( const std::string &text, const std::string &needle ) {
 		int n = 0;
 		for( size_t at = text.find( needle ); at != std::string::npos; at = text.find( needle, at + 1 ) )

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include "qcommon/net/demo.h"
 #include "unit/client/cl_test_env.h"
@@ -82,6 +83,11 @@ protected:
 	}
 	void Put( const std::string &name, const DemoBytes &demo ) {
 		ASSERT_TRUE( testsupport::WriteFileBytes( env.Core().WriteGameDir() + "/demos/" + name, demo.bytes ) );
+		// kept as seeds of the playback fuzz target when the seeds are being made
+		if( const char *dir = getenv( "ARDVEX_CL_DEMO_SEEDS" ) ) {
+			static int seed;
+			testsupport::WriteFileBytes( std::string( dir ) + "/demo" + std::to_string( seed++ ), demo.bytes );
+		}
 	}
 	static std::string Run( const std::string &cmd ) {
 		PrintCapture out;

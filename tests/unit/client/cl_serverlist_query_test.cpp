@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include "client/cl_serverlist_local.h"
@@ -44,6 +45,12 @@ protected:
 	}
 	void Reply( const std::string &bytes, const netadr_t *from = nullptr ) {
 		ClTestEnv::Connectionless( &cls.socket_udp, from ? *from : env.ServerAddress(), bytes );
+		// kept as seeds of the master-reply fuzz target (its first byte: 1 for a remote sender)
+		if( const char *dir = getenv( "ARDVEX_CL_MASTER_SEEDS" ) ) {
+			static int seed;
+			testsupport::WriteFileBytes( std::string( dir ) + "/reply" + std::to_string( seed++ ),
+				std::string( 1, from ? '\1' : '\0' ) + bytes );
+		}
 	}
 	static int Announced() { return Cvar_Integer( "uidouble_servers" ); }
 	static std::string Announcements() { return Cvar_String( "uidouble_serverlist" ); }

@@ -145,8 +145,13 @@ TEST_F( ClDemoPlay, DemoFindsNamesWithBackslashesAndAbsolutePathsAndSaysWhenNone
 	EXPECT_EQ( cls.demo.filename, absolute + ".ad15" );
 	CL_Disconnect( nullptr );
 
+	// an empty file is closed again: a player trying it over and over runs out of nothing
 	Put( "empty.ad15", DemoBytes() );
-	EXPECT_EQ( Run( "demo empty" ), "No valid demo file found\n" );
+	for( int i = 0; i < FS_MAX_FILEHANDLES; i++ )
+		ASSERT_EQ( Run( "demo empty" ), "No valid demo file found\n" );
+	EXPECT_EQ( Run( "demo sub/mini" ), "" );
+	EXPECT_TRUE( cls.demo.playing );
+	CL_Disconnect( nullptr );
 	EXPECT_EQ( Run( "demo missing" ), "No valid demo file found\n" );
 	EXPECT_EQ( Run( "demo" ), "demo <demoname>\n" );
 	EXPECT_FALSE( cls.demo.playing );
@@ -209,6 +214,17 @@ TEST_F( ClDemoPlay, DamagedDemoFilesEndThePlaybackWithADropError ) {
 		EXPECT_FALSE( cls.demo.playing ) << c.what;
 		EXPECT_NE( out.Text().find( "Demo completed\n" ), std::string::npos ) << c.what;
 	}
+}
+
+TEST_F( ClDemoPlay, ALiveServerCannotSendDemoInfo ) {
+	env.ConnectTo( CLSTATE_ACTIVE );
+	const std::string info = DemoBytes::Info( 1, "" );
+	uint8_t data[MAX_MSGLEN];
+	msg_t msg;
+	MSG_Init( &msg, data, sizeof( data ) );
+	MSG_WriteData( &msg, info.data(), info.size() );
+	EXPECT_EQ( ClDropError( [&] { CL_ParseServerMessage( &msg ); } ),
+		"CL_ParseServerMessage: demo info on a live connection" );
 }
 
 TEST_F( ClDemoPlay, DemopauseTogglesAndTakesOnAndOff ) {

@@ -207,6 +207,14 @@ TEST_F( ClientMatchmaking, AtMost64RatingsAreKept ) {
 	for( const rating_t *r = cls.ratings; r; r = r->next )
 		count++;
 	EXPECT_EQ( count, 64 );
+
+	// the list outlives a logout: a later login adds no record past the limit
+	ASSERT_TRUE( CL_MM_Logout( true ) );
+	ASSERT_TRUE( LogIn() );
+	count = 0;
+	for( const rating_t *r = cls.ratings; r; r = r->next )
+		count++;
+	EXPECT_EQ( count, 64 );
 }
 
 TEST_F( ClientMatchmaking, HeartbeatsEveryThreeMinutesAndLogoutWaitsForTheService ) {

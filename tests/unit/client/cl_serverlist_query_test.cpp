@@ -85,8 +85,29 @@ TEST_F( ClServerList, MasterQueriesCarryTheGameNameAndTheFilters ) {
 	EXPECT_STREQ( text, "getserversExt Dm 15  empty" ) << "an IPv6 master is asked the extended way";
 }
 
+TEST_F( ClServerList, AMasterWithoutAPortIsAskedOnTheMastersPort ) {
+	socket_t master = {};
+	netadr_t address;
+	NET_StringToAddress( "127.0.0.1:27950", &address );
+	if( !NET_OpenSocket( &master, SOCKET_UDP, &address, true ) )
+		GTEST_SKIP() << "127.0.0.1:27950 is taken";
+	Cbuf_ExecuteText( EXEC_NOW, "requestservers global 127.0.0.1 dm" );
+	uint8_t data[MAX_MSGLEN];
+	msg_t msg;
+	netadr_t from;
+	int got = 0;
+	for( int i = 0; i < 200 && got != 1; i++ ) {
+		MSG_Init( &msg, data, sizeof( data ) );
+		if( ( got = NET_GetPacket( &master, &from, &msg ) ) != 1 )
+			std::this_thread::sleep_for( std::chrono::milliseconds( 2 ) );
+	}
+	NET_CloseSocket( &master );
+	ASSERT_EQ( got, 1 );
+	EXPECT_EQ( std::string( (const char *)msg.data + 4, msg.cursize - 4 ), "getservers Dm 15  " );
+}
+
 TEST_F( ClServerList, MasterRepliesListEachServerOnceAndStopAtTheFirstBadEntry ) {
-	static const uint8_t v6[16] = { 0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 };
+	static const uint8_t v6[16] = { 0x20, 0x01, 0x0d, 0xb8, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 };
 	struct Case {
 		const char *what;
 		std::string reply;
@@ -109,7 +130,10 @@ TEST_F( ClServerList, MasterRepliesListEachServerOnceAndStopAtTheFirstBadEntry )
 				Entry4( 239, 1, 2, 3, 1 ) + Entry4( 127, 0, 0, 5, 9 ) + kEot,
 			{ "127.0.0.5:9" }, nullptr },
 		{ "an IPv6 entry in an extended reply", ext + Entry6( v6, 27960 ) + Entry4( 1, 2, 3, 4, 5 ),
-			{ "1.2.3.4:5", "[2001:0db8:0000:0000:0000:0000:0000:0001]:27960" }, nullptr },
+			{ "1.2.3.4:5", "[2001:0db8:0102:0304:0506:0708:090a:0b0c]:27960" }, nullptr },
+		{ "an IPv6 entry that ends the reply", ext + Entry4( 1, 2, 3, 4, 5 ) + Entry6( v6, 27961 ),
+			{ "1.2.3.4:5", "[2001:0db8:0102:0304:0506:0708:090a:0b0c]:27961" }, nullptr },
+		{ "an IPv6 entry of port 0", ext + Entry6( v6, 0 ) + Entry4( 1, 2, 3, 4, 5 ), {}, nullptr },
 		{ "an IPv6 entry cut short", ext + Entry4( 1, 2, 3, 4, 5 ) + Entry6( v6, 27960 ).substr( 0, 18 ),
 			{ "1.2.3.4:5" }, nullptr },
 	};

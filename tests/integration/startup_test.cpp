@@ -95,6 +95,21 @@ TEST_F( Startup, DedicatedServerLoadsNoGLLibrary ) {
 	ExpectExit( 0 );
 }
 
+// libcurl and the TLS libraries behind it are mapped by the first HTTP request: a server on
+// its map that asked nothing of the web has none of them.
+TEST_F( Startup, DedicatedServerMapsNoHttpLibraryBeforeARequest ) {
+	StartServer( { "+map", "halls" } );
+	ExpectStarted();
+	ASSERT_TRUE( proc.Write( "status\n" ) );
+	ASSERT_TRUE( proc.WaitForOutput( "map              : halls", kStartMs ) ) << proc.Stdout();
+	const std::string maps = ReadFile( "/proc/" + std::to_string( proc.Pid() ) + "/maps" );
+	ASSERT_FALSE( maps.empty() );
+	for( const char *lib : { "libcurl", "libssl", "libcrypto", "libgnutls" } )
+		EXPECT_EQ( maps.find( lib ), std::string::npos ) << lib;
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
 TEST_F( Startup, MemoryListingsAnswerOnTheConsole ) {
 	StartServer( {} );
 	ExpectStarted();

@@ -238,6 +238,9 @@ struct server_static_t {
 	socket_t socket_udp;
 	socket_t socket_udp6;
 	socket_t socket_loopback;
+	// The last idle wait ran its whole time with nothing to read on the UDP sockets: the next
+	// read of them is skipped (a datagram arriving after it wakes the next wait at once).
+	bool udpQuiet;
 	char mapcmd[MAX_STRING_CHARS];
 	int spawncount;
 	client_t *clients;

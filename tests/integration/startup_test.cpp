@@ -110,6 +110,24 @@ TEST_F( Startup, DedicatedServerMapsNoHttpLibraryBeforeARequest ) {
 	ExpectExit( 0 );
 }
 
+// The script module and its engine come with the first script, the first map's game type.
+TEST_F( Startup, ScriptEngineLoadsWithTheFirstMap ) {
+	StartServer( { "+set", "sv_defaultmap", "" } );
+	ExpectStarted();
+	const std::string maps = "/proc/" + std::to_string( proc.Pid() ) + "/maps";
+	std::string before = ReadFile( maps );
+	ASSERT_FALSE( before.empty() );
+	EXPECT_EQ( before.find( "vornix" ), std::string::npos );
+	EXPECT_EQ( before.find( "libangelscript" ), std::string::npos );
+	EXPECT_EQ( proc.Stdout().find( "angel script initialization" ), std::string::npos );
+	ASSERT_TRUE( proc.Write( "map halls\nstatus\n" ) );
+	ASSERT_TRUE( proc.WaitForOutput( "map              : halls", kStartMs ) ) << proc.Stdout();
+	EXPECT_NE( ReadFile( maps ).find( "libangelscript" ), std::string::npos );
+	EXPECT_NE( proc.Stdout().find( "Initialization of vornix successful" ), std::string::npos ) << proc.Stdout();
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
 TEST_F( Startup, MemoryListingsAnswerOnTheConsole ) {
 	StartServer( {} );
 	ExpectStarted();

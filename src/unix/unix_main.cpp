@@ -3,12 +3,10 @@
 #include "unix/unix_local.h"
 #include "mac/mac_shell.h"
 
-#include <SDL.h>
-
+// SDL itself is loaded and started by the first window (unix_sdl.cpp): a dedicated server
+// never maps it.
 int SDL_main( int argc, char **argv ) {
 	Sys_InitSignals();
-	SDL_Init( 0 );
-	SDL_EnableUNICODE( 1 );
 
 	Qcommon_Init( argc, argv );
 

@@ -112,6 +112,18 @@ struct glstate_t {
 	bool warmupPending;      // the next scene with a world renders one invisible view first
 };
 
+// What the current 3D view asked of GL beyond its draw calls, for r_speeds-like figures: state
+// changes that reached GL (those the cache let through, texture units, programs, array set-ups)
+// and uniform uploads. Zeroed with the back end's counters.
+struct glcounters_t {
+	unsigned int stateChanges;
+	unsigned int uniforms;
+};
+extern glcounters_t r_glcounters;
+inline void GL_CountState( unsigned int n = 1 ) {
+	r_glcounters.stateChanges += n;
+}
+
 // The front end's record; the renderer core keeps its registration sequence.
 struct refrontend_t {
 	int registrationSequence; // 0 never names a sequence

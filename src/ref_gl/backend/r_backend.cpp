@@ -38,6 +38,7 @@ void R_BackendMemcpy( void *dst, const void *src, size_t size ) {
 
 void R_BackendResetCounters( void ) {
 	memset( &r_backacc, 0, sizeof( r_backacc ) );
+	memset( &r_glcounters, 0, sizeof( r_glcounters ) );
 }
 
 void R_ClearArrays( void ) {
@@ -94,6 +95,7 @@ void R_CleanUpTextureUnits( int last ) {
 		GL_SelectTexture( i );
 		GL_DisableAllTexGens();
 		GL_SetTexCoordArrayMode( 0 );
+		GL_CountState();
 		qglDisable( GL_TEXTURE_2D );
 		if( glConfig.ext.texture3D )
 			qglDisable( GL_TEXTURE_3D );
@@ -106,6 +108,7 @@ void R_BackendCleanUpTextureUnits( void ) {
 	R_CleanUpTextureUnits( 1 );
 	GL_SelectTexture( 0 );
 	GL_LoadIdentityTexMatrix();
+	GL_CountState( 2 );
 	qglMatrixMode( GL_MODELVIEW );
 	GL_DisableAllTexGens();
 	GL_SetTexCoordArrayMode( 0 );
@@ -282,14 +285,18 @@ void R_LockArrays( int numVerts ) {
 	if( r_bufferBound || r_arraysLocked )
 		return;
 	if( !r_back.meshVBO ) {
+		GL_CountState();
 		qglVertexPointer( 3, GL_FLOAT, 16, vertsArray );
 		if( r_features & MF_ENABLENORMALS ) {
+			GL_CountState( 2 );
 			r_normalsEnabled = true;
 			qglEnableClientState( GL_NORMAL_ARRAY );
 			qglNormalPointer( GL_FLOAT, 16, normalsArray );
 		}
-		if( glConfig.ext.compiled_vertex_array && qglLockArraysEXT )
+		if( glConfig.ext.compiled_vertex_array && qglLockArraysEXT ) {
+			GL_CountState();
 			qglLockArraysEXT( 0, numVerts );
+		}
 		r_arraysLocked = true;
 		return;
 	}
@@ -298,6 +305,7 @@ void R_LockArrays( int numVerts ) {
 	GL_BindBuffer( GL_ARRAY_BUFFER_ARB, vbo->vertexId );
 	GL_BindBuffer( GL_ELEMENT_ARRAY_BUFFER_ARB, vbo->elemId );
 	if( r_features & MF_BONES ) {
+		GL_CountState( 2 );
 		r_bonesEnabled = true;
 		GL_EnableVertexAttrib( 1, true );
 		qglVertexAttribPointerARB( 1, 4, GL_UNSIGNED_BYTE, GL_FALSE, 4,
@@ -307,10 +315,12 @@ void R_LockArrays( int numVerts ) {
 			(const GLvoid *)(intptr_t)vbo->bonesWeightsOffset );
 	}
 	if( r_features & MF_ENABLENORMALS ) {
+		GL_CountState( 2 );
 		r_normalsEnabled = true;
 		qglEnableClientState( GL_NORMAL_ARRAY );
 		qglNormalPointer( GL_FLOAT, 16, (const GLvoid *)(intptr_t)vbo->normalsOffset );
 	}
+	GL_CountState();
 	qglVertexPointer( 3, GL_FLOAT, 16, nullptr );
 	r_bufferBound = true;
 }
@@ -323,6 +333,7 @@ void R_UnlockArrays( void ) {
 			r_bonesEnabled = false;
 		}
 		if( r_normalsEnabled ) {
+			GL_CountState();
 			qglDisableClientState( GL_NORMAL_ARRAY );
 			r_normalsEnabled = false;
 		}
@@ -333,9 +344,12 @@ void R_UnlockArrays( void ) {
 	}
 	if( !r_arraysLocked )
 		return;
-	if( glConfig.ext.compiled_vertex_array && qglUnlockArraysEXT )
+	if( glConfig.ext.compiled_vertex_array && qglUnlockArraysEXT ) {
+		GL_CountState();
 		qglUnlockArraysEXT();
+	}
 	if( r_normalsEnabled ) {
+		GL_CountState();
 		qglDisableClientState( GL_NORMAL_ARRAY );
 		r_normalsEnabled = false;
 	}
@@ -373,8 +387,10 @@ void R_FlushArrays( void ) {
 		return;
 	bool colorArrayOn = false;
 	if( r_backacc.colorCount == 1 ) {
+		GL_CountState();
 		qglColor4ubv( colorArray[0] );
 	} else if( r_backacc.colorCount > 1 ) {
+		GL_CountState( 3 );  // the array on, its pointer, and off again after the draw
 		qglEnableClientState( GL_COLOR_ARRAY );
 		if( r_bufferBound && r_back.meshVBO )
 			qglColorPointer( 4, GL_UNSIGNED_BYTE, 0, (const GLvoid *)(intptr_t)r_back.meshVBO->colorsOffset[0] );
@@ -561,6 +577,7 @@ void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones ) {
 		if( r_backView.params & PASS_SHOWNORMALS )
 			R_DrawNormals();
 		R_ClearArrays();
+		GL_CountState();
 		qglMatrixMode( GL_MODELVIEW );
 		return;
 	}
@@ -577,5 +594,6 @@ void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones ) {
 	R_StackShaderPasses( drawFlat, lightmapOnly, r_outlinePass );
 	R_RenderAccumulatedPasses();
 	R_ClearArrays();
+	GL_CountState();
 	qglMatrixMode( GL_MODELVIEW );
 }

@@ -105,12 +105,14 @@ static bool R_UseProgram( int program ) {
 	const int object = program ? R_GetProgramObject( program ) : 0;
 	if( !object )
 		return false;
+	GL_CountState();
 	qglUseProgramObjectARB( (GLhandleARB)object );
 	return true;
 }
 
 static void R_DrawWithProgram( void ) {
 	R_FlushArrays();
+	GL_CountState();
 	qglUseProgramObjectARB( 0 );
 }
 
@@ -346,6 +348,7 @@ static void R_RenderMeshGLSL_Distortion( uint64_t f ) {
 }
 
 static void R_ShadowmapCompare( GLint mode ) {
+	GL_CountState( mode != GL_NONE ? 2 : 1 );
 	qglTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, mode );
 	if( mode != GL_NONE )
 		qglTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, GL_LEQUAL );
@@ -378,6 +381,7 @@ static void R_RenderMeshGLSL_Shadowmap( uint64_t f ) {
 		R_ShadowmapCompare( GL_COMPARE_R_TO_TEXTURE_ARB );
 		R_ModifyColor( p, false, false );
 		GL_SetState( R_GLSLState( p ) );
+		GL_CountState();
 		qglUseProgramObjectARB( (GLhandleARB)object );
 		vec3_t lightDir;
 		Matrix_TransformVector( e && !e->world ? e->axis : identity, group->lightDir, lightDir );
@@ -508,6 +512,7 @@ static void R_RenderMeshGLSL_PlanarShadow( uint64_t f ) {
 	f |= R_ClipGrey( p, false );
 	GL_SelectTexture( 0 );
 	GL_SetTexCoordArrayMode( 0 );
+	GL_CountState();
 	qglDisable( GL_TEXTURE_2D );
 	GL_SetState( ( p->flags & r_back.passMask ) | r_back.stateBits | GLSB_STENCIL_TEST );
 	R_ModifyColor( p, true, true );
@@ -517,6 +522,7 @@ static void R_RenderMeshGLSL_PlanarShadow( uint64_t f ) {
 		R_BonesUniforms( program, f );
 		R_DrawWithProgram();
 	}
+	GL_CountState();
 	qglEnable( GL_TEXTURE_2D );
 }
 

@@ -190,6 +190,7 @@ void R_BindShaderpass( const shaderpass_t *pass, image_t *image, int unit, uint6
 		image = R_ShaderpassTex( pass, unit );
 	GL_Bind( unit, image );
 	if( !pass->program ) {
+		GL_CountState();
 		if( !image || image->depth < 2 ) {
 			qglEnable( GL_TEXTURE_2D );
 			if( glConfig.ext.texture3D )
@@ -255,6 +256,7 @@ static void R_RenderMeshStacked( bool combine ) {
 			break;
 		case GL_DECAL:
 			GL_TexEnv( GL_COMBINE_ARB );
+			GL_CountState( 12 );
 			qglTexEnvi( GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB );
 			qglTexEnvi( GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_ADD );
 			qglTexEnvi( GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE );

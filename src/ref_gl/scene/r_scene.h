@@ -134,6 +134,9 @@ extern uint32_t r_entShadowBits[MAX_ENTITIES];
 // Speed counters, reset at every scene.
 extern int c_brush_polys, c_world_leafs, c_world_verts, c_world_tris, c_world_vbos;
 extern int r_world_node, r_draw_meshes, r_sort_meshes, r_add_entities, r_add_polys, r_mark_leaves;
+// Microseconds of the views' front end (frame set-up, leaf marking, world walk, entities, sorting)
+// and back end (GL set-up, clear, drawing the lists), taken like the others only with r_speeds.
+extern uint64_t r_front_usec, r_back_usec;
 extern char r_speeds_msg[1024];
 
 void R_ClearScene( void );

@@ -1,5 +1,5 @@
-// The shipped map registered for drawing in a window, with its collision map's visibility rows,
-// for the world's tests and benchmarks under a display.
+// The shipped map (or another of the game folder) registered for drawing in a window, with its
+// collision map's visibility rows, for the world's tests and benchmarks under a display.
 #pragma once
 
 #include <fstream>
@@ -28,13 +28,17 @@ protected:
 		PutGameFile( "scripts/ardvex.shader", ShippedFile( "scripts/ardvex.shader" ) );
 		for( const testsupport::ShippedTexture &texture : testsupport::kShippedTextures )
 			PutGameFile( texture.path, ShippedFile( texture.path ) );
+		StartWorld( "maps/halls.bsp", width, height );
+	}
+	// Starts the renderer at the size given and registers the map of the game folder as the world.
+	void StartWorld( const char *map, int width, int height ) {
 		ASSERT_EQ( StartVideo( width, height ), 0 );
 		CM_Init();
 		cms_ = CM_New( nullptr );
 		unsigned checksum;
-		CM_LoadMap( cms_, "maps/halls.bsp", true, &checksum );
+		CM_LoadMap( cms_, map, true, &checksum );
 		R_BeginRegistration();
-		R_RegisterWorldModel( "maps/halls.bsp", reinterpret_cast<const dvis_t *>( CM_PVSData( cms_ ) ) );
+		R_RegisterWorldModel( map, reinterpret_cast<const dvis_t *>( CM_PVSData( cms_ ) ) );
 		R_EndRegistration();
 		ASSERT_NE( r_worldmodel, nullptr );
 	}

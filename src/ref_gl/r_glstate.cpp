@@ -181,6 +181,14 @@ void GL_EnableVertexAttrib( int index, bool enable ) {
 	}
 }
 
+void GL_UseProgram( GLuint object ) {
+	if( glState.currentProgram == object || !qglUseProgramObjectARB )
+		return;
+	GL_CountState();
+	qglUseProgramObjectARB( (GLhandleARB)object );
+	glState.currentProgram = object;
+}
+
 void GL_Scissor( int x, int y, int w, int h ) {
 	GL_CountState();
 	qglScissor( x, glState.height - h - y, w, h );

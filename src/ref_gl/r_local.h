@@ -109,6 +109,7 @@ struct glstate_t {
 	bool hwGamma;
 	uint16_t originalGammaRamp[3 * 256];
 	uint32_t vertexAttribEnabled;
+	GLuint currentProgram;   // GLSL program object in use; 0 = fixed function
 	bool warmupPending;      // the next scene with a world renders one invisible view first
 };
 
@@ -265,6 +266,9 @@ void GL_DepthRange( float depthmin, float depthmax );
 void GL_FrontFace( int front );
 void GL_BindBuffer( GLenum target, GLuint buffer );
 void GL_EnableVertexAttrib( int index, bool enable );
+// Makes the GLSL program object (0: none, fixed function) current unless it already is. Every
+// drawing without a program (fixed-function passes, immediate mode) asks for 0 first.
+void GL_UseProgram( GLuint object );
 void GL_Scissor( int x, int y, int w, int h );
 void GL_Viewport( int x, int y, int w, int h );
 bool GL_IsAlphaBlending( glstatebits_t blendsrc, glstatebits_t blenddst );

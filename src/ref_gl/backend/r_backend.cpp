@@ -123,6 +123,7 @@ static unsigned int R_Percent( unsigned int part, unsigned int whole ) {
 
 void R_BackendEndFrame( void ) {
 	R_UnlockArrays();
+	GL_UseProgram( 0 );
 	R_CleanUpTextureUnits( 1 );
 
 	if( !r_speeds->integer || !r_backView.worldModel )

@@ -105,15 +105,14 @@ static bool R_UseProgram( int program ) {
 	const int object = program ? R_GetProgramObject( program ) : 0;
 	if( !object )
 		return false;
-	GL_CountState();
-	qglUseProgramObjectARB( (GLhandleARB)object );
+	GL_UseProgram( (GLuint)object );
 	return true;
 }
 
+// The program stays in use after the draw: the next pass of the same kind is likely to use it
+// again, and drawing without a program asks for none itself.
 static void R_DrawWithProgram( void ) {
 	R_FlushArrays();
-	GL_CountState();
-	qglUseProgramObjectARB( 0 );
 }
 
 static void R_FogFeatures( const fog_t *fog, const shaderpass_t *p, uint64_t *f, bool colourFog ) {
@@ -178,6 +177,7 @@ static void R_RenderMeshGLSL_Material( uint64_t f ) {
 	if( ( r_backView.params & PASS_SHADOWMAP ) && !( f & 0x7000 ) ) {
 		p->tcgen = (uint16_t)tcgen;
 		p->rgbgen.type = rgbgen;
+		GL_UseProgram( 0 );
 		R_FlushArrays();
 		return;
 	}
@@ -381,8 +381,7 @@ static void R_RenderMeshGLSL_Shadowmap( uint64_t f ) {
 		R_ShadowmapCompare( GL_COMPARE_R_TO_TEXTURE_ARB );
 		R_ModifyColor( p, false, false );
 		GL_SetState( R_GLSLState( p ) );
-		GL_CountState();
-		qglUseProgramObjectARB( (GLhandleARB)object );
+		GL_UseProgram( (GLuint)object );
 		vec3_t lightDir;
 		Matrix_TransformVector( e && !e->world ? e->axis : identity, group->lightDir, lightDir );
 		R_UpdateProgramUniforms( program, r_backView.viewOrigin, vec3_origin, lightDir, group->lightAmbient, nullptr,

@@ -247,6 +247,7 @@ void R_RenderMeshGeneric( void ) {
 	R_ModifyColor( p, false, false );
 	GL_TexEnv( R_ShaderpassBlendmode( p->flags ) == GL_REPLACE ? GL_REPLACE : GL_MODULATE );
 	GL_SetState( ( p->flags & r_back.passMask ) | r_back.stateBits );
+	GL_UseProgram( 0 );
 	R_FlushArrays();
 }
 
@@ -292,6 +293,7 @@ static void R_RenderMeshStacked( bool combine ) {
 			break;
 		}
 	}
+	GL_UseProgram( 0 );
 	R_FlushArrays();
 }
 

@@ -149,6 +149,7 @@ static void R_BeginScreenCover( void ) {
 }
 
 static void R_DrawScreenCover( void ) {
+	GL_UseProgram( 0 );  // immediate mode is fixed-function drawing
 	qglBegin( GL_TRIANGLES );
 	qglVertex2f( -5, -5 );
 	qglVertex2f( 10, -5 );

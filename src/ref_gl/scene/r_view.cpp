@@ -323,6 +323,7 @@ void R_DrawEntities( void ) {
 
 // In the entity's own space: its transform is loaded.
 void R_DrawNullModel( void ) {
+	GL_UseProgram( 0 );  // immediate mode is fixed-function drawing
 	qglBegin( GL_LINES );
 	qglColor4f( 1, 0, 0, 0.5f );
 	qglVertex3f( 0, 0, 0 );
@@ -389,6 +390,7 @@ void R_DrawDebugBounds( void ) {
 		return;
 	R_BackendBeginTriangleOutlines();
 	for( int i = 0; i < r_num_debug_bounds; i++ ) {
+		GL_UseProgram( 0 );  // immediate mode is fixed-function drawing
 		qglBegin( GL_TRIANGLE_STRIP );
 		for( int j = 0; j < 8; j++ ) {
 			vec3_t c;

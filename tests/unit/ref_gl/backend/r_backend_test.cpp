@@ -677,6 +677,28 @@ TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 	R_ReleaseMeshVBO( vbo );
 }
 
+// The program of a GLSL draw stays in use for the next one; fixed-function drawing puts it away.
+TEST_F( Backend, AProgramStaysInUseUntilAFixedFunctionDraw ) {
+	ASSERT_TRUE( glConfig.ext.GLSL );
+	std::vector<shaderpass_t> passes = { Pass( SHADERPASS_BLEND_REPLACE | SHADERPASS_NOCOLORARRAY ) };
+	meshbuffer_t mb = Buffer( passes );
+	Quad q;
+	for( int i = 0; i < 3; i++ ) {
+		if( i == 1 )
+			fakegl::ClearCalls();  // the first draw built the program
+		ASSERT_TRUE( R_PushMesh( &q.mesh, true, MF_STCOORDS ) );  // in place: drawn with GLSL
+		R_RenderMeshBuffer( &mb, nullptr );
+	}
+	EXPECT_EQ( Draws(), 2u );
+	EXPECT_EQ( fakegl::Count( "glUseProgramObjectARB" ), 0u );
+	EXPECT_NE( glState.currentProgram, 0u );
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );  // copied: fixed function
+	R_RenderMeshBuffer( &mb, nullptr );
+	EXPECT_EQ( fakegl::Count( "glUseProgramObjectARB" ), 1u );
+	EXPECT_EQ( glState.currentProgram, 0u );
+	R_UnlockArrays();
+}
+
 TEST_F( Backend, LightStyleAboveOneExpandsIntoAdditivePasses ) {
 	const unsigned int lightmap = SHADERPASS_LIGHTMAP | SHADERPASS_BLEND_MODULATE | GLSB_SRC_DST_COLOR | GLSB_DST_ZERO;
 	superlightstyle_t style{ 0, { 0, -1, -1, -1 }, { 3, 255, 255, 255 }, { 3, 255, 255, 255 }, {} };

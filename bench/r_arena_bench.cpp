@@ -39,7 +39,7 @@ public:
 
 struct Frame {
 	double ms, frontMs, backMs, finishMs, swapMs;
-	unsigned int draws, states, uniforms, verts, surfaces;
+	unsigned int draws, states, uniforms, verts, tris, surfaces;
 };
 
 double Since( std::chrono::steady_clock::time_point t ) {
@@ -53,6 +53,7 @@ Frame DrawFrame( const refdef_t &rd ) {
 	f.surfaces = (unsigned int)c_brush_polys;
 	f.draws = r_backacc.frameDraws;
 	f.verts = r_backacc.frameVerts;
+	f.tris = r_backacc.frameTris;
 	f.states = r_glcounters.stateChanges;
 	f.uniforms = r_glcounters.uniforms;
 	f.frontMs = r_front_usec / 1000.0;
@@ -102,6 +103,7 @@ void BM_ArenaPath1024x768( benchmark::State &state ) {
 		sum.states += f.states;
 		sum.uniforms += f.uniforms;
 		sum.verts += f.verts;
+		sum.tris += f.tris;
 		sum.surfaces += f.surfaces;
 	}
 	const double n = (double)frames.size();
@@ -111,6 +113,7 @@ void BM_ArenaPath1024x768( benchmark::State &state ) {
 	state.counters["states"] = sum.states / n;
 	state.counters["uniforms"] = sum.uniforms / n;
 	state.counters["verts"] = sum.verts / n;
+	state.counters["tris"] = sum.tris / n;
 	state.counters["surfaces"] = sum.surfaces / n;
 	state.counters["map_surfaces"] = R_WorldSurfaceCount();
 	state.counters["front_pct"] = 100 * sum.frontMs / sum.ms;

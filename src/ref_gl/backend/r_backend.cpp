@@ -42,6 +42,7 @@ void R_BackendResetCounters( void ) {
 }
 
 void R_ClearArrays( void ) {
+	r_back.vboElements = false;
 	r_backacc.vertCount = 0;
 	r_backacc.elemCount = 0;
 	r_backacc.colorCount = 0;
@@ -280,6 +281,36 @@ bool R_PushMesh( const mesh_t *mesh, bool noBatch, meshfeatures_t features ) {
 	return true;
 }
 
+bool R_PushVBOElements( const elem_t *elems, unsigned int numElems, unsigned int firstVert, unsigned int numVerts ) {
+	// what the in-place push left, for going back to the buffer's range
+	static elem_t *meshElems;
+	static unsigned int meshElemCount;
+	if( !r_back.vboElements ) {
+		meshElems = elemsArray;
+		meshElemCount = r_backacc.elemCount;
+		r_back.vboElements = true;
+		r_back.vboFirstVert = firstVert;
+		r_back.vboLastVert = firstVert + numVerts - 1;
+		r_back.vboVertCount = 0;
+		elemsArray = inElemsArray;
+		r_backacc.elemCount = 0;
+	}
+	if( !numVerts || r_backacc.elemCount + numElems > MAX_ARRAY_ELEMENTS ) {
+		r_back.vboElements = false;
+		elemsArray = meshElems;
+		r_backacc.elemCount = meshElemCount;
+		return false;
+	}
+	elem_t *out = inElemsArray + r_backacc.elemCount;
+	for( unsigned int i = 0; i < numElems; i++ )
+		out[i] = (elem_t)firstVert + elems[i];
+	r_backacc.elemCount += numElems;
+	r_back.vboVertCount += numVerts;
+	r_back.vboFirstVert = std::min( r_back.vboFirstVert, firstVert );
+	r_back.vboLastVert = std::max( r_back.vboLastVert, firstVert + numVerts - 1 );
+	return true;
+}
+
 // ---- drawing ----
 
 void R_LockArrays( int numVerts ) {
@@ -304,7 +335,8 @@ void R_LockArrays( int numVerts ) {
 
 	const mesh_vbo_t *vbo = r_back.meshVBO;
 	GL_BindBuffer( GL_ARRAY_BUFFER_ARB, vbo->vertexId );
-	GL_BindBuffer( GL_ELEMENT_ARRAY_BUFFER_ARB, vbo->elemId );
+	// pushed elements come from the client arrays
+	GL_BindBuffer( GL_ELEMENT_ARRAY_BUFFER_ARB, r_back.vboElements ? 0 : vbo->elemId );
 	if( r_features & MF_BONES ) {
 		GL_CountState( 2 );
 		r_bonesEnabled = true;
@@ -360,12 +392,22 @@ void R_UnlockArrays( void ) {
 void R_DrawElements( void ) {
 	unsigned int numVerts, numElems, firstVert;
 	const GLvoid *indices;
-	if( r_bufferBound && r_back.meshBuffer ) {
+	unsigned int drawnVerts;
+	if( r_bufferBound && r_back.vboElements ) {
+		firstVert = r_back.vboFirstVert;
+		numVerts = r_back.vboLastVert - r_back.vboFirstVert + 1;
+		drawnVerts = r_back.vboVertCount;
+		numElems = r_backacc.elemCount;
+		indices = elemsArray;
+		r_backacc.frameVBOVerts += drawnVerts;
+		r_backacc.frameVBOTris += numElems / 3;
+	} else if( r_bufferBound && r_back.meshBuffer ) {
 		const meshbuffer_t *mb = r_back.meshBuffer;
 		numVerts = (unsigned int)mb->numVerts;
 		numElems = (unsigned int)mb->numElems;
 		firstVert = (unsigned int)mb->firstVBOVert;
 		indices = (const GLvoid *)(intptr_t)( mb->firstVBOElem * (int)sizeof( elem_t ) );
+		drawnVerts = numVerts;
 		r_backacc.frameVBOVerts += numVerts;
 		r_backacc.frameVBOTris += numElems / 3;
 	} else {
@@ -373,12 +415,13 @@ void R_DrawElements( void ) {
 		numElems = r_backacc.elemCount;
 		firstVert = 0;
 		indices = elemsArray;
+		drawnVerts = numVerts;
 	}
 	if( glConfig.ext.draw_range_elements && qglDrawRangeElementsEXT )
 		qglDrawRangeElementsEXT( GL_TRIANGLES, firstVert, firstVert + numVerts - 1, numElems, GL_UNSIGNED_INT, indices );
 	else
 		qglDrawElements( GL_TRIANGLES, numElems, GL_UNSIGNED_INT, indices );
-	r_backacc.frameVerts += numVerts;
+	r_backacc.frameVerts += drawnVerts;
 	r_backacc.frameTris += numElems / 3;
 	r_backacc.frameDraws++;
 }

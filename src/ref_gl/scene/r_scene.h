@@ -198,7 +198,12 @@ struct meshlist_t {
 	int num_portal_opaque_meshes;
 	int num_portal_translucent_meshes;
 	meshbuffer_t **surfmbuffers;
+	// One entry per world surface: the next surface drawn by the same vertex-buffer mesh buffer
+	// in this view (MB_CHAIN_END after the last), or MB_NOT_CHAINED; a buffer's chain starts at
+	// the surface of its info key. Emptied with the surface table.
+	int *surfchain;
 };
+constexpr int MB_NOT_CHAINED = -1, MB_CHAIN_END = -2;
 
 enum {
 	MB_MODEL = 0, // world and brush surfaces, model meshes, outlines, planar shadows

@@ -11,6 +11,7 @@
 #include "support/shipped_textures.h"
 #include "support/zip_writer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -176,6 +177,45 @@ TEST_F( WorldWalk, TheWalkFillsTheSurfaceTableAndMergesVertexBufferRuns ) {
 		EXPECT_EQ( r_worldlist.meshbuffer_opaque[i].shaderkey, (uint32_t)R_OcclusionShader()->sortkey );
 	for( int i = 0; i < r_worldlist.num_translucent_meshes; i++ )
 		EXPECT_EQ( r_worldlist.meshbuffer_translucent[i].shaderkey, (uint32_t)R_OcclusionShader()->sortkey );
+}
+
+// A vertex-buffer run draws the elements of the surfaces the view gave it, not every surface of
+// its buffer between the lowest and the highest of them: from the west hall the east hall's
+// walls, which lie between the west hall's in the walls' buffer, are not drawn.
+TEST_F( WorldWalk, AVertexBufferRunDrawsOnlyTheSurfacesItTook ) {
+	MarkAndWalk( West() );
+	const brushmodel_t *b = r_worldbrushmodel;
+	std::vector<int> chained;
+	bool gap = false;
+	for( int m = 0; m < r_worldlist.num_opaque_meshes; m++ ) {
+		const meshbuffer_t *mb = &r_worldlist.meshbuffer_opaque[m];
+		if( !mb->vboIndex )
+			continue;
+		std::vector<int> chain, taken;
+		for( int s = mb->infokey - 1; s >= 0; s = r_worldlist.surfchain[s] )
+			chain.push_back( s );
+		for( int i = 0; i < b->numsurfaces; i++ )
+			if( r_worldlist.surfmbuffers[i] == mb && b->surfaces[i].visframe == r_framecount )
+				taken.push_back( i );
+		std::sort( chain.begin(), chain.end() );
+		EXPECT_EQ( chain, taken );
+		int elems = 0;
+		for( int s : chain )
+			elems += b->surfaces[s].numElems;
+		chained.push_back( elems );
+		gap = gap || elems < (int)mb->numElems;
+	}
+	EXPECT_TRUE( gap ) << "a run with surfaces of its buffer out of view between its own";
+
+	R_SortMeshes();
+	fakegl::ClearCalls();
+	R_DrawMeshes();
+	std::vector<int> drawn;
+	for( const fakegl::Call &c : fakegl::CallsOf( "glDrawRangeElementsEXT" ) )
+		drawn.push_back( (int)c.args[3] );
+	std::sort( chained.begin(), chained.end() );
+	std::sort( drawn.begin(), drawn.end() );
+	EXPECT_EQ( drawn, chained );
 }
 
 TEST_F( WorldWalk, FacePlaneCullDropsFacesSeenFromBehind ) {

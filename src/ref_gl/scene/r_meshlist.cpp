@@ -276,9 +276,17 @@ int R_BatchMeshBuffer( const meshsortrec_t *recs, const meshbuffer_t *buffers, i
 	}
 }
 
+// A software driver sorts a whole batch of draws into screen tiles before it fills any pixel;
+// handing it the draws every so many batches lets it fill the pixels of the ones it has (in a
+// thread of its own, or at least while they are fresh in the cache) while the rest are sent.
+constexpr int R_BATCHES_PER_FLUSH = 8;
+
 static void R_DrawHalf( const meshsortrec_t *recs, const meshbuffer_t *buffers, int count ) {
-	for( int i = 0; i < count; )
+	for( int i = 0, batches = 0; i < count; ) {
 		i = R_BatchMeshBuffer( recs, buffers, i, count );
+		if( ++batches % R_BATCHES_PER_FLUSH == 0 && i < count )
+			qglFlush();
+	}
 }
 
 void R_DrawMeshes( void ) {

@@ -160,7 +160,9 @@ static void R_PushChainedElements( const meshbuffer_t *b, const shader_t *shader
 		head >= world->numsurfaces || list->surfchain[head] == MB_NOT_CHAINED ||
 		( shader->flags & ( SHADER_PORTAL_CAPTURE | SHADER_PORTAL_CAPTURE2 ) ) )
 		return;
-	for( int s = head; s >= 0 && s < world->numsurfaces; s = list->surfchain[s] ) {
+	// a chain holds each surface once, so it is never longer than the world's surfaces
+	for( int s = head, steps = 0; s >= 0 && s < world->numsurfaces && steps < world->numsurfaces;
+		s = list->surfchain[s], steps++ ) {
 		const surface_t *surf = &world->surfaces[s];
 		if( !surf->vbo || surf->vbo->index != b->vboIndex || !surf->mesh ||
 			!R_PushVBOElements( surf->mesh->elems, surf->mesh->numElems, (unsigned int)surf->firstVboVert,
@@ -331,6 +333,8 @@ void R_AllocWorldMeshLists( void ) {
 		l->surfmbuffers = static_cast<meshbuffer_t **>(
 			Mem_Alloc( r_meshlistmempool, (size_t)n * sizeof( meshbuffer_t * ) ) );
 		l->surfchain = static_cast<int *>( Mem_Alloc( r_meshlistmempool, (size_t)n * sizeof( int ) ) );
+		static_assert( MB_NOT_CHAINED == -1, "bytes of 0xff make MB_NOT_CHAINED" );
+		memset( l->surfchain, 0xff, (size_t)n * sizeof( int ) );
 		l->max_opaque_meshes = R_ReAllocMeshList( &l->meshbuffer_opaque, n, l->max_opaque_meshes );
 		l->max_translucent_meshes = R_ReAllocMeshList( &l->meshbuffer_translucent, n / 2,
 			l->max_translucent_meshes );

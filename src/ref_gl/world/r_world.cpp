@@ -486,9 +486,15 @@ static void R_LinearShadowLeafs( void ) {
 }
 
 void R_DrawWorld( void ) {
-	if( !r_drawworld->integer || !R_ViewHasWorld() )
+	if( !R_ViewHasWorld() )
 		return;
 	const bool shadowView = ( ri.params & PASS_SHADOWMAP ) != 0;
+	if( !r_drawworld->integer ) {
+		// brush entities still fill the surface table: it must not keep an earlier view's buffers
+		if( !shadowView )
+			R_ClearSurfaceTable( ri.meshlist );
+		return;
+	}
 
 	VectorCopy( ri.viewOrigin, modelorg );
 	ri.previousentity = nullptr;

@@ -66,6 +66,18 @@ protected:
 		return m;
 	}
 
+	// The door slab, unturned, in the west hall before the eye of West().
+	static void AddDoor( model_t *door ) {
+		entity_t e{};
+		e.rtype = ENTKIND_MODEL;
+		e.model = door;
+		e.scale = 1;
+		VectorSet( e.origin, -200, 0, 0 );
+		for( int i = 0; i < 3; i++ )
+			e.axis[i][i] = 1;
+		R_AddEntityToScene( &e );
+	}
+
 	cmodel_state_t *cms_ = nullptr;
 };
 
@@ -239,14 +251,7 @@ TEST_F( WorldWalk, ABrushEntityAddsItsSurfacesUnderItsOwnNumber ) {
 	MarkAndWalk( West() );
 	model_t *door = R_RegisterModel( "*1" );
 	ASSERT_NE( door, nullptr );
-	entity_t e{};
-	e.rtype = ENTKIND_MODEL;
-	e.model = door;
-	e.scale = 1;
-	VectorSet( e.origin, -200, 0, 0 );
-	for( int i = 0; i < 3; i++ )
-		e.axis[i][i] = 1;
-	R_AddEntityToScene( &e );
+	AddDoor( door );
 	entity_t *added = &r_entities[r_numEntities - 1];
 	const int before = r_worldlist.num_opaque_meshes;
 	ri.currententity = added;
@@ -265,6 +270,24 @@ TEST_F( WorldWalk, ABrushEntityAddsItsSurfacesUnderItsOwnNumber ) {
 	EXPECT_TRUE( R_CullBrushModel( added ) );
 	VectorSet( added->origin, -200, 0, 0 );
 	EXPECT_FALSE( R_CullBrushModel( added ) );
+}
+
+// With r_drawworld 0 the walk is skipped, but the surface table still starts empty in every view:
+// a brush entity of the next view does not merge into the buffers of the one before.
+TEST_F( WorldWalk, WithTheWorldOffABrushEntityIsDrawnFrameAfterFrame ) {
+	model_t *door = R_RegisterModel( "*1" );
+	ASSERT_NE( door, nullptr );
+	AddDoor( door );
+	Cvar_ForceSet( "r_drawworld", "0" );
+	for( int frame = 0; frame < 2; frame++ ) {
+		SCOPED_TRACE( frame );
+		MarkAndWalk( West() );
+		ri.currententity = &r_entities[r_numEntities - 1];
+		ri.currentmodel = door;
+		R_AddBrushModelToList( ri.currententity );
+		EXPECT_GT( r_worldlist.num_opaque_meshes, 0 );
+	}
+	Cvar_ForceSet( "r_drawworld", "1" );
 }
 
 TEST_F( WorldWalk, BoxesAndSpheresOutsideTheVisibleSetAreCulled ) {

@@ -644,14 +644,16 @@ TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 		const char *what;
 		std::vector<shaderpass_t> passes;
 		int deforms;
+		bool buffer;
 		size_t draws;
 	} cases[] = {
-		{ "base and lightmap in one draw", { Pass( base ), Pass( lightmap ) }, 0, 1 },
+		{ "base and lightmap in one draw", { Pass( base ), Pass( lightmap ) }, 0, true, 1 },
 		{ "a vertex-coloured base draws alone", { Pass( base & ~SHADERPASS_NOCOLORARRAY, RGB_GEN_VERTEX ),
-			Pass( lightmap ) }, 0, 2 },
+			Pass( lightmap ) }, 0, true, 2 },
 		{ "an environment map draws alone", { Pass( base ), Pass( lightmap ), Pass( SHADERPASS_BLEND_ADD |
-			SHADERPASS_NOCOLORARRAY ) }, 0, 2 },
-		{ "deforms move the vertices in the program", { Pass( base ), Pass( lightmap ) }, 1, 2 },
+			SHADERPASS_NOCOLORARRAY ) }, 0, true, 2 },
+		{ "deforms move the vertices in the program", { Pass( base ), Pass( lightmap ) }, 1, true, 2 },
+		{ "client arrays in place draw pass by pass", { Pass( base ), Pass( lightmap ) }, 0, false, 2 },
 	};
 	for( const auto &c : cases ) {
 		std::vector<shaderpass_t> passes = c.passes;
@@ -664,7 +666,7 @@ TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 		r_shaders[kShaderSlot].numdeforms = (uint16_t)c.deforms;
 		r_shaders[kShaderSlot].deforms = &g_deform;
 		mb.sortkey = 1 << 10;  // super light style 0
-		mb.vboIndex = vbo->index;
+		mb.vboIndex = c.buffer ? vbo->index : 0;
 		mb.numVerts = 4;
 		mb.numElems = 6;
 		Quad q;

@@ -290,6 +290,32 @@ TEST_F( WorldWalk, WithTheWorldOffABrushEntityIsDrawnFrameAfterFrame ) {
 	Cvar_ForceSet( "r_drawworld", "1" );
 }
 
+// Two entities of one brush model add its surfaces twice; each chain still holds a surface once.
+TEST_F( WorldWalk, SurfacesAddedTwiceAreChainedOnce ) {
+	model_t *door = R_RegisterModel( "*1" );
+	ASSERT_NE( door, nullptr );
+	MarkAndWalk( West() );
+	for( int k = 0; k < 2; k++ ) {
+		AddDoor( door );
+		ri.currententity = &r_entities[r_numEntities - 1];
+		ri.currentmodel = door;
+		R_AddBrushModelToList( ri.currententity );
+	}
+	const int surfaces = r_worldbrushmodel->numsurfaces;
+	for( int m = 0; m < r_worldlist.num_opaque_meshes; m++ ) {
+		const meshbuffer_t *mb = &r_worldlist.meshbuffer_opaque[m];
+		if( !mb->vboIndex )
+			continue;
+		std::vector<int> chain;
+		for( int s = mb->infokey - 1; s >= 0 && (int)chain.size() <= surfaces; s = r_worldlist.surfchain[s] )
+			chain.push_back( s );
+		std::vector<int> once = chain;
+		std::sort( once.begin(), once.end() );
+		once.erase( std::unique( once.begin(), once.end() ), once.end() );
+		EXPECT_EQ( once.size(), chain.size() );
+	}
+}
+
 TEST_F( WorldWalk, BoxesAndSpheresOutsideTheVisibleSetAreCulled ) {
 	MarkAndWalk( West() );
 	const vec3_t wmins = { -300, -50, 16 }, wmaxs = { -280, -30, 40 };

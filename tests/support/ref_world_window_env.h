@@ -34,7 +34,7 @@ protected:
 		PutGameFile( "scripts/ardvex.shader", ShippedFile( "scripts/ardvex.shader" ) );
 		for( const testsupport::ShippedTexture &texture : testsupport::kShippedTextures )
 			PutGameFile( texture.path, ShippedFile( texture.path ) );
-		StartWorld( "maps/halls.bsp", width, height );
+		StartWorld( map, width, height );
 	}
 	// Starts the renderer at the size given and registers the map of the game folder as the world.
 	void StartWorld( const char *map, int width, int height ) {

@@ -75,6 +75,9 @@ static void CL_ParseClientAcknowledge( msg_t *msg ) {
 		return;   // reported by the loop
 	if( cl_debug_serverCmd->integer & 4 )
 		Com_Printf( "svc_clcack:reliable cmd ack:%i ucmdack:%i\n", (int)reliableAck, ucmdAck );
+	// a demo holds the recorder's acknowledges: they answer nothing this client sent
+	if( cls.demo.playing )
+		return;
 	if( reliableAck > cls.reliable_sent || ucmdAck > cls.ucmd_sent )
 		Com_Error( ERR_DROP, "CL_ParseServerMessage: acknowledge of commands never sent (%u > %u or %i > %i)",
 			reliableAck, cls.reliable_sent, ucmdAck, cls.ucmd_sent );

@@ -69,7 +69,7 @@ void RunClient( ProcessRunner &client, const std::string &home, const std::strin
 	const std::vector<std::string> &extra ) {
 	const std::string gameDir = home + "/.local/share/Ardvex-1.0/basezvr";
 	ASSERT_TRUE( testsupport::WriteFileBytes( gameDir + "/demotest.cfg", kWaitAliases + ( "w100; " + script ) ) );
-	std::vector<std::string> args = { ARDVEX_BIN, "+set", "masterservers", "", "+set", "sv_public", "0", "+set",
+	std::vector<std::string> args = { "+set", "masterservers", "", "+set", "sv_public", "0", "+set",
 		"sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( testsupport::FreeUdpPort() ),
 		"+set", "vid_mode", "-1", "+set", "vid_customwidth", "320", "+set", "vid_customheight", "240", "+set",
 		"vid_fullscreen", "0", "+set", "s_module", "0" };
@@ -163,7 +163,7 @@ TEST_F( ClDemo, APlaybackHandsTheClientGameTheSnapshotsOfTheLiveGame ) {
 
 	// every snapshot the live game handed over after the recording began comes back the same
 	const auto played = ReadTrace( GameDir() + "/play.txt" );
-	ASSERT_GT( played.size(), 40u ) << "four seconds and more of snapshots";
+	ASSERT_GT( played.size(), 40u ) << "four seconds and more of snapshots\n" << out;
 	const unsigned first = played.begin()->first, last = played.rbegin()->first;
 	int compared = 0;
 	for( const auto &f : live ) {

@@ -63,11 +63,16 @@ struct DemoBytes {
 		bytes += Long( -1 );
 		return *this;
 	}
-	// A demo that opens like a recorded one but has no map: info, server data, a configstring.
+	// The recorder's acknowledge of its own commands, which a recorded stream holds.
+	static std::string Acknowledge( int reliable, int ucmd ) {
+		return std::string( 1, (char)svc_clcack ) + Long( reliable ) + Long( ucmd );
+	}
+	// A demo that opens like a recorded one but has no map: info, server data, a configstring
+	// after the recorder's acknowledge.
 	static DemoBytes Opening() {
 		DemoBytes d;
 		d.Record( Info( 1234, std::string( "mapname\0halls\0", 14 ) ) ).Record( ServerData() ).Record(
-			Configstring( 0, "Host" ) );
+			Acknowledge( 6, 104 ) + Configstring( 0, "Host" ) );
 		return d;
 	}
 };

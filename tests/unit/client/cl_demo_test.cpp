@@ -76,6 +76,11 @@ TEST_F( ClDemoRecord, RecordRefusesWithItsTextsAndSilentHidesThoseItMay ) {
 	}
 	cls.demo.recording = false;
 	EXPECT_FALSE( std::filesystem::exists( DemoFile( "../escape.ad15" ) ) );
+
+	// a folder where the file would go: the failure is said even when silent
+	std::filesystem::create_directories( DemoFile( "blocked.ad15" ) );
+	EXPECT_EQ( Run( "record blocked silent" ), "Error: Couldn't create the demo file.\n" );
+	EXPECT_FALSE( cls.demo.recording );
 }
 
 TEST_F( ClDemoRecord, ARecordingWritesTheStreamAndStopWritesTheMetadata ) {
@@ -171,6 +176,17 @@ TEST_F( ClDemoRecord, TheInterfaceReadsMetadataOnlyBelowDemos ) {
 		EXPECT_EQ( meta[0], '\0' ) << name;
 	}
 	EXPECT_EQ( CL_ReadDemoMetaData( nullptr, meta, sizeof( meta ) ), 0u );
+
+	// every read closes its file: an interface listing demos over and over runs out of nothing
+	Run( "record listed" );
+	OpenRecording( 1 );
+	Q_strncpyz( cl.configstrings[CS_MAPNAME], "halls", MAX_CONFIGSTRING_CHARS );
+	Run( "stop" );
+	size_t size = 0;
+	for( int i = 0; i <= FS_MAX_FILEHANDLES; i++ )
+		size = CL_ReadDemoMetaData( "listed", meta, sizeof( meta ) );
+	EXPECT_GT( size, 0u );
+	EXPECT_STREQ( meta, "localtime" ) << "the first key";
 }
 
 }  // namespace

@@ -188,6 +188,9 @@ TEST_F( ClServerList, AServerRelistedWithinASecondIsAnnouncedOnce ) {
 	ClTestEnv::Advance( 1000 );
 	Reply( reply );
 	EXPECT_EQ( Announced(), 2 ) << "1500 ms after the first listing it is news again";
+	ClTestEnv::Advance( 500 );
+	Reply( reply );
+	EXPECT_EQ( Announced(), 2 ) << "the second listing starts the second again";
 	EXPECT_EQ( Listed(), 1 );
 }
 

@@ -75,13 +75,14 @@ void RunClient( ProcessRunner &client, const std::string &home, const std::strin
 		"vid_fullscreen", "0", "+set", "s_module", "0" };
 	args.insert( args.end(), extra.begin(), extra.end() );
 	args.insert( args.end(), { "+exec", "demotest.cfg" } );
-	ASSERT_TRUE( client.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( home ), ARDVEX_STAGE_DIR ) )
+	ASSERT_TRUE( client.Start( ARDVEX_BIN, args, testsupport::ClientTestEnvironment( home ), ARDVEX_STAGE_DIR ) )
 		<< client.Error();
 	ASSERT_TRUE( client.WaitOrKill( kRunMs ) ) << "the client did not quit in time\n" << client.Stdout();
 	ASSERT_TRUE( client.Exited() ) << "ended by signal " << client.TermSignal() << "\n" << client.Stderr();
 	const std::string &err = client.Stderr();
 	EXPECT_EQ( err.find( "runtime error:" ), std::string::npos ) << err;
 	EXPECT_EQ( err.find( "ERROR: AddressSanitizer" ), std::string::npos ) << err;
+	EXPECT_EQ( client.Stdout().find( "(Leak!)" ), std::string::npos ) << client.Stdout();
 }
 
 // The client game double in the client's write folder, found before the shipped one.

@@ -119,7 +119,7 @@ void CL_Disconnect( const char *message ) {
 
 void CL_Disconnect_f( void ) {
 	if( cls.download.web ) {
-		cls.download.pending_disconnect = true;
+		CL_DeferDisconnectForWebDownload();
 		return;
 	}
 	CL_Disconnect( nullptr );

@@ -40,7 +40,7 @@ static bool CL_EndsWithBsp( const char *name ) {
 	return len >= 4 && !strcasecmp( name + len - 4, ".bsp" );
 }
 
-bool CL_DownloadComplete( void ) {
+void CL_DownloadComplete( void ) {
 	if( cls.download.filenum ) {
 		FS_FCloseFile( cls.download.filenum );
 		cls.download.filenum = 0;
@@ -48,21 +48,20 @@ bool CL_DownloadComplete( void ) {
 	const bool pak = FS_CheckPakExtension( cls.download.name );
 	unsigned int checksum = 0;
 	if( !CL_TemporaryFileChecksum( pak, &checksum ) )
-		return false;
+		return;
 	if( checksum != cls.download.checksum ) {
 		Com_Printf( "Downloaded file has wrong checksum. Removing: %u %u %s\n", cls.download.checksum, checksum,
 			cls.download.tempname );
 		CL_RemoveTemporaryFile();
-		return false;
+		return;
 	}
 	if( !FS_MoveBaseFile( cls.download.tempname, cls.download.name ) ) {
 		Com_Printf( "Failed to rename the downloaded file\n" );
-		return false;
+		return;
 	}
 	// a new pack or map joins the search paths and the map list
 	if( pak || CL_EndsWithBsp( cls.download.name ) )
 		ML_Update();
 	cls.download.success_count++;
 	cls.download.timeout = 0;
-	return true;
 }

@@ -35,8 +35,8 @@ void CL_QueueNextDownload( int offset );
 // Progress after offset changed: percent and the read-only cvar that shows it.
 void CL_UpdateDownloadPercent( void );
 void CL_RetryDownload( void );
-// Checks and installs the finished temporary file; true when it is in place.
-bool CL_DownloadComplete( void );
+// Checks the finished temporary file and puts it in place, or says why not.
+void CL_DownloadComplete( void );
 
 // Starts the web transfer of the running download from the base address; false when it did
 // not start.

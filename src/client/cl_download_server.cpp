@@ -1,5 +1,6 @@
 // The server transfer: chunks over the game channel, one asked for at a time with "nextdl",
-// their checks, and the time-outs and retries of both the request and the chunks.
+// their checks, and the time-outs: of the request, of the chunks with their retries, and of a
+// disconnect that waits for a web transfer.
 #include "client/cl_download_local.h"
 
 #include <strings.h>
@@ -100,10 +101,17 @@ void CL_RetryDownload( void ) {
 void CL_CheckDownloadTimeout( void ) {
 	if( !cls.download.timeout || (int)( CL_Milliseconds() - cls.download.timeout ) < 0 )
 		return;
+	if( cls.download.web ) {
+		// A web transfer keeps its own time-out in the HTTP client; a disconnect that waited for
+		// it in vain ends it.
+		if( cls.download.pending_disconnect ) {
+			CL_AbortWebDownload();
+			CL_Disconnect( nullptr );
+		}
+		return;
+	}
 	if( cls.download.filenum ) {
-		// a web transfer keeps its own time-out in the HTTP client
-		if( !cls.download.web )
-			CL_RetryDownload();
+		CL_RetryDownload();
 		return;
 	}
 	Com_Printf( "Download request timed out.\n" );

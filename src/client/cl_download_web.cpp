@@ -81,6 +81,11 @@ void CL_WebDownloadDoneCb( int status, const char *contentType, void *privatep )
 	CL_DownloadDone();
 }
 
+void CL_DeferDisconnectForWebDownload( void ) {
+	cls.download.pending_disconnect = true;
+	cls.download.timeout = CL_Milliseconds() + CL_DOWNLOAD_CHUNK_MSEC;
+}
+
 void CL_AbortWebDownload( void ) {
 	if( !cls.download.web )
 		return;

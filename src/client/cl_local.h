@@ -638,6 +638,9 @@ bool CL_CheckOrDownloadFile( const char *filename );
 // Ends a running web transfer at once (a drop error, a new connection, the shutdown): the
 // temporary file goes and the chain does not go on.
 void CL_AbortWebDownload( void );
+// The user's disconnect during a web transfer: the transfer ends with its next data, or once the
+// chunk time-out passes without any, and the disconnect follows.
+void CL_DeferDisconnectForWebDownload( void );
 void CL_UIModule_Refresh( bool backGround, bool showCursor );
 void CL_UIModule_UpdateConnectScreen( bool backGround );
 void CL_UIModule_ForceMenuOff( void );

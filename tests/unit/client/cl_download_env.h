@@ -53,7 +53,11 @@ protected:
 		MSG_WriteLong( &msg, length );
 		MSG_WriteData( &msg, bytes.data(), bytes.size() );
 		MSG_BeginReading( &msg );
-		return ClDropError( [&] { CL_ParseDownload( &msg ); } );
+		const std::string error = ClDropError( [&] { CL_ParseDownload( &msg ); } );
+		if( error.empty() ) {
+			EXPECT_EQ( msg.readcount, msg.cursize ) << "the chunk's bytes are stepped over";
+		}
+		return error;
 	}
 
 	static std::vector<std::string> Queued() { return ClTestEnv::QueuedCommands(); }

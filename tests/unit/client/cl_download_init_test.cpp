@@ -106,6 +106,14 @@ TEST_F( ClDownloadInit, WebOnlyOffersNeedWebDownloadsOn ) {
 	EXPECT_EQ( LastQueued(), "nextdl \"basezvr/a.pk3\" 0" );
 }
 
+TEST_F( ClDownloadInit, TheSizeCapTakesAFileOfItsSize ) {
+	Cvar_ForceSet( "cl_download_maxsize", "3" );
+	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
+	Answer( Offer( "basezvr/maps/a.bsp", "abc" ) );
+	EXPECT_EQ( LastQueued(), "nextdl \"basezvr/maps/a.bsp\" 0" );
+	Cvar_ForceSet( "cl_download_maxsize", "536870912" );
+}
+
 TEST_F( ClDownloadInit, AModulePackEndsTheConnectionUnlessAllowedAndWritesNothing ) {
 	ASSERT_TRUE( CL_DownloadRequest( "maps/m.bsp", true ) );
 	EXPECT_EQ( ClDropError( [] { Answer( "\"basezvr/modules10_x.pk3\" 100 5 1 \"\"" ); } ),
@@ -148,7 +156,8 @@ TEST_F( ClDownloadInit, RequestsTheClientWillNotMake ) {
 	}
 	EXPECT_TRUE( Queued().empty() );
 
-	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
+	ASSERT_TRUE( CL_DownloadRequest( "maps/my arena.bsp", false ) ) << "a space stands inside the quotes";
+	EXPECT_EQ( LastQueued(), "download 0 \"maps/my arena.bsp\"" );
 	PrintCapture busy;
 	EXPECT_FALSE( CL_DownloadRequest( "maps/b.bsp", false ) );
 	EXPECT_EQ( busy.Text(), "Can't download: maps/b.bsp. Download already in progress.\n" );
@@ -170,6 +179,7 @@ TEST_F( ClDownloadInit, AnInterruptedTransferResumesFromItsTemporaryFile ) {
 	EXPECT_EQ( LastQueued(), "nextdl \"basezvr/maps/big.bsp\" 1000" );
 	EXPECT_EQ( cls.download.offset, 1000 );
 	EXPECT_EQ( cls.download.baseoffset, 1000 ) << "the speed counts from there";
+	EXPECT_EQ( cls.download.timestart, CL_Milliseconds() );
 	EXPECT_STREQ( Cvar_String( "cl_download_name" ), "big.bsp" );
 
 	// the rest completes the file

@@ -35,6 +35,7 @@ TEST_F( ClDownloadServer, ChunksInOrderMakeTheFile ) {
 	EXPECT_FALSE( Exists( name + ".tmp" ) );
 	EXPECT_EQ( cls.download.requestname, nullptr );
 	EXPECT_EQ( cls.download.success_count, 1 );
+	EXPECT_EQ( cls.download.percent, 0.0 );
 	EXPECT_STREQ( Cvar_String( "cl_download_name" ), "" );
 }
 
@@ -82,7 +83,7 @@ TEST_F( ClDownloadServer, WrongChunksAreSkippedAndTheOffsetAskedAgain ) {
 
 TEST_F( ClDownloadServer, AShortChunkEndsTheConnection ) {
 	Start();
-	EXPECT_EQ( ChunkClaiming( name, 0, 2000, file.substr( 0, 100 ) ),
+	EXPECT_EQ( ChunkClaiming( name, 0, 101, file.substr( 0, 100 ) ),
 		"Download message didn't have as much data as it promised" );
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
 	EXPECT_FALSE( Exists( name + ".tmp" ) ) << "the disconnect removes the partial file";

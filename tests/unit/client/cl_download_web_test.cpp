@@ -189,4 +189,34 @@ TEST_F( ClDownloadWeb, TheUsersDisconnectWaitsForTheTransfer ) {
 	EXPECT_EQ( cls.download.requestname, nullptr );
 }
 
+TEST_F( ClDownloadWeb, ADisconnectDoesNotWaitForASilentMirrorForEver ) {
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	Answer( WebOffer( kSize ) );
+	Cmd_ExecuteString( "disconnect" );
+	// no HTTP frame runs: nothing arrives
+	ClTestEnv::Advance( 2999 );
+	CL_CheckDownloadTimeout();
+	EXPECT_EQ( cls.state, CLSTATE_CONNECTED );
+	ClTestEnv::Advance( 1 );
+	CL_CheckDownloadTimeout();
+	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
+	EXPECT_FALSE( cls.download.web );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+}
+
+TEST_F( ClDownloadWeb, TheShutdownEndsTheTransferAndItsPendingDisconnect ) {
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	Answer( WebOffer( kSize ) );
+	Cmd_ExecuteString( "disconnect" );   // a pending mark does not hold the shutdown up
+	PrintCapture out;
+	CL_Shutdown();
+	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
+	EXPECT_EQ( cls.state, CLSTATE_UNINITIALIZED );
+	EXPECT_FALSE( cls.download.web );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	CL_Init();   // for the fixture's own shutdown
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -58,6 +59,26 @@ protected:
 			EXPECT_EQ( msg.readcount, msg.cursize ) << "the chunk's bytes are stepped over";
 		}
 		return error;
+	}
+
+	// Keeps a message as a seed of the client's message fuzz target when the seeds are being
+	// made: its first byte the target's state bits, then the body.
+	static void WriteSeed( const std::string &name, int state, const std::string &body ) {
+		const char *dir = getenv( "ARDVEX_CL_SEEDS" );
+		if( dir )
+			WriteFileBytes( std::string( dir ) + "/" + name, std::string( 1, (char)state ) + body );
+	}
+	// The bytes of an svc_download message as the server writes them.
+	static std::string ChunkMessage( const std::string &name, int offset, const std::string &bytes ) {
+		static uint8_t data[MAX_MSGLEN];
+		msg_t msg;
+		MSG_Init( &msg, data, sizeof( data ) );
+		MSG_WriteByte( &msg, svc_download );
+		MSG_WriteString( &msg, name.c_str() );
+		MSG_WriteLong( &msg, offset );
+		MSG_WriteLong( &msg, (int)bytes.size() );
+		MSG_WriteData( &msg, bytes.data(), bytes.size() );
+		return std::string( (const char *)msg.data, msg.cursize );
 	}
 
 	static std::vector<std::string> Queued() { return ClTestEnv::QueuedCommands(); }

@@ -22,6 +22,11 @@ protected:
 };
 
 TEST_F( ClDownloadServer, ChunksInOrderMakeTheFile ) {
+	// seeds: a chunk of the fuzz target's running transfer (connected, bit 5), and the same
+	// chunk with no transfer running
+	const std::string seedChunk = ChunkMessage( "basezvr/maps/f.bsp", 0, Pattern( 2608 ) );
+	WriteSeed( "download_chunk", 1 | 32, seedChunk );
+	WriteSeed( "download_stray_chunk", 1, seedChunk );
 	Start();
 	EXPECT_EQ( Chunk( name, 0, file.substr( 0, 2608 ) ), "" );
 	EXPECT_EQ( LastQueued(), Next( 2608 ) );

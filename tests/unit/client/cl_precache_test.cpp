@@ -84,7 +84,24 @@ TEST_F( ClPrecache, TheStagesAskForWhatIsMissingInOrder ) {
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
 }
 
+// The numbered server commands of a message, as the server writes them.
+static std::string CommandsMessage( const std::vector<std::string> &commands ) {
+	static uint8_t data[MAX_MSGLEN];
+	msg_t msg;
+	MSG_Init( &msg, data, sizeof( data ) );
+	int number = 0;
+	for( const std::string &text : commands ) {
+		MSG_WriteByte( &msg, svc_servercmd );
+		MSG_WriteLong( &msg, ++number );
+		MSG_WriteString( &msg, text.c_str() );
+	}
+	return std::string( (const char *)msg.data, msg.cursize );
+}
+
 TEST_F( ClPrecache, AMissingMapIsAskedForFirst ) {
+	// a seed of the client's message fuzz target: the chain's start and its first answer
+	WriteSeed( "precache", 1, CommandsMessage( { "cs 30 \"maps/nomap.bsp\"", "cs 32 \"models/m.md3\"",
+		"precache 5", "initdownload \"\" -1 0 0 \"File not found\"" } ) );
 	EXPECT_EQ( Begin(), "" );
 	EXPECT_EQ( Asked(), "\"maps/halls.bsp\"" );
 	PrintCapture out;

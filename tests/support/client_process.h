@@ -1,6 +1,6 @@
 // The process-level client tests' fixture: the staged program as a dedicated server and as the
 // client, both on loopback with homes of their own, ended in order at the test's end with the
-// client's sanitizer reports checked. Include only in tests built with the staged program.
+// client's sanitizer reports and leak report checked. Include only in tests built with the staged program.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ protected:
 		std::vector<std::string> args = { "+set", "masterservers", "", "+set", "sv_public", "0", "+set", "sv_ip",
 			"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( FreeUdpPort() ) };
 		args.insert( args.end(), extra.begin(), extra.end() );
-		ASSERT_TRUE( client.Start( ARDVEX_BIN, args, TestEnvironment( clientHome.Path() ), ARDVEX_STAGE_DIR ) )
+		ASSERT_TRUE( client.Start( ARDVEX_BIN, args, ClientTestEnvironment( clientHome.Path() ), ARDVEX_STAGE_DIR ) )
 			<< client.Error();
 	}
 	std::string Address() const { return "127.0.0.1:" + std::to_string( port ); }
@@ -52,6 +52,8 @@ protected:
 		const std::string &err = client.Stderr();
 		EXPECT_EQ( err.find( "runtime error:" ), std::string::npos ) << err;
 		EXPECT_EQ( err.find( "ERROR: AddressSanitizer" ), std::string::npos ) << err;
+		// the client runs without the sanitizer's exit scan: its pools report their own leaks
+		EXPECT_EQ( client.Stdout().find( "(Leak!)" ), std::string::npos ) << client.Stdout();
 	}
 
 	TempDir serverHome{ "ardvex-cl-sv" }, clientHome{ "ardvex-cl" };

@@ -351,21 +351,22 @@ static bool zvrcurl_literal_is_local( const char *host ) {
 }
 
 bool zvrcurl_url_host_is_local( const char *url ) {
-	CURLU *parsed = curl_url();
+	const zvrcurl_library_t *curl = zvrcurl_library();
+	CURLU *parsed = curl ? curl->url() : nullptr;
 	if( !parsed )
 		return true;
 	char *host = nullptr;
 	bool local = true;
-	if( curl_url_set( parsed, CURLUPART_URL, url, 0 ) == CURLUE_OK &&
-		curl_url_get( parsed, CURLUPART_HOST, &host, 0 ) == CURLUE_OK && host ) {
+	if( curl->url_set( parsed, CURLUPART_URL, url, 0 ) == CURLUE_OK &&
+		curl->url_get( parsed, CURLUPART_HOST, &host, 0 ) == CURLUE_OK && host ) {
 		size_t len = strlen( host );
 		if( len > 1 && host[len - 1] == '.' )
 			host[--len] = 0;   // the root's dot names the same host
 		local = !strcasecmp( host, "localhost" ) || ( len > 10 && !strcasecmp( host + len - 10, ".localhost" ) ) ||
 			zvrcurl_literal_is_local( host );
 	}
-	curl_free( host );
-	curl_url_cleanup( parsed );
+	curl->free( host );
+	curl->url_cleanup( parsed );
 	return local;
 }
 

@@ -2,12 +2,14 @@
 // about, and plays it back: the snapshots handed to the client game in playback equal those of
 // the live game frame by frame, "Demo completed", the timed report and the metadata come back,
 // and a picture after a jump back to a known time matches the picture at that time reached by
-// a jump forward. The timed playback's frame rate under software GL is the figure.
+// a jump forward, and "demoavi" writes one picture for each step of its frame rate. The timed
+// playback's frame rate under software GL is the figure.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -123,8 +125,6 @@ protected:
 		home_ = nullptr;
 	}
 	void SetUp() override {
-		if( recordOutput_.find( "CL_BeginPrecache: not built yet" ) != std::string::npos )
-			GTEST_SKIP() << "the client stops at the precache until downloads are built";
 		ASSERT_NE( recordOutput_.find( "Recording demo: demos/demo1.ad15\n" ), std::string::npos ) << recordOutput_;
 		ASSERT_NE( recordOutput_.find( "Stopped demo: demos/demo1.ad15\n" ), std::string::npos ) << recordOutput_;
 	}
@@ -180,10 +180,11 @@ TEST_F( ClDemo, APlaybackHandsTheClientGameTheSnapshotsOfTheLiveGame ) {
 
 TEST_F( ClDemo, AJumpBackShowsWhatAJumpForwardShowedAtTheSameTime ) {
 	UseTracingClientGame( GameDir(), false );
-	// paused, so that both pictures show the clock at exactly 2 s
+	// paused, so that both pictures show the clock at exactly 2 s; without the console's notify
+	// lines, which fade by the real clock and so show in one picture only as timing falls
 	Play( "demo demo1; w1000; w1000; demopause on; demojump 0:02; w1000; screenshot forward.tga; demojump 4; w1000;"
 		"demojump -2; w1000; screenshot back.tga; w100; quit\n",
-		{ "+set", "r_screenshot_jpeg", "0" } );
+		{ "+set", "r_screenshot_jpeg", "0", "+set", "con_drawNotify", "0" } );
 	const std::string out = client.Stdout();
 	ASSERT_NE( out.find( "Wrote screenshots/forward.tga" ), std::string::npos ) << out;
 	ASSERT_NE( out.find( "Wrote screenshots/back.tga" ), std::string::npos ) << out;
@@ -200,6 +201,24 @@ TEST_F( ClDemo, AJumpBackShowsWhatAJumpForwardShowedAtTheSameTime ) {
 	}
 	EXPECT_LT( off, ( a.size() - 18 ) / 100 ) << "at most 1% of the colour bytes differ by more than 8";
 	EXPECT_GT( lit, ( a.size() - 18 ) / 10 ) << "the picture shows the level";
+}
+
+TEST_F( ClDemo, ADumpWritesOnePictureForEachStepOfItsFrameRate ) {
+	UseTracingClientGame( GameDir(), false );
+	const int seconds = std::stoi( ReadMetadata( testsupport::ReadFileBytes( GameDir() + "/demos/demo1.ad15" ) ).at( "duration" ) );
+	// 10 pictures a second: each frame of the dump covers 100 ms of the demo however long it took
+	Play( "demoavi demo1; next quit\n", { "+set", "cl_demoavi_fps", "10", "+set", "r_screenshot_jpeg", "0" } );
+	const std::string out = client.Stdout();
+	EXPECT_NE( out.find( "Demo completed\n" ), std::string::npos ) << out;
+	int pictures = 0;
+	for( const auto &entry : std::filesystem::directory_iterator( GameDir() + "/avi" ) )
+		pictures += entry.path().extension() == ".tga";
+	EXPECT_GE( pictures, seconds * 10 - 10 ) << out;
+	EXPECT_LE( pictures, ( seconds + 1 ) * 10 + 10 ) << out;
+	const std::string first = testsupport::ReadFileBytes( GameDir() + "/avi/avi000001.tga" );
+	ASSERT_EQ( first.size(), 18u + 320u * 240u * 3u );
+	EXPECT_EQ( (uint8_t)first[12] | (uint8_t)first[13] << 8, 320 );
+	EXPECT_EQ( (uint8_t)first[14] | (uint8_t)first[15] << 8, 240 );
 }
 
 TEST_F( ClDemo, TheTimedPlaybackRateUnderSoftwareGL ) {

@@ -346,11 +346,15 @@ TEST_F( Startup, NoMapThatCanStartEndsWithTheReason ) {
 
 // With no map asked for and no default, the operator is told how to start one and the console
 // can; once the console has ended nothing could, so the server ends with the reason. Settings
-// the command line gives twice are not reported as write protected.
+// the command line gives twice are not reported as write protected, and the system still shows
+// the command line the server was started with.
 TEST_F( Startup, WithoutAMapTheConsoleIsToldAndAnEndedConsoleEndsTheServer ) {
 	StartServer( { "+set", "sv_defaultmap", "" } );
 	ASSERT_TRUE( proc.WaitForOutput( "No map is running: type \"map <name>\" on the console, or set sv_defaultmap",
 		kStartMs ) ) << proc.Stdout();
+	const std::string cmdline = ReadFile( "/proc/" + std::to_string( proc.Pid() ) + "/cmdline" );
+	EXPECT_NE( cmdline.find( std::string( "+set" ) + '\0' + "dedicated" + '\0' + "1" + '\0' ), std::string::npos )
+		<< cmdline;
 	ASSERT_TRUE( proc.Write( "map halls\n" ) );
 	ASSERT_TRUE( proc.WaitForOutput( "SpawnServer: halls", kStartMs ) ) << proc.Stdout();
 	ASSERT_TRUE( proc.Write( "quit\n" ) );

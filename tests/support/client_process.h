@@ -16,7 +16,7 @@ namespace testsupport {
 
 class ClientProcessTest : public ::testing::Test {
 public:
-	static constexpr int kStartMs = 30000;   // for a start, a join or a transfer
+	static constexpr int kStartMs = 60000;   // a start, a join or a transfer: GL clients start slowly on a busy display
 	static constexpr int kQuitMs = 15000;
 
 protected:

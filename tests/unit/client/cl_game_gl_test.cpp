@@ -80,7 +80,7 @@ TEST_F( ClientGameGL, OurLayerDrawsThePlayersViewOfTheHall ) {
 	driver_->AddGameCommand( "cp \"to us\"", false, 0 );
 	PrintCapture capture;
 	ASSERT_TRUE( driver_->NewSnapshot( 1000, player, { { 1, 1, { 0, 0, 0 } }, { 5, 1, { 0, 0, 0 } } } ) );
-	EXPECT_EQ( capture.Text(), "pr \"to everyone\"\ncp \"to us\"\n" ) << "the game commands for this player";
+	EXPECT_EQ( capture.Text(), "to everyone" ) << "the print to everyone; the one to slot 3 is not ours, the centre print is drawn";
 	const std::vector<RefPixel> drawn = RenderThroughTheBridge();
 	EXPECT_EQ( numEntities_, 2 ) << "the world and the door; the viewer's own entity is left out";
 

@@ -5,13 +5,12 @@
 #include "client/cl_screen_local.h"
 #include "support/client_game_driver.h"
 #include "support/client_game_scene.h"
+#include "support/image_reader.h"
 #include "support/print_capture.h"
 #include "support/ref_world_window_env.h"
 #include "support/shipped_data.h"
 #include "support/shipped_fonts.h"
 #include "support/zip_writer.h"
-
-#include <png.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -123,15 +122,10 @@ protected:
 	}
 	// The committed reference picture, RGB rows as the window reads them; empty when missing.
 	static std::vector<RefPixel> ReadReference( const char *name ) {
-		const std::string bytes = testsupport::ReadFileBytes( ReferencePath( name ) );
-		png_image image = {};
-		image.version = PNG_IMAGE_VERSION;
-		if( bytes.empty() || !png_image_begin_read_from_memory( &image, bytes.data(), bytes.size() ) )
-			return {};
-		image.format = PNG_FORMAT_RGB;
-		std::vector<uint8_t> rgb( PNG_IMAGE_SIZE( image ) );
-		if( image.width != (unsigned)kWidth || image.height != (unsigned)kHeight ||
-			!png_image_finish_read( &image, nullptr, rgb.data(), 0, nullptr ) )
+		int width = 0, height = 0;
+		testsupport::Bytes rgb;
+		if( !testsupport::ReadPngRgb( ReferencePath( name ), &width, &height, &rgb ) || width != kWidth ||
+			height != kHeight )
 			return {};
 		std::vector<RefPixel> picture;
 		for( size_t i = 0; i + 2 < rgb.size(); i += 3 )

@@ -110,8 +110,8 @@ struct FakeCgameCalls {
 	}
 	static int Argc( void ) { return (int)args.size(); }
 	static const char *Argv( int i ) { return i >= 0 && i < (int)args.size() ? args[i].c_str() : ""; }
-	static void AddCommand( const char *, xcommand_t ) {}
-	static void RemoveCommand( const char * ) {}
+	static void AddCommand( const char *name, xcommand_t function ) { F().commands[name] = function; }
+	static void RemoveCommand( const char *name ) { F().commands.erase( name ); }
 	static void ExecuteText( int, const char * ) {}
 
 	static int FOpen( const char *name, int *file, int mode ) {

@@ -43,6 +43,7 @@ public:
 	int currentCmd = 0;           // the command being filled
 	cmodel_state_t *cms = nullptr;   // null: an empty world
 	std::map<std::string, std::string> files;   // the game file system, by path
+	std::map<std::string, xcommand_t> commands;   // the layer's console commands (a null one forwards)
 
 	// What the layer asked for.
 	std::vector<entity_t> entities;

@@ -190,6 +190,11 @@ void CG_ViewWeaponFired( void );
 //
 void CG_DrawHud( void );
 
+// Console commands (cg_commands.cpp): +scores, and the game's commands forwarded to the server.
+void CG_InitCommands( void );
+void CG_ShutdownCommands( void );
+void CG_RegisterGameCommand( int index );
+
 // What the heads-up display shows, from the player state and the match state.
 struct cg_hudvalues_t {
 	bool spectator;

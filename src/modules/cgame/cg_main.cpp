@@ -43,14 +43,6 @@ static int CG_API( void ) {
 	return CGAME_API_VERSION;
 }
 
-static void CG_ScoresDown( void ) {
-	cg.scoresHeld = true;
-}
-
-static void CG_ScoresUp( void ) {
-	cg.scoresHeld = false;
-}
-
 static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidth, int vidHeight, bool demoplaying,
 	const char *demoName, bool pure, unsigned int snapFrameTime, int protocol, int sharedSeed ) {
 	memset( &cg, 0, sizeof( cg ) );
@@ -82,8 +74,7 @@ static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidt
 	CG_ClearMessages();
 	CG_ResetPrediction();
 
-	cgi.Cmd_AddCommand( "+scores", CG_ScoresDown );
-	cgi.Cmd_AddCommand( "-scores", CG_ScoresUp );
+	CG_InitCommands();
 }
 
 static void CG_Reset( void ) {
@@ -95,13 +86,15 @@ static void CG_Reset( void ) {
 }
 
 static void CG_Shutdown( void ) {
-	cgi.Cmd_RemoveCommand( "+scores" );
-	cgi.Cmd_RemoveCommand( "-scores" );
+	CG_ShutdownCommands();
 	memset( &cg, 0, sizeof( cg ) );
 }
 
 static void CG_ConfigString( int number, const char *value ) {
-	CG_RegisterConfigString( number );
+	if( number >= CS_GAMECOMMANDS && number < CS_GAMECOMMANDS + MAX_GAMECOMMANDS )
+		CG_RegisterGameCommand( number - CS_GAMECOMMANDS );
+	else
+		CG_RegisterConfigString( number );
 }
 
 static void CG_EscapeKey( void ) {

@@ -14,6 +14,7 @@ static struct {
 	bool newSnapshot;
 	bool playEvents;                 // the command being run was never run before
 	int lastEventCmd;
+	int checkedCmd;                  // the last command compared with the server's
 	vec3_t error;
 	unsigned int errorTime;
 } cgp;
@@ -70,8 +71,9 @@ static void CG_InterpolatePlayerState( void ) {
 // that command, minus it, is the correction still to show.
 static void CG_CheckPredictionError( int executed, const player_state_t *ps ) {
 	const int slot = executed & ( CG_CMD_BACKUP - 1 );
-	if( cgp.cmdNums[slot] != executed || executed <= 0 )
+	if( cgp.cmdNums[slot] != executed || executed <= 0 || executed == cgp.checkedCmd )
 		return;
+	cgp.checkedCmd = executed;
 	vec3_t delta;
 	VectorSubtract( cgp.origins[slot], ps->pmove.origin, delta );
 	const float miss = VectorLength( delta );

@@ -129,14 +129,14 @@ TEST_F( CgPredict, ASnapshotThatDisagreesIsShownCorrectedOverAHundredMillisecond
 	server.pmove.origin[1] += 8.0f;
 	Snapshot( 1080, 10 ).snap.playerState.pmove = server.pmove;
 	Deliver();
+	View( 1080, 1000 );
+	EXPECT_NE( fake.Printed().find( "prediction miss on command 10: 8.00 units" ), std::string::npos ) << fake.Printed();
+	// the next snapshot comes before the server ran another command: the same miss counts once
+	Snapshot( 1080, 10 ).snap.playerState.pmove = server.pmove;
+	Deliver();
 	struct { int realTime; float shift; } steps[] = { { 1000, 0 }, { 1050, 4 }, { 1075, 6 }, { 1100, 8 }, { 1500, 8 } };
-	for( const auto &step : steps ) {
+	for( const auto &step : steps )
 		EXPECT_NEAR( View( 1080, step.realTime )[1], predictedY + step.shift, 0.05f ) << step.realTime;
-		if( step.realTime == 1000 ) {
-			EXPECT_NE( fake.Printed().find( "prediction miss on command 10: 8.00 units" ), std::string::npos )
-				<< fake.Printed();
-		}
-	}
 
 	// a miss as large as a teleport is taken at once
 	const float there = View( 1080, 2000 )[1];

@@ -1,14 +1,17 @@
 // The client's prediction over a slow link: the staged program's client and listen server run in
 // this process (in a child, so that the program's end does not end the test), the client's
 // sequenced packets held back 100 ms each way. A key pressed through SDL moves the view in the
-// frame it goes down, and while the player runs and jumps for two seconds the prediction of every
-// command the server acknowledged was within a unit of where the server put the player.
+// frame it goes down, and while the player runs and jumps for two seconds (a way clear of the map's
+// door, jump pad and teleporter) the prediction of every command the server acknowledged was within
+// a unit of where the server put the player, and at rest the two stand within a unit.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,6 +89,60 @@ void PushKey( SDLKey key, bool down ) {
 	SDL_PushEvent( &e );
 }
 
+// The halls: the west hall and the east hall, each 504 by 512 units inside the walls, with the
+// things that move a player by themselves, which no prediction can know ahead (the door, the jump
+// pad, the teleporter), kept at a distance: a player's reach and a margin, or only the reach for
+// one the player starts beside.
+struct Box {
+	float mins[2], maxs[2];
+	float margin;
+	bool Inside( float x, float y, float grow ) const {
+		return x > mins[0] - grow && x < maxs[0] + grow && y > mins[1] - grow && y < maxs[1] + grow;
+	}
+};
+const Box kHazards[] = {
+	{ { -12, -64 }, { 12, 64 }, 96 },       // the door opens when someone comes near
+	{ { -320, -32 }, { -256, 32 }, 40 },    // the jump pad
+	{ { 416, -160 }, { 480, -96 }, 40 },    // the teleporter
+};
+constexpr float kReach = 20;
+
+// The way to run from the start that stays clear longest before its hall's wall, in degrees of yaw;
+// how far it goes in *length.
+float ClearYaw( const vec3_t start, float *length ) {
+	const Box hall = start[0] < 0 ? Box{ { -512, -256 }, { -8, 256 }, 0 } : Box{ { 8, -256 }, { 512, 256 }, 0 };
+	float grow[std::size( kHazards )];
+	for( size_t h = 0; h < std::size( kHazards ); h++ )
+		grow[h] = kHazards[h].Inside( start[0], start[1], kHazards[h].margin ) ? kReach : kHazards[h].margin;
+	// one the player starts on has done its work (a teleporter's exit, say)
+	bool on[std::size( kHazards )];
+	for( size_t h = 0; h < std::size( kHazards ); h++ )
+		on[h] = kHazards[h].Inside( start[0], start[1], kReach );
+	float bestYaw = 0;
+	*length = 0;
+	for( int i = 0; i < 32; i++ ) {
+		const float yaw = (float)i * 11.25f, c = cosf( DEG2RAD( yaw ) ), s = sinf( DEG2RAD( yaw ) );
+		float run = 0;
+		for( ; run < 700; run += 4 ) {
+			const float x = start[0] + c * run, y = start[1] + s * run;
+			if( !hall.Inside( x, y, -16 ) )
+				break;
+			bool hazard = false;
+			for( size_t h = 0; h < std::size( kHazards ); h++ )
+				hazard |= !on[h] && kHazards[h].Inside( x, y, grow[h] );
+			if( hazard ) {
+				run = 0;   // a way that ends in a hazard is no way at all
+				break;
+			}
+		}
+		if( run > *length ) {
+			*length = run;
+			bestYaw = yaw;
+		}
+	}
+	return bestYaw;
+}
+
 float Largest( const std::string &printed, const char *prefix, int *count ) {
 	float largest = 0;
 	*count = 0;
@@ -128,9 +185,20 @@ float Largest( const std::string &printed, const char *prefix, int *count ) {
 	CL_SetTestPacketDelay( kDelayMsec );
 	FramesFor( 1500 );   // the clocks settle to the slow link, the player stands still
 
-	// the key goes down: the very next frame draws the player moved
+	// facing a way clear of what moves a player by itself
 	vec3_t before, after;
 	PredictedOrigin( before );
+	float clear = 0;
+	const float yaw = ClearYaw( before, &clear );
+	if( clear < 150 ) {
+		Fail( std::string( "no clear way to run from " ) + vtos( before ) );
+		_exit( 1 );
+	}
+	cl.viewangles[YAW] = yaw - (float)PlayerState()->pmove.delta_angles[YAW] * ( 360.0f / 65536 );
+	FramesFor( 300 );
+	PredictedOrigin( before );
+
+	// the key goes down: the very next frame draws the player moved
 	PushKey( SDLK_w, true );
 	Frame();
 	PredictedOrigin( after );
@@ -148,8 +216,7 @@ float Largest( const std::string &printed, const char *prefix, int *count ) {
 	}
 	PushKey( SDLK_w, false );
 	Cbuf_AddText( "-moveup\n" );
-	// the player comes to rest where the server has him. The map's jump pad may keep throwing
-	// him: then only the misses above tell, and the trail says so.
+	// the player comes to rest where the server has him
 	std::string trail;
 	vec3_t predicted = { 0, 0, 0 }, server = { 0, 0, 0 }, last = { 1e9f, 0, 0 };
 	bool atRest = false;
@@ -180,9 +247,8 @@ float Largest( const std::string &printed, const char *prefix, int *count ) {
 		Fail( "the player hardly moved: " + std::to_string( Distance( before, predicted ) ) );
 	// on both streams: the test's output shows the figures, the death test reads stderr
 	for( FILE *stream : { stdout, stderr } ) {
-		fprintf( stream, "moved %.1f units from %s%s; %i misses over 0.1 units, the largest %.3f units\n",
-			Distance( before, predicted ), vtos( before ), atRest ? "" : " (never at rest: the jump pad)", misses,
-			largest );
+		fprintf( stream, "moved %.1f units from %s at yaw %.2f%s; %i misses over 0.1 units, the largest %.3f units\n",
+			Distance( before, predicted ), vtos( before ), yaw, atRest ? "" : " (never at rest)", misses, largest );
 		fflush( stream );
 	}
 	_exit( failed ? 1 : 0 );

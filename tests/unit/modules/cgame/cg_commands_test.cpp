@@ -17,7 +17,12 @@ TEST( CgCommands, PublishedNamesForwardAndFollowTheirConfigstrings ) {
 	ASSERT_TRUE( fake.commands.count( "join" ) );
 	EXPECT_EQ( fake.commands["join"], nullptr ) << "a command without a function goes to the server";
 	EXPECT_TRUE( fake.commands.count( "say" ) );
-	EXPECT_TRUE( fake.commands.count( "+scores" ) );
+	// Tab's pair shows the scoreboard while it is held
+	ASSERT_TRUE( fake.commands["+scores"] && fake.commands["-scores"] );
+	fake.commands["+scores"]();
+	EXPECT_TRUE( cg.scoresHeld );
+	fake.commands["-scores"]();
+	EXPECT_FALSE( cg.scoresHeld );
 
 	// a slot that changes its name moves the command; one emptied drops it; a name two slots
 	// publish stays while one of them has it

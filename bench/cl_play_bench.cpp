@@ -1,6 +1,7 @@
 // Frames per second of the client watching a match: the staged dedicated server runs the arena
 // with bots on loopback, the client runs in this process, joins it as a spectator, asks to follow
-// a bot with "chase" (it reports how many frames did) and draws for the given seconds. It reports
+// a bot with "chase" (it reports how many frames did) and draws for the given seconds while it
+// records a demo, then plays the demo back with timedemo. For both runs it reports
 // the median and the 5th percentile of the frame rate and the client's time per frame split into
 // the client game (its view and HUD, less the renderer's share), the renderer's front end, its
 // back end (its lists, and the driver's drawing at the frame's end) and the rest of the frame.
@@ -115,52 +116,63 @@ int main( int argc, char **argv ) {
 	for( const unsigned int warm = Sys_Milliseconds(); Sys_Milliseconds() - warm < 5000; )
 		frame();
 
-	std::vector<FrameCost> frames;
+	// The live match is recorded, then the recording is played back with timedemo: both are timed.
 	int chasing = 0;
-	const uint64_t start = Sys_Microseconds();
-	uint64_t before = start, drained = start;
-	while( before - start < (uint64_t)seconds * 1000000 ) {
-		cgViewUsec = endFrameUsec = 0;
-		r_front_usec = r_back_usec = 0;
-		frame();
-		const uint64_t after = Sys_Microseconds();
-		// a frame that drew no view (the client waits for its next frame time) is not a frame
-		if( cgViewUsec ) {
-			const double front = (double)r_front_usec / 1000.0, back = (double)r_back_usec / 1000.0;
-			frames.push_back( { (double)( after - before ) / 1000.0, (double)cgViewUsec / 1000.0 - front - back, front,
-				back, (double)endFrameUsec / 1000.0 } );
-			before = after;
-			const snapshot_t *snap = &cl.snapshots[cl.current_snap_num & SNAP_UPDATE_MASK];
-			chasing += snap->playerState.POVnum != (unsigned int)cl.playernum + 1;
+	auto measure = [&]( auto going ) {
+		std::vector<FrameCost> frames;
+		uint64_t before = Sys_Microseconds(), drained = before;
+		while( going() ) {
+			cgViewUsec = endFrameUsec = 0;
+			r_front_usec = r_back_usec = 0;
+			frame();
+			const uint64_t after = Sys_Microseconds();
+			// a frame that drew no view (the client waits for its next frame time) is not a frame
+			if( cgViewUsec && cls.state == CLSTATE_ACTIVE ) {
+				const double front = (double)r_front_usec / 1000.0, back = (double)r_back_usec / 1000.0;
+				frames.push_back( { (double)( after - before ) / 1000.0, (double)cgViewUsec / 1000.0 - front - back,
+					front, back, (double)endFrameUsec / 1000.0 } );
+				const snapshot_t *snap = &cl.snapshots[cl.current_snap_num & SNAP_UPDATE_MASK];
+				chasing += snap->playerState.POVnum != (unsigned int)cl.playernum + 1;
+				before = after;
+			} else if( cls.state != CLSTATE_ACTIVE ) {
+				before = after;   // loading: the time until the first view is not a frame's
+			}
+			if( after - drained > 1000000 ) {
+				server.Stdout();
+				drained = after;
+			}
 		}
-		if( after - drained > 1000000 ) {
-			server.Stdout();
-			drained = after;
+		return frames;
+	};
+	auto report = []( const char *what, const std::vector<FrameCost> &frames ) {
+		std::vector<double> fps, ms, cgame, front, back, swap;
+		for( const FrameCost &f : frames ) {
+			fps.push_back( 1000.0 / f.ms );
+			ms.push_back( f.ms );
+			cgame.push_back( f.cgame );
+			front.push_back( f.front );
+			back.push_back( f.back );
+			swap.push_back( f.swap );
 		}
-		if( cls.state != CLSTATE_ACTIVE ) {
-			fprintf( stderr, "the client left the game\n" );
-			return 1;
-		}
-	}
+		printf( "%s: %zu frames; fps median %.1f, 5th percentile %.1f\n", what, frames.size(), Percentile( fps, 0.5 ),
+			Percentile( fps, 0.05 ) );
+		const double medianMs = Percentile( ms, 0.5 ), cg = Percentile( cgame, 0.5 ), fe = Percentile( front, 0.5 ),
+					 be = Percentile( back, 0.5 ), sw = Percentile( swap, 0.5 );
+		printf( "  median ms per frame: %.2f; client game %.2f, renderer front end %.2f, back end %.2f (the lists) + "
+				"%.2f (the driver's drawing and the swap at the frame's end), the rest %.2f\n",
+			medianMs, cg, fe, be, sw, medianMs - cg - fe - be - sw );
+	};
 
-	std::vector<double> fps, ms, cgame, front, back, swap;
-	for( const FrameCost &f : frames ) {
-		fps.push_back( 1000.0 / f.ms );
-		ms.push_back( f.ms );
-		cgame.push_back( f.cgame );
-		front.push_back( f.front );
-		back.push_back( f.back );
-		swap.push_back( f.swap );
+	Cbuf_AddText( "record cl_play_bench\n" );
+	const uint64_t liveStart = Sys_Microseconds();
+	const std::vector<FrameCost> live = measure( [&] {
+		return cls.state == CLSTATE_ACTIVE && Sys_Microseconds() - liveStart < (uint64_t)seconds * 1000000;
+	} );
+	if( cls.state != CLSTATE_ACTIVE ) {
+		fprintf( stderr, "the client left the game\n" );
+		return 1;
 	}
-	printf( "%s, %s bots, %sx%s, %d s: %zu frames, %d of them following a bot\n", map.c_str(), bots.c_str(),
-		width.c_str(), height.c_str(), seconds, frames.size(), chasing );
-	printf( "fps: median %.1f, 5th percentile %.1f\n", Percentile( fps, 0.5 ), Percentile( fps, 0.05 ) );
-	const double medianMs = Percentile( ms, 0.5 ), cg = Percentile( cgame, 0.5 ), fe = Percentile( front, 0.5 ),
-		 be = Percentile( back, 0.5 ), sw = Percentile( swap, 0.5 );
-	printf( "median ms per frame: %.2f; client game %.2f, renderer front end %.2f, back end %.2f (the lists) + %.2f "
-			"(the driver's drawing and the swap at the frame's end), the rest %.2f\n",
-		medianMs, cg, fe, be, sw, medianMs - cg - fe - be - sw );
-	fflush( stdout );
+	const int liveChasing = chasing;
 	if( !pictureFolder.empty() ) {
 		Cbuf_AddText( "screenshot\n" );
 		for( int i = 0; i < 10; i++ )
@@ -172,6 +184,19 @@ int main( int argc, char **argv ) {
 					fs::copy_options::overwrite_existing );
 		}
 	}
+	Cbuf_AddText( "stop\n" );
+	frame();
+	Cvar_ForceSet( "timedemo", "1" );
+	Cbuf_AddText( "demo cl_play_bench\n" );
+	for( const unsigned int wait = Sys_Milliseconds(); !cls.demo.playing && Sys_Milliseconds() - wait < 10000; )
+		frame();
+	const std::vector<FrameCost> played = measure( [] { return cls.demo.playing; } );
+
+	printf( "%s, %s bots, %sx%s, %d s; %d live frames followed a bot\n", map.c_str(), bots.c_str(), width.c_str(),
+		height.c_str(), seconds, liveChasing );
+	report( "live", live );
+	report( "timedemo of the recording", played );
+	fflush( stdout );
 	server.Write( "quit\n" );
 	server.WaitOrKill( 20000 );
 	// the engine is not shut down: the process ends here, with its folders removed first

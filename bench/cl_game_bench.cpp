@@ -77,7 +77,7 @@ BenchClientGame *bench;
 
 void BM_ClientGameFrame640x480( benchmark::State &state ) {
 	const int models = (int)state.range( 0 );
-	const testsupport::DriverPlayer player = { { -300, -200, 40 }, 24, 90, 1, { 0, 16384, 0 } };
+	const testsupport::DriverPlayer player = { { -300, -200, 40 }, 24, 90, 1, { 0, 16384, 0 }, {}, {} };
 	std::vector<double> frameMs;
 	unsigned int serverTime = 1000;
 	for( auto _ : state ) {

@@ -113,8 +113,10 @@ static void CL_DrawFrame( void ) {
 	CL_TimedemoStats();
 	VID_CheckChanges();
 	cl.input_refreshed = false;
-	if( cls.state != CLSTATE_ACTIVE )
-		CL_UpdateCommandInput();
+	// Input is folded before the command is completed in every state: a command completed first
+	// would leave this frame's keys to one that has no time yet, and the predicted view would move
+	// a frame after the key.
+	CL_UpdateCommandInput();
 	CL_NewUserCommand( allRealMsec );
 
 	if( cl_host_speeds->integer )

@@ -54,8 +54,8 @@ static void CL_GameModule_FillImports( cgame_imports_t *import ) {
 	import->Cmd_Argc = Cmd_Argc;
 	import->Cmd_Argv = Cmd_Argv;
 	import->Cmd_Args = Cmd_Args;
-	import->Cmd_AddCommand = Cmd_AddCommand;
-	import->Cmd_RemoveCommand = Cmd_RemoveCommand;
+	import->Cmd_AddCommand = CL_GameModule_AddCommand;
+	import->Cmd_RemoveCommand = CL_GameModule_RemoveCommand;
 	import->Cbuf_ExecuteText = Cbuf_ExecuteText;
 	import->Cbuf_Execute = Cbuf_Execute;
 	import->Cmd_SetCompletionFunc = Cmd_SetCompletionFunc;
@@ -157,6 +157,7 @@ static void CL_GameModule_FillImports( cgame_imports_t *import ) {
 
 // Closes the module and its pool; what a refused version and a shutdown share.
 static void CL_GameModule_Unload( void ) {
+	CL_GameModule_RemoveAllCommands();
 	Com_UnloadGameLibrary( &module_handle );
 	if( cl_gamemodulepool )
 		Mem_FreePool( &cl_gamemodulepool );

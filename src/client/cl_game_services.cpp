@@ -16,6 +16,61 @@ void CL_GameModule_GetConfigString( int i, char *str, int size ) {
 	Q_strncpyz( str, cl.configstrings[i], (size_t)size );
 }
 
+// The names of the module's commands. The game's commands, which the server names, become
+// commands of the client game: a server must never take over "quit" or "bind" that way.
+constexpr int CL_GAMEMODULE_MAX_COMMANDS = 128;
+static char cl_gameModuleCommands[CL_GAMEMODULE_MAX_COMMANDS][MAX_CONFIGSTRING_CHARS];
+
+static char *CL_GameModule_FindCommand( const char *name ) {
+	for( char *slot : cl_gameModuleCommands ) {
+		if( slot[0] && !strcasecmp( slot, name ) )
+			return slot;
+	}
+	return nullptr;
+}
+
+void CL_GameModule_AddCommand( const char *name, xcommand_t function ) {
+	if( !name || !name[0] )
+		return;
+	if( !CL_GameModule_FindCommand( name ) ) {
+		if( Cmd_Exists( name ) ) {
+			Com_Printf( "The client game's command \"%s\" is a client command already: it stays the client's\n", name );
+			return;
+		}
+		char *slot = nullptr;
+		for( char *free : cl_gameModuleCommands ) {
+			if( !free[0] ) {
+				slot = free;
+				break;
+			}
+		}
+		if( !slot || strlen( name ) >= MAX_CONFIGSTRING_CHARS ) {
+			Com_Printf( "The client game's command \"%s\" is refused: no room for it\n", name );
+			return;
+		}
+		Q_strncpyz( slot, name, MAX_CONFIGSTRING_CHARS );
+	}
+	Cmd_AddCommand( name, function );
+}
+
+void CL_GameModule_RemoveCommand( const char *name ) {
+	char *slot = name ? CL_GameModule_FindCommand( name ) : nullptr;
+	if( !slot ) {
+		Com_DPrintf( "The client game removes a command it has not added: %s\n", name ? name : "" );
+		return;
+	}
+	Cmd_RemoveCommand( slot );
+	slot[0] = 0;
+}
+
+void CL_GameModule_RemoveAllCommands( void ) {
+	for( char *slot : cl_gameModuleCommands ) {
+		if( slot[0] )
+			Cmd_RemoveCommand( slot );
+		slot[0] = 0;
+	}
+}
+
 void CL_GameModule_NET_GetUserCmd( int frame, usercmd_t *cmd ) {
 	if( !cmd )
 		return;

@@ -54,6 +54,7 @@ void KeyUp( input_button_t *b ) {
 }
 
 float CL_KeyState( input_button_t *key ) {
+	const bool pressedSinceLastSample = ( key->state & 2 ) != 0;
 	key->state &= 1;
 	unsigned int msec = key->msec;
 	key->msec = 0;
@@ -63,6 +64,11 @@ float CL_KeyState( input_button_t *key ) {
 	}
 	if( keys_frame_time <= 0 )
 		return 0;
+	// The platform stamps a key with the time it was read, the frame's own: a key read down at
+	// the sample went down some time in the fold, on the average half way through, and moves the
+	// player in the frame the key went down rather than in the one after.
+	if( key->state && pressedSinceLastSample && !msec )
+		msec = ( (unsigned int)keys_frame_time + 1 ) / 2;
 	const float val = (float)msec / (float)keys_frame_time;
 	return val < 0 ? 0 : val > 1 ? 1 : val;
 }

@@ -279,6 +279,11 @@ bool CL_ProcessPacket( netchan_t *netchan, msg_t *msg );
 void CL_NetFrame( int realmsec, int gamemsec );
 void CL_SendMessagesToServer( bool sendNow );
 void CL_Netchan_Transmit( msg_t *msg );
+// Sends a sequenced message now, or after the test's delay.
+void CL_TransmitOrDelay( msg_t *msg );
+// For tests: holds the sequenced packets back by msec both ways, as a slow link does; 0 ends it
+// (held packets are dropped).
+void CL_SetTestPacketDelay( unsigned int msec );
 // Counts the frames past the time-out; the sixth ends the connection.
 void CL_CheckTimeout( void );
 void CL_UpdateSnapshot( void );

@@ -10,6 +10,11 @@ void CL_GameModule_Error( const char *msg );
 void CL_GameModule_Print( const char *msg );
 void CL_GameModule_PrintToLog( const char *msg );
 void CL_GameModule_GetConfigString( int i, char *str, int size );
+// The module's console commands: never one that takes a name the client already has, and at the
+// module's unloading none left behind pointing into it.
+void CL_GameModule_AddCommand( const char *name, xcommand_t function );
+void CL_GameModule_RemoveCommand( const char *name );
+void CL_GameModule_RemoveAllCommands( void );
 void CL_GameModule_NET_GetUserCmd( int frame, usercmd_t *cmd );
 int CL_GameModule_NET_GetCurrentUserCmdNum( void );
 void CL_GameModule_NET_GetCurrentState( int *incomingAcknowledged, int *outgoingSequence, int *outgoingSent );

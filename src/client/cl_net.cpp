@@ -1,5 +1,6 @@
 // The network frame: reading the three client sockets, handing connectionless packets to the
-// connection code and sequenced ones to the message parser, and the server time-out.
+// connection code and sequenced ones to the message parser, and the server time-out; and a
+// test's delay of the sequenced packets both ways.
 #include "client/cl_local.h"
 
 // A stall of the whole program longer than this does not count as server silence.
@@ -51,6 +52,85 @@ static void CL_SequencedPacket( const netadr_t *address, msg_t *msg ) {
 	cls.last_packet_received_time = cls.realtime;
 }
 
+// The sequenced packets a test holds back: received ones before they are read, sent ones before
+// they go. The queue exists only while a delay is set; real runs never set one.
+constexpr int CL_DELAY_QUEUE = 256;
+struct cl_delayed_packet_t {
+	unsigned int due;       // cls.realtime
+	netadr_t address;
+	bool compressed;
+	size_t size;
+	uint8_t *data;          // zone
+};
+static struct {
+	unsigned int msec;
+	cl_delayed_packet_t in[CL_DELAY_QUEUE], out[CL_DELAY_QUEUE];
+	unsigned int inHead, inTail, outHead, outTail;
+} cl_delay;
+
+static void CL_DropDelayed( cl_delayed_packet_t *queue, unsigned int *head, unsigned int *tail ) {
+	for( ; *tail != *head; ( *tail )++ )
+		Mem_Free( queue[*tail % CL_DELAY_QUEUE].data );
+	*head = *tail = 0;
+}
+
+void CL_SetTestPacketDelay( unsigned int msec ) {
+	cl_delay.msec = msec;
+	if( !msec ) {
+		CL_DropDelayed( cl_delay.in, &cl_delay.inHead, &cl_delay.inTail );
+		CL_DropDelayed( cl_delay.out, &cl_delay.outHead, &cl_delay.outTail );
+	}
+}
+
+// False when the queue is full: the packet is lost, as a congested link loses it.
+static bool CL_HoldPacket( cl_delayed_packet_t *queue, unsigned int *head, unsigned int tail, const netadr_t *address,
+	const msg_t *msg ) {
+	if( *head - tail >= CL_DELAY_QUEUE )
+		return false;
+	cl_delayed_packet_t *p = &queue[( *head )++ % CL_DELAY_QUEUE];
+	p->due = cls.realtime + cl_delay.msec;
+	if( address )
+		p->address = *address;
+	p->compressed = msg->compressed;
+	p->size = msg->cursize;
+	p->data = (uint8_t *)Mem_ZoneMalloc( msg->cursize ? msg->cursize : 1 );
+	memcpy( p->data, msg->data, msg->cursize );
+	return true;
+}
+
+void CL_TransmitOrDelay( msg_t *msg ) {
+	if( !cl_delay.msec ) {
+		Netchan_Transmit( &cls.netchan, msg );
+		return;
+	}
+	CL_HoldPacket( cl_delay.out, &cl_delay.outHead, cl_delay.outTail, nullptr, msg );
+}
+
+static void CL_ReleaseDelayedPackets( void ) {
+	while( cl_delay.inTail != cl_delay.inHead && cl_delay.in[cl_delay.inTail % CL_DELAY_QUEUE].due <= cls.realtime ) {
+		cl_delayed_packet_t *p = &cl_delay.in[cl_delay.inTail++ % CL_DELAY_QUEUE];
+		static uint8_t data[MAX_MSGLEN];
+		msg_t msg;
+		MSG_Init( &msg, data, sizeof( data ) );
+		memcpy( data, p->data, p->size );
+		msg.cursize = p->size;
+		Mem_Free( p->data );
+		CL_SequencedPacket( &p->address, &msg );
+		if( cls.state == CLSTATE_UNINITIALIZED )
+			return;
+	}
+	while( cl_delay.outTail != cl_delay.outHead &&
+		cl_delay.out[cl_delay.outTail % CL_DELAY_QUEUE].due <= cls.realtime ) {
+		cl_delayed_packet_t *p = &cl_delay.out[cl_delay.outTail++ % CL_DELAY_QUEUE];
+		msg_t msg;
+		MSG_Init( &msg, p->data, p->size );
+		msg.cursize = p->size;
+		msg.compressed = p->compressed;
+		Netchan_Transmit( &cls.netchan, &msg );
+		Mem_Free( p->data );
+	}
+}
+
 static void CL_ReadSocket( socket_t *socket, msg_t *msg ) {
 	netadr_t address;
 	int ret;
@@ -63,6 +143,10 @@ static void CL_ReadSocket( socket_t *socket, msg_t *msg ) {
 		}
 		if( msg->cursize >= 4 && MSG_ReadLong( msg ) == -1 ) {
 			CL_ConnectionlessPacket( socket, &address, msg );
+			continue;
+		}
+		if( cl_delay.msec ) {
+			CL_HoldPacket( cl_delay.in, &cl_delay.inHead, cl_delay.inTail, &address, msg );
 			continue;
 		}
 		CL_SequencedPacket( &address, msg );
@@ -94,6 +178,11 @@ void CL_ReadPackets( void ) {
 	for( socket_t *socket : sockets ) {
 		CL_ReadSocket( socket, &msg );
 		// a packet may have ended the connection or the client
+		if( cls.state == CLSTATE_UNINITIALIZED )
+			return;
+	}
+	if( cl_delay.msec ) {
+		CL_ReleaseDelayedPackets();
 		if( cls.state == CLSTATE_UNINITIALIZED )
 			return;
 	}

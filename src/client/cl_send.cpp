@@ -112,7 +112,7 @@ void CL_Netchan_Transmit( msg_t *msg ) {
 			Com_DPrintf( "CL_Netchan_Transmit (ignoring compression): Compression error %i\n", zerror );
 	}
 
-	Netchan_Transmit( &cls.netchan, msg );
+	CL_TransmitOrDelay( msg );
 	cls.last_packet_sent_time = cls.realtime;
 }
 

@@ -42,6 +42,10 @@ void ClientGameDriver::SetModel( int modelindex, const char *name ) {
 	ClientGameDriver_SetConfigString( CS_MODELS + modelindex, name );
 }
 
+void ClientGameDriver::SetConfigString( int index, const char *text ) {
+	ClientGameDriver_SetConfigString( index, text );
+}
+
 bool ClientGameDriver::LoadModule() {
 	CL_GameModule_Init();
 	return cls.cgame_active;
@@ -66,6 +70,10 @@ bool ClientGameDriver::NewSnapshot( unsigned int serverTime, const DriverPlayer 
 	ps.POVnum = player.povnum;
 	for( int i = 0; i < 3; i++ )
 		ps.pmove.delta_angles[i] = player.deltaAngles[i];
+	for( const auto &stat : player.stats )
+		ps.stats[stat.first] = (int16_t)stat.second;
+	for( const auto &item : player.inventory )
+		ps.inventory[item.first] = item.second;
 	snap.numEntities = (int)entities.size();
 	for( size_t i = 0; i < entities.size(); i++ ) {
 		entity_state_t &state = snap.parsedEntities[i];
@@ -73,6 +81,11 @@ bool ClientGameDriver::NewSnapshot( unsigned int serverTime, const DriverPlayer 
 		state.number = entities[i].number;
 		state.modelindex = entities[i].modelindex;
 		VectorCopy( entities[i].origin, state.origin );
+		state.type = entities[i].type;
+		state.angles[YAW] = entities[i].yaw;
+		state.skinNum = entities[i].skinNum;
+		state.weapon = entities[i].weapon;
+		state.solid = entities[i].solid;
 	}
 	snap.numgamecommands = 0;
 	snap.gamecommandsDataHead = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "qcommon/collision/collision.h"
@@ -15,6 +16,11 @@ struct DriverEntity {
 	int number;
 	int modelindex;
 	float origin[3];
+	int type = 0;           // entitytype_e
+	float yaw = 0;
+	int skinNum = 0;
+	int weapon = 0;
+	int solid = 0;          // packed box
 };
 
 struct DriverPlayer {
@@ -23,6 +29,9 @@ struct DriverPlayer {
 	float fov;
 	unsigned int povnum;
 	int16_t deltaAngles[3];
+	// what the heads-up display shows
+	std::vector<std::pair<int, int>> stats;       // stat index, value
+	std::vector<std::pair<int, int>> inventory;   // item tag, count
 };
 
 class ClientGameDriver {
@@ -36,6 +45,7 @@ public:
 	// The configstrings of the world and of a model index.
 	void SetWorldModel( const char *name );
 	void SetModel( int modelindex, const char *name );
+	void SetConfigString( int index, const char *text );
 	// Loads the client game module; whether it is active afterwards.
 	bool LoadModule();
 	// A game command the next snapshot carries: to everyone, or to the one player slot given.

@@ -14,6 +14,7 @@
 #include "support/image_writer.h"
 #include "support/ref_window_env.h"
 #include "support/ref_world_view.h"
+#include "support/shipped_data.h"
 #include "support/shipped_textures.h"
 
 class RefWorldWindow : public RefWindow {
@@ -21,6 +22,14 @@ protected:
 	static std::string ShippedFile( const char *name ) {
 		std::ifstream in( std::string( ARDVEX_SOURCE_DIR "/basezvr/" ) + name, std::ios::binary );
 		return std::string( std::istreambuf_iterator<char>( in ), std::istreambuf_iterator<char>() );
+	}
+
+	// The shipped models with their textures, skins and animation configuration, and the sprites,
+	// icons and shader scripts; before the renderer starts.
+	void PutShippedModelsAndPictures() {
+		for( auto files : { testsupport::ShippedModelFiles, testsupport::ShippedPictureFiles } )
+			for( const testsupport::ShippedFile &f : files() )
+				PutGameFile( f.path, std::string( f.bytes.begin(), f.bytes.end() ) );
 	}
 
 	// Starts the renderer at the size given and registers maps/halls.bsp as the world, with the

@@ -1,6 +1,12 @@
 // Shared by the shipped game types: the scoreboard text and the spawn point choice.
 
-// One row per connected player: "&p <player number> <ping>", within the room the game gives.
+// The columns of the rows below, for the client's scoreboard: name, score, ping.
+void Scoreboard_SetLayout() {
+	G_ConfigString( CS_SCB_PLAYERTAB_LAYOUT, "%n 164 %i 64 %l 48" );
+	G_ConfigString( CS_SCB_PLAYERTAB_TITLES, "Name Score Ping" );
+}
+
+// One row per connected player: "&p <player number> <score> <ping>", within the room the game gives.
 String @Scoreboard_Players( uint maxlen, int team ) {
 	String board = "";
 	for( int i = 0; i < maxClients; i++ ) {
@@ -10,7 +16,7 @@ String @Scoreboard_Players( uint maxlen, int team ) {
 		cEntity @ent = client.getEnt();
 		if( team >= 0 && ent.team != team )
 			continue;
-		String row = "&p " + client.playerNum + " " + client.ping + " ";
+		String row = "&p " + client.playerNum + " " + client.stats.score + " " + client.ping + " ";
 		if( board.length() + row.length() > maxlen )
 			break;
 		board += row;

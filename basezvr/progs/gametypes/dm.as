@@ -18,6 +18,7 @@ void GT_InitGametype() {
 	G_ConfigString( CS_GAMETYPETITLE, "Deathmatch" );
 	G_ConfigString( CS_GAMETYPEVERSION, "1.0" );
 	G_ConfigString( CS_GAMETYPEAUTHOR, "Ardvex" );
+	Scoreboard_SetLayout();
 	G_RegisterCommandsOfDeathmatch();
 	G_Print( "Gametype 'Deathmatch' initialized\n" );
 }

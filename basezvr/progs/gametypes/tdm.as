@@ -43,6 +43,7 @@ void GT_InitGametype() {
 	G_ConfigString( CS_GAMETYPETITLE, "Team Deathmatch" );
 	G_ConfigString( CS_GAMETYPEVERSION, "1.0" );
 	G_ConfigString( CS_GAMETYPEAUTHOR, "Ardvex" );
+	Scoreboard_SetLayout();
 	G_ConfigString( CS_TEAM_ALPHA_NAME, "RED" );
 	G_ConfigString( CS_TEAM_BETA_NAME, "BLUE" );
 	G_Print( "Gametype 'Team Deathmatch' initialized\n" );

@@ -1,6 +1,5 @@
-// Entry of our client game layer: the export table, the models named by configstrings and the
-// game commands of every new snapshot. It does the least the client's bridge needs; a later
-// layer predicts movement, plays events and draws a full heads-up display.
+// Entry of our client game layer: the export table, start and shutdown, the configstrings and
+// every new snapshot (entities, events, game commands, the prediction's reference).
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -9,20 +8,11 @@
 
 cgame_imports_t cgi;
 cg_state_t cg;
+cvar_t *cg_predict, *cg_showMiss;
 
 static cgame_exports_t cg_export;
 
-[[noreturn]] void Sys_Error( const char *format, ... ) {
-	char msg[1024];
-	va_list argptr;
-	va_start( argptr, format );
-	vsnprintf( msg, sizeof( msg ), format, argptr );
-	va_end( argptr );
-	cgi.Error( msg );
-	abort();
-}
-
-static void CG_Printf( const char *format, ... ) {
+void CG_Printf( const char *format, ... ) {
 	char msg[2048];
 	va_list argptr;
 	va_start( argptr, format );
@@ -31,17 +21,22 @@ static void CG_Printf( const char *format, ... ) {
 	cgi.Print( msg );
 }
 
-void CG_RegisterConfigString( int index ) {
-	char name[MAX_CONFIGSTRING_CHARS];
-	cgi.GetConfigString( index, name, sizeof( name ) );
-	if( index == CS_WORLDMODEL ) {
-		if( name[0] ) {
-			cgi.R_RegisterWorldModel( name );
-			cg.worldRegistered = true;
-		}
-	} else if( index >= CS_MODELS && index < CS_MODELS + MAX_MODELS ) {
-		cg.models[index - CS_MODELS] = name[0] ? cgi.R_RegisterModel( name ) : nullptr;
-	}
+void CG_Error( const char *format, ... ) {
+	char msg[1024];
+	va_list argptr;
+	va_start( argptr, format );
+	vsnprintf( msg, sizeof( msg ), format, argptr );
+	va_end( argptr );
+	cgi.Error( msg );
+	abort();   // the engine's error slot never returns
+}
+
+int CG_MatchState( void ) {
+	return gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE];
+}
+
+bool CG_ViewingOwnPlayer( void ) {
+	return cg.frame && cg.frame->playerState.POVnum == cg.playerNum + 1;
 }
 
 static int CG_API( void ) {
@@ -51,26 +46,55 @@ static int CG_API( void ) {
 static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidth, int vidHeight, bool demoplaying,
 	const char *demoName, bool pure, unsigned int snapFrameTime, int protocol, int sharedSeed ) {
 	memset( &cg, 0, sizeof( cg ) );
+	memset( cg_entities, 0, sizeof( cg_entities ) );
 	cg.playerNum = playerNum;
 	cg.vidWidth = vidWidth;
 	cg.vidHeight = vidHeight;
-	cg.snapFrameTime = snapFrameTime;
+	cg.snapFrameTime = snapFrameTime ? snapFrameTime : 1;
+	cg.demoPlaying = demoplaying;
+
+	cg_predict = cgi.Cvar_Get( "cg_predict", "1", 0 );
+	cg_showMiss = cgi.Cvar_Get( "cg_showMiss", "0", 0 );
+
+	CG_InitGameShared();
+	CG_RegisterMedia();
 	CG_RegisterConfigString( CS_WORLDMODEL );
 	for( int i = 0; i < MAX_MODELS; i++ )
 		CG_RegisterConfigString( CS_MODELS + i );
-	cg.font = cgi.SCR_RegisterFont( cgi.Cvar_String( "con_fontSystemSmall" ) );
+	for( int i = 0; i < MAX_SOUNDS; i++ )
+		CG_RegisterConfigString( CS_SOUNDS + i );
+	for( int i = 0; i < MAX_IMAGES; i++ )
+		CG_RegisterConfigString( CS_IMAGES + i );
+	for( int i = 0; i < MAX_SKINFILES; i++ )
+		CG_RegisterConfigString( CS_SKINFILES + i );
+	for( int i = 0; i < MAX_LIGHTSTYLES; i++ )
+		CG_RegisterConfigString( CS_LIGHTS + i );
+	CG_RegisterConfigString( CS_MAXCLIENTS );
+	CG_ClearEffects();
+	CG_ClearMessages();
+	CG_ResetPrediction();
+
+	CG_InitCommands();
 }
 
 static void CG_Reset( void ) {
 	cg.frame = cg.oldFrame = nullptr;
+	memset( cg_entities, 0, sizeof( cg_entities ) );
+	CG_ClearEffects();
+	CG_ClearMessages();
+	CG_ResetPrediction();
 }
 
 static void CG_Shutdown( void ) {
+	CG_ShutdownCommands();
 	memset( &cg, 0, sizeof( cg ) );
 }
 
 static void CG_ConfigString( int number, const char *value ) {
-	CG_RegisterConfigString( number );
+	if( number >= CS_GAMECOMMANDS && number < CS_GAMECOMMANDS + MAX_GAMECOMMANDS )
+		CG_RegisterGameCommand( number - CS_GAMECOMMANDS );
+	else
+		CG_RegisterConfigString( number );
 }
 
 static void CG_EscapeKey( void ) {
@@ -80,32 +104,31 @@ static void CG_EscapeKey( void ) {
 static void CG_GetEntitySpatilization( int entNum, vec3_t origin, vec3_t velocity ) {
 	if( origin && !CG_EntityOrigin( entNum, origin ) )
 		VectorClear( origin );
-	if( velocity )
-		VectorClear( velocity );
+	if( velocity ) {
+		if( entNum >= 0 && entNum < MAX_EDICTS )
+			VectorCopy( cg_entities[entNum].velocity, velocity );
+		else
+			VectorClear( velocity );
+	}
 }
 
 static float CG_SetSensitivityScale( const float sens ) {
 	return 1.0f;
 }
 
-// Game commands of the frame meant for this player: to everyone, or with its bit in the mask.
-static void CG_PrintGameCommands( const snapshot_t *frame ) {
-	const unsigned int player = cg.playerNum;
-	for( int i = 0; i < frame->numgamecommands; i++ ) {
-		const snap_gamecommand_t &command = frame->gamecommands[i];
-		const bool mine = player < SNAP_TARGET_BYTES * 8 && ( command.targets[player >> 3] & ( 1 << ( player & 7 ) ) );
-		if( !command.all && !mine )
-			continue;
-		if( command.commandOffset < 0 || command.commandOffset >= MAX_GAMECOMMANDS_DATA )
-			continue;
-		CG_Printf( "%s\n", frame->gamecommandsData + command.commandOffset );
-	}
-}
-
 static void CG_NewSnapshot( snapshot_t *newSnapshot, snapshot_t *previousSnapshot ) {
+	// a previous frame of another level or older than the entities' records cannot be blended
+	if( previousSnapshot && ( !previousSnapshot->valid || previousSnapshot->serverTime > newSnapshot->serverTime ) )
+		previousSnapshot = nullptr;
 	cg.oldFrame = previousSnapshot;
 	cg.frame = newSnapshot;
-	CG_PrintGameCommands( newSnapshot );
+	gs.gameState = newSnapshot->gameState;
+
+	CG_UpdateEntities( newSnapshot, previousSnapshot );
+	CG_PredictionNewSnapshot();
+	CG_FireEntityEvents( newSnapshot );
+	CG_FirePlayerStateEvents( &newSnapshot->playerState );
+	CG_ExecuteGameCommands( newSnapshot );
 }
 
 extern "C" __attribute__( ( visibility( "default" ) ) ) cgame_exports_t *GetCGameAPI( cgame_imports_t *imports ) {

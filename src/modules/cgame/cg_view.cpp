@@ -1,19 +1,15 @@
-// One frame of the player's view: the eye interpolated between the last two snapshots by server
-// time, the angles of the newest user command, every modelled entity but the viewer, and one
-// line of the heads-up display.
+// One frame of the player's view: the predicted (or interpolated) eye and angles, the scene of
+// the snapshot's entities, the effects, the view weapon and the map's light styles, then the
+// heads-up display over it and the listener of the sound bridge at the eye.
 #include <algorithm>
-#include <cstdio>
 
 #include "modules/cgame/cg_local.h"
 
 constexpr float CG_DEFAULT_FOV = 90.0f;
+constexpr unsigned int CG_DAMAGE_BLEND_MSEC = 300;
+constexpr unsigned int CG_LIGHTSTYLE_MSEC = 100;     // one letter of a light style
 
-// A user command's angle plus the server's delta, in 16-bit angle units, as degrees.
-static float CG_ShortToAngle( int command, int delta ) {
-	return (float)(int16_t)( command + delta ) * ( 360.0f / 65536.0f );
-}
-
-// Where between the previous snapshot (0) and the newest (1) the server time lies.
+// Where between the previous snapshot (0) and the newest (1) the drawn time lies.
 static float CG_LerpFraction( unsigned int serverTime ) {
 	if( !cg.oldFrame || cg.frame->serverTime <= cg.oldFrame->serverTime )
 		return 1.0f;
@@ -22,68 +18,62 @@ static float CG_LerpFraction( unsigned int serverTime ) {
 	return std::clamp( into / span, 0.0f, 1.0f );
 }
 
-static const entity_state_t *CG_OldState( int number ) {
-	if( !cg.oldFrame )
-		return nullptr;
-	const entity_state_t *first = cg.oldFrame->parsedEntities;
-	const entity_state_t *last = first + cg.oldFrame->numEntities;
-	const entity_state_t *found = std::lower_bound( first, last, number,
-		[]( const entity_state_t &state, int n ) { return state.number < n; } );
-	return found != last && found->number == number ? found : nullptr;
-}
-
-bool CG_EntityOrigin( int entNum, vec3_t origin ) {
-	if( !cg.frame )
-		return false;
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
-		if( cg.frame->parsedEntities[i].number == entNum ) {
-			VectorCopy( cg.frame->parsedEntities[i].origin, origin );
-			return true;
-		}
-	}
-	return false;
-}
-
-static void CG_AddEntities( float frac ) {
-	const unsigned int viewer = cg.frame->playerState.POVnum;
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
-		const entity_state_t &state = cg.frame->parsedEntities[i];
-		if( (unsigned int)state.number == viewer || state.modelindex <= 0 || state.modelindex >= MAX_MODELS )
+// A light style is a string of letters, 'a' dark to 'z' double bright, 'm' normal, one a tenth
+// of a second.
+static void CG_AddLightStyles( void ) {
+	for( int i = 0; i < MAX_LIGHTSTYLES; i++ ) {
+		const char *style = cgc.lightStyles[i];
+		const size_t len = strlen( style );
+		if( !len )
 			continue;
-		model_t *model = cg.models[state.modelindex];
-		if( !model )
-			continue;
-
-		const entity_state_t *old = CG_OldState( state.number );
-		if( old && old->teleported != state.teleported )
-			old = nullptr;
-		entity_t ent;
-		memset( &ent, 0, sizeof( ent ) );
-		ent.rtype = ENTKIND_MODEL;
-		ent.model = model;
-		vec3_t angles;
-		for( int j = 0; j < 3; j++ ) {
-			ent.origin[j] = old ? old->origin[j] + frac * ( state.origin[j] - old->origin[j] ) : state.origin[j];
-			angles[j] = old ? LerpAngle( old->angles[j], state.angles[j], frac ) : state.angles[j];
-		}
-		AnglesToAxis( angles, (vec_t *)ent.axis );
-		VectorCopy( ent.origin, ent.origin2 );
-		VectorCopy( ent.origin, ent.lightingOrigin );
-		ent.frame = state.frame;
-		ent.oldframe = old ? old->frame : state.frame;
-		ent.backlerp = 1.0f - frac;
-		ent.scale = 1.0f;
-		ent.shaderRGBA[0] = ent.shaderRGBA[1] = ent.shaderRGBA[2] = ent.shaderRGBA[3] = 255;
-		cgi.R_AddEntityToScene( &ent );
+		const char c = style[( cg.time / CG_LIGHTSTYLE_MSEC ) % len];
+		const float value = c >= 'a' && c <= 'z' ? (float)( c - 'a' ) / (float)( 'm' - 'a' ) : 1.0f;
+		cgi.R_AddLightStyleToScene( i, value, value, value );
 	}
 }
 
-static void CG_DrawHud( const player_state_t *ps ) {
-	static const float white[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
-	char line[128];
-	snprintf( line, sizeof( line ), "Health %i  Armor %i  Score %i", ps->stats[STAT_HEALTH], ps->stats[STAT_ARMOR],
-		ps->stats[STAT_SCORE] );
-	cgi.SCR_DrawString( 8, cg.vidHeight - 8, 6, line, cg.font, white );   // 6: left, bottom
+static void CG_SetupView( void ) {
+	const player_state_t *ps = &cg.predictedPs;
+	vec3_t error;
+	CG_PredictionErrorNow( error );
+	VectorAdd( ps->pmove.origin, error, cg.viewOrigin );
+	cg.viewOrigin[2] += ps->viewheight;
+	VectorCopy( ps->viewangles, cg.viewAngles );
+
+	refdef_t *rd = &cg.view;
+	memset( rd, 0, sizeof( *rd ) );
+	rd->width = cg.vidWidth;
+	rd->height = cg.vidHeight;
+	VectorCopy( cg.viewOrigin, rd->vieworg );
+	AnglesToAxis( cg.viewAngles, (vec_t *)rd->viewaxis );
+	rd->fov_x = ps->fov > 0.0f ? std::clamp( ps->fov, FOV_MIN, FOV_MAX ) : CG_DEFAULT_FOV;
+	rd->fov_y = CalcFov( rd->fov_x, (float)rd->width, (float)rd->height );
+	rd->time = cg.time;
+	rd->areabits = cg.frame->areabits;
+	if( cgi.CM_TransformedPointContents( rd->vieworg, nullptr, nullptr, nullptr ) & MASK_WATER )
+		rd->rdflags |= SCENEFLAG_UNDERWATER;
+
+	const unsigned int since = cg.realTime - cg.damageTime;
+	if( cg.damageTime && since < CG_DAMAGE_BLEND_MSEC ) {
+		const float strength = std::min( 1.0f, (float)cg.damageAmount / 80.0f );
+		Vector4Set( rd->blend, 1.0f, 0.0f, 0.0f, 0.35f * strength * ( 1.0f - (float)since / CG_DAMAGE_BLEND_MSEC ) );
+	}
+}
+
+// Steps of the player's own feet while he runs on the ground.
+static void CG_OwnFootsteps( void ) {
+	const player_state_t *ps = &cg.predictedPs;
+	const int own = (int)ps->POVnum;
+	if( !CG_ViewingOwnPlayer() || own <= 0 || own >= MAX_EDICTS || ps->pmove.pm_type != PM_NORMAL ||
+		!( ps->pmove.pm_flags & PMF_ON_GROUND ) )
+		return;
+	cg_entity_t *cent = &cg_entities[own];
+	const float speed = sqrtf( ps->pmove.velocity[0] * ps->pmove.velocity[0] +
+		ps->pmove.velocity[1] * ps->pmove.velocity[1] );
+	if( speed < 200.0f || (int)( cg.time - cent->nextFootstep ) < 0 )
+		return;
+	cent->nextFootstep = cg.time + 330;
+	cgi.S_StartGlobalSound( cgm.sounds[SND_FOOTSTEP1 + ( cg.time / 330 ) % 4], CHAN_BODY, 0.4f );
 }
 
 void CG_RenderView( float frameTime, float realFrameTime, int realTime, unsigned int serverTime,
@@ -91,37 +81,29 @@ void CG_RenderView( float frameTime, float realFrameTime, int realTime, unsigned
 	if( !cg.frame || !cg.worldRegistered )
 		return;
 
-	const float frac = CG_LerpFraction( serverTime );
-	const player_state_t *ps = &cg.frame->playerState;
-	const player_state_t *ops = cg.oldFrame ? &cg.oldFrame->playerState : ps;
-
-	refdef_t rd;
-	memset( &rd, 0, sizeof( rd ) );
-	rd.width = cg.vidWidth;
-	rd.height = cg.vidHeight;
-	for( int i = 0; i < 3; i++ )
-		rd.vieworg[i] = ops->pmove.origin[i] + frac * ( ps->pmove.origin[i] - ops->pmove.origin[i] );
-	rd.vieworg[2] += ops->viewheight + frac * ( ps->viewheight - ops->viewheight );
+	cg.time = serverTime;
+	cg.realTime = (unsigned int)realTime;
+	cg.frameTime = frameTime;
+	cg.lerpFrac = CG_LerpFraction( serverTime );
 
 	cgi.RefreshMouseAngles();
-	usercmd_t cmd;
-	cgi.NET_GetUserCmd( cgi.NET_GetCurrentUserCmdNum(), &cmd );
-	vec3_t angles;
-	for( int i = 0; i < 3; i++ )
-		angles[i] = CG_ShortToAngle( cmd.angles[i], ps->pmove.delta_angles[i] );
-	AnglesToAxis( angles, (vec_t *)rd.viewaxis );
-
-	rd.fov_x = ps->fov > 0.0f ? std::clamp( ps->fov, FOV_MIN, FOV_MAX ) : CG_DEFAULT_FOV;
-	rd.fov_y = CalcFov( rd.fov_x, (float)rd.width, (float)rd.height );
-	rd.time = serverTime;
-	rd.areabits = cg.frame->areabits;
+	CG_PredictMovement();
+	CG_InterpolateEntities();
+	CG_SetupView();
 
 	cgi.R_ClearScene();
-	CG_AddEntities( frac );
-	cgi.R_RenderScene( &rd );
-	CG_DrawHud( ps );
+	CG_BeginSceneEffects();
+	CG_AddEntities();
+	CG_AddEffects();
+	CG_AddViewWeapon();
+	CG_AddLightStyles();
+	cgi.R_RenderScene( &cg.view );
+
+	CG_DrawHud();
+	CG_AnnouncerFrame();
+	CG_OwnFootsteps();
 
 	vec3_t forward, right, up;
-	AngleVectors( angles, forward, right, up );
-	cgi.S_Update( rd.vieworg, ps->pmove.velocity, forward, right, up, cgi.Cvar_String( "name" ) );
+	AngleVectors( cg.viewAngles, forward, right, up );
+	cgi.S_Update( cg.viewOrigin, cg.predictedPs.pmove.velocity, forward, right, up, cgi.Cvar_String( "name" ) );
 }

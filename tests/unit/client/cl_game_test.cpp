@@ -161,6 +161,42 @@ TEST_F( ClientGameBridge, ConfigStringsOutsideTheStoreLeaveTheBufferAlone ) {
 	EXPECT_STREQ( buffer, "fi" ) << "bounded by the size";
 }
 
+void ClientsOwn( void ) {}
+void ModulesOwn( void ) {}
+
+TEST_F( ClientGameBridge, TheModuleNeverTakesOverAClientCommandAndLeavesNoneBehind ) {
+	StartWithModule();
+	CL_GameModule_Init();
+	Cmd_AddCommand( "clientsown", ClientsOwn );
+	EXPECT_NE( Printed( [] { CL_GameModule_AddCommand( "ClientsOwn", nullptr ); } ), "" ) << "told, not taken";
+	CL_GameModule_RemoveCommand( "clientsown" );
+	EXPECT_TRUE( Cmd_Exists( "clientsown" ) ) << "the module removes only what it added";
+
+	CL_GameModule_AddCommand( "modulesown", ModulesOwn );
+	CL_GameModule_AddCommand( "modulesown", nullptr );   // its own it may change
+	EXPECT_TRUE( Cmd_Exists( "modulesown" ) );
+	CL_GameModule_AddCommand( "leftbehind", ModulesOwn );
+	CL_GameModule_RemoveCommand( "modulesown" );
+	EXPECT_FALSE( Cmd_Exists( "modulesown" ) );
+	Cmd_AddCommand( "modulesown", ClientsOwn );   // the name is free again: the client takes it
+	const std::string tooLong( MAX_CONFIGSTRING_CHARS, 'x' );
+	CL_GameModule_AddCommand( tooLong.c_str(), ModulesOwn );
+	EXPECT_FALSE( Cmd_Exists( tooLong.c_str() ) ) << "a name it could not remove again is refused";
+	CL_GameModule_Shutdown();
+	EXPECT_FALSE( Cmd_Exists( "leftbehind" ) ) << "no command points into an unloaded module";
+	EXPECT_TRUE( Cmd_Exists( "clientsown" ) );
+	EXPECT_TRUE( Cmd_Exists( "modulesown" ) ) << "what the module gave up is not removed at its end";
+
+	// the next module starts with no names of its own
+	Cmd_AddCommand( "leftbehind", ClientsOwn );
+	CL_GameModule_Init();
+	CL_GameModule_AddCommand( "leftbehind", nullptr );
+	CL_GameModule_Shutdown();
+	EXPECT_TRUE( Cmd_Exists( "leftbehind" ) );
+	for( const char *name : { "clientsown", "modulesown", "leftbehind" } )
+		Cmd_RemoveCommand( name );
+}
+
 TEST_F( ClientGameBridge, TheModulesErrorsDropTheConnection ) {
 	Start();
 	EXPECT_EQ( DropOf( [] { CL_GameModule_Error( "bad snapshot" ); } ), "bad snapshot" );

@@ -74,6 +74,16 @@ TEST_F( Input, HeldTimeIsSharedOutOverFolds ) {
 	EXPECT_FLOAT_EQ( Held( &in_attack, 100 ), 0.0f );
 }
 
+TEST_F( Input, AKeyReadAtTheSamplesOwnTimeCountsHalfTheFold ) {
+	sys_frame_time = 3000;
+	Run( "+forward 97 3000\n" );
+	EXPECT_FLOAT_EQ( Held( &in_forward, 16 ), 0.5f ) << "it went down some time since the last sample";
+	sys_frame_time = 3016;
+	EXPECT_FLOAT_EQ( Held( &in_forward, 16 ), 1.0f ) << "then it counts its whole time";
+	Run( "-forward 97 3016\n+attack 9 3016\n-attack 9 3016\n" );
+	EXPECT_FLOAT_EQ( Held( &in_attack, 16 ), 0.0f ) << "a key let go in the same sample moved nothing";
+}
+
 TEST_F( Input, CentreViewUsesTheSnapshotsDeltaPitch ) {
 	std::unique_ptr<snapshot_t[]> snaps( new snapshot_t[CL_SNAPSHOT_ALLOC]() );
 	cl.snapshots = snaps.get();

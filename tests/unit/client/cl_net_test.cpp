@@ -149,3 +149,21 @@ TEST_F( ClNet, AStallOfTheWholeProgramIsNoServerSilence ) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F( ClNet, ATestsDelayHoldsAServerMessageBackUntilItsTime ) {
+	CL_SetTestPacketDelay( 100 );
+	cls.realtime = 500;
+	FromServer( ServerCommand( 1, "cs 5 \"late\"" ) );
+	EXPECT_STREQ( cl.configstrings[5], "" ) << "held back";
+	cls.realtime = 599;
+	CL_ReadPackets();
+	EXPECT_STREQ( cl.configstrings[5], "" );
+	cls.realtime = 600;
+	CL_ReadPackets();
+	EXPECT_STREQ( cl.configstrings[5], "late" ) << "read when its delay is over";
+	CL_SetTestPacketDelay( 0 );
+}
+
+}  // namespace

@@ -15,9 +15,7 @@ protected:
 		RefWorldWindow::SetUp();
 		if( IsSkipped() )
 			return;
-		for( auto files : { testsupport::ShippedModelFiles, testsupport::ShippedPictureFiles } )
-			for( const testsupport::ShippedFile &f : files() )
-				PutGameFile( f.path, std::string( f.bytes.begin(), f.bytes.end() ) );
+		PutShippedModelsAndPictures();
 		StartShippedWorld();
 	}
 

@@ -1,0 +1,56 @@
+// The player's console commands of the client game: +scores and -scores, and the game's own
+// commands, whose names the game publishes in configstrings: each becomes a console command
+// without a function, which the engine forwards to the server.
+#include "modules/cgame/cg_local.h"
+
+static char cg_gameCommands[MAX_GAMECOMMANDS][MAX_CONFIGSTRING_CHARS];
+
+static void CG_ScoresDown( void ) {
+	cg.scoresHeld = true;
+}
+
+static void CG_ScoresUp( void ) {
+	cg.scoresHeld = false;
+}
+
+// Another slot may publish the same name: the command stays while one of them holds it.
+static bool CG_GameCommandHeld( const char *name, int except ) {
+	for( int i = 0; i < MAX_GAMECOMMANDS; i++ ) {
+		if( i != except && !strcmp( cg_gameCommands[i], name ) )
+			return true;
+	}
+	return false;
+}
+
+void CG_RegisterGameCommand( int index ) {
+	if( index < 0 || index >= MAX_GAMECOMMANDS )
+		return;
+	char name[MAX_CONFIGSTRING_CHARS];
+	cgi.GetConfigString( CS_GAMECOMMANDS + index, name, sizeof( name ) );
+	char *slot = cg_gameCommands[index];
+	if( !strcmp( slot, name ) )
+		return;
+	if( slot[0] && !CG_GameCommandHeld( slot, index ) )
+		cgi.Cmd_RemoveCommand( slot );
+	Q_strncpyz( slot, name, MAX_CONFIGSTRING_CHARS );
+	if( name[0] && !CG_GameCommandHeld( name, index ) )
+		cgi.Cmd_AddCommand( name, nullptr );
+}
+
+void CG_InitCommands( void ) {
+	memset( cg_gameCommands, 0, sizeof( cg_gameCommands ) );
+	cgi.Cmd_AddCommand( "+scores", CG_ScoresDown );
+	cgi.Cmd_AddCommand( "-scores", CG_ScoresUp );
+	for( int i = 0; i < MAX_GAMECOMMANDS; i++ )
+		CG_RegisterGameCommand( i );
+}
+
+void CG_ShutdownCommands( void ) {
+	cgi.Cmd_RemoveCommand( "+scores" );
+	cgi.Cmd_RemoveCommand( "-scores" );
+	for( int i = 0; i < MAX_GAMECOMMANDS; i++ ) {
+		if( cg_gameCommands[i][0] && !CG_GameCommandHeld( cg_gameCommands[i], i ) )
+			cgi.Cmd_RemoveCommand( cg_gameCommands[i] );
+		cg_gameCommands[i][0] = 0;
+	}
+}

@@ -1,0 +1,169 @@
+// The events of a snapshot and the sounds they start through the sound bridge: what plays, and
+// where (at a fixed point, following an entity, or everywhere); the sound events of the game,
+// the player's own events and the announcer's queue.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "support/fake_cgame_imports.h"
+
+namespace {
+
+using testsupport::FakeCgameImports;
+using testsupport::FakeCgameSound;
+using testsupport::FakeSnapshot;
+
+class CgEvents : public ::testing::Test {
+protected:
+	void SetUp() override {
+		fake.configstrings[CS_SOUNDS + 5] = "sounds/movers/door_start";
+		fake.configstrings[CS_SOUNDS + 6] = "sounds/announcer/fight";
+		fake.configstrings[CS_SOUNDS + 7] = "*burn1";
+		fake.configstrings[CS_SOUNDS + 8] = "sounds/announcer/countdown/3_01";
+		testsupport::FakeCgameInit( fake );
+		exports = GetCGameAPI( &cgi );
+		// the player stands still on his own in the first snapshot
+		Next();
+		Deliver();
+	}
+	void TearDown() override { exports->Shutdown(); }
+
+	FakeSnapshot &Next() {
+		snaps_.push_back( std::make_unique<FakeSnapshot>( (unsigned int)snaps_.size() + 1, 1000 + 50 * (unsigned int)snaps_.size() ) );
+		return *snaps_.back();
+	}
+	void Deliver() {
+		fake.ClearRecords();
+		exports->NewSnapshot( &snaps_.back()->snap, snaps_.size() > 1 ? &snaps_[snaps_.size() - 2]->snap : nullptr );
+	}
+	// One event on an entity of the next snapshot; the sounds it started.
+	std::vector<FakeCgameSound> Event( int entNum, int type, int ev, int parm ) {
+		entity_state_t &s = Next().Add( entNum, type );
+		VectorSet( s.origin, 10, 20, 30 );
+		s.events[0] = ev;
+		s.eventParms[0] = parm;
+		Deliver();
+		return fake.sounds;
+	}
+
+	FakeCgameImports fake;
+	cgame_exports_t *exports = nullptr;
+	std::vector<std::unique_ptr<FakeSnapshot>> snaps_;
+};
+
+TEST_F( CgEvents, EachEventPlaysItsSoundWhereItHappens ) {
+	struct Case {
+		const char *what;
+		int entNum, type, ev, parm;
+		const char *sound;
+		FakeCgameSound::Kind kind;
+	} cases[] = {
+		{ "a rocket fired by another player", 2, ET_PLAYER, EV_FIREWEAPON, WEAP_ROCKETLAUNCHER,
+		  "sounds/weapons/rocketlauncher_fire", FakeCgameSound::Relative },
+		{ "the gunblade's strong blast", 2, ET_PLAYER, EV_FIREWEAPON, WEAP_GUNBLADE | FIREWEAPON_STRONG_BIT,
+		  "sounds/weapons/gunblade_blast", FakeCgameSound::Relative },
+		{ "the gunblade's slash", 2, ET_PLAYER, EV_FIREWEAPON, WEAP_GUNBLADE, "sounds/weapons/gunblade_slash",
+		  FakeCgameSound::Relative },
+		{ "a rocket explosion at its point", 40, ET_EVENT, EV_ROCKET_EXPLOSION, DIRECTION_BYTE_NONE,
+		  "sounds/weapons/rocket_explosion", FakeCgameSound::Fixed },
+		{ "a grenade explosion", 40, ET_EVENT, EV_GRENADE_EXPLOSION, 5, "sounds/weapons/grenade_explosion",
+		  FakeCgameSound::Fixed },
+		{ "a plasma hit", 40, ET_EVENT, EV_PLASMA_EXPLOSION, 5, "sounds/weapons/plasma_hit", FakeCgameSound::Fixed },
+		{ "light pain", 2, ET_PLAYER, EV_PAIN, 3, "sounds/players/pain100", FakeCgameSound::Relative },
+		{ "heavy pain", 2, ET_PLAYER, EV_PAIN, 0, "sounds/players/pain25", FakeCgameSound::Relative },
+		{ "a death", 21, ET_CORPSE, EV_DIE, 2, "sounds/players/death", FakeCgameSound::Relative },
+		{ "another player's jump", 2, ET_PLAYER, EV_JUMP, 0, "sounds/players/jump", FakeCgameSound::Relative },
+		{ "a dash", 2, ET_PLAYER, EV_DASH, 1, "sounds/players/dash", FakeCgameSound::Relative },
+		{ "a hard landing", 2, ET_PLAYER, EV_FALL, 5, "sounds/players/fall", FakeCgameSound::Relative },
+		{ "an item coming back", 41, ET_EVENT, EV_ITEM_RESPAWN, HEALTH_MEGA, "sounds/items/item_respawn",
+		  FakeCgameSound::Fixed },
+		{ "a teleport", 41, ET_EVENT, EV_PLAYER_TELEPORT_IN, 0, "sounds/world/teleport", FakeCgameSound::Fixed },
+		{ "a door's own sound", 30, ET_GENERIC, EV_DOOR_START_MOVING, 5, "sounds/movers/door_start",
+		  FakeCgameSound::Relative },
+		{ "a weapon brought up", 2, ET_PLAYER, EV_WEAPONACTIVATE, WEAP_PLASMAGUN, "sounds/weapons/weapon_activate",
+		  FakeCgameSound::Relative },
+		{ "fire without ammunition", 2, ET_PLAYER, EV_NOAMMOCLICK, 0, "sounds/weapons/weapon_noammo",
+		  FakeCgameSound::Relative },
+	};
+	for( const Case &c : cases ) {
+		const std::vector<FakeCgameSound> sounds = Event( c.entNum, c.type, c.ev, c.parm );
+		ASSERT_FALSE( sounds.empty() ) << c.what;
+		EXPECT_EQ( sounds[0].name, c.sound ) << c.what;
+		EXPECT_EQ( sounds[0].kind, c.kind ) << c.what;
+		if( c.kind == FakeCgameSound::Relative ) {
+			EXPECT_EQ( sounds[0].entNum, c.entNum ) << c.what;
+		}
+		if( c.kind == FakeCgameSound::Fixed ) {
+			EXPECT_EQ( sounds[0].origin[1], 20 ) << c.what;
+		}
+	}
+}
+
+TEST_F( CgEvents, TheGamesSoundEventsPlayByTheirAttenuationAndChannel ) {
+	struct Case {
+		const char *what;
+		int sound, channel, attenuation16, owner;
+		const char *name;
+		FakeCgameSound::Kind kind;
+	} cases[] = {
+		{ "heard everywhere", 6, CHAN_AUTO, 0, 0, "sounds/announcer/fight", FakeCgameSound::Global },
+		{ "from its owner", 7, CHAN_AUTO, 14, 3, "sounds/players/burn1", FakeCgameSound::Relative },
+		{ "at a fixed point", 5, CHAN_AUTO | CHAN_FIXED, 14, 0, "sounds/movers/door_start", FakeCgameSound::Fixed },
+	};
+	for( const Case &c : cases ) {
+		entity_state_t &s = Next().Add( 50, ET_SOUNDEVENT );
+		s.sound = c.sound;
+		s.modelindex2 = c.channel;
+		s.colorRGBA = c.attenuation16;
+		s.ownerNum = c.owner;
+		Deliver();
+		ASSERT_EQ( fake.sounds.size(), 1u ) << c.what;
+		EXPECT_EQ( fake.sounds[0].name, c.name ) << c.what;
+		EXPECT_EQ( fake.sounds[0].kind, c.kind ) << c.what;
+	}
+}
+
+TEST_F( CgEvents, ThePlayersOwnMovementEventsComeFromThePredictionNotTheSnapshot ) {
+	// entity 1 is the player's own: with prediction on, its jump was heard when predicted
+	EXPECT_EQ( Event( 1, ET_PLAYER, EV_JUMP, 0 ).size(), 0u );
+	EXPECT_EQ( Event( 1, ET_PLAYER, EV_PAIN, 1 ).size(), 1u ) << "pain is never predicted";
+	cgi.Cvar_Set( "cg_predict", "0" );
+	cg_predict->integer = 0;
+	EXPECT_EQ( Event( 1, ET_PLAYER, EV_JUMP, 0 ).size(), 1u ) << "without prediction the snapshot's event plays";
+	const std::vector<FakeCgameSound> own = Event( 1, ET_PLAYER, EV_FIREWEAPON, WEAP_MACHINEGUN );
+	ASSERT_EQ( own.size(), 1u );
+	EXPECT_EQ( own[0].kind, FakeCgameSound::Global ) << "the player's own sounds play at the ear";
+}
+
+TEST_F( CgEvents, AnnouncerLinesQueueOneAfterTheOther ) {
+	FakeSnapshot &s = Next();
+	s.snap.playerState.event[0] = PSEV_ANNOUNCER_QUEUED;
+	s.snap.playerState.eventparm[0] = 8;
+	s.snap.playerState.event[1] = PSEV_ANNOUNCER_QUEUED;
+	s.snap.playerState.eventparm[1] = 6;
+	Deliver();
+	ASSERT_EQ( fake.sounds.size(), 1u ) << "the first line plays at once";
+	EXPECT_EQ( fake.sounds[0].name, "sounds/announcer/countdown/3_01" );
+	fake.ClearRecords();
+	exports->RenderView( 0.016f, 0.016f, 500, 1100, 0, 0 );
+	EXPECT_EQ( fake.SoundsNamed( "sounds/announcer/fight" ), 0 ) << "the second waits for the first";
+	exports->RenderView( 0.016f, 0.016f, 2500, 1100, 0, 0 );
+	EXPECT_EQ( fake.SoundsNamed( "sounds/announcer/fight" ), 1 );
+	exports->RenderView( 0.016f, 0.016f, 5000, 1100, 0, 0 );
+	EXPECT_EQ( fake.SoundsNamed( "sounds/announcer/fight" ), 1 ) << "and plays once";
+}
+
+TEST_F( CgEvents, DamageShowsFromTheSideItCameFrom ) {
+	FakeSnapshot &s = Next();
+	const vec3_t fromTheLeft = { 0, -1, 0 };   // the damage travels to the right: it came from the left
+	s.snap.playerState.event[0] = PSEV_DAMAGE_60;
+	s.snap.playerState.eventparm[0] = DirToByte( fromTheLeft );
+	Deliver();
+	int lit = -1;
+	for( int i = 0; i < 8; i++ )
+		if( cg.damageDir[i] > 0 )
+			lit = i;
+	EXPECT_EQ( lit, 6 ) << "the sector at 270 degrees, on the left of the crosshair";
+}
+
+}  // namespace

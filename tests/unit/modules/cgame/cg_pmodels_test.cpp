@@ -1,0 +1,189 @@
+// Player models: the animation configuration (the shipped one and refused rows), and which
+// frames a player is drawn with as it stands, runs, crouches, flies, jumps and dies, on the
+// shipped map's floor.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "support/fake_cgame_imports.h"
+#include "support/game_collision_env.h"
+
+namespace {
+
+using testsupport::FakeCgameImports;
+using testsupport::FakeSnapshot;
+
+std::string ShippedFile( const char *path ) {
+	std::ifstream in( std::string( ARDVEX_SOURCE_DIR ) + "/basezvr/" + path );
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+TEST( CgAnimationConfig, TheShippedModelsRowsGiveEveryAnimationItsFramesAndSpeed ) {
+	const std::string text = ShippedFile( "models/players/zoruda/animation.cfg" );
+	ASSERT_FALSE( text.empty() );
+	FakeCgameImports fake;
+	pmodel_animset_t set;
+	ASSERT_TRUE( CG_ParseAnimationConfig( text.c_str(), &set, "animation.cfg" ) ) << fake.Printed();
+	EXPECT_EQ( set.firstframe[LEGS_STAND_IDLE], 27 );
+	EXPECT_EQ( set.lastframe[LEGS_STAND_IDLE], 30 );
+	EXPECT_EQ( set.loopingframes[LEGS_STAND_IDLE], 4 );
+	EXPECT_NEAR( set.frametime[LEGS_STAND_IDLE], 1000.0f / 6, 0.01f );
+	EXPECT_EQ( set.firstframe[48], 204 ) << "the last rows are read too";
+	EXPECT_EQ( set.firstframe[49], 144 );
+}
+
+TEST( CgAnimationConfig, RefusesRowsThatAreNotAFrameRange ) {
+	struct Case {
+		const char *what, *text;
+	} cases[] = {
+		{ "a row cut short", "0 7 0 15\n8 8 1" },
+		{ "last before first", "5 3 0 10" },
+		{ "more looping frames than frames", "0 7 9 10" },
+		{ "no frames per second", "0 7 0 0" },
+		{ "a word", "0 seven 0 10" },
+		{ "nothing", "// only a comment\n" },
+	};
+	FakeCgameImports fake;
+	for( const Case &c : cases ) {
+		fake.printed.clear();
+		pmodel_animset_t set;
+		EXPECT_FALSE( CG_ParseAnimationConfig( c.text, &set, "bad.cfg" ) ) << c.what;
+		EXPECT_NE( fake.Printed().find( "bad.cfg" ), std::string::npos ) << c.what << ": " << fake.Printed();
+	}
+	// a short file is taken, the numbers it does not reach stand on its first row
+	pmodel_animset_t set;
+	ASSERT_TRUE( CG_ParseAnimationConfig( "3 9 2 20 // one row", &set, "short.cfg" ) );
+	EXPECT_EQ( set.firstframe[1], 3 );
+	EXPECT_EQ( set.firstframe[30], 3 );
+	EXPECT_EQ( set.lastframe[30], 3 );
+	EXPECT_GT( set.frametime[30], 0.0f ) << "a frame time of 0 would divide by zero";
+}
+
+class CgPlayerAnimation : public ::testing::Test {
+protected:
+	void SetUp() override {
+		cms_ = testsupport::NewShippedMapState( mapBytes_ );
+		fake.cms = cms_;
+		fake.files["models/players/zoruda/animation.cfg"] = ShippedFile( "models/players/zoruda/animation.cfg" );
+		fake.configstrings[CS_MODELS + 1] = "$models/players/zoruda";
+		fake.configstrings[CS_SKINFILES + 1] = "models/players/zoruda/default";
+		testsupport::FakeCgameInit( fake );
+		exports = GetCGameAPI( &cgi );
+		ASSERT_GE( cgc.pmodels[1], 0 ) << fake.Printed();
+		set = &cgc.pmodelList[cgc.pmodels[1]].animSet;
+	}
+	void TearDown() override {
+		exports->Shutdown();
+		CM_Free( cms_ );
+	}
+
+	// Player 2 on the west hall's floor in two snapshots, moving with the velocity.
+	entity_state_t Player( const vec3_t velocity, bool crouched, float height = 40 ) {
+		entity_state_t s = {};
+		s.number = 2;
+		s.type = ET_PLAYER;
+		s.modelindex = 1;
+		s.skinNum = 1;
+		s.weapon = WEAP_ROCKETLAUNCHER;
+		s.solid = 2 | ( 3 << 5 ) | ( ( crouched ? 6 : 9 ) << 10 );
+		VectorSet( s.origin, -384, -128, height );
+		VectorCopy( velocity, s.origin2 );
+		return s;
+	}
+	void Show( const entity_state_t &state, unsigned int frame, unsigned int time ) {
+		snaps_.push_back( std::make_unique<FakeSnapshot>( frame, time ) );
+		FakeSnapshot &s = *snaps_.back();
+		s.snap.parsedEntities[s.snap.numEntities++] = state;
+		exports->NewSnapshot( &s.snap, snaps_.size() > 1 ? &snaps_[snaps_.size() - 2]->snap : nullptr );
+	}
+	// The legs' frame drawn at that time.
+	int LegsFrame( unsigned int time ) {
+		fake.ClearRecords();
+		exports->RenderView( 0.016f, 0.016f, (int)time, time, 0, 0 );
+		for( const entity_t &e : fake.entities )
+			if( fake.ModelName( e.model ) == "models/players/zoruda/lower.md3" )
+				return e.frame;
+		return -1;
+	}
+	int TorsoFrame() const {
+		for( const entity_t &e : fake.entities )
+			if( fake.ModelName( e.model ) == "models/players/zoruda/upper.md3" )
+				return e.frame;
+		return -1;
+	}
+	bool InAnimation( int frame, int anim ) const {
+		return frame >= set->firstframe[anim] && frame <= set->lastframe[anim];
+	}
+
+	FakeCgameImports fake;
+	cgame_exports_t *exports = nullptr;
+	const pmodel_animset_t *set = nullptr;
+	std::vector<uint8_t> mapBytes_;
+	cmodel_state_t *cms_ = nullptr;
+	std::vector<std::unique_ptr<FakeSnapshot>> snaps_;
+};
+
+TEST_F( CgPlayerAnimation, TheLegsFollowHowThePlayerMoves ) {
+	struct Case {
+		const char *what;
+		vec3_t velocity;
+		bool crouched;
+		float height;
+		int anim;
+	} cases[] = {
+		{ "standing", { 0, 0, 0 }, false, 40, LEGS_STAND_IDLE },
+		{ "running forward", { 300, 0, 0 }, false, 40, LEGS_RUN_FORWARD },
+		{ "walking backward", { -150, 0, 0 }, false, 40, LEGS_WALK_BACK },
+		{ "crouched and still", { 0, 0, 0 }, true, 40, LEGS_CROUCH_IDLE },
+		{ "crouched and moving", { 0, 200, 0 }, true, 40, LEGS_CROUCH_WALK },
+		{ "high in the air", { 300, 0, 0 }, false, 200, LEGS_JUMP_NEUTRAL },
+	};
+	unsigned int frame = 1, time = 1000;
+	for( const Case &c : cases ) {
+		memset( cg_entities, 0, sizeof( cg_entities ) );
+		const entity_state_t state = Player( c.velocity, c.crouched, c.height );
+		Show( state, frame++, time );
+		Show( state, frame++, time + 50 );
+		const int legs = LegsFrame( time + 50 );
+		EXPECT_TRUE( InAnimation( legs, c.anim ) ) << c.what << ": frame " << legs;
+		EXPECT_TRUE( InAnimation( TorsoFrame(), TORSO_HOLD_HEAVYWEAPON ) ) << c.what << ": the rocket launcher is heavy";
+		time += 1000;
+	}
+}
+
+TEST_F( CgPlayerAnimation, AJumpPlaysOverTheRunAndEndsBackInIt ) {
+	const vec3_t run = { 300, 0, 0 };
+	entity_state_t state = Player( run, false );
+	Show( state, 1, 1000 );
+	Show( state, 2, 1050 );
+	ASSERT_TRUE( InAnimation( LegsFrame( 1050 ), LEGS_RUN_FORWARD ) );
+	state.events[0] = EV_JUMP;
+	Show( state, 3, 1100 );
+	const int jumping = LegsFrame( 1110 );
+	EXPECT_TRUE( InAnimation( jumping, 16 ) || InAnimation( jumping, 17 ) ) << "frame " << jumping;
+	state.events[0] = 0;
+	Show( state, 4, 1150 );
+	EXPECT_TRUE( InAnimation( LegsFrame( 2000 ), LEGS_RUN_FORWARD ) ) << "the one-shot ended";
+}
+
+TEST_F( CgPlayerAnimation, ACorpseDiesIntoItsPose ) {
+	entity_state_t body = Player( vec3_origin, false );
+	body.number = 20;
+	body.type = ET_CORPSE;
+	body.solid = 0;
+	body.frame = 4 | ( 4 << 6 );   // the second lying pose on both halves
+	body.events[0] = EV_DIE;
+	body.eventParms[0] = 1;
+	Show( body, 1, 1000 );
+	const int dying = LegsFrame( 1010 );
+	EXPECT_TRUE( InAnimation( dying, 3 ) ) << "dying forwards, frame " << dying;
+	body.events[0] = 0;
+	Show( body, 2, 1050 );
+	EXPECT_TRUE( InAnimation( LegsFrame( 3000 ), BOTH_DEAD2 ) ) << "then it lies in its pose";
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The scoreboard text and its column layout as the game types write them.
+#include <gtest/gtest.h>
+
+#include "support/fake_cgame_imports.h"
+
+namespace {
+
+TEST( CgScoreboard, TheLayoutIsPairsOfKindAndWidth ) {
+	cg_scb_column_t columns[CG_SCB_MAX_VALUES];
+	ASSERT_EQ( CG_ParseScoreboardLayout( "%n 164 %i 64 %l 48 %p 18 %p 18", columns, CG_SCB_MAX_VALUES ), 5 );
+	EXPECT_EQ( columns[0].kind, 'n' );
+	EXPECT_EQ( columns[0].width, 164 );
+	EXPECT_EQ( columns[2].kind, 'l' );
+	EXPECT_EQ( columns[4].kind, 'p' );
+	for( const char *bad : { "", "Name Score", "%n", "%n 0", "%n -5 %i 64", "%nn 100" } )
+		EXPECT_EQ( CG_ParseScoreboardLayout( bad, columns, CG_SCB_MAX_VALUES ), 0 ) << "'" << bad << "'";
+	EXPECT_EQ( CG_ParseScoreboardLayout( "%n 10 %i 10 %i 10", columns, 2 ), 2 ) << "never more than the room";
+}
+
+TEST( CgScoreboard, RowsTakeOneValuePerColumnAndTheListsRunToTheNextRow ) {
+	cg_scb_column_t columns[CG_SCB_MAX_VALUES];
+	const int numColumns = CG_ParseScoreboardLayout( "%n 164 %i 64 %l 48 %p 18 %p 18", columns, CG_SCB_MAX_VALUES );
+	cg_scb_row_t rows[8];
+	const int n = CG_ParseScoreboard( "&t 1 0 0 &p 0 5 48 0 3 &p 1 -100000 999 0 0 &s 2 40 3 50 &w 4 12 ",
+		columns, numColumns, rows, 8 );
+	ASSERT_EQ( n, 5 );
+	EXPECT_EQ( rows[0].kind, 't' );
+	EXPECT_EQ( rows[0].numValues, 3 );
+	EXPECT_EQ( rows[1].kind, 'p' );
+	ASSERT_EQ( rows[1].numValues, 5 );
+	EXPECT_EQ( rows[1].values[1], 5 );
+	EXPECT_EQ( rows[1].values[4], 3 );
+	EXPECT_EQ( rows[2].values[1], -100000 ) << "very low scores are kept";
+	EXPECT_EQ( rows[3].kind, 's' );
+	ASSERT_EQ( rows[3].numValues, 4 );
+	EXPECT_EQ( rows[3].values[2], 3 );
+	EXPECT_EQ( rows[4].kind, 'w' );
+	EXPECT_EQ( rows[4].numValues, 2 );
+
+	// rows the text cuts short keep what they have; unknown markers are skipped
+	ASSERT_EQ( CG_ParseScoreboard( "&t 2 5 &p 0 5 &p 1", columns, 2, rows, 8 ), 3 );
+	EXPECT_EQ( rows[0].numValues, 2 ) << "a team row without a ping";
+	EXPECT_EQ( rows[1].numValues, 2 );
+	EXPECT_EQ( rows[2].numValues, 1 );
+	ASSERT_EQ( CG_ParseScoreboard( "&x 1 2 &p 3 4", columns, 2, rows, 8 ), 1 );
+	EXPECT_EQ( rows[0].values[0], 3 );
+	EXPECT_EQ( CG_ParseScoreboard( "&s 1 40 2", columns, 2, rows, 8 ), 1 );
+	EXPECT_EQ( rows[0].numValues, 2 ) << "only whole pairs of spectators";
+	EXPECT_EQ( CG_ParseScoreboard( "&p 0 1 &p 1 2 &p 2 3", columns, 2, rows, 2 ), 2 ) << "never more rows than room";
+}
+
+}  // namespace

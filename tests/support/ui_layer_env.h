@@ -199,6 +199,51 @@ protected:
 		return (float)differing / (float)( w * h );
 	}
 
+	// ---- what a page shows, at 320 x 240 ----
+
+	static constexpr int kSmall = 0, kMedium = 1, kBig = 2;
+	// Rows of 20 pixels from y 52, in a column 294 wide from x 13 (no message lines above them).
+	static constexpr int kRowTop = 52, kRowHeight = 20, kColumnX = 13, kColumnW = 294;
+	static int RowY( int row ) { return kRowTop + kRowHeight * row; }
+	static int RowCentre( int row ) { return RowY( row ) + kRowHeight / 2; }
+
+	// Whether the title band shows the title.
+	static bool TitleIs( const std::vector<RefPixel> &frame, const std::string &title ) {
+		Picture p;
+		p.Fill( 0, 0, kW, kH / 6, { 31, 38, 61 } );
+		p.CentredText( kBig, kW / 2, kH / 12, title, { 255, 255, 255 } );
+		return Differing( frame, p, 0, 0, kW, kH / 6 ) < 0.01f;
+	}
+	// The row whose highlight shows at the column's left edge, or -1.
+	static int SelectedRow( const std::vector<RefPixel> &frame ) {
+		for( int row = 0; RowY( row ) + kRowHeight < kH; row++ ) {
+			const RefPixel &p = frame[(size_t)( RowY( row ) + 1 ) * kW + kColumnX + 2];
+			if( abs( p.r - 51 ) < 8 && abs( p.g - 77 ) < 8 && abs( p.b - 128 ) < 8 )
+				return row;
+		}
+		return -1;
+	}
+	// Whether the text stands in the medium font with its top-left corner at the point (only the
+	// text's own cells are compared, in any colour brighter than the background).
+	static bool TextAt( const std::vector<RefPixel> &frame, int x, int y, const std::string &text ) {
+		Picture p;
+		p.Text( kMedium, x, y, text, { 255, 255, 255 } );
+		const testsupport::ShippedFont &f = testsupport::kShippedFonts[kMedium];
+		int wrong = 0, all = 0;
+		for( int yy = y; yy < y + f.cellHeight; yy++ )
+			for( int xx = x; xx < std::min( x + (int)text.size() * f.cellWidth, kW ); xx++ ) {
+				const RefPixel &got = frame[(size_t)yy * kW + xx];
+				const bool lit = got.r + got.g + got.b > 3 * 100;
+				wrong += lit != ( p.pixels[(size_t)yy * kW + xx].r == 255 );
+				all++;
+			}
+		return all && wrong * 50 < all;
+	}
+	// The text centred on a row, as the action rows and the box lines place it.
+	static bool CentredTextAt( const std::vector<RefPixel> &frame, int centreY, const std::string &text ) {
+		return TextAt( frame, kW / 2 - (int)text.size() * 7 / 2, centreY - 6, text );
+	}
+
 private:
 	static constexpr const char *kRecorded[] = { "map", "connect", "reconnect", "disconnect", "quit", "vid_restart",
 		"pingserver", "requestservers" };

@@ -9,6 +9,7 @@ const float uiGrey[4] = { 0.7f, 0.72f, 0.76f, 1.0f };
 const float uiDim[4] = { 0.45f, 0.47f, 0.52f, 1.0f };
 const float uiAccent[4] = { 1.0f, 0.62f, 0.15f, 1.0f };
 const float uiBackground[4] = { 0.08f, 0.1f, 0.16f, 1.0f };
+const float uiBand[4] = { 0.12f, 0.15f, 0.24f, 1.0f };
 const float uiPanel[4] = { 0.05f, 0.06f, 0.1f, 0.85f };
 const float uiHighlight[4] = { 0.2f, 0.3f, 0.5f, 1.0f };
 
@@ -129,8 +130,6 @@ void UI_DrawCursor( int x, int y ) {
 
 void UI_DrawBackground( void ) {
 	UI_FillRect( 0, 0, ui.width, ui.height, uiBackground );
-	// a band behind the title
-	const float band[4] = { 0.12f, 0.15f, 0.24f, 1.0f };
-	UI_FillRect( 0, 0, ui.width, ui.height / 6, band );
+	UI_FillRect( 0, 0, ui.width, ui.height / 6, uiBand );   // behind the title
 	UI_FillRect( 0, ui.height / 6, ui.width, 2, uiAccent );
 }

@@ -13,7 +13,8 @@ struct ui_fonts_t {
 	mufont_t *item;   // the menu rows: big in windows of 480 rows or more, medium below
 };
 
-extern const float uiWhite[4], uiGrey[4], uiDim[4], uiAccent[4], uiBackground[4], uiPanel[4], uiHighlight[4];
+extern const float uiWhite[4], uiGrey[4], uiDim[4], uiAccent[4], uiBackground[4], uiBand[4], uiPanel[4],
+	uiHighlight[4];
 
 void UI_RegisterMedia( void );
 const ui_fonts_t &UI_Fonts( void );

@@ -2,7 +2,6 @@
 // that move through them (arrows and Enter, the cursor and its clicks).
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "modules/ui/ui_local.h"
@@ -221,10 +220,10 @@ void UI_MenuMouseMove( int dx, int dy ) {
 	if( !dx && !dy )
 		return;
 	// The first motion the window reports after it grabs the mouse is the pointer's place, not a
-	// movement; and no hand moves half the window in one frame.
+	// movement.
 	const bool first = !uiMouseSeen;
 	uiMouseSeen = true;
-	if( first || abs( dx ) >= ui.width / 2 || abs( dy ) >= ui.height / 2 )
+	if( first )
 		return;
 	uiCursorX += dx;
 	uiCursorY += dy;

@@ -204,8 +204,11 @@ void UI_DrawMenu( void ) {
 		return;
 	const ui_fonts_t &fonts = UI_Fonts();
 	if( ui.overGame ) {
+		// the match stays in sight under a shade, the title on its band
 		const float shade[4] = { 0.0f, 0.0f, 0.0f, 0.6f };
+		const float band[4] = { uiBand[0], uiBand[1], uiBand[2], 0.9f };
 		UI_FillRect( 0, 0, ui.width, ui.height, shade );
+		UI_FillRect( 0, 0, ui.width, ui.height / 6, band );
 		UI_FillRect( 0, ui.height / 6, ui.width, 2, uiAccent );
 	} else {
 		UI_DrawBackground();

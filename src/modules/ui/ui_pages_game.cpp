@@ -37,13 +37,6 @@ uipage_t uiGamePage = UI_Page( "game", "Menu", UI_GameOpen );
 
 // ---- boxes ----
 
-static void UI_BoxOk( uiitem_t * ) {
-	UI_Back( nullptr );
-	// a box over a match has nothing under it
-	if( UI_Depth() && UI_TopPage() == &uiMessagePage )
-		UI_CloseMenu();
-}
-
 // ---- the error box ----
 
 static struct {
@@ -105,7 +98,7 @@ void UI_OpenErrorBox( void ) {
 // ---- the message box ----
 
 static void UI_MessageOpen( uipage_t *page ) {
-	UI_AddAction( page, "OK", UI_BoxOk );
+	UI_AddAction( page, "OK", UI_Back );
 }
 
 uipage_t uiMessagePage = UI_Page( "msgbox", "Message", UI_MessageOpen, nullptr, UI_DrawLines );

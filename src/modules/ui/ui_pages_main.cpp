@@ -111,8 +111,9 @@ static void UI_StartLocal( uiitem_t * ) {
 		return;
 	const char *gametype = uiLocal.numGametypes ? uiLocal.gametypes[uiLocal.gametype->value] : "dm";
 	const int bots = uiLocal.bots->value;
-	// a player's slot beside the bots
-	if( uii.Cvar_Value( "sv_maxclients" ) < bots + 1 )
+	// a player's slot beside the bots (the server's own default stands until it is too small)
+	const char *slots = uii.Cvar_String( "sv_maxclients" );
+	if( slots[0] && atoi( slots ) < bots + 1 )
 		uii.Cvar_Set( "sv_maxclients", va( "%i", bots + 1 ) );
 	uii.Cvar_Set( "g_gametype", gametype );
 	uii.Cvar_Set( "g_numbots", va( "%i", bots ) );

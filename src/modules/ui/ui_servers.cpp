@@ -144,13 +144,13 @@ static void UI_ServerRow( int index, char *out, size_t size ) {
 	else
 		snprintf( ping, sizeof( ping ), s->hasInfo ? "-" : "..." );
 	if( !s->hasInfo ) {
-		snprintf( out, size, "%-28.28s waiting for an answer", s->address );
+		snprintf( out, size, "%-24.24s waiting for an answer", s->address );
 		return;
 	}
 	char players[16];
 	snprintf( players, sizeof( players ), "%i/%i", s->players, s->maxPlayers );
-	// the name may carry colour codes: the columns after it start at fixed places only in plain text
-	snprintf( out, size, "%-28.28s^7 %-12.12s %-6s %-6.6s %5s%s", s->name, s->map, players, s->gametype, ping,
+	// what decides a choice first; a name with colour codes pushes the columns after it along
+	snprintf( out, size, "%-24.24s^7 %5s %-7s %-12.12s %-6.6s%s", s->name, ping, players, s->map, s->gametype,
 		s->password ? " locked" : "" );
 }
 
@@ -182,8 +182,8 @@ static void UI_SearchLocal( uiitem_t * ) {
 
 static void UI_ServersOpen( uipage_t *page ) {
 	uiitem_t *list = UI_AddItem( page, UI_LIST, "", UI_JoinServer );
-	snprintf( list->label, sizeof( list->label ), "%-28s   %-12s %-6s %-6s %5s", "Server", "Map", "Players", "Type",
-		"Ping" );
+	snprintf( list->label, sizeof( list->label ), "%-24s %5s %-7s %-12s %-6s", "Server", "Ping", "Players", "Map",
+		"Type" );
 	list->listCount = UI_ServerCount;
 	list->listRow = UI_ServerRow;
 	// the rows that leave room for the buttons under the list

@@ -9,7 +9,6 @@ class MenuDrawGL : public UILayerGL {
 protected:
 	static constexpr const char *kItems[] = { "Play a local match", "Join a server", "Find servers", "Player",
 		"Settings", "Quit" };
-	static constexpr int kSmall = 0, kMedium = 1, kBig = 2;
 
 	// The main menu at 320 x 240 with the given row selected and the cursor at the point.
 	static Picture MainMenu( int selected, int cursorX, int cursorY ) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "modules/ui/ui_local.h"
+#include "gameshared/gamedefs/gs_enums.h"
 
 static struct {
 	char server[MAX_QPATH];
@@ -62,8 +63,18 @@ void UI_DrawConnectScreen( bool backGround ) {
 	char line[512];
 	int y = ui.height / 3;
 	const bool loading = ui.clientState >= CLSTATE_CONNECTED;
-	snprintf( line, sizeof( line ), "%s %s", loading ? "Loading" : "Connecting to", uiConnect.server );
-	y = UI_ConnectLine( y, line, fonts.item, uiWhite );
+	char map[MAX_CONFIGSTRING_CHARS] = "";
+	if( loading )
+		uii.GetConfigString( CS_MAPNAME, map, sizeof( map ) );
+	if( map[0] ) {
+		snprintf( line, sizeof( line ), "Loading %s", map );
+		y = UI_ConnectLine( y, line, fonts.item, uiWhite );
+		snprintf( line, sizeof( line ), "on %s", uiConnect.server );
+		y = UI_ConnectLine( y, line, fonts.medium, uiGrey );
+	} else {
+		snprintf( line, sizeof( line ), "%s %s", loading ? "Loading" : "Connecting to", uiConnect.server );
+		y = UI_ConnectLine( y, line, fonts.item, uiWhite );
+	}
 	if( uiConnect.connectCount > 0 && !loading ) {
 		snprintf( line, sizeof( line ), "Connection attempt %i", uiConnect.connectCount );
 		y = UI_ConnectLine( y, line, fonts.medium, uiGrey );

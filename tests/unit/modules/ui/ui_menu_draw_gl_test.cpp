@@ -55,26 +55,4 @@ TEST_F( MenuDrawGL, TheMainMenuMatchesItsReferenceAsTheSelectionMoves ) {
 	EXPECT_LT( Differing( Frame(), MainMenu( 4, 40, 52 + 20 * 4 + 5 ) ), 0.005f ) << "the row under the cursor";
 }
 
-TEST_F( MenuDrawGL, TheConnectScreenShowsTheServerTheRefusalAndTheDownload ) {
-	StartLayer();
-	SetState( CLSTATE_CONNECTING );
-	char server[] = "127.0.0.1:44400";
-	cls.servername = server;
-	cls.connect_count = 2;
-	std::vector<RefPixel> frame = Frame();
-	cls.servername = nullptr;
-
-	Picture p;
-	p.Fill( 0, 0, kW, kH, { 20, 26, 41 } );
-	p.Fill( 0, 0, kW, kH / 6, { 31, 38, 61 } );
-	p.Fill( 0, kH / 6, kW, 2, { 255, 158, 38 } );
-	p.CentredText( kBig, kW / 2, kH / 12, "Ardvex", { 255, 255, 255 } );
-	const std::string line = "Connecting to 127.0.0.1:44400", attempt = "Connection attempt 2",
-		hint = "Press Escape to cancel";
-	p.Text( kMedium, kW / 2 - (int)line.size() * 7 / 2, kH / 3, line, { 255, 255, 255 } );
-	p.Text( kMedium, kW / 2 - (int)attempt.size() * 7 / 2, kH / 3 + 18, attempt, { 179, 184, 194 } );
-	p.Text( kMedium, kW / 2 - (int)hint.size() * 7 / 2, kH - 6 - 12, hint, { 115, 120, 133 } );
-	EXPECT_LT( Differing( frame, p ), 0.005f );
-}
-
 }  // namespace

@@ -1,5 +1,5 @@
-// The small menu over a match (resume, settings, disconnect, quit), the box that tells why a
-// connection failed or ended, the message box, and the names menu_open knows.
+// The small menu over a match (resume, join or spectate, settings, disconnect, quit), the box
+// that tells why a connection failed or ended, the message box, and the names menu_open knows.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +11,17 @@
 
 static void UI_Resume( uiitem_t * ) {
 	UI_CloseMenu();
+}
+
+// A player enters a match as a spectator; the game's own commands put them in and take them out.
+static void UI_Join( uiitem_t * ) {
+	UI_CloseMenu();
+	UI_AppendCommand( "cmd join" );
+}
+
+static void UI_Spectate( uiitem_t * ) {
+	UI_CloseMenu();
+	UI_AppendCommand( "cmd spec" );
 }
 
 static void UI_GameSettings( uiitem_t * ) {
@@ -28,6 +39,8 @@ static void UI_GameQuit( uiitem_t * ) {
 
 static void UI_GameOpen( uipage_t *page ) {
 	UI_AddAction( page, "Resume", UI_Resume );
+	UI_AddAction( page, "Join the match", UI_Join );
+	UI_AddAction( page, "Spectate", UI_Spectate );
 	UI_AddAction( page, "Settings", UI_GameSettings );
 	UI_AddAction( page, "Disconnect", UI_Disconnect );
 	UI_AddAction( page, "Quit", UI_GameQuit );

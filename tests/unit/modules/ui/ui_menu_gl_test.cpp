@@ -45,6 +45,14 @@ TEST_F( MenuGL, TheMouseSelectsWhatItIsOverAndClicksActivate ) {
 	EXPECT_EQ( SelectedRow( Frame() ), 5 ) << "left of the column is no row: nothing changes";
 	EXPECT_TRUE( TitleIs( Frame(), "Ardvex" ) );
 
+	// the cursor stops at the window's edges: from the bottom-right corner back to a row
+	MoveBy( 1000, 1000, kW - 1, kH - 1 );
+	MoveTo( 160, RowCentre( 2 ) );
+	EXPECT_EQ( SelectedRow( Frame() ), 2 );
+	MoveBy( -1000, -1000, 0, 0 );
+	MoveTo( 160, RowCentre( 1 ) );
+	EXPECT_EQ( SelectedRow( Frame() ), 1 );
+
 	Click( 160, RowCentre( 4 ) );
 	EXPECT_TRUE( TitleIs( Frame(), "Settings" ) );
 	// every page ends with a row that goes back, for the mouse alone
@@ -84,6 +92,8 @@ TEST_F( MenuGL, ValuesStepByKeysAndClicksAndFieldsTakeTypedText ) {
 	Click( kColumnX + kColumnW - 4, RowCentre( 1 ) );
 	EXPECT_LT( Cvar_Value( "m_pitch" ), 0.0f );
 	EXPECT_NEAR( Cvar_Value( "m_pitch" ), -0.022f, 1e-6f ) << "the size of the factor stays";
+	Keys( { K_RIGHTARROW, K_RIGHTARROW } );
+	EXPECT_LT( Cvar_Value( "m_pitch" ), 0.0f ) << "two steps of a yes-or-no come back to it";
 
 	// a field: typed text and Backspace
 	Run( "menu_open join" );

@@ -1,5 +1,5 @@
-// The menu over a match takes the keys from the game and gives them back (resume, Escape,
-// disconnect), and the boxes that say why a connection failed or what a message is, with the
+// The menu over a match takes the keys from the game and gives them back (resume, Escape, join,
+// spectate, disconnect), and the boxes that say why a connection failed or what a message is, with the
 // reconnect and the password they offer.
 #include "support/ui_layer_env.h"
 #include "qcommon/net/snap.h"
@@ -37,7 +37,7 @@ TEST_F( GamePagesGL, EscapeInAMatchOpensTheSmallMenuWhichGivesTheKeysBack ) {
 	Key( K_ENTER );
 	EXPECT_EQ( cls.key_dest, KEYDEST_GAME );
 	Run( "menu_open game" );
-	Keys( { K_DOWNARROW, K_ENTER } );
+	Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );
 	EXPECT_TRUE( TitleIs( Frame(), "Settings" ) );
 	Key( K_ESCAPE );
 	EXPECT_TRUE( TitleIs( Frame(), "Menu" ) );
@@ -49,6 +49,15 @@ TEST_F( GamePagesGL, EscapeInAMatchOpensTheSmallMenuWhichGivesTheKeysBack ) {
 	Run( "menu_open game" );
 	Keys( { K_UPARROW, K_ENTER } );
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "quit" } );
+
+	// a player enters as a spectator: the game's commands join and leave the match
+	Run( "menu_open game" );
+	Keys( { K_DOWNARROW, K_ENTER } );
+	EXPECT_EQ( Commands(), std::vector<std::string>{ "cmd join" } );
+	EXPECT_EQ( cls.key_dest, KEYDEST_GAME );
+	Run( "menu_open game" );
+	Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );
+	EXPECT_EQ( Commands(), std::vector<std::string>{ "cmd spec" } );
 }
 
 TEST_F( GamePagesGL, AMatchThatEndsUnderTheMenuLeavesTheMainMenu ) {

@@ -29,9 +29,13 @@ TEST_F( MainPagesGL, ALocalMatchStartsTheChosenMapWithItsGameTypeAndBots ) {
 	EXPECT_EQ( std::string( Cvar_String( "g_numbots" ) ), "5" );
 	EXPECT_EQ( std::string( Cvar_String( "sv_maxclients" ) ), "6" ) << "room for the player beside the bots";
 
-	// the page opens on the last map played
+	// the page opens on the last map played; a server with room for the bots keeps its slots
 	Keys( { K_ESCAPE, K_ENTER } );
 	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 9 * 7, RowCentre( 0 ) - 6, "< halls >" ) );
+	Keys( { K_DOWNARROW, K_DOWNARROW, K_LEFTARROW, K_LEFTARROW, K_DOWNARROW, K_ENTER } );
+	EXPECT_EQ( Commands(), std::vector<std::string>{ "map halls" } );
+	EXPECT_EQ( std::string( Cvar_String( "g_numbots" ) ), "3" );
+	EXPECT_EQ( std::string( Cvar_String( "sv_maxclients" ) ), "6" );
 }
 
 TEST_F( MainPagesGL, JoiningConnectsToTheTypedAddressAndRefusesOtherText ) {
@@ -68,6 +72,8 @@ TEST_F( MainPagesGL, ThePlayersNameIsSetOnLeavingAndTheColourAtOnce ) {
 
 	Keys( { K_DOWNARROW, K_RIGHTARROW } );
 	EXPECT_EQ( std::string( Cvar_String( "color" ) ), "255 140 0" ) << "the second preset";
+	const RefPixel swatch = Frame()[(size_t)( kRowTop + 12 ) * kW + kW / 2];
+	EXPECT_TRUE( ColourNear( swatch, 1.0f, 140 / 255.0f, 0.0f ) ) << "the swatch shows it";
 	Key( K_LEFTARROW );
 	EXPECT_EQ( std::string( Cvar_String( "color" ) ), "230 40 40" );
 	Key( K_ESCAPE );

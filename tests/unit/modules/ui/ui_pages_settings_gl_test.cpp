@@ -76,6 +76,11 @@ TEST_F( SettingsGL, TheNextKeyPressedIsBoundAndEscapeKeepsTheBinding ) {
 	EXPECT_TRUE( TitleIs( Frame(), "Key bindings" ) ) << "and stays on the page";
 	Keys( { K_ENTER, '`' } );
 	EXPECT_EQ( BindingOf( "`" ), "" ) << "the console key stays the console's";
+	// more than two bound by the console all make way for the new one
+	Run( "bind j +forward" );
+	Keys( { K_ENTER, 'u' } );
+	EXPECT_EQ( KeysBoundTo( "+forward" ), 1 );
+	EXPECT_EQ( BindingOf( "u" ), "+forward" );
 
 	// a key bound elsewhere moves: the mouse's second button leaves Dash for Jump
 	Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_DOWNARROW } );
@@ -91,7 +96,7 @@ TEST_F( SettingsGL, TheNextKeyPressedIsBoundAndEscapeKeepsTheBinding ) {
 	Key( K_END );
 	Keys( { K_UPARROW, K_ENTER } );
 	EXPECT_EQ( BindingOf( "SPACE" ), "+moveup" ) << "Reset to defaults";
-	EXPECT_EQ( BindingOf( "i" ), "" );
+	EXPECT_EQ( BindingOf( "u" ), "" );
 	EXPECT_EQ( KeysBoundTo( "+forward" ), 2 );
 }
 

@@ -91,6 +91,10 @@ TEST_F( ServersGL, APickedRowIsJoinedByKeysOrByClicks ) {
 	Frame();
 	Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "connect 10.0.0.3:44400" } );
+	Keys( { K_PGUP, K_ENTER } );
+	EXPECT_EQ( Commands(), std::vector<std::string>{ "connect 10.0.0.1:44400" } ) << "a page up, held at the top";
+	Keys( { K_PGDN, K_ENTER } );
+	EXPECT_EQ( Commands(), std::vector<std::string>{ "connect 10.0.0.3:44400" } );
 	Keys( { K_UPARROW, K_TAB, K_ENTER } );
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "connect 10.0.0.2:44400" } ) << "Tab to Connect under the list";
 

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Figures of a real dedicated server from a release build (it asserts nothing):
 #  - level start: a start that loads the shipped map and quits, the mean of 20 runs;
-#  - resident memory and wake-ups (voluntary context switches) a second of an idle server on the
-#    shipped map, over 10 seconds;
+#  - resident memory at rest and its peak (the peak is reached while loading or after) on the
+#    shipped map and on the benchmark arena of bench/arena_bench.cpp (its first pack, with the
+#    navigation file bench/g_bots_bench.cpp makes for it);
+#  - CPU time and wake-ups (context switches) a second of an idle server on the shipped map, over
+#    IDLE_SECONDS (default 60);
+#  - CPU time of a server with 8 bots on each map, over BOT_SECONDS (default 60);
+#  - player-box traces of 128-unit segments a second on the benchmark arena;
 #  - a first start with 50 packed arena maps (a new write folder, so the map list reads every
 #    title) against a warm start of the same folder (the map list comes from mapcache.txt).
+# CPU time is the scheduler's count of the process's time on a processor (/proc/PID/schedstat).
 # Usage: bench/server_figures.sh [build folder]   (default build/release)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,19 +41,55 @@ run "$work/level" >/dev/null
 echo -n "level start (shipped map, start to quit): "
 for _ in $(seq 20); do run "$work/level" +map halls; done | mean
 
-mkdir -p "$work/idle"
-( cd "$build" && exec env HOME="$work/idle" XDG_DATA_HOME= ./ardvex "${args[@]}" +map halls >/dev/null 2>&1 ) &
-server_pid=$!
-sleep 3
-status=/proc/$server_pid/status
-v0=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$status")
-n0=$(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$status")
-sleep 10
-v1=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "$status")
-n1=$(awk '/^nonvoluntary_ctxt_switches/ { print $2 }' "$status")
-echo "idle resident memory: $(awk '/^VmRSS/ { print $2, $3 }' "$status") (peak $(awk '/^VmHWM/ { print $2, $3 }' "$status"))"
-echo "idle wake-ups: $(( ( v1 - v0 + n1 - n0 ) / 10 )) a second"
-kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=
+idle_seconds=${IDLE_SECONDS:-60}
+bot_seconds=${BOT_SECONDS:-60}
+
+# The benchmark arena's first pack and its navigation file, in a write folder of their own.
+arena="$work/arena/.local/share/Ardvex-1.0/basezvr"
+mkdir -p "$arena/navigation"
+"$build/bench/arena_bench" --write-packs "$arena" 1
+"$build/bench/g_bots_bench" --write-arena-nav "$arena/navigation/arena00.nav"
+
+start_server() {   # start_server <home> <map> <extra args...>: the server in the background
+	local home=$1 map=$2; shift 2
+	( cd "$build" && exec env HOME="$home" XDG_DATA_HOME= ./ardvex "${args[@]}" "$@" +map "$map" >/dev/null 2>&1 ) &
+	server_pid=$!
+}
+stop_server() { kill "$server_pid"; wait "$server_pid" 2>/dev/null || true; server_pid=; }
+cpu_ns() { awk '{ print $1 }' "/proc/$server_pid/schedstat"; }
+switches() { awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n }' "/proc/$server_pid/status"; }
+
+for map in halls arena00; do
+	home="$work/idle"
+	[ "$map" = arena00 ] && home="$work/arena"
+	mkdir -p "$home"
+	start_server "$home" "$map"
+	sleep 5
+	echo "$map at rest: resident $(awk '/^VmRSS/ { print $2, $3 }' "/proc/$server_pid/status"), peak $(awk '/^VmHWM/ { print $2, $3 }' "/proc/$server_pid/status")"
+	if [ "$map" = halls ]; then
+		c0=$(cpu_ns); w0=$(switches)
+		sleep "$idle_seconds"
+		c1=$(cpu_ns); w1=$(switches)
+		echo "idle on halls: CPU $(( ( c1 - c0 ) / 1000000 )) ms over $idle_seconds s, $(( ( w1 - w0 ) / idle_seconds )) wake-ups a second"
+	fi
+	stop_server
+done
+
+for map in halls arena00; do
+	home="$work/bots"
+	[ "$map" = arena00 ] && home="$work/arena"
+	mkdir -p "$home"
+	start_server "$home" "$map" +set sv_maxclients 16 +set g_numbots 8
+	sleep 15   # the bots join some seconds into the level
+	c0=$(cpu_ns)
+	sleep "$bot_seconds"
+	c1=$(cpu_ns)
+	echo "8 bots on $map: CPU $(( ( c1 - c0 ) / 1000000 )) ms over $bot_seconds s"
+	stop_server
+done
+
+echo -n "player-box traces on the benchmark arena: "
+"$build/bench/arena_bench" --benchmark_filter=BM_ArenaBoxTrace 2>/dev/null | awk '/^BM_ArenaBoxTrace/ { print $NF }'
 
 packs="$work/packs/.local/share/Ardvex-1.0/basezvr"
 mkdir -p "$packs"

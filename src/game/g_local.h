@@ -294,6 +294,10 @@ struct game_locals_t {
 	int protocol;
 	int maxentities;
 	int numentities;            // one past the highest number handed out
+	// Records before this were written at some time; those past it are still as allocated
+	// (zero, never touched), so level starts clear and number only the written ones and the
+	// rest of the array stays out of the resident set.
+	int writtenentities;
 	int crossLevelFlags;
 	unsigned int frametime;     // ms of the current game frame
 	unsigned int snapFrameTime;
@@ -374,6 +378,13 @@ extern game_imports_t GAME_IMPORT;
 
 // Entity number of a record: its distance from the array start; -1 for null and for records
 // made outside the array (by the script factory).
+// The records a level start must clear: every one written since the array was allocated.
+inline int G_WrittenEntities( void ) {
+	if( game.writtenentities < game.numentities )
+		game.writtenentities = game.numentities;
+	return game.writtenentities;
+}
+
 inline int ENTNUM( const edict_t *ent ) {
 	const uintptr_t at = reinterpret_cast<uintptr_t>( ent ), start = reinterpret_cast<uintptr_t>( game.edicts );
 	if( !ent || !game.edicts || at < start || at >= start + (size_t)game.maxentities * sizeof( edict_t ) )

@@ -47,6 +47,24 @@ void *Com_LoadLibrary( const char *name, library_import_t *imports ) {
 	return lib;
 }
 
+void *Com_LoadSystemLibrary( const char *name, library_import_t *imports, const char *feature ) {
+	void *lib = Sys_Library_Open( name );
+	if( !lib ) {
+		const char *reason = Sys_Library_ErrorString();
+		Com_Printf( "%s is not available: can't load %s: %s\n", feature, name, reason ? reason : "unknown error" );
+		return nullptr;
+	}
+	for( library_import_t *imp = imports; imp->name; imp++ ) {
+		*imp->funcPointer = Sys_Library_ProcAddress( lib, imp->name );
+		if( !*imp->funcPointer ) {
+			Com_Printf( "%s is not available: %s has no %s\n", feature, name, imp->name );
+			Sys_Library_Close( lib );
+			return nullptr;
+		}
+	}
+	return lib;
+}
+
 void Com_UnloadLibrary( void **lib ) {
 	if( !lib || !*lib )
 		return;

@@ -200,8 +200,13 @@ static bool Com_LoadScriptLibrary( const char *name ) {
 	return true;
 }
 
-void Com_ScriptModule_Init( void ) {
+// The module was loaded (or tried) once in this process: a shut down module stays down.
+static bool script_load_tried;
+
+// Loads and starts the module; an error it reported stays pending for the caller to raise.
+static void Com_ScriptModule_Load( void ) {
 	Com_ScriptModule_Shutdown();
+	script_load_tried = true;
 
 	Com_Printf( "------- angel script initialization -------\n" );
 
@@ -213,6 +218,10 @@ void Com_ScriptModule_Init( void ) {
 	} else {
 		Mem_FreePool( &com_scriptmodulepool );
 	}
+}
+
+void Com_ScriptModule_Init( void ) {
+	Com_ScriptModule_Load();
 	Com_ScriptModule_RaisePendingError();
 }
 
@@ -229,6 +238,12 @@ void Com_ScriptModule_Shutdown( void ) {
 	}
 }
 
+// The module (and the script engine library behind it) is loaded by the first script that
+// needs it, a game type's, not at start; a load that failed, or a module shut down, is not
+// tried again. The game asks through its import table, which no exception may cross: an error
+// of the load is raised by the frame, as the errors of the module's calls are.
 angel_exports_t *Com_asGetAngelExport( void ) {
+	if( !ae && !script_load_tried )
+		Com_ScriptModule_Load();
 	return ae ? ae->asGetAngelExport() : nullptr;
 }

@@ -143,7 +143,7 @@ static void Qcommon_InitSteps( int argc, char **argv ) {
 	NET_Init();
 	Netchan_Init();
 	CM_Init();
-	Com_ScriptModule_Init();
+	// the script module is loaded by the first script that needs it (Com_asGetAngelExport)
 	MM_Init();
 	SV_Init();
 	CL_Init();

@@ -26,6 +26,10 @@ constexpr size_t MAX_MANIFEST_INFO = 512;
 void *Com_LoadLibrary( const char *name, library_import_t *imports );
 // Closes the library and clears the handle; null pointers and null handles are ignored.
 void Com_UnloadLibrary( void **lib );
+// Opens a library of the system by its file name (a soname: the loader's own search) and fills
+// the listed symbols, for a feature that maps it at its first use. Null when it can't be opened
+// or lacks a symbol, said on the console as "<feature> is not available: ...".
+void *Com_LoadSystemLibrary( const char *name, library_import_t *imports, const char *feature );
 
 // Loads "<basename>" by the platform's module name from the game file system (folders or packs)
 // through a fresh copy in the run's temporary module folder, calls the entry symbol with

@@ -154,6 +154,7 @@ void R_TouchBloomTextures( void ) {
 
 static void R_Bloom_Quad( int x, int y, int w, int h, float s, float t ) {
 	const float H = (float)glState.height;
+	GL_UseProgram( 0 );  // immediate mode is fixed-function drawing
 	qglBegin( GL_QUADS );
 	qglTexCoord2f( 0, t );
 	qglVertex2f( (float)x, H - y - h );
@@ -167,6 +168,7 @@ static void R_Bloom_Quad( int x, int y, int w, int h, float s, float t ) {
 }
 
 static void R_Bloom_SamplePass( int x, int y ) {
+	GL_UseProgram( 0 );  // immediate mode is fixed-function drawing
 	qglBegin( GL_QUADS );
 	qglTexCoord2f( 0, sampleText_tch );
 	qglVertex2f( (float)x, (float)y );
@@ -267,6 +269,7 @@ static void R_Bloom_DrawEffect( void ) {
 	const float a = r_bloom_alpha->value;
 	qglColor4f( a, a, a, 1 );
 	const float x = (float)curView_x, y = (float)curView_y, w = (float)curView_width, h = (float)curView_height;
+	GL_UseProgram( 0 );  // immediate mode is fixed-function drawing
 	qglBegin( GL_QUADS );
 	qglTexCoord2f( 0, sampleText_tch );
 	qglVertex2f( x, y );

@@ -3,6 +3,7 @@
 #include "ref_gl/r_local.h"
 
 float gldepthmin, gldepthmax;
+glcounters_t r_glcounters;
 
 static GLenum GL_SourceFactor( glstatebits_t bits ) {
 	switch( bits & GLSB_SRCBLEND_MASK ) {
@@ -67,6 +68,12 @@ void GL_SetState( glstatebits_t state ) {
 	const glstatebits_t diff = glState.state ^ state;
 	if( !diff )
 		return;
+	// one change for each group of the word that differs
+	static constexpr glstatebits_t groups[] = { 0x1ff, GLSB_ALPHAFUNC_MASK, GLSB_NO_COLOR_WRITE, GLSB_DEPTH_EQUAL,
+		GLSB_DEPTH_WRITE, GLSB_NO_DEPTH_TEST, GLSB_POLYGON_OFFSET, GLSB_STENCIL_TEST };
+	for( glstatebits_t g : groups )
+		if( diff & g )
+			GL_CountState();
 
 	if( diff & 0x1ff )
 		GL_ApplyBlend( state );
@@ -110,6 +117,7 @@ void GL_SetState( glstatebits_t state ) {
 void GL_Cull( int cull ) {
 	if( glState.faceCull == cull )
 		return;
+	GL_CountState();
 	if( !cull ) {
 		qglDisable( GL_CULL_FACE );
 	} else {
@@ -122,18 +130,21 @@ void GL_Cull( int cull ) {
 void GL_PolygonOffset( float factor, float units ) {
 	if( glState.polygonOffset[0] == factor && glState.polygonOffset[1] == units )
 		return;
+	GL_CountState();
 	qglPolygonOffset( factor, units );
 	glState.polygonOffset[0] = factor;
 	glState.polygonOffset[1] = units;
 }
 
 void GL_DepthRange( float depthmin, float depthmax ) {
+	GL_CountState();
 	gldepthmin = std::clamp( depthmin, 0.0f, 1.0f );
 	gldepthmax = std::clamp( depthmax, 0.0f, 1.0f );
 	qglDepthRange( gldepthmin, gldepthmax );
 }
 
 void GL_FrontFace( int front ) {
+	GL_CountState();
 	qglFrontFace( front ? GL_CW : GL_CCW );
 	glState.frontFace = front;
 }
@@ -150,6 +161,7 @@ void GL_BindBuffer( GLenum target, GLuint buffer ) {
 		return;
 	if( *cached == buffer )
 		return;
+	GL_CountState();
 	qglBindBufferARB( target, buffer );
 	*cached = buffer;
 }
@@ -159,6 +171,7 @@ void GL_EnableVertexAttrib( int index, bool enable ) {
 	const uint32_t bit = 1u << index;
 	if( ( ( glState.vertexAttribEnabled & bit ) != 0 ) == enable )
 		return;
+	GL_CountState();
 	if( enable ) {
 		qglEnableVertexAttribArrayARB( index );
 		glState.vertexAttribEnabled |= bit;
@@ -168,7 +181,16 @@ void GL_EnableVertexAttrib( int index, bool enable ) {
 	}
 }
 
+void GL_UseProgram( GLuint object ) {
+	if( glState.currentProgram == object || !qglUseProgramObjectARB )
+		return;
+	GL_CountState();
+	qglUseProgramObjectARB( (GLhandleARB)object );
+	glState.currentProgram = object;
+}
+
 void GL_Scissor( int x, int y, int w, int h ) {
+	GL_CountState();
 	qglScissor( x, glState.height - h - y, w, h );
 	glState.scissor[0] = x;
 	glState.scissor[1] = y;
@@ -177,6 +199,7 @@ void GL_Scissor( int x, int y, int w, int h ) {
 }
 
 void GL_Viewport( int x, int y, int w, int h ) {
+	GL_CountState();
 	qglViewport( x, glState.height - h - y, w, h );
 }
 

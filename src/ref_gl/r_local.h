@@ -109,8 +109,21 @@ struct glstate_t {
 	bool hwGamma;
 	uint16_t originalGammaRamp[3 * 256];
 	uint32_t vertexAttribEnabled;
+	GLuint currentProgram;   // GLSL program object in use; 0 = fixed function
 	bool warmupPending;      // the next scene with a world renders one invisible view first
 };
+
+// What the current 3D view asked of GL beyond its draw calls, for r_speeds-like figures: state
+// changes that reached GL (those the cache let through, texture units, programs, array set-ups)
+// and uniform uploads. Zeroed with the back end's counters.
+struct glcounters_t {
+	unsigned int stateChanges;
+	unsigned int uniforms;
+};
+extern glcounters_t r_glcounters;
+inline void GL_CountState( unsigned int n = 1 ) {
+	r_glcounters.stateChanges += n;
+}
 
 // The front end's record; the renderer core keeps its registration sequence.
 struct refrontend_t {
@@ -253,6 +266,9 @@ void GL_DepthRange( float depthmin, float depthmax );
 void GL_FrontFace( int front );
 void GL_BindBuffer( GLenum target, GLuint buffer );
 void GL_EnableVertexAttrib( int index, bool enable );
+// Makes the GLSL program object (0: none, fixed function) current unless it already is. Every
+// drawing without a program (fixed-function passes, immediate mode) asks for 0 first.
+void GL_UseProgram( GLuint object );
 void GL_Scissor( int x, int y, int w, int h );
 void GL_Viewport( int x, int y, int w, int h );
 bool GL_IsAlphaBlending( glstatebits_t blendsrc, glstatebits_t blenddst );

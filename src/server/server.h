@@ -145,18 +145,17 @@ struct client_pending_t {
 	unsigned int newTime;
 };
 
+// The large text rings and the userinfo come last: the fields every frame reads of every slot
+// then share a few pages at the record's start.
 struct client_s {
 	sv_client_state_t state;
-	char userinfo[MAX_INFO_STRING];
 	bool reliable;                  // only the server demo's pseudo-client
 	bool mv;
 
-	char reliableCommands[MAX_RELIABLE_COMMANDS][MAX_STRING_CHARS];
 	unsigned int reliableSequence;
 	unsigned int reliableAcknowledge;
 	unsigned int reliableSent;
 
-	game_command_t gameCommands[MAX_GAMECOMMANDS];
 	int gameCommandCount;
 
 	unsigned int clientCommandExecuted;
@@ -191,6 +190,10 @@ struct client_s {
 	netchan_t netchan;
 	bool tv;
 	int mm_session;
+
+	char userinfo[MAX_INFO_STRING];
+	char reliableCommands[MAX_RELIABLE_COMMANDS][MAX_STRING_CHARS];
+	game_command_t gameCommands[MAX_GAMECOMMANDS];
 };
 typedef struct client_s client_t;
 
@@ -223,6 +226,9 @@ struct server_static_t {
 	socket_t socket_udp;
 	socket_t socket_udp6;
 	socket_t socket_loopback;
+	// The last idle wait ran its whole time with nothing to read on the UDP sockets: the next
+	// read of them is skipped (a datagram arriving after it wakes the next wait at once).
+	bool udpQuiet;
 	char mapcmd[MAX_STRING_CHARS];
 	int spawncount;
 	client_t *clients;

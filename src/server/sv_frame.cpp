@@ -61,6 +61,9 @@ bool SV_IsFakeClient( const client_t *client ) {
 void SV_CheckTimeouts( void ) {
 	for( int i = 0; i < sv_maxclients->integer; i++ ) {
 		client_t *cl = &svs.clients[i];
+		// a free slot has nothing to time out (a connect sets the slot up afresh)
+		if( cl->state == CS_FREE )
+			continue;
 
 		if( SV_IsFakeClient( cl ) )
 			cl->lastPacketReceivedTime = svs.realtime;
@@ -113,6 +116,7 @@ void SV_CalcPings( void ) {
 // It sleeps the whole way: waking a millisecond early would leave that millisecond to the
 // main loop's one-millisecond naps, two or three more wake-ups for every game step.
 static void SV_IdleUntilDue( void ) {
+	svs.udpQuiet = false;
 	// A game step that is already due runs at once.
 	if( svc.accTime >= GAME_FRAME_MSEC )
 		return;
@@ -128,7 +132,7 @@ static void SV_IdleUntilDue( void ) {
 		sockets[n++] = &svs.socket_udp;
 	if( svs.socket_udp6.open )
 		sockets[n++] = &svs.socket_udp6;
-	NET_Sleep( sleeptime, sockets );
+	svs.udpQuiet = n && NET_Sleep( sleeptime, sockets ) == 0;
 }
 
 static bool SV_FragmentsPending( void ) {

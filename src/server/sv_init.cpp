@@ -192,7 +192,9 @@ void SV_Map( const char *level, bool devmap ) {
 		}
 		cl->lastframe = -1;
 		cl->gameCommandCount = 0;
-		memset( cl->gameCommands, 0, sizeof( cl->gameCommands ) );
+		// a free slot is cleared whole when someone connects to it: its pages stay untouched
+		if( cl->state != CS_FREE )
+			memset( cl->gameCommands, 0, sizeof( cl->gameCommands ) );
 	}
 
 	SV_MOTD_Update();

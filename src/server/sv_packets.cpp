@@ -113,8 +113,10 @@ void SV_ReadPackets( void ) {
 	static uint8_t msgData[MAX_MSGLEN];
 
 	socket_t *sockets[] = { &svs.socket_loopback, &svs.socket_udp, &svs.socket_udp6 };
+	const bool udpQuiet = svs.udpQuiet;
+	svs.udpQuiet = false;
 	for( socket_t *socket : sockets ) {
-		if( !socket->open )
+		if( !socket->open || ( udpQuiet && socket != &svs.socket_loopback ) )
 			continue;
 		MSG_Init( &msg, msgData, sizeof( msgData ) );
 		SV_ReadSocket( socket, &msg );

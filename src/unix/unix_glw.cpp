@@ -3,18 +3,18 @@
 #include "ref_gl/r_local.h"
 #include "client/client.h"
 
-#include <SDL.h>
+#include "unix/unix_sdl_local.h"
 
 // Key repeat of the window: first repeat after 500 ms, then every 30 ms.
 constexpr int GLW_KEYREPEAT_DELAY = 500;
 constexpr int GLW_KEYREPEAT_INTERVAL = 30;
 
-static void GLimp_SetInputMode( void ) {
-	SDL_EnableKeyRepeat( GLW_KEYREPEAT_DELAY, GLW_KEYREPEAT_INTERVAL );
-	SDL_ShowCursor( 0 );
-	SDL_EnableUNICODE( 1 );
-	SDL_WM_GrabInput( SDL_GRAB_ON );
-	SDL_SetCursor( nullptr );
+static void GLimp_SetInputMode( const sys_sdl_t *sdl ) {
+	sdl->EnableKeyRepeat( GLW_KEYREPEAT_DELAY, GLW_KEYREPEAT_INTERVAL );
+	sdl->ShowCursor( 0 );
+	sdl->EnableUNICODE( 1 );
+	sdl->WM_GrabInput( SDL_GRAB_ON );
+	sdl->SetCursor( nullptr );
 }
 
 bool GLimp_Init( void *hinstance, void *wndproc, void *parentWindow ) {
@@ -23,31 +23,37 @@ bool GLimp_Init( void *hinstance, void *wndproc, void *parentWindow ) {
 	Cvar_FlagUnset( &vid_fullscreen->flags, CVAR_LATCH_VIDEO );
 
 	Com_Printf( "Display initialization\n" );
-	if( !SDL_GetVideoInfo() ) {
-		Com_Printf( "Video query failed: %s\n", SDL_GetError() );
+	const sys_sdl_t *sdl = Sys_SDL();
+	if( !sdl )
+		return false;
+	if( !sdl->GetVideoInfo() ) {
+		Com_Printf( "Video query failed: %s\n", sdl->GetError() );
 		return false;
 	}
 
-	SDL_WM_SetCaption( "Ardvex", nullptr );
-	GLimp_SetInputMode();
+	sdl->WM_SetCaption( "Ardvex", nullptr );
+	GLimp_SetInputMode( sdl );
 	return true;
 }
 
 int GLimp_SetMode( int x, int y, int width, int height, int fullscreen, int wideScreen ) {
 	const int colorbits = r_colorbits ? r_colorbits->integer : 0;
 	const int depth = ( colorbits == 16 || colorbits == 24 ) ? colorbits : 0;
+	const sys_sdl_t *sdl = Sys_SDL();
+	if( !sdl )
+		return GLIMP_MODE_FAILED;
 
 	if( !glw_state.modeSetOnce ) {
-		SDL_SetVideoMode( 0, 0, 0, 0 );
+		sdl->SetVideoMode( 0, 0, 0, 0 );
 		glw_state.modeSetOnce = true;
 	}
 
-	SDL_GL_SetAttribute( SDL_GL_DOUBLEBUFFER, 1 );
+	sdl->GL_SetAttribute( SDL_GL_DOUBLEBUFFER, 1 );
 	Uint32 flags = SDL_OPENGL;
 	if( fullscreen == 1 )
 		flags |= SDL_FULLSCREEN;
-	if( !SDL_SetVideoMode( width, height, depth, flags ) ) {
-		Com_Printf( " setting the video mode failed: %s", SDL_GetError() );
+	if( !sdl->SetVideoMode( width, height, depth, flags ) ) {
+		Com_Printf( " setting the video mode failed: %s", sdl->GetError() );
 		return GLIMP_MODE_FAILED;
 	}
 
@@ -56,7 +62,7 @@ int GLimp_SetMode( int x, int y, int width, int height, int fullscreen, int wide
 	glState.fullScreen = fullscreen;
 	glState.wideScreen = wideScreen;
 	VID_NewWindow( width, height );
-	GLimp_SetInputMode();
+	GLimp_SetInputMode( sdl );
 	return 0;
 }
 
@@ -71,7 +77,8 @@ void GLimp_AppActivate( bool active, bool destroy ) {
 }
 
 void GLimp_EndFrame( void ) {
-	SDL_GL_SwapBuffers();
+	if( const sys_sdl_t *sdl = Sys_SDLLoaded() )
+		sdl->GL_SwapBuffers();
 	if( !vid_fullscreen || !vid_multiscreen_head )
 		return;
 	if( vid_fullscreen->modified || ( vid_fullscreen->integer && vid_multiscreen_head->modified ) ) {
@@ -82,14 +89,16 @@ void GLimp_EndFrame( void ) {
 }
 
 bool GLimp_GetGammaRamp( size_t stride, uint16_t *ramp ) {
-	if( stride != 256 )
+	const sys_sdl_t *sdl = Sys_SDLLoaded();
+	if( stride != 256 || !sdl )
 		return false;
-	return SDL_GetGammaRamp( ramp, ramp + stride, ramp + 2 * stride ) != -1;
+	return sdl->GetGammaRamp( ramp, ramp + stride, ramp + 2 * stride ) != -1;
 }
 
 void GLimp_SetGammaRamp( size_t stride, uint16_t *ramp ) {
-	if( stride != 256 )
+	const sys_sdl_t *sdl = Sys_SDLLoaded();
+	if( stride != 256 || !sdl )
 		return;
-	if( SDL_SetGammaRamp( ramp, ramp + stride, ramp + 2 * stride ) == -1 )
-		Com_Printf( "SDL_SetGammaRamp(...) failed: %s\n", SDL_GetError() );
+	if( sdl->SetGammaRamp( ramp, ramp + stride, ramp + 2 * stride ) == -1 )
+		Com_Printf( "SDL_SetGammaRamp(...) failed: %s\n", sdl->GetError() );
 }

@@ -2,12 +2,12 @@
 // the client's key and character events, gathers relative mouse motion, and grabs the mouse
 // while the game owns it.
 #include "client/client.h"
-
-#include <SDL.h>
+#include "unix/unix_sdl_local.h"
 
 static int mx, my;            // motion gathered since it was last handed on
 static bool mouse_active;     // motion turns the view (the mouse is grabbed)
 static bool input_initialized;
+static const sys_sdl_t *in_sdl;  // SDL, loaded by the window before input starts
 static bool mouse_scaling_enabled = true;
 
 static cvar_t *in_grabinconsole, *in_disablemacosxmouseaccel;
@@ -87,17 +87,17 @@ static void IN_UpdateGrab( void ) {
 	const bool fullscreen = vid_fullscreen && vid_fullscreen->integer;
 	if( fullscreen || CL_GetKeyDest() != KEYDEST_CONSOLE || in_grabinconsole->integer ) {
 		mouse_active = true;
-		if( SDL_ShowCursor( SDL_QUERY ) ) {
+		if( in_sdl->ShowCursor( SDL_QUERY ) ) {
 			IN_SetMouseScalingEnabled( false );
-			SDL_WM_GrabInput( SDL_GRAB_ON );
-			SDL_ShowCursor( SDL_DISABLE );
+			in_sdl->WM_GrabInput( SDL_GRAB_ON );
+			in_sdl->ShowCursor( SDL_DISABLE );
 		}
 	} else {
 		mouse_active = false;
-		if( !SDL_ShowCursor( SDL_QUERY ) ) {
+		if( !in_sdl->ShowCursor( SDL_QUERY ) ) {
 			IN_SetMouseScalingEnabled( true );
-			SDL_WM_GrabInput( SDL_GRAB_OFF );
-			SDL_ShowCursor( SDL_ENABLE );
+			in_sdl->WM_GrabInput( SDL_GRAB_OFF );
+			in_sdl->ShowCursor( SDL_ENABLE );
 		}
 	}
 }
@@ -107,7 +107,7 @@ void IN_Frame( void ) {
 		return;
 	IN_UpdateGrab();
 	SDL_Event event;
-	while( SDL_PollEvent( &event ) ) {
+	while( in_sdl->PollEvent( &event ) ) {
 		switch( event.type ) {
 		case SDL_KEYDOWN: IN_KeyEvent( event.key, true ); break;
 		case SDL_KEYUP: IN_KeyEvent( event.key, false ); break;
@@ -152,12 +152,15 @@ void IN_Init( void ) {
 	in_grabinconsole = Cvar_Get( "in_grabinconsole", "0", CVAR_ARCHIVE );
 	in_disablemacosxmouseaccel = Cvar_Get( "in_disablemacosxmouseaccel", "0", CVAR_ARCHIVE );
 	Com_Printf( "Initializing SDL Input\n" );
-	SDL_EnableKeyRepeat( IN_KEYREPEAT_DELAY, IN_KEYREPEAT_INTERVAL );
-	Com_Printf( "SDL_ShowCursor = %i", SDL_ShowCursor( SDL_QUERY ) );
-	SDL_ShowCursor( SDL_DISABLE );
-	SDL_EnableUNICODE( 1 );
-	SDL_WM_GrabInput( SDL_GRAB_ON );
-	SDL_SetCursor( nullptr );
+	in_sdl = Sys_SDL();
+	if( !in_sdl )
+		return;
+	in_sdl->EnableKeyRepeat( IN_KEYREPEAT_DELAY, IN_KEYREPEAT_INTERVAL );
+	Com_Printf( "SDL_ShowCursor = %i", in_sdl->ShowCursor( SDL_QUERY ) );
+	in_sdl->ShowCursor( SDL_DISABLE );
+	in_sdl->EnableUNICODE( 1 );
+	in_sdl->WM_GrabInput( SDL_GRAB_ON );
+	in_sdl->SetCursor( nullptr );
 	IN_SetMouseScalingEnabled( false );
 	mx = my = 0;
 	input_initialized = true;
@@ -169,7 +172,7 @@ void IN_Shutdown( void ) {
 	Com_Printf( "Shutdown SDL Input\n" );
 	IN_Activate( false );
 	input_initialized = false;
-	SDL_WM_GrabInput( SDL_GRAB_OFF );
+	in_sdl->WM_GrabInput( SDL_GRAB_OFF );
 	IN_SetMouseScalingEnabled( true );
 }
 

@@ -3,17 +3,15 @@
 #include "unix/unix_local.h"
 #include "mac/mac_shell.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 
+// SDL itself is loaded and started by the first window (unix_sdl.cpp): a dedicated server
+// never maps it.
 int SDL_main( int argc, char **argv ) {
 	Sys_InitSignals();
 	// The window needs GL, which of SDL's video drivers only X11 gives here; left to itself SDL
 	// would fall back to a text-mode driver on a machine without a display and paint the terminal.
 	setenv( "SDL_VIDEODRIVER", "x11", 0 );
-	SDL_Init( 0 );
-	SDL_EnableUNICODE( 1 );
 
 	Qcommon_Init( argc, argv );
 

@@ -4,7 +4,7 @@
 #include "ref_gl/r_glimp.h"
 #include "qcommon/qcommon.h"
 
-#include <SDL.h>
+#include "unix/unix_sdl_local.h"
 
 #define QGL_DEFINE_CORE( name ) decltype( &gl##name ) qgl##name;
 #define QGL_DEFINE_EXT( name, type ) type qgl##name;
@@ -20,7 +20,8 @@ glwstate_t glw_state;
 static qgl_lookup_f qgl_lookup;
 
 static void *QGL_SDLLookup( const char *name ) {
-	return SDL_GL_GetProcAddress( name );
+	const sys_sdl_t *sdl = Sys_SDLLoaded();
+	return sdl ? sdl->GL_GetProcAddress( name ) : nullptr;
 }
 
 static const char *_qglGetGLWExtensionsString( void ) {
@@ -70,19 +71,23 @@ bool QGL_InitWithLookup( qgl_lookup_f lookup, const char *dllname ) {
 
 bool QGL_Init( const char *dllname ) {
 	glw_state.libraryLoaded = false;
-	if( SDL_InitSubSystem( SDL_INIT_VIDEO ) < 0 ) {
-		Com_Printf( "SDL_InitSubSystem(SDL_INIT_VIDEO) failed: %s\n", SDL_GetError() );
+	const sys_sdl_t *sdl = Sys_SDL();
+	if( !sdl )
+		return false;
+	if( sdl->InitSubSystem( SDL_INIT_VIDEO ) < 0 ) {
+		Com_Printf( "SDL_InitSubSystem(SDL_INIT_VIDEO) failed: %s\n", sdl->GetError() );
 		return false;
 	}
-	if( SDL_GL_LoadLibrary( nullptr ) < 0 && SDL_GL_LoadLibrary( dllname ) < 0 ) {
-		Com_Printf( "Error loading %s: %s\n", dllname ? dllname : "OpenGL dlib", SDL_GetError() );
+	if( sdl->GL_LoadLibrary( nullptr ) < 0 && sdl->GL_LoadLibrary( dllname ) < 0 ) {
+		Com_Printf( "Error loading %s: %s\n", dllname ? dllname : "OpenGL dlib", sdl->GetError() );
 		return false;
 	}
 	return QGL_InitWithLookup( QGL_SDLLookup, dllname );
 }
 
 void QGL_Shutdown( void ) {
-	SDL_QuitSubSystem( SDL_INIT_VIDEO );
+	if( const sys_sdl_t *sdl = Sys_SDLLoaded() )
+		sdl->QuitSubSystem( SDL_INIT_VIDEO );
 	glw_state.libraryLoaded = false;
 	qgl_lookup = nullptr;
 	QGL_ClearPointers();

@@ -3,7 +3,7 @@
 #include "client/client.h"
 #include "ref_gl/r_public.h"
 
-#include <SDL.h>
+#include "unix/unix_sdl_local.h"
 
 int VID_Sys_Init( int x, int y, int width, int height, int fullscreen, int wideScreen, bool verbose ) {
 	// the parent window is given in any base: decimal, octal or hexadecimal
@@ -13,17 +13,20 @@ int VID_Sys_Init( int x, int y, int width, int height, int fullscreen, int wideS
 
 bool VID_GetScreenSize( int *width, int *height ) {
 	// before the first window the video subsystem is started just for the question
-	const bool started = SDL_WasInit( SDL_INIT_VIDEO ) != 0;
-	if( !started && SDL_InitSubSystem( SDL_INIT_VIDEO ) < 0 )
+	const sys_sdl_t *sdl = Sys_SDL();
+	if( !sdl )
 		return false;
-	const SDL_VideoInfo *info = SDL_GetVideoInfo();
+	const bool started = sdl->WasInit( SDL_INIT_VIDEO ) != 0;
+	if( !started && sdl->InitSubSystem( SDL_INIT_VIDEO ) < 0 )
+		return false;
+	const SDL_VideoInfo *info = sdl->GetVideoInfo();
 	const bool known = info && info->current_w > 0 && info->current_h > 0;
 	if( known ) {
 		*width = info->current_w;
 		*height = info->current_h;
 	}
 	if( !started )
-		SDL_QuitSubSystem( SDL_INIT_VIDEO );
+		sdl->QuitSubSystem( SDL_INIT_VIDEO );
 	return known;
 }
 

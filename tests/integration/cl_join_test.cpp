@@ -42,7 +42,7 @@ protected:
 		std::vector<std::string> args = { "+set", "masterservers", "", "+set", "sv_public", "0", "+set", "sv_ip",
 			"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( testsupport::FreeUdpPort() ) };
 		args.insert( args.end(), extra.begin(), extra.end() );
-		ASSERT_TRUE( client.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( clientHome.Path() ),
+		ASSERT_TRUE( client.Start( ARDVEX_BIN, args, testsupport::ClientTestEnvironment( clientHome.Path() ),
 			ARDVEX_STAGE_DIR ) ) << client.Error();
 	}
 	std::string Address() const { return "127.0.0.1:" + std::to_string( port ); }
@@ -53,6 +53,7 @@ protected:
 		ASSERT_TRUE( client.WaitOrKill( kQuitMs ) ) << "the client did not end in time\n" << client.Stdout();
 		ASSERT_TRUE( client.Exited() ) << "ended by signal " << client.TermSignal() << "\n" << client.Stderr();
 		EXPECT_EQ( client.ExitCode(), code ) << client.Stdout() << client.Stderr();
+		EXPECT_EQ( client.Stdout().find( "(Leak!)" ), std::string::npos ) << client.Stdout();
 	}
 	void TearDown() override {
 		if( server.Running() ) {

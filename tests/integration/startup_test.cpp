@@ -96,6 +96,40 @@ TEST_F( Startup, DedicatedServerLoadsNoGLLibrary ) {
 	ExpectExit( 0 );
 }
 
+// libcurl and the TLS libraries behind it are mapped by the first HTTP request, SDL and the
+// sound and X libraries behind it by the first window: a server on its map that asked nothing
+// of the web has none of them.
+TEST_F( Startup, DedicatedServerMapsNoHttpNorWindowLibrary ) {
+	StartServer( { "+map", "halls" } );
+	ExpectStarted();
+	ASSERT_TRUE( proc.WaitForOutput( "Initialization of vornix successful", kStartMs ) ) << proc.Stdout();
+	ASSERT_TRUE( proc.Write( "status\n" ) );
+	ASSERT_TRUE( proc.WaitForOutput( "map              : halls", kStartMs ) ) << proc.Stdout();
+	const std::string maps = ReadFile( "/proc/" + std::to_string( proc.Pid() ) + "/maps" );
+	ASSERT_FALSE( maps.empty() );
+	for( const char *lib : { "libcurl", "libssl", "libcrypto", "libgnutls", "libSDL", "libX11", "libpulse", "libasound" } )
+		EXPECT_EQ( maps.find( lib ), std::string::npos ) << lib;
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
+// The script module and its engine come with the first script, the first map's game type.
+TEST_F( Startup, ScriptEngineLoadsWithTheFirstMap ) {
+	StartServer( { "+set", "sv_defaultmap", "" } );
+	ExpectStarted();
+	const std::string maps = "/proc/" + std::to_string( proc.Pid() ) + "/maps";
+	std::string before = ReadFile( maps );
+	ASSERT_FALSE( before.empty() );
+	EXPECT_EQ( before.find( "vornix" ), std::string::npos );
+	EXPECT_EQ( before.find( "libangelscript" ), std::string::npos );
+	EXPECT_EQ( proc.Stdout().find( "angel script initialization" ), std::string::npos );
+	ASSERT_TRUE( proc.Write( "map halls\n" ) );
+	ASSERT_TRUE( proc.WaitForOutput( "Initialization of vornix successful", kStartMs ) ) << proc.Stdout();
+	EXPECT_NE( ReadFile( maps ).find( "libangelscript" ), std::string::npos );
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+}
+
 TEST_F( Startup, MemoryListingsAnswerOnTheConsole ) {
 	StartServer( {} );
 	ExpectStarted();

@@ -123,11 +123,20 @@ struct Writer {
 			PutBytes( vertexes, spec.vertexColour, 4 );
 	}
 
-	// A drawable face: lightmap from the cycle, fog from its brush, the normal as third lightmap vector.
+	// The lightmap of a face: by its centre, or the next of the cycle.
+	int FaceLightmap( const Vec3 &centre ) {
+		if( !spec.faceLightmap )
+			return lightmapCursor++ % spec.lightmaps;
+		return ( ( spec.faceLightmap( centre ) % spec.lightmaps ) + spec.lightmaps ) % spec.lightmaps;
+	}
+
+	// A drawable face: lightmap by FaceLightmap, fog from its brush, the normal as third lightmap
+	// vector, and for a patch its control grid's size.
 	void PutDrawFace( int shader, int fog, int type, int firstvert, int numverts, int firstelem, int numelems,
-		const Vec3 &origin, const Vec3 &vec0, const Vec3 &normal ) {
+		const Vec3 &origin, const Vec3 &vec0, const Vec3 &normal, const Vec3 &centre, int patchWidth = 0,
+		int patchHeight = 0 ) {
 		std::vector<uint8_t> rec;
-		const int lm = spec.lightmaps && type != 4 ? lightmapCursor++ % spec.lightmaps : -1;
+		const int lm = spec.lightmaps && type != 4 ? FaceLightmap( centre ) : -1;
 		for( int32_t v : { shader, fog, type, firstvert, numverts, firstelem, numelems } )
 			PutInt( rec, v );
 		if( rbsp ) {
@@ -145,22 +154,47 @@ struct Writer {
 		for( const Vec3 *v : { &origin, &vec0, &origin, &normal } )
 			for( float f : *v )
 				PutFloat( rec, f );
-		PutZeros( rec, 8 );
+		PutInt( rec, patchWidth );
+		PutInt( rec, patchHeight );
 		faces.insert( faces.end(), rec.begin(), rec.end() );
 		numfaces++;
 	}
 
-	int FogOfBrush( int brush ) const {
+	// The fog of a face: its brush's own, or the first fog reaching inside whose box holds the face.
+	int FogOfFace( int brush, const Vec3 &fmins, const Vec3 &fmaxs ) const {
 		for( size_t i = 0; i < spec.fogs.size(); i++ )
 			if( spec.fogs[i].brush == brush )
 				return (int)i;
+		for( size_t i = 0; i < spec.fogs.size(); i++ ) {
+			const Fog &f = spec.fogs[i];
+			if( f.inside && f.brush >= 0 && !spec.brushes[brush].model &&
+				Inside( fmins, fmaxs, spec.brushes[f.brush].mins, spec.brushes[f.brush].maxs ) )
+				return (int)i;
+		}
 		return -1;
 	}
 
+	// Lightmap i: flat grey, or a pool of its tint brightest at the middle.
+	void PutLightmap( int i, int size ) {
+		if( spec.lightmapTints.empty() ) {
+			lighting.insert( lighting.end(), (size_t)size * size * 3, (uint8_t)( spec.lightmapLevel + 16 * i ) );
+			return;
+		}
+		const std::array<uint8_t, 3> &tint = spec.lightmapTints[(size_t)i % spec.lightmapTints.size()];
+		for( int y = 0; y < size; y++ ) {
+			for( int x = 0; x < size; x++ ) {
+				const float dx = ( x + 0.5f ) / size - 0.5f, dy = ( y + 0.5f ) / size - 0.5f;
+				const float f = 0.35f + 0.65f * std::max( 0.0f, 1.0f - 2.2f * ( dx * dx + dy * dy ) );
+				for( uint8_t c : tint )
+					lighting.push_back( (uint8_t)std::lround( c * f ) );
+			}
+		}
+	}
+
 	void WriteDrawableExtras( const Vec3 &mins, const Vec3 &maxs ) {
-		const size_t lmSize = ( rbsp && spec.magic == "FBSP" ? 512 * 512 : 128 * 128 ) * 3;
+		const int lmSize = rbsp && spec.magic == "FBSP" ? 512 : 128;
 		for( int i = 0; i < spec.lightmaps; i++ )
-			lighting.insert( lighting.end(), lmSize, (uint8_t)( spec.lightmapLevel + 16 * i ) );
+			PutLightmap( i, lmSize );
 		for( const Fog &f : spec.fogs ) {
 			char name[64] = {};
 			strncpy( name, f.shader.c_str(), sizeof( name ) - 1 );
@@ -211,6 +245,60 @@ struct Writer {
 		numfaces++;
 	}
 
+	// A control point of a drawable patch: the normal across the grid, texture coordinates by
+	// distance along its rows and columns, lightmap coordinates spanning the lightmap.
+	void PutPatchVertex( const Patch &p, int col, int row, const std::vector<float> &sAlong,
+		const std::vector<float> &tAlong ) {
+		auto at = [&p]( int c, int r ) {
+			return p.controls[(size_t)std::clamp( r, 0, p.height - 1 ) * p.width + std::clamp( c, 0, p.width - 1 )];
+		};
+		const Vec3 &c = at( col, row );
+		Vec3 du, dv, n;
+		for( int j = 0; j < 3; j++ ) {
+			du[j] = at( col + 1, row )[j] - at( col - 1, row )[j];
+			dv[j] = at( col, row + 1 )[j] - at( col, row - 1 )[j];
+		}
+		n = { du[1] * dv[2] - du[2] * dv[1], du[2] * dv[0] - du[0] * dv[2], du[0] * dv[1] - du[1] * dv[0] };
+		const float len = std::sqrt( n[0] * n[0] + n[1] * n[1] + n[2] * n[2] );
+		n = len > 0 ? Vec3{ n[0] / len, n[1] / len, n[2] / len } : Vec3{ 0, 0, 1 };
+		for( float f : c )
+			PutFloat( vertexes, f );
+		PutFloat( vertexes, sAlong[(size_t)col] / 64 );
+		PutFloat( vertexes, tAlong[(size_t)row] / 64 );
+		for( int i = 0; i < ( rbsp ? 4 : 1 ); i++ ) {
+			PutFloat( vertexes, (float)col / (float)( p.width - 1 ) );
+			PutFloat( vertexes, (float)row / (float)( p.height - 1 ) );
+		}
+		for( float f : n )
+			PutFloat( vertexes, f );
+		for( int i = 0; i < ( rbsp ? 4 : 1 ); i++ )
+			PutBytes( vertexes, spec.vertexColour, 4 );
+	}
+
+	static float Distance( const Vec3 &a, const Vec3 &b ) {
+		float d = 0;
+		for( int j = 0; j < 3; j++ )
+			d += ( a[j] - b[j] ) * ( a[j] - b[j] );
+		return std::sqrt( d );
+	}
+
+	void PutDrawablePatch( const Patch &p, int vert, const Vec3 &mins, const Vec3 &maxs ) {
+		std::vector<float> sAlong( (size_t)p.width, 0.0f ), tAlong( (size_t)p.height, 0.0f );
+		for( int c = 1; c < p.width; c++ )
+			sAlong[(size_t)c] = sAlong[(size_t)c - 1] + Distance( p.controls[(size_t)c], p.controls[(size_t)c - 1] );
+		for( int r = 1; r < p.height; r++ )
+			tAlong[(size_t)r] = tAlong[(size_t)r - 1] +
+				Distance( p.controls[(size_t)r * p.width], p.controls[(size_t)( r - 1 ) * p.width] );
+		for( int r = 0; r < p.height; r++ )
+			for( int c = 0; c < p.width; c++ )
+				PutPatchVertex( p, c, r, sAlong, tAlong );
+		Vec3 centre;
+		for( int j = 0; j < 3; j++ )
+			centre[j] = ( mins[j] + maxs[j] ) * 0.5f;
+		PutDrawFace( p.shader, -1, 2, vert, (int)p.controls.size(), 0, 0, mins, { 1, 0, 0 }, { 0, 0, 1 }, centre,
+			p.width, p.height );
+	}
+
 	void WriteFaces() {
 		int vert = 0;
 		for( const Patch &p : spec.patches ) {
@@ -218,13 +306,18 @@ struct Writer {
 				throw std::invalid_argument( "patch control count" );
 			Vec3 mins = p.controls[0], maxs = p.controls[0];
 			for( const Vec3 &c : p.controls ) {
-				PutVertex( c );
 				for( int j = 0; j < 3; j++ ) {
 					mins[j] = std::min( mins[j], c[j] );
 					maxs[j] = std::max( maxs[j], c[j] );
 				}
 			}
-			PutFace( p.shader, 2, vert, (int)p.controls.size(), p.width, p.height );
+			if( spec.drawable ) {
+				PutDrawablePatch( p, vert, mins, maxs );
+			} else {
+				for( const Vec3 &c : p.controls )
+					PutVertex( c );
+				PutFace( p.shader, 2, vert, (int)p.controls.size(), p.width, p.height );
+			}
 			faceMins.push_back( mins );
 			faceMaxs.push_back( maxs );
 			vert += (int)p.controls.size();
@@ -258,7 +351,7 @@ struct Writer {
 			}
 		}
 		for( const Flare &f : spec.flares ) {
-			PutDrawFace( f.shader, -1, 4, 0, 0, 0, 0, f.origin, f.colour, { 0, 0, 1 } );
+			PutDrawFace( f.shader, -1, 4, 0, 0, 0, 0, f.origin, f.colour, { 0, 0, 1 }, f.origin );
 			faceMins.push_back( f.origin );
 			faceMaxs.push_back( f.origin );
 		}
@@ -303,7 +396,11 @@ struct Writer {
 			const int tri[2][6] = { { 0, 1, 2, 2, 1, 3 }, { 0, 2, 1, 1, 2, 3 } };
 			for( int e : tri[side] )
 				PutInt( indexes, e );
-			PutDrawFace( b.shader, FogOfBrush( brushIndex ), 1, vert, 4, firstelem, 6, fmins, { 1, 0, 0 }, normal );
+			Vec3 centre;
+			for( int j = 0; j < 3; j++ )
+				centre[j] = ( fmins[j] + fmaxs[j] ) * 0.5f;
+			PutDrawFace( b.shader, FogOfFace( brushIndex, fmins, fmaxs ), 1, vert, 4, firstelem, 6, fmins, { 1, 0, 0 },
+				normal, centre );
 			faceMins.push_back( fmins );
 			faceMaxs.push_back( fmaxs );
 			vert += 4;
@@ -423,8 +520,20 @@ struct Writer {
 		const int n = (int)clusterAreas.size();
 		PutInt( visibility, n );
 		PutInt( visibility, ( n + 7 ) / 8 );
+		std::vector<const LeafInfo *> clusterLeaf;
+		for( const LeafInfo &l : leafInfo ) {
+			if( l.cluster >= 0 )
+				clusterLeaf.push_back( &l );
+		}
 		for( int c = 0; c < n; c++ ) {
-			const std::vector<uint8_t> row = VisRow( spec, clusterAreas, c );
+			std::vector<uint8_t> row = VisRow( spec, clusterAreas, c );
+			if( spec.clusterSees ) {
+				for( int b = 0; b < n; b++ ) {
+					const LeafInfo &from = *clusterLeaf[(size_t)c], &to = *clusterLeaf[(size_t)b];
+					if( b != c && !spec.clusterSees( from.mins, from.maxs, to.mins, to.maxs ) )
+						row[(size_t)b >> 3] &= (uint8_t)~( 1 << ( b & 7 ) );
+				}
+			}
 			visibility.insert( visibility.end(), row.begin(), row.end() );
 		}
 	}

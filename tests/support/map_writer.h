@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ struct Fog {
 	std::string shader;
 	int brush = -1;       // -1: no brush
 	int visibleSide = -1; // index among the brush's sides
+	bool inside = false;  // drawable faces of world brushes within the brush's box are in the fog too
 };
 
 // A flare face: position and colour.
@@ -102,6 +104,18 @@ struct MapSpec {
 	uint8_t gridAmbient[3] = { 32, 32, 32 }, gridDirected[3] = { 200, 100, 50 };
 	std::vector<Fog> fogs;
 	std::vector<Flare> flares;
+	// Drawable main-family maps, each off by default:
+	// - the lightmap of a face by its centre (taken modulo `lightmaps`) instead of the next one
+	//   of the cycle;
+	std::function<int( const Vec3 & )> faceLightmap;
+	// - lightmap i is a pool of light of tint i (modulo their count), brightest at its middle,
+	//   instead of a flat grey;
+	std::vector<std::array<uint8_t, 3>> lightmapTints;
+	// - whether a cluster whose leaf has the first box sees one whose leaf has the second (unset:
+	//   every cluster, or those of its own area); leaves in solid have no cluster.
+	std::function<bool( const Vec3 &, const Vec3 &, const Vec3 &, const Vec3 & )> clusterSees;
+	// Drawable main-family maps give their patches normals, texture and lightmap coordinates,
+	// vertex colours and a lightmap like brush faces (the texture spans 64 units per repeat).
 };
 
 // The main-family lump numbers and record sizes the writer uses (RBSP sizes for "RBSP"/"FBSP").
@@ -177,6 +191,12 @@ MapSpec MoverRoomMap();
 std::string ShippedMapEntities();
 // The shipped map basezvr/maps/halls.bsp: the halls with those entities.
 MapSpec ShippedMap();
+// A drawable arena for the renderer's benchmark and its reference pictures (main family): a grid
+// of rooms joined by corridors, several thousand faces, curved patches, a hundred and more
+// shaders of the kinds the shipped scripts use, pools of lightmap light, fog, sky and water; its
+// visibility lets a room see its row, its column and its neighbours. Its script, images and path
+// of views are in support/bench_arena.h.
+MapSpec BenchArenaMap();
 // The room drawable: faces with indices, two lightmaps, a light grid and a flare.
 MapSpec DrawableRoomMap( const std::string &magic = "IBSP", int32_t version = 46 );
 // The room drawable as an older map (WriteQ2Map or WriteQ1Map): lit faces, a warping pool, a sky

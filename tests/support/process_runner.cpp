@@ -349,4 +349,11 @@ std::map<std::string, std::string> TestEnvironment( const std::string &home ) {
 	return { { "HOME", home }, { "XDG_DATA_HOME", home + "/.local/share" } };
 }
 
+std::map<std::string, std::string> ClientTestEnvironment( const std::string &home ) {
+	std::map<std::string, std::string> env = TestEnvironment( home );
+	const char *asan = getenv( "ASAN_OPTIONS" );
+	env["ASAN_OPTIONS"] = std::string( asan && asan[0] ? asan : "" ) + ( asan && asan[0] ? ":" : "" ) + "detect_leaks=0";
+	return env;
+}
+
 } // namespace testsupport

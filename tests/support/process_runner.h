@@ -83,5 +83,9 @@ int FreeUdpPort();
 
 // The environment a process-level test gives the program: HOME and XDG_DATA_HOME in home.
 std::map<std::string, std::string> TestEnvironment( const std::string &home );
+// The same for a client, whose window loads the GL driver and the X libraries: they are unloaded
+// before the sanitizer's exit-time leak scan, where their leaks can no longer be told from ours,
+// so that scan is off in the client's process. The pools' own report ("(Leak!)") still shows ours.
+std::map<std::string, std::string> ClientTestEnvironment( const std::string &home );
 
 } // namespace testsupport

@@ -51,4 +51,13 @@ protected:
 		R_AddEntityToScene( &e );
 		return &r_entities[r_numEntities - 1];
 	}
+	// A sprite of radius and scale 1 drawn with the shader.
+	static entity_t Sprite( shader_t *shader ) {
+		entity_t e{};
+		e.rtype = ENTKIND_SPRITE;
+		e.radius = 1;
+		e.scale = 1;
+		e.customShader = shader;
+		return e;
+	}
 };

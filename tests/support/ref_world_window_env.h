@@ -1,5 +1,5 @@
-// The shipped map registered for drawing in a window, with its collision map's visibility rows,
-// for the world's tests and benchmarks under a display.
+// The shipped map (or another of the game folder) registered for drawing in a window, with its
+// collision map's visibility rows, for the world's tests and benchmarks under a display.
 #pragma once
 
 #include <cstdlib>
@@ -34,6 +34,10 @@ protected:
 		PutGameFile( "scripts/ardvex.shader", ShippedFile( "scripts/ardvex.shader" ) );
 		for( const testsupport::ShippedTexture &texture : testsupport::kShippedTextures )
 			PutGameFile( texture.path, ShippedFile( texture.path ) );
+		StartWorld( map, width, height );
+	}
+	// Starts the renderer at the size given and registers the map of the game folder as the world.
+	void StartWorld( const char *map, int width, int height ) {
 		ASSERT_EQ( StartVideo( width, height ), 0 );
 		CM_Init();
 		cms_ = CM_New( nullptr );

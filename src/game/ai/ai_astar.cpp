@@ -89,10 +89,17 @@ static int AStar_BestOpen( void ) {
 	return best;
 }
 
+// Only the nodes the last search touched are not in their starting state: clearing those
+// alone spares every search the whole table (a goal choice runs one search per candidate).
+static void AStar_ClearTouched( void ) {
+	for( int i = 0; i < alist_numNodes; i++ )
+		astarnodes[alist[i]] = astar_node_t{};
+	alist_numNodes = 0;
+}
+
 static bool AStar_ResolvePath( int origin, int goal, int movetypes ) {
 	ValidLinksMask = movetypes ? movetypes : LINK_DEFAULT_MASK;
-	memset( astarnodes, 0, sizeof( astarnodes ) );
-	alist_numNodes = 0;
+	AStar_ClearTouched();
 	Apath->numNodes = 0;
 	originNode = origin;
 	goalNode = goal;

@@ -245,25 +245,18 @@ const char *G_PlayerStatsMessage( edict_t *ent ) {
 	return entry;
 }
 
-static void G_SendScoreboard( bool forced ) {
-	const unsigned int realtime = (unsigned int)game.realtime;
-	for( int i = 0; i < gs.maxclients; i++ ) {
-		edict_t *ent = PLAYERENT( i );
-		if( !ent->r.inuse || !ent->r.client )
-			continue;
-		game_client_t *client = ent->r.client;
-		if( realtime <= client->levelState.scoreboardTime + SCOREBOARD_INTERVAL )
-			continue;
-		if( !forced && !( client->ps.stats[STAT_LAYOUTFLAGS] & STAT_LAYOUT_SCOREBOARD ) )
-			continue;
-		client->levelState.scoreboardTime = realtime + SCOREBOARD_INTERVAL - realtime % SCOREBOARD_INTERVAL;
-		trap_GameCmd( ent, scoreboardString );
-		trap_GameCmd( ent, G_PlayerStatsMessage( ent ) );
-	}
+// Whether the client is sent the scoreboard now (when forced, whether or not it shows it).
+static bool G_ScoreboardDue( const edict_t *ent, unsigned int realtime, bool forced ) {
+	if( !ent->r.inuse || !ent->r.client )
+		return false;
+	const game_client_t *client = ent->r.client;
+	if( realtime <= client->levelState.scoreboardTime + SCOREBOARD_INTERVAL )
+		return false;
+	return forced || ( client->ps.stats[STAT_LAYOUTFLAGS] & STAT_LAYOUT_SCOREBOARD );
 }
 
-void G_UpdateScoreBoardMessages( void ) {
-	static int64_t countdown;
+// The scoreboard command text, from the game type and the spectators.
+static void G_BuildScoreboard( void ) {
 	const size_t maxlen = MAX_SCOREBOARD_STRING - strlen( "scb \"\"" );
 
 	const char *text = level.gametype.asEngineHandle < 0 ? G_Gametype_GENERIC_ScoreboardMessage()
@@ -278,12 +271,35 @@ void G_UpdateScoreBoardMessages( void ) {
 	// the text is one quoted argument: a quote inside would split it
 	G_QuoteSafe( body );
 	Q_snprintfz( scoreboardString, sizeof( scoreboardString ), "scb \"%s\"", body );
+}
 
-	G_SendScoreboard( false );
+// The text is built once per update, and only when some client is due to receive it: a
+// server with nobody to send it to runs no game-type script for it.
+static void G_SendScoreboard( bool forced, bool *built ) {
+	const unsigned int realtime = (unsigned int)game.realtime;
+	for( int i = 0; i < gs.maxclients; i++ ) {
+		edict_t *ent = PLAYERENT( i );
+		if( !G_ScoreboardDue( ent, realtime, forced ) )
+			continue;
+		if( !*built ) {
+			G_BuildScoreboard();
+			*built = true;
+		}
+		game_client_t *client = ent->r.client;
+		client->levelState.scoreboardTime = realtime + SCOREBOARD_INTERVAL - realtime % SCOREBOARD_INTERVAL;
+		trap_GameCmd( ent, scoreboardString );
+		trap_GameCmd( ent, G_PlayerStatsMessage( ent ) );
+	}
+}
+
+void G_UpdateScoreBoardMessages( void ) {
+	static int64_t countdown;
+	bool built = false;
+	G_SendScoreboard( false, &built );
 	countdown -= game.snapFrameTime;
 	if( countdown > 0 )
 		return;
 	while( countdown < 1 )
 		countdown += 10000;
-	G_SendScoreboard( true );
+	G_SendScoreboard( true, &built );
 }

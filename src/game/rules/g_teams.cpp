@@ -50,21 +50,29 @@ int G_Teams_TeamScore( int team ) {
 }
 
 void G_Teams_UpdateMembersList( void ) {
+	// One pass over the slots finds every team's members, in slot order
+	int members[GS_MAX_TEAMS][MAX_CLIENTS];
+	int numMembers[GS_MAX_TEAMS] = {};
+	for( int i = 0; i < gs.maxclients && i < MAX_CLIENTS; i++ ) {
+		const edict_t *e = PLAYERENT( i );
+		const int team = e->s.team;
+		if( !e->r.client || team < TEAM_SPECTATOR || team >= GS_MAX_TEAMS || trap_GetClientState( i ) < CS_CONNECTED )
+			continue;
+		members[team][numMembers[team]++] = ENTNUM( e );
+	}
+
 	for( int team = TEAM_SPECTATOR; team < GS_MAX_TEAMS; team++ ) {
 		teamlist_t &list = teamlist[team];
-		int collected[MAX_CLIENTS];
-		bool placed[MAX_CLIENTS] = {};
-		int count = 0, pingSum = 0;
+		const int *collected = members[team];
+		const int count = numMembers[team];
+		bool placed[MAX_CLIENTS];
+		int pingSum = 0;
 		list.numplayers = 0;
 		list.ping = 0;
 		list.has_coach = false;
-
-		for( int i = 0; i < gs.maxclients && i < MAX_CLIENTS; i++ ) {
-			const edict_t *e = PLAYERENT( i );
-			if( !e->r.client || trap_GetClientState( i ) < CS_CONNECTED || e->s.team != team )
-				continue;
-			collected[count++] = ENTNUM( e );
-			if( e->r.client->connState.coach )
+		for( int i = 0; i < count; i++ ) {
+			placed[i] = false;
+			if( game.edicts[collected[i]].r.client->connState.coach )
 				list.has_coach = true;
 		}
 

@@ -55,7 +55,9 @@ static area_node_t *GClip_CreateAreaNode( int depth, const vec3_t mins, const ve
 
 void GClip_ClearWorld( void ) {
 	// links into the old tree would corrupt the new one (players stay across a restart)
-	for( int i = 0; game.edicts && i < game.maxentities; i++ ) {
+	// records never handed out were never linked (and are left untouched)
+	const int written = game.edicts ? G_WrittenEntities() : 0;
+	for( int i = 0; i < written; i++ ) {
 		area_link_t &l = game.edicts[i].r.area;
 		l.prev = l.next = nullptr;
 		l.entNum = 0;

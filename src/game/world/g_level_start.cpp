@@ -121,8 +121,10 @@ void G_InitLevel( char *mapname, char *entities, int entstrlen, unsigned int lev
 				G_FreeEdict( &game.edicts[i] );
 		}
 	} else {
-		memset( game.edicts, 0, (size_t)game.maxentities * sizeof( edict_t ) );
-		for( int i = 0; i < game.maxentities; i++ )
+		// records never handed out are still zero; G_Spawn numbers each one it hands out
+		const int written = G_WrittenEntities();
+		memset( game.edicts, 0, (size_t)written * sizeof( edict_t ) );
+		for( int i = 0; i < written; i++ )
 			game.edicts[i].s.number = i;
 	}
 

@@ -15,6 +15,13 @@ static int G_EntitiesInUseBound( void ) {
 	return game.numentities < MAX_EDICTS ? game.numentities : MAX_EDICTS;
 }
 
+// The match's server-info cvars change a few times a minute: the same text again is not set.
+static void G_SetMatchInfo( const cvar_t *var, const char *name, const char *text ) {
+	if( var && !strcmp( var->string, text ) )
+		return;
+	trap_Cvar_ForceSet( name, text );
+}
+
 static bool G_Paused( void ) {
 	return ( gs.gameState.stats[GAMESTATE_STAT_FLAGS] & MATCHFLAG_PAUSED ) != 0;
 }
@@ -50,7 +57,7 @@ static void G_UpdateMatchTime( void ) {
 	} else {
 		Q_strncpyz( text, "Finished", sizeof( text ) );
 	}
-	trap_Cvar_ForceSet( "g_match_time", text );
+	G_SetMatchInfo( g_match_time, "g_match_time", text );
 }
 
 static void G_UpdateMatchScore( void ) {
@@ -64,7 +71,7 @@ static void G_UpdateMatchScore( void ) {
 		if( strlen( score ) > 63 )
 			score[0] = 0;
 	}
-	trap_Cvar_ForceSet( "g_match_score", score );
+	G_SetMatchInfo( g_match_score, "g_match_score", score );
 }
 
 static void G_UpdateGametypesAvailable( void ) {

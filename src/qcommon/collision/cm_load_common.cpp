@@ -2,6 +2,8 @@
 // entity string, the check of node trees and the expansion of compressed visibility rows.
 #include "qcommon/collision/cm_local.h"
 
+#include <cmath>
+
 void CM_LumpError( const cmodel_state_t *cms, int lump, const char *format, ... ) {
 	char msg[MAX_PRINTMSG];
 	va_list args;
@@ -246,5 +248,27 @@ void CM_LoadMarkBrushes( cmodel_state_t *cms, const cm_lump_t *lumps, int lump, 
 		if( num < 0 || num >= cms->numbrushes )
 			CM_LumpError( cms, lump, "CMod_LoadMarkBrushes: bad brush number %i", num );
 		cms->markbrushes[i] = &cms->brushes[num];
+	}
+}
+
+void CM_BuildLeafBrushes( cmodel_state_t *cms ) {
+	if( !cms->nummarkbrushes )
+		return;
+	cms->leafbrushes = CM_AllocArray<cleafbrush_t>( cms, cms->nummarkbrushes );
+	for( int i = 0; i < cms->nummarkbrushes; i++ ) {
+		const cbrush_t *brush = cms->markbrushes[i];
+		cleafbrush_t &out = cms->leafbrushes[i];
+		out.brushnum = (int)( brush - cms->brushes );
+		out.contents = brush->contents;
+		// a brush without axial sides is never skipped by its bounds, whatever the trace's
+		for( int j = 0; j < 3; j++ ) {
+			out.mins[j] = brush->bounded ? brush->mins[j] : -INFINITY;
+			out.maxs[j] = brush->bounded ? brush->maxs[j] : INFINITY;
+		}
+	}
+	for( int i = 0; i < cms->numleafs; i++ ) {
+		cleaf_t &leaf = cms->leafs[i];
+		if( leaf.nummarkbrushes )
+			leaf.leafbrushes = cms->leafbrushes + ( leaf.markbrushes - cms->markbrushes );
 	}
 }

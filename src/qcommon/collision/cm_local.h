@@ -33,6 +33,9 @@ void CM_CreatePatch( cmodel_state_t *cms, cface_t *face, const cshaderref_t *sha
 int CM_CreateFacetFromPoints( cmodel_state_t *cms, cbrush_t *facet, vec3_t *verts, int numverts,
 	const cshaderref_t *shaderref, plane_t *brushplanes );
 
+// Makes the leaves' brush records of the traces from their brush lists, once a loader is done.
+void CM_BuildLeafBrushes( cmodel_state_t *cms );
+
 // Sets every record of the state to "no map" (pointers at the embedded empty records).
 void CM_ResetEmptyRecords( cmodel_state_t *cms );
 

@@ -137,6 +137,9 @@ void CM_Clear( cmodel_state_t *cms ) {
 		Mem_Free( cms->areaportals );
 	cms->areaportals = nullptr;
 	CM_FreeArray( cms->planes, cms->numplanes );
+	if( cms->leafbrushes )
+		Mem_Free( cms->leafbrushes );
+	cms->leafbrushes = nullptr;
 	CM_FreeArray( cms->markbrushes, cms->nummarkbrushes );
 	CM_FreeArray( cms->brushsides, cms->numbrushsides );
 	CM_FreeArray( cms->brushes, cms->numbrushes );
@@ -181,6 +184,7 @@ void CM_LoadMapBuffer( cmodel_state_t *cms, uint8_t *buffer, size_t length, unsi
 	descr->loader( cms, nullptr, buffer, bspFormat );
 	cms->base = nullptr;
 	cms->base_size = 0;
+	CM_BuildLeafBrushes( cms );
 
 	CM_InitEmptyQueries( cms );
 	if( cms->numareas > 0 ) {

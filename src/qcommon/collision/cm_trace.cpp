@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#ifdef __SSE__
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -26,10 +30,12 @@ struct TraceWork {
 TraceWork tw;
 
 void CM_SetBoxCorners( const vec3_t mins, const vec3_t maxs ) {
-	for( int bits = 0; bits < 8; bits++ ) {
-		for( int i = 0; i < 3; i++ )
-			tw.corners[bits][i] = ( bits & ( 1 << i ) ) ? maxs[i] : mins[i];
-	}
+	// written out from locals: this runs for every trace, and a loop reading the bounds through
+	// pointers that may alias the table cost as much as the tree walk of a short trace
+	const float x0 = mins[0], y0 = mins[1], z0 = mins[2], x1 = maxs[0], y1 = maxs[1], z1 = maxs[2];
+	const float table[8][3] = { { x0, y0, z0 }, { x1, y0, z0 }, { x0, y1, z0 }, { x1, y1, z0 }, { x0, y0, z1 },
+		{ x1, y0, z1 }, { x0, y1, z1 }, { x1, y1, z1 } };
+	memcpy( tw.corners, table, sizeof( table ) );
 }
 
 // Distance from the plane of the box corner deepest behind it, the box placed at p.
@@ -40,12 +46,43 @@ inline float CM_CornerDistance( const plane_t *plane, const vec3_t p ) {
 	return DotProduct( p, plane->normal ) + DotProduct( c, plane->normal ) - plane->dist;
 }
 
-// Whether the box (the whole sweep of a trace) stays outside the brush's bounds. All six
-// comparisons are made, without branches: which one decides varies from brush to brush.
+// Whether the box (the whole sweep of a trace) stays outside the bounds. All six comparisons
+// are made, without branches: which one decides varies from brush to brush.
+inline bool CM_BoxOutside( const vec3_t bmins, const vec3_t bmaxs, const vec3_t mins, const vec3_t maxs ) {
+	return ( mins[0] > bmaxs[0] ) | ( maxs[0] < bmins[0] ) | ( mins[1] > bmaxs[1] ) | ( maxs[1] < bmins[1] ) |
+		( mins[2] > bmaxs[2] ) | ( maxs[2] < bmins[2] );
+}
+
+// The same test against a leaf's brush record, four lanes at a time where the processor has
+// them. The fourth lanes compare the trace's infinite pads with the record's contents and brush
+// number: infinity is never beyond a finite value nor a NaN, so they never decide.
+static_assert( offsetof( cleafbrush_t, contents ) == 12 && offsetof( cleafbrush_t, maxs ) == 16 &&
+	sizeof( cleafbrush_t ) == 32, "a record's bounds are read as two rows of four lanes" );
+
+struct CM_SweptBox {
+#ifdef __SSE__
+	__m128 mins, maxs;
+	void Set( const vec3_t absmins, const vec3_t absmaxs ) {
+		mins = _mm_setr_ps( absmins[0], absmins[1], absmins[2], -INFINITY );
+		maxs = _mm_setr_ps( absmaxs[0], absmaxs[1], absmaxs[2], INFINITY );
+	}
+	bool Misses( const cleafbrush_t &r ) const {
+		const __m128 beyond = _mm_cmpgt_ps( mins, _mm_loadu_ps( r.maxs ) );
+		const __m128 before = _mm_cmplt_ps( maxs, _mm_loadu_ps( r.mins ) );
+		return _mm_movemask_ps( _mm_or_ps( beyond, before ) ) != 0;
+	}
+#else
+	vec3_t mins, maxs;
+	void Set( const vec3_t absmins, const vec3_t absmaxs ) {
+		VectorCopy( absmins, mins );
+		VectorCopy( absmaxs, maxs );
+	}
+	bool Misses( const cleafbrush_t &r ) const { return CM_BoxOutside( r.mins, r.maxs, mins, maxs ); }
+#endif
+};
+
 inline bool CM_BoxMissesBrush( const cbrush_t *brush, const vec3_t mins, const vec3_t maxs ) {
-	const bool outside = ( mins[0] > brush->maxs[0] ) | ( maxs[0] < brush->mins[0] ) | ( mins[1] > brush->maxs[1] ) |
-		( maxs[1] < brush->mins[1] ) | ( mins[2] > brush->maxs[2] ) | ( maxs[2] < brush->mins[2] );
-	return brush->bounded & outside;
+	return brush->bounded & CM_BoxOutside( brush->mins, brush->maxs, mins, maxs );
 }
 
 void CM_ClipBoxToBrush( cmodel_state_t *cms, cbrush_t *brush ) {
@@ -115,21 +152,8 @@ void CM_TestBoxInBrush( cmodel_state_t *cms, cbrush_t *brush ) {
 
 typedef void ( *brushtest_t )( cmodel_state_t *cms, cbrush_t *brush );
 
-void CM_CollideBox( cmodel_state_t *cms, cbrush_t **brushes, int numbrushes, cface_t **faces, int numfaces,
-	brushtest_t test ) {
-	// What the trace cannot touch is skipped before its stamp: it is skipped again in any
-	// other leaf, and most of a leaf's list is skipped.
-	for( int i = 0; i < numbrushes; i++ ) {
-		cbrush_t *b = brushes[i];
-		if( !( b->contents & tw.contents ) || CM_BoxMissesBrush( b, tw.absmins, tw.absmaxs ) )
-			continue;
-		if( b->checkcount == cms->checkcount )
-			continue;
-		b->checkcount = cms->checkcount;
-		test( cms, b );
-		if( !tw.trace->fraction )
-			return;
-	}
+// The patch faces of a list after its brushes: each face once per trace, its facets unstamped.
+void CM_CollideFaces( cmodel_state_t *cms, cface_t **faces, int numfaces, brushtest_t test ) {
 	if( ( cm_noCurves && cm_noCurves->integer ) || !numfaces )
 		return;
 	for( int i = 0; i < numfaces; i++ ) {
@@ -147,6 +171,50 @@ void CM_CollideBox( cmodel_state_t *cms, cbrush_t **brushes, int numbrushes, cfa
 	}
 }
 
+void CM_CollideBox( cmodel_state_t *cms, cbrush_t **brushes, int numbrushes, cface_t **faces, int numfaces,
+	brushtest_t test ) {
+	// What the trace cannot touch is skipped before its stamp: it is skipped again in any
+	// other leaf, and most of a leaf's list is skipped.
+	for( int i = 0; i < numbrushes; i++ ) {
+		cbrush_t *b = brushes[i];
+		if( !( b->contents & tw.contents ) || CM_BoxMissesBrush( b, tw.absmins, tw.absmaxs ) )
+			continue;
+		if( b->checkcount == cms->checkcount )
+			continue;
+		b->checkcount = cms->checkcount;
+		test( cms, b );
+		if( !tw.trace->fraction )
+			return;
+	}
+	CM_CollideFaces( cms, faces, numfaces, test );
+}
+
+// A world leaf: as CM_CollideBox over its brush list, reading the leaf's brush records so that
+// a brush is only read when the trace's box meets its bounds.
+void CM_CollideLeaf( cmodel_state_t *cms, const cleaf_t *leaf, brushtest_t test ) {
+	if( !leaf->leafbrushes ) {
+		CM_CollideBox( cms, leaf->markbrushes, leaf->nummarkbrushes, leaf->markfaces, leaf->nummarkfaces, test );
+		return;
+	}
+	const unsigned checkcount = cms->checkcount;
+	const int mask = tw.contents;
+	CM_SweptBox box;
+	box.Set( tw.absmins, tw.absmaxs );
+	for( int i = 0; i < leaf->nummarkbrushes; i++ ) {
+		const cleafbrush_t &r = leaf->leafbrushes[i];
+		if( !( r.contents & mask ) || box.Misses( r ) )
+			continue;
+		cbrush_t *b = &cms->brushes[r.brushnum];
+		if( b->checkcount == checkcount )
+			continue;
+		b->checkcount = checkcount;
+		test( cms, b );
+		if( !tw.trace->fraction )
+			return;
+	}
+	CM_CollideFaces( cms, leaf->markfaces, leaf->nummarkfaces, test );
+}
+
 void CM_RecursiveHullCheck( cmodel_state_t *cms, int num, float p1f, float p2f, const vec3_t p1, const vec3_t p2 ) {
 	for( ;; ) {
 		if( tw.trace->fraction <= p1f )
@@ -154,8 +222,7 @@ void CM_RecursiveHullCheck( cmodel_state_t *cms, int num, float p1f, float p2f, 
 		if( num < 0 ) {
 			cleaf_t *leaf = &cms->leafs[-1 - num];
 			if( leaf->contents & tw.contents )
-				CM_CollideBox( cms, leaf->markbrushes, leaf->nummarkbrushes, leaf->markfaces, leaf->nummarkfaces,
-					CM_ClipBoxToBrush );
+				CM_CollideLeaf( cms, leaf, CM_ClipBoxToBrush );
 			return;
 		}
 		const cnode_t *node = &cms->nodes[num];
@@ -307,10 +374,15 @@ void CM_NextCheckCount( cmodel_state_t *cms ) {
 	cms->checkcount = 1;
 }
 
-void CM_BoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t start, const vec3_t end,
-	const vec3_t mins, const vec3_t maxs, cmodel_t *cmodel, const vec3_t origin, int brushmask ) {
+namespace {
+
+// CM_BoxTrace up to its end position: a sweep leaves endpos to the caller, which sets it in
+// the frame it wants (the transformed trace sets it in world space, from its own points).
+// False when no sweep ran (no map, or a position test, whose endpos is set).
+bool CM_SweepBox( cmodel_state_t *cms, trace_t *tr, const vec3_t start, const vec3_t end, const vec3_t mins,
+	const vec3_t maxs, cmodel_t *cmodel, int brushmask ) {
 	if( !CM_BeginTrace( cms, tr ) )
-		return;
+		return false;
 
 	tw.trace = tr;
 	tw.contents = brushmask;
@@ -337,14 +409,13 @@ void CM_BoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t start, const ve
 			for( int i = 0; i < numleafs && !tr->allsolid; i++ ) {
 				cleaf_t *leaf = &cms->leafs[leafs[i]];
 				if( leaf->contents & brushmask )
-					CM_CollideBox( cms, leaf->markbrushes, leaf->nummarkbrushes, leaf->markfaces, leaf->nummarkfaces,
-						CM_TestBoxInBrush );
+					CM_CollideLeaf( cms, leaf, CM_TestBoxInBrush );
 			}
 		} else if( BoundsIntersect( cmodel->mins, cmodel->maxs, tw.absmins, tw.absmaxs ) ) {
 			CM_CollideBox( cms, cmodel->brushes, cmodel->numbrushes, cmodel->faces, cmodel->numfaces, CM_TestBoxInBrush );
 		}
 		VectorCopy( start, tr->endpos );
-		return;
+		return false;
 	}
 
 	tw.ispoint = !mins[0] && !mins[1] && !mins[2] && !maxs[0] && !maxs[1] && !maxs[2];
@@ -356,7 +427,15 @@ void CM_BoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t start, const ve
 	} else if( BoundsIntersect( cmodel->mins, cmodel->maxs, tw.absmins, tw.absmaxs ) ) {
 		CM_CollideBox( cms, cmodel->brushes, cmodel->numbrushes, cmodel->faces, cmodel->numfaces, CM_ClipBoxToBrush );
 	}
-	CM_SetEndpos( tr, start, end );
+	return true;
+}
+
+} // namespace
+
+void CM_BoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t start, const vec3_t end,
+	const vec3_t mins, const vec3_t maxs, cmodel_t *cmodel, const vec3_t origin, int brushmask ) {
+	if( CM_SweepBox( cms, tr, start, end, mins, maxs, cmodel, brushmask ) )
+		CM_SetEndpos( tr, start, end );
 }
 
 void CM_TransformedBoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t start, const vec3_t end,
@@ -390,7 +469,7 @@ void CM_TransformedBoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t star
 		CM_RotatePoint( axis, end_l );
 	}
 
-	CM_BoxTrace( cms, tr, start_l, end_l, mins, maxs, cmodel, origin, brushmask );
+	CM_SweepBox( cms, tr, start_l, end_l, mins, maxs, cmodel, brushmask );
 
 	if( rotated && tr->fraction != 1 ) {
 		// Back to world space with the inverse rotation, the transpose of the axis.
@@ -403,9 +482,8 @@ void CM_TransformedBoxTrace( cmodel_state_t *cms, trace_t *tr, const vec3_t star
 
 namespace {
 
-int CM_BrushContents( const cbrush_t *brush, const vec3_t p ) {
-	if( CM_BoxMissesBrush( brush, p, p ) )
-		return 0;
+// The brush's contents when the point is on or behind every side, its bounds already passed.
+int CM_BrushSidesContents( const cbrush_t *brush, const vec3_t p ) {
 	for( int i = 0; i < brush->numsides; i++ ) {
 		const plane_t *plane = brush->brushsides[i].plane;
 		const float d = plane->type < PLANE_NONAXIAL ? p[plane->type] - plane->dist
@@ -414,6 +492,12 @@ int CM_BrushContents( const cbrush_t *brush, const vec3_t p ) {
 			return 0;
 	}
 	return brush->contents;
+}
+
+int CM_BrushContents( const cbrush_t *brush, const vec3_t p ) {
+	if( CM_BoxMissesBrush( brush, p, p ) )
+		return 0;
+	return CM_BrushSidesContents( brush, p );
 }
 
 int CM_PatchContents( const cface_t *face, const vec3_t p ) {
@@ -433,10 +517,12 @@ int CM_PointContents( cmodel_state_t *cms, const vec3_t p, cmodel_t *cmodel ) {
 	c_pointcontents++;
 
 	cbrush_t **brushes;
+	const cleafbrush_t *leafbrushes = nullptr;   // the world leaf's brush records
 	cface_t **faces;
 	int numbrushes, numfaces, superContents;
 	if( CM_IsWorld( cms, cmodel ) ) {
 		const cleaf_t *leaf = &cms->leafs[CM_PointLeafnum( cms, p )];
+		leafbrushes = leaf->leafbrushes;
 		brushes = leaf->markbrushes;
 		numbrushes = leaf->nummarkbrushes;
 		faces = leaf->markfaces;
@@ -451,13 +537,24 @@ int CM_PointContents( cmodel_state_t *cms, const vec3_t p, cmodel_t *cmodel ) {
 	}
 
 	int remaining = superContents;
-	for( int i = 0; i < numbrushes; i++ ) {
-		const cbrush_t *b = brushes[i];
-		if( !( b->contents & remaining ) )
-			continue;
-		remaining &= ~CM_BrushContents( b, p );
-		if( !remaining )
-			return superContents;
+	if( leafbrushes ) {
+		for( int i = 0; i < numbrushes; i++ ) {
+			const cleafbrush_t &r = leafbrushes[i];
+			if( !( r.contents & remaining ) || CM_BoxOutside( r.mins, r.maxs, p, p ) )
+				continue;
+			remaining &= ~CM_BrushSidesContents( &cms->brushes[r.brushnum], p );
+			if( !remaining )
+				return superContents;
+		}
+	} else {
+		for( int i = 0; i < numbrushes; i++ ) {
+			const cbrush_t *b = brushes[i];
+			if( !( b->contents & remaining ) )
+				continue;
+			remaining &= ~CM_BrushContents( b, p );
+			if( !remaining )
+				return superContents;
+		}
 	}
 	if( !( cm_noCurves && cm_noCurves->integer ) ) {
 		for( int i = 0; i < numfaces; i++ ) {

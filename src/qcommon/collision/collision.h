@@ -49,12 +49,23 @@ struct cnode_t {
 	int32_t children[2];   // >= 0 a node; c < 0 leaf -1-c. Child 0 is the front side.
 };
 
+// A leaf's brush as a trace first looks at it: its contents and bounds (infinite for a brush
+// without axial sides) side by side, so that the many brushes a trace passes by are skipped
+// without reading the brushes themselves.
+struct cleafbrush_t {
+	vec3_t mins;
+	int contents;
+	vec3_t maxs;
+	int brushnum;
+};
+
 struct cleaf_t {
 	int contents;
 	int cluster;   // -1 none
 	int area;      // -1 none
 	int nummarkbrushes;
 	cbrush_t **markbrushes;
+	cleafbrush_t *leafbrushes;   // markbrushes as traces read them, in the same order
 	int nummarkfaces;
 	cface_t **markfaces;
 };
@@ -116,6 +127,7 @@ struct cmodel_state_s {
 	cleaf_t *leafs;
 	int nummarkbrushes;
 	cbrush_t **markbrushes;
+	cleafbrush_t *leafbrushes;   // one per markbrushes entry, made once the map is loaded
 	int numcmodels;
 	cmodel_t cmodel_empty;
 	cmodel_t *cmodels;

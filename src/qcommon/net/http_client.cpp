@@ -4,7 +4,7 @@
 #include "qcommon/qcommon.h"
 #include "unix/sys_platform.h"
 
-#include <curl/curl.h>
+#include "qcommon/net/http_local.h"
 #include <assert.h>
 #include <stddef.h>
 
@@ -51,20 +51,10 @@ time_t zvrcurl_now( void ) {
 	return time( NULL );
 }
 
-static void zvrcurl_global_init( void ) {
-	static bool done;
-	if( !done ) {
-		curl_global_init( CURL_GLOBAL_DEFAULT );
-		done = true;
-	}
-}
-
+// libcurl is loaded by the first request (or escape), not here.
 void zvrcurl_init( void ) {
-	zvrcurl_global_init();
 	if( !zvrcurl_mempool )
 		zvrcurl_mempool = Mem_AllocPool( NULL, "Curl" );
-	if( !curldummy )
-		curldummy = curl_easy_init();
 	http_proxy = Cvar_Get( "http_proxy", "", CVAR_ARCHIVE );
 	http_proxyuserpwd = Cvar_Get( "http_proxyuserpwd", "", CVAR_CREDENTIAL );
 }
@@ -73,7 +63,7 @@ void zvrcurl_cleanup( void ) {
 	while( http_requests )
 		zvrcurl_delete( http_requests );
 	if( curldummy ) {
-		curl_easy_cleanup( curldummy );
+		zvrcurl_lib->easy_cleanup( curldummy );
 		curldummy = NULL;
 	}
 	if( zvrcurl_mempool )
@@ -92,11 +82,11 @@ int zvrcurl_isvalidhandle( const zvrcurl_req_t *req ) {
 static bool zvrcurl_setopt_failed( CURLcode code ) {
 	if( code == CURLE_OK )
 		return false;
-	printf( "\nCURL ERROR: %d: %s\n", (int)code, curl_easy_strerror( code ) );
+	printf( "\nCURL ERROR: %d: %s\n", (int)code, zvrcurl_lib->easy_strerror( code ) );
 	return true;
 }
 
-#define ZVRCURL_SETOPT( h, opt, val ) zvrcurl_setopt_failed( curl_easy_setopt( h, opt, val ) )
+#define ZVRCURL_SETOPT( h, opt, val ) zvrcurl_setopt_failed( zvrcurl_lib->easy_setopt( h, opt, val ) )
 
 //
 // libcurl callbacks
@@ -183,7 +173,9 @@ zvrcurl_req_t *zvrcurl_create( const char *url, ... ) {
 	const char *proxy = http_proxy ? http_proxy->string : "";
 	const char *proxyuserpwd = http_proxyuserpwd ? http_proxyuserpwd->string : "";
 
-	CURL *curl = curl_easy_init();
+	if( !zvrcurl_library() )
+		return NULL;
+	CURL *curl = zvrcurl_lib->easy_init();
 	if( !curl )
 		return NULL;
 
@@ -191,13 +183,13 @@ zvrcurl_req_t *zvrcurl_create( const char *url, ... ) {
 		ZVRCURL_SETOPT( curl, CURLOPT_NOPROGRESS, 1L ) || ZVRCURL_SETOPT( curl, CURLOPT_FOLLOWLOCATION, 1L ) ||
 		ZVRCURL_SETOPT( curl, CURLOPT_HEADERFUNCTION, zvrcurl_readheader ) ||
 		ZVRCURL_SETOPT( curl, CURLOPT_CONNECTTIMEOUT, 0L ) || ZVRCURL_SETOPT( curl, CURLOPT_USERAGENT, zvrcurl_useragent ) ) {
-		curl_easy_cleanup( curl );
+		zvrcurl_lib->easy_cleanup( curl );
 		return NULL;
 	}
 	if( proxy[0] ) {
 		if( ZVRCURL_SETOPT( curl, CURLOPT_PROXYTYPE, (long)CURLPROXY_HTTP ) || ZVRCURL_SETOPT( curl, CURLOPT_PROXY, proxy ) ||
 			( proxyuserpwd[0] && ZVRCURL_SETOPT( curl, CURLOPT_PROXYUSERPWD, proxyuserpwd ) ) ) {
-			curl_easy_cleanup( curl );
+			zvrcurl_lib->easy_cleanup( curl );
 			return NULL;
 		}
 	}
@@ -244,7 +236,7 @@ int zvrcurl_header( zvrcurl_req_t *req, const char *name, const char *value, ...
 	vsnprintf( line + len, sizeof( line ) - (size_t)len, value, argptr );
 	va_end( argptr );
 
-	curl_slist *list = curl_slist_append( req->headers, line );
+	curl_slist *list = zvrcurl_lib->slist_append( req->headers, line );
 	if( !list )
 		return 1;
 	req->headers = list;
@@ -252,10 +244,10 @@ int zvrcurl_header( zvrcurl_req_t *req, const char *name, const char *value, ...
 }
 
 static int zvrcurl_addpart( zvrcurl_req_t *req, const char *name, const void *data, size_t size ) {
-	if( !req->form && !( req->form = curl_mime_init( req->curl ) ) )
+	if( !req->form && !( req->form = zvrcurl_lib->mime_init( req->curl ) ) )
 		return -1;
-	curl_mimepart *part = curl_mime_addpart( req->form );
-	if( !part || curl_mime_name( part, name ) != CURLE_OK || curl_mime_data( part, (const char *)data, size ) != CURLE_OK )
+	curl_mimepart *part = zvrcurl_lib->mime_addpart( req->form );
+	if( !part || zvrcurl_lib->mime_name( part, name ) != CURLE_OK || zvrcurl_lib->mime_data( part, (const char *)data, size ) != CURLE_OK )
 		return -1;
 	return 0;
 }
@@ -306,7 +298,7 @@ void zvrcurl_set_timeout( zvrcurl_req_t *req, int seconds ) {
 void zvrcurl_set_resume_from( zvrcurl_req_t *req, uint32_t offset ) {
 	if( !req || !req->curl )
 		return;
-	if( curl_easy_setopt( req->curl, CURLOPT_RESUME_FROM_LARGE, (curl_off_t)offset ) != CURLE_OK )
+	if( zvrcurl_lib->easy_setopt( req->curl, CURLOPT_RESUME_FROM_LARGE, (curl_off_t)offset ) != CURLE_OK )
 		Com_Printf( "Failed to set file resume from length\n" );
 }
 
@@ -327,10 +319,10 @@ void zvrcurl_start( zvrcurl_req_t *req ) {
 	}
 	if( ( req->headers && ZVRCURL_SETOPT( req->curl, CURLOPT_HTTPHEADER, req->headers ) ) ||
 		( req->form && ZVRCURL_SETOPT( req->curl, CURLOPT_MIMEPOST, req->form ) ) ) {
-		curl_easy_cleanup( req->curl );
+		zvrcurl_lib->easy_cleanup( req->curl );
 		req->curl = NULL;
 	}
-	if( !curlmulti && !( curlmulti = curl_multi_init() ) )
+	if( !curlmulti && !( curlmulti = zvrcurl_lib->multi_init() ) )
 		Com_DPrintf( "OOPS: CURL MULTI NULL!!!" );
 	req->status = ZVRCURL_STATUS_QUEUED;
 }
@@ -353,24 +345,24 @@ void zvrcurl_delete( zvrcurl_req_t *req ) {
 
 	if( req->curl ) {
 		if( curlmulti && req->inmulti )
-			curl_multi_remove_handle( curlmulti, req->curl );
-		curl_easy_cleanup( req->curl );
+			zvrcurl_lib->multi_remove_handle( curlmulti, req->curl );
+		zvrcurl_lib->easy_cleanup( req->curl );
 		req->curl = NULL;
 	}
 	// The form belongs to the easy handle it was made for and goes after it.
 	if( req->headers ) {
-		curl_slist_free_all( req->headers );
+		zvrcurl_lib->slist_free_all( req->headers );
 		req->headers = NULL;
 	}
 	if( req->form ) {
-		curl_mime_free( req->form );
+		zvrcurl_lib->mime_free( req->form );
 		req->form = NULL;
 	}
 	if( zvrcurl_started( req ) )
 		curlmulti_num_handles--;
 
 	if( req == http_requests && req == http_requests_hnode && curlmulti ) {
-		curl_multi_cleanup( curlmulti );
+		zvrcurl_lib->multi_cleanup( curlmulti );
 		curlmulti = NULL;
 	}
 
@@ -390,7 +382,7 @@ void zvrcurl_delete( zvrcurl_req_t *req ) {
 void zvrcurl_pause( zvrcurl_req_t *req ) {
 	if( !req || req->paused || !req->curl )
 		return;
-	curl_easy_pause( req->curl, CURLPAUSE_RECV );
+	zvrcurl_lib->easy_pause( req->curl, CURLPAUSE_RECV );
 	req->paused = true;
 }
 
@@ -398,7 +390,7 @@ void zvrcurl_unpause( zvrcurl_req_t *req ) {
 	if( !req || !req->paused || !req->curl )
 		return;
 	req->paused = false;
-	curl_easy_pause( req->curl, CURLPAUSE_CONT );
+	zvrcurl_lib->easy_pause( req->curl, CURLPAUSE_CONT );
 }
 
 //
@@ -418,7 +410,7 @@ static void zvrcurl_timeout( zvrcurl_req_t *req ) {
 	req->response_code = -1;
 	req->status = ZVRCURL_STATUS_TIMEDOUT;
 	if( req->inmulti ) {
-		curl_multi_remove_handle( curlmulti, req->curl );
+		zvrcurl_lib->multi_remove_handle( curlmulti, req->curl );
 		req->inmulti = false;
 	}
 	zvrcurl_finish( req, req->status );
@@ -426,11 +418,11 @@ static void zvrcurl_timeout( zvrcurl_req_t *req ) {
 
 static void zvrcurl_checkmsg( int *completed ) {
 	int remaining;
-	while( CURLMsg *msg = curl_multi_info_read( curlmulti, &remaining ) ) {
+	while( CURLMsg *msg = zvrcurl_lib->multi_info_read( curlmulti, &remaining ) ) {
 		if( msg->msg != CURLMSG_DONE )
 			continue;
 		zvrcurl_req_t *req = NULL;
-		curl_easy_getinfo( msg->easy_handle, CURLINFO_PRIVATE, (char **)&req );
+		zvrcurl_lib->easy_getinfo( msg->easy_handle, CURLINFO_PRIVATE, (char **)&req );
 		if( !req )
 			continue;
 		( *completed )++;
@@ -442,7 +434,7 @@ static void zvrcurl_checkmsg( int *completed ) {
 		} else {
 			long code = 0;
 			req->status = ZVRCURL_STATUS_FINISHED;
-			curl_easy_getinfo( req->curl, CURLINFO_RESPONSE_CODE, &code );
+			zvrcurl_lib->easy_getinfo( req->curl, CURLINFO_RESPONSE_CODE, &code );
 			req->response_code = (int)code;
 			zvrcurl_finish( req, req->response_code );
 		}
@@ -458,7 +450,7 @@ int zvrcurl_perform( void ) {
 	for( zvrcurl_req_t *req = http_requests_hnode; req; req = prev ) {
 		prev = req->prev; // the done callback may delete req
 		if( req->status == ZVRCURL_STATUS_QUEUED && curlmulti_num_handles < ZVRCURL_MAX_TRANSFERS ) {
-			if( !req->curl || curl_multi_add_handle( curlmulti, req->curl ) != CURLM_OK )
+			if( !req->curl || zvrcurl_lib->multi_add_handle( curlmulti, req->curl ) != CURLM_OK )
 				Com_DPrintf( "OOPS: CURL MULTI ADD HANDLE FAIL!!!" );
 			else
 				req->inmulti = true;
@@ -479,7 +471,7 @@ int zvrcurl_perform( void ) {
 	}
 
 	int running = 0;
-	while( curl_multi_perform( curlmulti, &running ) == CURLM_CALL_MULTI_PERFORM )
+	while( zvrcurl_lib->multi_perform( curlmulti, &running ) == CURLM_CALL_MULTI_PERFORM )
 		Com_DPrintf( "   CURL MULTI LOOP\n" );
 
 	int completed = 0;
@@ -490,7 +482,7 @@ int zvrcurl_perform( void ) {
 // The blocking calls wait on the sockets a little instead of spinning.
 int zvrcurl_perform_single( zvrcurl_req_t *req ) {
 	if( curlmulti )
-		curl_multi_poll( curlmulti, NULL, 0, 10, NULL );
+		zvrcurl_lib->multi_poll( curlmulti, NULL, 0, 10, NULL );
 	return zvrcurl_perform();
 }
 
@@ -563,7 +555,7 @@ bool zvrcurl_eof( const zvrcurl_req_t *req ) {
 
 static const char *zvrcurl_info_string( zvrcurl_req_t *req, CURLINFO info ) {
 	char *text = NULL;
-	if( !req || !req->curl || curl_easy_getinfo( req->curl, info, &text ) != CURLE_OK )
+	if( !req || !req->curl || zvrcurl_lib->easy_getinfo( req->curl, info, &text ) != CURLE_OK )
 		return NULL;
 	return text;
 }
@@ -581,28 +573,37 @@ const char *zvrcurl_getip( zvrcurl_req_t *req ) {
 }
 
 const char *zvrcurl_errorstr( int status ) {
-	return curl_easy_strerror( (CURLcode)-status );
+	if( !zvrcurl_lib )
+		return "HTTP is not available";
+	return zvrcurl_lib->easy_strerror( (CURLcode)-status );
 }
 
 //
 // Escaping
 //
 
-static CURL *zvrcurl_dummy( void ) {
-	if( !curldummy ) {
-		zvrcurl_global_init();
-		curldummy = curl_easy_init();
-	}
-	return curldummy;
+// The handle escaping asks for; false when libcurl can't be loaded.
+static bool zvrcurl_dummy( CURL **handle ) {
+	if( !zvrcurl_library() )
+		return false;
+	if( !curldummy )
+		curldummy = zvrcurl_lib->easy_init();
+	*handle = curldummy;
+	return true;
 }
 
 void zvrcurl_urlencode( const char *src, char *dst, size_t size ) {
 	assert( src && dst );
 	if( !src || !dst || !size )
 		return;
-	char *escaped = curl_easy_escape( zvrcurl_dummy(), src, 0 );
+	CURL *handle;
+	if( !zvrcurl_dummy( &handle ) ) {
+		dst[0] = 0;
+		return;
+	}
+	char *escaped = zvrcurl_lib->easy_escape( handle, src, 0 );
 	Q_strncpyz( dst, escaped ? escaped : "", size );
-	curl_free( escaped );
+	zvrcurl_lib->free( escaped );
 }
 
 size_t zvrcurl_urldecode( const char *src, char *dst, size_t size ) {
@@ -610,9 +611,14 @@ size_t zvrcurl_urldecode( const char *src, char *dst, size_t size ) {
 	if( !src || !dst || !size )
 		return 0;
 	int len = 0;
-	char *unescaped = curl_easy_unescape( zvrcurl_dummy(), src, 0, &len );
+	CURL *handle;
+	if( !zvrcurl_dummy( &handle ) ) {
+		dst[0] = 0;
+		return 0;
+	}
+	char *unescaped = zvrcurl_lib->easy_unescape( handle, src, 0, &len );
 	Q_strncpyz( dst, unescaped ? unescaped : "", size );
-	curl_free( unescaped );
+	zvrcurl_lib->free( unescaped );
 	return (size_t)len;
 }
 

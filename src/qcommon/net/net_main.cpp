@@ -136,10 +136,10 @@ bool NET_Send( const socket_t *socket, const void *data, size_t length, const ne
 	return false;
 }
 
-void NET_Sleep( int msec, socket_t *sockets[] ) {
+int NET_Sleep( int msec, socket_t *sockets[] ) {
 	if( !sockets || !sockets[0] )
-		return;
-	NET_UDP_Wait( msec, sockets, nullptr, nullptr );
+		return -1;
+	return NET_UDP_Wait( msec, sockets, nullptr, nullptr );
 }
 
 int NET_Monitor( int msec, socket_t *sockets[], net_monitor_callback_t read_cb,

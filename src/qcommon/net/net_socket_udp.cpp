@@ -89,8 +89,11 @@ int NET_UDP_GetPacket( const socket_t *socket, netadr_t *address, msg_t *msg ) {
 	ssize_t ret = recvfrom( socket->handle, msg->data, msg->maxsize, 0, (struct sockaddr *)&from, &fromLength );
 	if( ret == -1 ) {
 		net_error_t error = Sys_NET_GetLastError();
+		// an empty queue is every frame's last read: it is not an error worth describing
+		if( error == NET_ERR_WOULDBLOCK )
+			return 0;
 		NET_SetErrorStringFromLastError( "recvfrom" );
-		if( error == NET_ERR_WOULDBLOCK || error == NET_ERR_CONNRESET )
+		if( error == NET_ERR_CONNRESET )
 			return 0;
 		return -1;
 	}

@@ -197,8 +197,9 @@ bool NET_SendPacket( const socket_t *socket, const void *data, size_t length, co
 int NET_GetPacket( const socket_t *socket, netadr_t *address, msg_t *msg );
 int NET_Get( const socket_t *socket, netadr_t *address, void *data, size_t length );
 bool NET_Send( const socket_t *socket, const void *data, size_t length, const netadr_t *address );
-// Waits at most msec for one of the null-terminated list of UDP sockets to become readable.
-void NET_Sleep( int msec, socket_t *sockets[] );
+// Waits at most msec for one of the null-terminated list of UDP sockets to become readable;
+// the number of readable sockets, 0 when the time ran out, -1 on an error.
+int NET_Sleep( int msec, socket_t *sockets[] );
 typedef void ( *net_monitor_callback_t )( socket_t *socket );
 int NET_Monitor( int msec, socket_t *sockets[], net_monitor_callback_t read_cb,
 	net_monitor_callback_t exception_cb );

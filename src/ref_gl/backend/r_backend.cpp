@@ -38,9 +38,11 @@ void R_BackendMemcpy( void *dst, const void *src, size_t size ) {
 
 void R_BackendResetCounters( void ) {
 	memset( &r_backacc, 0, sizeof( r_backacc ) );
+	memset( &r_glcounters, 0, sizeof( r_glcounters ) );
 }
 
 void R_ClearArrays( void ) {
+	r_back.vboElements = false;
 	r_backacc.vertCount = 0;
 	r_backacc.elemCount = 0;
 	r_backacc.colorCount = 0;
@@ -94,6 +96,7 @@ void R_CleanUpTextureUnits( int last ) {
 		GL_SelectTexture( i );
 		GL_DisableAllTexGens();
 		GL_SetTexCoordArrayMode( 0 );
+		GL_CountState();
 		qglDisable( GL_TEXTURE_2D );
 		if( glConfig.ext.texture3D )
 			qglDisable( GL_TEXTURE_3D );
@@ -106,6 +109,7 @@ void R_BackendCleanUpTextureUnits( void ) {
 	R_CleanUpTextureUnits( 1 );
 	GL_SelectTexture( 0 );
 	GL_LoadIdentityTexMatrix();
+	GL_CountState( 2 );
 	qglMatrixMode( GL_MODELVIEW );
 	GL_DisableAllTexGens();
 	GL_SetTexCoordArrayMode( 0 );
@@ -120,6 +124,7 @@ static unsigned int R_Percent( unsigned int part, unsigned int whole ) {
 
 void R_BackendEndFrame( void ) {
 	R_UnlockArrays();
+	GL_UseProgram( 0 );
 	R_CleanUpTextureUnits( 1 );
 
 	if( !r_speeds->integer || !r_backView.worldModel )
@@ -276,28 +281,64 @@ bool R_PushMesh( const mesh_t *mesh, bool noBatch, meshfeatures_t features ) {
 	return true;
 }
 
+bool R_PushVBOElements( const elem_t *elems, unsigned int numElems, unsigned int firstVert, unsigned int numVerts ) {
+	// what the in-place push left, for going back to the buffer's range
+	static elem_t *meshElems;
+	static unsigned int meshElemCount;
+	if( !r_back.vboElements ) {
+		meshElems = elemsArray;
+		meshElemCount = r_backacc.elemCount;
+		r_back.vboElements = true;
+		r_back.vboFirstVert = firstVert;
+		r_back.vboLastVert = firstVert + numVerts - 1;
+		r_back.vboVertCount = 0;
+		elemsArray = inElemsArray;
+		r_backacc.elemCount = 0;
+	}
+	if( !numVerts || r_backacc.elemCount + numElems > MAX_ARRAY_ELEMENTS ) {
+		r_back.vboElements = false;
+		elemsArray = meshElems;
+		r_backacc.elemCount = meshElemCount;
+		return false;
+	}
+	elem_t *out = inElemsArray + r_backacc.elemCount;
+	for( unsigned int i = 0; i < numElems; i++ )
+		out[i] = (elem_t)firstVert + elems[i];
+	r_backacc.elemCount += numElems;
+	r_back.vboVertCount += numVerts;
+	r_back.vboFirstVert = std::min( r_back.vboFirstVert, firstVert );
+	r_back.vboLastVert = std::max( r_back.vboLastVert, firstVert + numVerts - 1 );
+	return true;
+}
+
 // ---- drawing ----
 
 void R_LockArrays( int numVerts ) {
 	if( r_bufferBound || r_arraysLocked )
 		return;
 	if( !r_back.meshVBO ) {
+		GL_CountState();
 		qglVertexPointer( 3, GL_FLOAT, 16, vertsArray );
 		if( r_features & MF_ENABLENORMALS ) {
+			GL_CountState( 2 );
 			r_normalsEnabled = true;
 			qglEnableClientState( GL_NORMAL_ARRAY );
 			qglNormalPointer( GL_FLOAT, 16, normalsArray );
 		}
-		if( glConfig.ext.compiled_vertex_array && qglLockArraysEXT )
+		if( glConfig.ext.compiled_vertex_array && qglLockArraysEXT ) {
+			GL_CountState();
 			qglLockArraysEXT( 0, numVerts );
+		}
 		r_arraysLocked = true;
 		return;
 	}
 
 	const mesh_vbo_t *vbo = r_back.meshVBO;
 	GL_BindBuffer( GL_ARRAY_BUFFER_ARB, vbo->vertexId );
-	GL_BindBuffer( GL_ELEMENT_ARRAY_BUFFER_ARB, vbo->elemId );
+	// pushed elements come from the client arrays
+	GL_BindBuffer( GL_ELEMENT_ARRAY_BUFFER_ARB, r_back.vboElements ? 0 : vbo->elemId );
 	if( r_features & MF_BONES ) {
+		GL_CountState( 2 );
 		r_bonesEnabled = true;
 		GL_EnableVertexAttrib( 1, true );
 		qglVertexAttribPointerARB( 1, 4, GL_UNSIGNED_BYTE, GL_FALSE, 4,
@@ -307,10 +348,12 @@ void R_LockArrays( int numVerts ) {
 			(const GLvoid *)(intptr_t)vbo->bonesWeightsOffset );
 	}
 	if( r_features & MF_ENABLENORMALS ) {
+		GL_CountState( 2 );
 		r_normalsEnabled = true;
 		qglEnableClientState( GL_NORMAL_ARRAY );
 		qglNormalPointer( GL_FLOAT, 16, (const GLvoid *)(intptr_t)vbo->normalsOffset );
 	}
+	GL_CountState();
 	qglVertexPointer( 3, GL_FLOAT, 16, nullptr );
 	r_bufferBound = true;
 }
@@ -323,6 +366,7 @@ void R_UnlockArrays( void ) {
 			r_bonesEnabled = false;
 		}
 		if( r_normalsEnabled ) {
+			GL_CountState();
 			qglDisableClientState( GL_NORMAL_ARRAY );
 			r_normalsEnabled = false;
 		}
@@ -333,9 +377,12 @@ void R_UnlockArrays( void ) {
 	}
 	if( !r_arraysLocked )
 		return;
-	if( glConfig.ext.compiled_vertex_array && qglUnlockArraysEXT )
+	if( glConfig.ext.compiled_vertex_array && qglUnlockArraysEXT ) {
+		GL_CountState();
 		qglUnlockArraysEXT();
+	}
 	if( r_normalsEnabled ) {
+		GL_CountState();
 		qglDisableClientState( GL_NORMAL_ARRAY );
 		r_normalsEnabled = false;
 	}
@@ -345,12 +392,22 @@ void R_UnlockArrays( void ) {
 void R_DrawElements( void ) {
 	unsigned int numVerts, numElems, firstVert;
 	const GLvoid *indices;
-	if( r_bufferBound && r_back.meshBuffer ) {
+	unsigned int drawnVerts;
+	if( r_bufferBound && r_back.vboElements ) {
+		firstVert = r_back.vboFirstVert;
+		numVerts = r_back.vboLastVert - r_back.vboFirstVert + 1;
+		drawnVerts = r_back.vboVertCount;
+		numElems = r_backacc.elemCount;
+		indices = elemsArray;
+		r_backacc.frameVBOVerts += drawnVerts;
+		r_backacc.frameVBOTris += numElems / 3;
+	} else if( r_bufferBound && r_back.meshBuffer ) {
 		const meshbuffer_t *mb = r_back.meshBuffer;
 		numVerts = (unsigned int)mb->numVerts;
 		numElems = (unsigned int)mb->numElems;
 		firstVert = (unsigned int)mb->firstVBOVert;
 		indices = (const GLvoid *)(intptr_t)( mb->firstVBOElem * (int)sizeof( elem_t ) );
+		drawnVerts = numVerts;
 		r_backacc.frameVBOVerts += numVerts;
 		r_backacc.frameVBOTris += numElems / 3;
 	} else {
@@ -358,12 +415,13 @@ void R_DrawElements( void ) {
 		numElems = r_backacc.elemCount;
 		firstVert = 0;
 		indices = elemsArray;
+		drawnVerts = numVerts;
 	}
 	if( glConfig.ext.draw_range_elements && qglDrawRangeElementsEXT )
 		qglDrawRangeElementsEXT( GL_TRIANGLES, firstVert, firstVert + numVerts - 1, numElems, GL_UNSIGNED_INT, indices );
 	else
 		qglDrawElements( GL_TRIANGLES, numElems, GL_UNSIGNED_INT, indices );
-	r_backacc.frameVerts += numVerts;
+	r_backacc.frameVerts += drawnVerts;
 	r_backacc.frameTris += numElems / 3;
 	r_backacc.frameDraws++;
 }
@@ -373,8 +431,10 @@ void R_FlushArrays( void ) {
 		return;
 	bool colorArrayOn = false;
 	if( r_backacc.colorCount == 1 ) {
+		GL_CountState();
 		qglColor4ubv( colorArray[0] );
 	} else if( r_backacc.colorCount > 1 ) {
+		GL_CountState( 3 );  // the array on, its pointer, and off again after the draw
 		qglEnableClientState( GL_COLOR_ARRAY );
 		if( r_bufferBound && r_back.meshVBO )
 			qglColorPointer( 4, GL_UNSIGNED_BYTE, 0, (const GLvoid *)(intptr_t)r_back.meshVBO->colorsOffset[0] );
@@ -561,6 +621,7 @@ void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones ) {
 		if( r_backView.params & PASS_SHOWNORMALS )
 			R_DrawNormals();
 		R_ClearArrays();
+		GL_CountState();
 		qglMatrixMode( GL_MODELVIEW );
 		return;
 	}
@@ -577,5 +638,6 @@ void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones ) {
 	R_StackShaderPasses( drawFlat, lightmapOnly, r_outlinePass );
 	R_RenderAccumulatedPasses();
 	R_ClearArrays();
+	GL_CountState();
 	qglMatrixMode( GL_MODELVIEW );
 }

@@ -130,6 +130,10 @@ struct backend_state_t {
 	uint8_t entityRGBA[4];
 	fog_t *passFog;
 	fog_t *vertexFog;
+	// The elements of a static vertex buffer's draw were pushed (R_PushVBOElements): the draw
+	// takes them, over the buffer's vertices vboFirstVert to vboLastVert, instead of its range.
+	bool vboElements;
+	unsigned int vboFirstVert, vboLastVert, vboVertCount;
 };
 
 extern backend_counters_t r_backacc;
@@ -152,6 +156,10 @@ void R_BackendEndTriangleOutlines( void );
 void R_CleanUpTextureUnits( int last );
 // Refuses (false, a developer message) a push that would go past the arrays.
 bool R_PushMesh( const mesh_t *mesh, bool noBatch, meshfeatures_t features );
+// After a static vertex buffer's mesh is pushed in place: adds the elements of one of the
+// buffer's surfaces (its own elements, shifted to its first vertex in the buffer). False, and
+// the buffer's range is drawn as before, when they would not fit in the arrays.
+bool R_PushVBOElements( const elem_t *elems, unsigned int numElems, unsigned int firstVert, unsigned int numVerts );
 void R_RenderMeshBuffer( const meshbuffer_t *mb, const void *bones );
 void R_LockArrays( int numVerts );
 void R_UnlockArrays( void );

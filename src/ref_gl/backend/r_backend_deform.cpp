@@ -458,6 +458,7 @@ void R_VertexTCCellshadeMatrix( mat4x4_t matrix ) {
 
 static void R_SetCoordPointer( int size, int stride, const void *clientArray, int vboOffset ) {
 	GL_SetTexCoordArrayMode( GL_TEXTURE_COORD_ARRAY );
+	GL_CountState();
 	if( r_bufferBound && r_back.meshVBO )
 		qglTexCoordPointer( size, GL_FLOAT, stride, (const GLvoid *)(intptr_t)vboOffset );
 	else
@@ -508,6 +509,7 @@ bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64
 		}
 		GL_DisableAllTexGens();
 		GL_SetTexCoordArrayMode( GL_TEXTURE_COORD_ARRAY );
+		GL_CountState();
 		qglTexCoordPointer( 2, GL_FLOAT, 0, out );
 		return true;
 	}
@@ -520,6 +522,7 @@ bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64
 		GL_EnableTexGen( GL_T, GL_OBJECT_LINEAR );
 		GL_EnableTexGen( GL_R, 0 );
 		GL_EnableTexGen( GL_Q, 0 );
+		GL_CountState( 2 );
 		qglTexGenfv( GL_S, GL_OBJECT_PLANE, sPlane );
 		qglTexGenfv( GL_T, GL_OBJECT_PLANE, tPlane );
 		matrix[12] = v[3];
@@ -568,6 +571,7 @@ bool R_VertexTCBase( const shaderpass_t *pass, int unit, mat4x4_t matrix, uint64
 			out[j][1] = -h;
 		}
 		GL_SetTexCoordArrayMode( GL_TEXTURE_COORD_ARRAY );
+		GL_CountState();
 		qglTexCoordPointer( 2, GL_FLOAT, 0, out );
 		return false;
 	}

@@ -105,13 +105,14 @@ static bool R_UseProgram( int program ) {
 	const int object = program ? R_GetProgramObject( program ) : 0;
 	if( !object )
 		return false;
-	qglUseProgramObjectARB( (GLhandleARB)object );
+	GL_UseProgram( (GLuint)object );
 	return true;
 }
 
+// The program stays in use after the draw: the next pass of the same kind is likely to use it
+// again, and drawing without a program asks for none itself.
 static void R_DrawWithProgram( void ) {
 	R_FlushArrays();
-	qglUseProgramObjectARB( 0 );
 }
 
 static void R_FogFeatures( const fog_t *fog, const shaderpass_t *p, uint64_t *f, bool colourFog ) {
@@ -176,6 +177,7 @@ static void R_RenderMeshGLSL_Material( uint64_t f ) {
 	if( ( r_backView.params & PASS_SHADOWMAP ) && !( f & 0x7000 ) ) {
 		p->tcgen = (uint16_t)tcgen;
 		p->rgbgen.type = rgbgen;
+		GL_UseProgram( 0 );
 		R_FlushArrays();
 		return;
 	}
@@ -346,6 +348,7 @@ static void R_RenderMeshGLSL_Distortion( uint64_t f ) {
 }
 
 static void R_ShadowmapCompare( GLint mode ) {
+	GL_CountState( mode != GL_NONE ? 2 : 1 );
 	qglTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, mode );
 	if( mode != GL_NONE )
 		qglTexParameteri( GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, GL_LEQUAL );
@@ -378,7 +381,7 @@ static void R_RenderMeshGLSL_Shadowmap( uint64_t f ) {
 		R_ShadowmapCompare( GL_COMPARE_R_TO_TEXTURE_ARB );
 		R_ModifyColor( p, false, false );
 		GL_SetState( R_GLSLState( p ) );
-		qglUseProgramObjectARB( (GLhandleARB)object );
+		GL_UseProgram( (GLuint)object );
 		vec3_t lightDir;
 		Matrix_TransformVector( e && !e->world ? e->axis : identity, group->lightDir, lightDir );
 		R_UpdateProgramUniforms( program, r_backView.viewOrigin, vec3_origin, lightDir, group->lightAmbient, nullptr,
@@ -508,6 +511,7 @@ static void R_RenderMeshGLSL_PlanarShadow( uint64_t f ) {
 	f |= R_ClipGrey( p, false );
 	GL_SelectTexture( 0 );
 	GL_SetTexCoordArrayMode( 0 );
+	GL_CountState();
 	qglDisable( GL_TEXTURE_2D );
 	GL_SetState( ( p->flags & r_back.passMask ) | r_back.stateBits | GLSB_STENCIL_TEST );
 	R_ModifyColor( p, true, true );
@@ -517,6 +521,7 @@ static void R_RenderMeshGLSL_PlanarShadow( uint64_t f ) {
 		R_BonesUniforms( program, f );
 		R_DrawWithProgram();
 	}
+	GL_CountState();
 	qglEnable( GL_TEXTURE_2D );
 }
 

@@ -103,11 +103,29 @@ static bool R_CanJoin( const shaderpass_t *top, const shaderpass_t *pass ) {
 	}
 }
 
+// Arrays used in place are drawn pass by pass through GLSL, which computes on the card what the
+// fixed-function drawing would compute into the client arrays. A pass of a static vertex buffer
+// that needs nothing of that (one colour for all vertices, coordinates from the buffer, no
+// vertex fog, deforms, bones or lights mixed in by the program) can still share one draw with
+// the passes that may join it, by multitexture from the same buffer: one draw and one pass over
+// the pixels instead of one of each per pass.
+static bool R_MultitextureFromBuffer( const shaderpass_t *pass ) {
+	const shader_t *shader = r_back.currentShader;
+	if( !r_back.meshVBO || r_back.bones || ( r_features & MF_BONES ) || r_back.vertexFog || r_back.dlightBits ||
+		shader->numdeforms || r_backView.drawFlat || r_backView.lightmapOnly )
+		return false;
+	if( !( pass->flags & SHADERPASS_NOCOLORARRAY ) || pass->program || pass->anim_fps != 0.0f )
+		return false;
+	if( pass->tcgen == TC_GEN_BASE )
+		return pass->images[0] && !( pass->images[0]->flags & IT_CUBEMAP );
+	return pass->tcgen == TC_GEN_LIGHTMAP && ( pass->flags & SHADERPASS_LIGHTMAP );
+}
+
 void R_AccumulatePass( shaderpass_t *pass, int lightmapStyle ) {
 	if( ( r_backView.params & PASS_SHADOWMAP ) && !( pass->flags & GLSB_DEPTH_WRITE ) )
 		return;
 	const bool drawNow = ( pass->flags & ( SHADERPASS_DLIGHT | SHADERPASS_PLANARSHADOW ) ) || pass->program ||
-		( ( r_features & MF_STATIC_MESH ) && R_GLSLAvailable() );
+		( ( r_features & MF_STATIC_MESH ) && R_GLSLAvailable() && !R_MultitextureFromBuffer( pass ) );
 	const bool stack = r_back.passCount < std::min( glConfig.maxTextureUnits, MAX_TEXTURE_UNITS ) && !drawNow;
 	if( stack && !r_back.passCount ) {
 		r_back.unitPasses[0] = pass;
@@ -151,7 +169,7 @@ void R_RenderAccumulatedPasses( void ) {
 			R_AddDynamicLights( r_back.dlightBits, ( p->flags & r_back.passMask ) | r_back.stateBits );
 		else
 			R_AccumulateDynamicLightPasses();
-	} else if( ( r_features & MF_STATIC_MESH ) && R_GLSLAvailable() ) {
+	} else if( ( r_features & MF_STATIC_MESH ) && R_GLSLAvailable() && count == 1 ) {
 		R_RenderMeshGLSLProgrammed( GLSL_PROGRAM_TYPE_Q3A_SHADER );
 	} else if( p->flags & SHADERPASS_PLANARSHADOW ) {
 		R_PlanarShadowPass( ( p->flags & r_back.passMask ) | r_back.stateBits | GLSB_STENCIL_TEST );
@@ -190,6 +208,7 @@ void R_BindShaderpass( const shaderpass_t *pass, image_t *image, int unit, uint6
 		image = R_ShaderpassTex( pass, unit );
 	GL_Bind( unit, image );
 	if( !pass->program ) {
+		GL_CountState();
 		if( !image || image->depth < 2 ) {
 			qglEnable( GL_TEXTURE_2D );
 			if( glConfig.ext.texture3D )
@@ -228,6 +247,7 @@ void R_RenderMeshGeneric( void ) {
 	R_ModifyColor( p, false, false );
 	GL_TexEnv( R_ShaderpassBlendmode( p->flags ) == GL_REPLACE ? GL_REPLACE : GL_MODULATE );
 	GL_SetState( ( p->flags & r_back.passMask ) | r_back.stateBits );
+	GL_UseProgram( 0 );
 	R_FlushArrays();
 }
 
@@ -255,6 +275,7 @@ static void R_RenderMeshStacked( bool combine ) {
 			break;
 		case GL_DECAL:
 			GL_TexEnv( GL_COMBINE_ARB );
+			GL_CountState( 12 );
 			qglTexEnvi( GL_TEXTURE_ENV, GL_COMBINE_RGB_ARB, GL_INTERPOLATE_ARB );
 			qglTexEnvi( GL_TEXTURE_ENV, GL_COMBINE_ALPHA_ARB, GL_ADD );
 			qglTexEnvi( GL_TEXTURE_ENV, GL_SOURCE0_RGB_ARB, GL_TEXTURE );
@@ -272,6 +293,7 @@ static void R_RenderMeshStacked( bool combine ) {
 			break;
 		}
 	}
+	GL_UseProgram( 0 );
 	R_FlushArrays();
 }
 

@@ -445,9 +445,9 @@ int R_RegisterGLSLProgram( int type, const char *name, const char *string, const
 	r_glslprograms_hash[type][bucket] = program;
 
 	if( program->object ) {
-		qglUseProgramObjectARB( program->object );
+		GL_UseProgram( program->object );
 		R_GetProgramUniformLocations( program );
-		qglUseProgramObjectARB( 0 );
+		GL_UseProgram( 0 );
 	}
 	return (int)( program - r_glslprograms ) + 1;
 }
@@ -497,6 +497,8 @@ void R_ShutdownGLSLPrograms( void ) {
 	if( !r_glslProgramsPool )
 		return;
 	if( glConfig.ext.GLSL ) {
+		// a deleted program stays alive while in use, and its name may come back for a new one
+		GL_UseProgram( 0 );
 		R_StoreGLSLPrecacheList();
 		for( int i = 0; i < r_numglslprograms; i++ )
 			R_DeleteGLSLProgram( &r_glslprograms[i] );

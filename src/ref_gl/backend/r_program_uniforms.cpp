@@ -9,18 +9,29 @@ static const glsl_program_t *R_UniformProgram( int elem ) {
 }
 
 static void R_Uniform1f( int loc, float v ) {
-	if( loc >= 0 )
+	if( loc >= 0 ) {
+		r_glcounters.uniforms++;
 		qglUniform1fARB( loc, v );
+	}
 }
 
 static void R_Uniform3fv( int loc, const float *v ) {
-	if( loc >= 0 && v )
+	if( loc >= 0 && v ) {
+		r_glcounters.uniforms++;
 		qglUniform3fARB( loc, v[0], v[1], v[2] );
+	}
+}
+
+static void R_Uniform4f( int loc, float a, float b, float c, float d ) {
+	if( loc >= 0 ) {
+		r_glcounters.uniforms++;
+		qglUniform4fARB( loc, a, b, c, d );
+	}
 }
 
 static void R_UniformColor( int loc, const uint8_t *c ) {
-	if( loc >= 0 && c )
-		qglUniform4fARB( loc, c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f );
+	if( c )
+		R_Uniform4f( loc, c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, c[3] / 255.0f );
 }
 
 static float R_OverbrightScale( int overbrightBits ) {
@@ -51,9 +62,8 @@ void R_UpdateProgramUniforms( int elem, const vec3_t eyeOrigin, const vec3_t lig
 	R_Uniform1f( l[GLSL_OUTLINEHEIGHT], param1 );
 	R_Uniform1f( l[GLSL_OUTLINECUTOFF], std::max( 0.0f, r_outlines_cutoff->value ) );
 	R_Uniform1f( l[GLSL_FRONTPLANE], frontPlane ? 1.0f : -1.0f );
-	if( l[GLSL_TEXTUREPARAMS] >= 0 )
-		qglUniform4fARB( l[GLSL_TEXTUREPARAMS], (float)texWidth, (float)texHeight, texWidth ? 1.0f / texWidth : 1.0f,
-			texHeight ? 1.0f / texHeight : 1.0f );
+	R_Uniform4f( l[GLSL_TEXTUREPARAMS], (float)texWidth, (float)texHeight, texWidth ? 1.0f / texWidth : 1.0f,
+		texHeight ? 1.0f / texHeight : 1.0f );
 	R_Uniform1f( l[GLSL_PROJDISTANCE], param1 );
 	R_Uniform1f( l[GLSL_TURBAMPLITUDE], param1 );
 	R_Uniform1f( l[GLSL_TURBPHASE], param2 );
@@ -69,9 +79,9 @@ void R_UpdateProgramUniforms( int elem, const vec3_t eyeOrigin, const vec3_t lig
 			R_Uniform1f( p->deluxemapOffset[i], superLightStyle->stOffset[i][0] );
 			R_Uniform3fv( p->lsColor[i], c );
 		}
+		static const vec3_t dark = { 0, 0, 0 };
 		for( ; i < MAX_LIGHTMAPS; i++ )
-			if( p->lsColor[i] >= 0 )
-				qglUniform3fARB( p->lsColor[i], 0, 0, 0 );
+			R_Uniform3fv( p->lsColor[i], dark );
 	}
 
 	R_UniformColor( l[GLSL_ENTITYCOLOR], entityColor );
@@ -86,15 +96,14 @@ void R_UpdateProgramFogParams( int elem, const uint8_t *fogColor, float fogStart
 	if( !p )
 		return;
 	const GLfloat colour[4] = { fogColor[0] / 255.0f, fogColor[1] / 255.0f, fogColor[2] / 255.0f, 1.0f };
+	GL_CountState( 4 );
 	qglFogfv( GL_FOG_COLOR, colour );
 	const GLfloat start = fogStart, end = fogEnd;
 	qglFogfv( GL_FOG_START, &start );
 	qglFogfv( GL_FOG_END, &end );
 	qglFogi( GL_FOG_MODE, GL_LINEAR );
-	if( p->loc[GLSL_FOGPLANE] >= 0 )
-		qglUniform4fARB( p->loc[GLSL_FOGPLANE], fogPlane[0], fogPlane[1], fogPlane[2], fogPlane[3] );
-	if( p->loc[GLSL_EYEPLANE] >= 0 )
-		qglUniform4fARB( p->loc[GLSL_EYEPLANE], eyePlane[0], eyePlane[1], eyePlane[2], eyePlane[3] );
+	R_Uniform4f( p->loc[GLSL_FOGPLANE], fogPlane[0], fogPlane[1], fogPlane[2], fogPlane[3] );
+	R_Uniform4f( p->loc[GLSL_EYEPLANE], eyePlane[0], eyePlane[1], eyePlane[2], eyePlane[3] );
 	R_Uniform1f( p->loc[GLSL_EYEFOGDIST], eyeFogDist );
 }
 
@@ -118,15 +127,16 @@ int R_UpdateProgramLightsParams( int elem, const vec3_t entOrigin, const mat3_t 
 		else
 			VectorCopy( rel, pos );
 		VectorScale( light->color, mapConfig.mapLightColorScale, diffuse );
-		qglUniform1fARB( p->dynamicLightsRadius[n], light->intensity );
+		R_Uniform1f( p->dynamicLightsRadius[n], light->intensity );
 		R_Uniform3fv( p->dynamicLightsPosition[n], pos );
 		R_Uniform3fv( p->dynamicLightsDiffuse[n], diffuse );
 		n++;
 	}
 	// the slots left over are dark
 	for( ; n < MAX_GLSL_DLIGHTS && p->dynamicLightsRadius[n] >= 0; n++ ) {
-		qglUniform1fARB( p->dynamicLightsRadius[n], 1.0f );
-		qglUniform3fARB( p->dynamicLightsDiffuse[n], 0, 0, 0 );
+		static const vec3_t dark = { 0, 0, 0 };
+		R_Uniform1f( p->dynamicLightsRadius[n], 1.0f );
+		R_Uniform3fv( p->dynamicLightsDiffuse[n], dark );
 	}
 	return 0;
 }
@@ -150,8 +160,10 @@ void R_UpdateProgramCellshadeParams( int elem, float shaderTime, const vec3_t ey
 		return;
 	R_UpdateProgramQ3AParams( elem, shaderTime, eyeOrigin, entDist, constColor, overbrightBits );
 	R_UniformColor( p->loc[GLSL_ENTITYCOLOR], entityColor );
-	if( p->loc[GLSL_REFLECTIONMATRIX] >= 0 )
+	if( p->loc[GLSL_REFLECTIONMATRIX] >= 0 ) {
+		r_glcounters.uniforms++;
 		qglUniformMatrix4fvARB( p->loc[GLSL_REFLECTIONMATRIX], 1, GL_FALSE, reflectionMatrix );
+	}
 }
 
 void R_UpdateProgramPlanarShadowParams( int elem, float shaderTime, const vec3_t planeNormal, float planeDist,
@@ -171,8 +183,8 @@ void R_UpdateProgramBonesParams( int elem, int numBones, const float *dualQuats 
 		return;
 	for( int j = 0; j < numBones; j++ ) {
 		const float *dq = dualQuats + j * 8;
-		qglUniform4fARB( p->dualQuatsLocations[2 * j], dq[0], dq[1], dq[2], dq[3] );
-		qglUniform4fARB( p->dualQuatsLocations[2 * j + 1], dq[4], dq[5], dq[6], dq[7] );
+		R_Uniform4f( p->dualQuatsLocations[2 * j], dq[0], dq[1], dq[2], dq[3] );
+		R_Uniform4f( p->dualQuatsLocations[2 * j + 1], dq[4], dq[5], dq[6], dq[7] );
 	}
 }
 

@@ -11,6 +11,7 @@ GLenum R_TextureTarget( const image_t *image ) {
 void GL_SelectTexture( int tmu ) {
 	if( !glConfig.ext.multitexture || tmu == glState.currentTMU )
 		return;
+	GL_CountState();
 	glState.currentTMU = tmu;
 	if( qglActiveTextureARB ) {
 		qglActiveTextureARB( GL_TEXTURE0_ARB + tmu );
@@ -24,6 +25,7 @@ void GL_SelectTexture( int tmu ) {
 void GL_TexEnv( GLenum mode ) {
 	if( glState.currentEnvModes[glState.currentTMU] == (int)mode )
 		return;
+	GL_CountState();
 	qglTexEnvi( GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode );
 	glState.currentEnvModes[glState.currentTMU] = (int)mode;
 }
@@ -34,11 +36,13 @@ void GL_Bind( int tmu, image_t *tex ) {
 		tex = r_notexture;
 	if( glState.currentTextures[tmu] == (int)tex->texnum )
 		return;
+	GL_CountState();
 	glState.currentTextures[tmu] = (int)tex->texnum;
 	qglBindTexture( R_TextureTarget( tex ), tex->texnum );
 }
 
 void GL_LoadTexMatrix( const mat4x4_t m ) {
+	GL_CountState();
 	qglMatrixMode( GL_TEXTURE );
 	qglLoadMatrixf( m );
 	glState.texIdentityMatrix[glState.currentTMU] = 0;
@@ -47,6 +51,7 @@ void GL_LoadTexMatrix( const mat4x4_t m ) {
 void GL_LoadIdentityTexMatrix( void ) {
 	if( glState.texIdentityMatrix[glState.currentTMU] )
 		return;
+	GL_CountState();
 	qglMatrixMode( GL_TEXTURE );
 	qglLoadIdentity();
 	glState.texIdentityMatrix[glState.currentTMU] = 1;
@@ -60,11 +65,14 @@ void GL_EnableTexGen( int coord, int mode ) {
 
 	if( mode ) {
 		if( !( glState.genSTEnabled[tmu] & bit ) ) {
+			GL_CountState();
 			qglEnable( gen );
 			glState.genSTEnabled[tmu] |= bit;
 		}
+		GL_CountState();
 		qglTexGeni( coord, GL_TEXTURE_GEN_MODE, mode );
 	} else if( glState.genSTEnabled[tmu] & bit ) {
+		GL_CountState();
 		qglDisable( gen );
 		glState.genSTEnabled[tmu] &= ~bit;
 	}
@@ -89,6 +97,7 @@ void GL_SetTexCoordArrayMode( int mode ) {
 	const int old = glState.texCoordArrayMode[tmu];
 	if( old == mode )
 		return;
+	GL_CountState();
 	GL_SwitchTexCoordArrayMode( old, false );
 	GL_SwitchTexCoordArrayMode( mode, true );
 	glState.texCoordArrayMode[tmu] = mode;

@@ -191,6 +191,7 @@ void R_DrawStretchRaw( int x, int y, int w, int h, int cols, int rows, const uin
 	r_cintexture->width = cols;
 	r_cintexture->height = rows;
 
+	GL_UseProgram( 0 );  // immediate mode is fixed-function drawing
 	qglBegin( GL_QUADS );
 	qglTexCoord2f( 0, 0 );
 	qglVertex2f( (float)x, (float)y );

@@ -149,6 +149,28 @@ static void R_SetCurrentEntity( entity_t *e ) {
 	ri.currentmodel = e->model;
 }
 
+// A vertex-buffer mesh buffer draws the elements of the surfaces chained to it, not the whole
+// range between its lowest and highest surface: the surfaces of the buffer in between may be
+// out of view. The range stays when the chain is not known or its elements do not fit.
+static void R_PushChainedElements( const meshbuffer_t *b, const shader_t *shader ) {
+	const brushmodel_t *world = r_worldbrushmodel;
+	const meshlist_t *list = r_currentlist;
+	const int head = b->infokey - 1;
+	if( !glConfig.ext.GLSL || !world || !list->surfchain || head < 0 || head >= r_numlistsurfaces ||
+		head >= world->numsurfaces || list->surfchain[head] == MB_NOT_CHAINED ||
+		( shader->flags & ( SHADER_PORTAL_CAPTURE | SHADER_PORTAL_CAPTURE2 ) ) )
+		return;
+	// a chain holds each surface once, so it is never longer than the world's surfaces
+	for( int s = head, steps = 0; s >= 0 && s < world->numsurfaces && steps < world->numsurfaces;
+		s = list->surfchain[s], steps++ ) {
+		const surface_t *surf = &world->surfaces[s];
+		if( !surf->vbo || surf->vbo->index != b->vboIndex || !surf->mesh ||
+			!R_PushVBOElements( surf->mesh->elems, surf->mesh->numElems, (unsigned int)surf->firstVboVert,
+				surf->mesh->numVerts ) )
+			return;
+	}
+}
+
 // Kind-0 buffers of world and brush-model surfaces: runs of equal keys share one draw.
 int R_DrawBrushMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffers, int i, int count ) {
 	const meshbuffer_t *b = &buffers[recs[i].index];
@@ -196,8 +218,9 @@ int R_DrawBrushMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffe
 		flush = flush || flushRest;
 
 		const int surfnum = b->infokey - 1;
-		if( world && surfnum >= 0 && surfnum < world->numsurfaces )
-			R_PushMesh( world->surfaces[surfnum].mesh, b->vboIndex != 0, features );
+		if( world && surfnum >= 0 && surfnum < world->numsurfaces &&
+			R_PushMesh( world->surfaces[surfnum].mesh, b->vboIndex != 0, features ) && b->vboIndex )
+			R_PushChainedElements( b, shader );
 
 		if( flush ) {
 			if( ri.previousentity != ri.currententity )
@@ -255,9 +278,17 @@ int R_BatchMeshBuffer( const meshsortrec_t *recs, const meshbuffer_t *buffers, i
 	}
 }
 
+// A software driver sorts a whole batch of draws into screen tiles before it fills any pixel;
+// handing it the draws every so many batches lets it fill the pixels of the ones it has (in a
+// thread of its own, or at least while they are fresh in the cache) while the rest are sent.
+constexpr int R_BATCHES_PER_FLUSH = 8;
+
 static void R_DrawHalf( const meshsortrec_t *recs, const meshbuffer_t *buffers, int count ) {
-	for( int i = 0; i < count; )
+	for( int i = 0, batches = 0; i < count; ) {
 		i = R_BatchMeshBuffer( recs, buffers, i, count );
+		if( ++batches % R_BATCHES_PER_FLUSH == 0 && i < count )
+			qglFlush();
+	}
 }
 
 void R_DrawMeshes( void ) {
@@ -301,6 +332,9 @@ void R_AllocWorldMeshLists( void ) {
 	for( meshlist_t *l : { &r_worldlist, &r_portallist, &r_skyportallist } ) {
 		l->surfmbuffers = static_cast<meshbuffer_t **>(
 			Mem_Alloc( r_meshlistmempool, (size_t)n * sizeof( meshbuffer_t * ) ) );
+		l->surfchain = static_cast<int *>( Mem_Alloc( r_meshlistmempool, (size_t)n * sizeof( int ) ) );
+		static_assert( MB_NOT_CHAINED == -1, "bytes of 0xff make MB_NOT_CHAINED" );
+		memset( l->surfchain, 0xff, (size_t)n * sizeof( int ) );
 		l->max_opaque_meshes = R_ReAllocMeshList( &l->meshbuffer_opaque, n, l->max_opaque_meshes );
 		l->max_translucent_meshes = R_ReAllocMeshList( &l->meshbuffer_translucent, n / 2,
 			l->max_translucent_meshes );

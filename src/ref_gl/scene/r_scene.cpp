@@ -16,6 +16,7 @@ uint32_t r_entShadowBits[MAX_ENTITIES];
 
 int c_brush_polys, c_world_leafs, c_world_verts, c_world_tris, c_world_vbos;
 int r_world_node, r_draw_meshes, r_sort_meshes, r_add_entities, r_add_polys, r_mark_leaves;
+uint64_t r_front_usec, r_back_usec;
 char r_speeds_msg[1024];
 
 void R_ClearScene( void ) {
@@ -148,6 +149,7 @@ static void R_BeginScreenCover( void ) {
 }
 
 static void R_DrawScreenCover( void ) {
+	GL_UseProgram( 0 );  // immediate mode is fixed-function drawing
 	qglBegin( GL_TRIANGLES );
 	qglVertex2f( -5, -5 );
 	qglVertex2f( 10, -5 );
@@ -306,6 +308,7 @@ void R_RenderScene( const refdef_t *fd ) {
 
 	c_brush_polys = c_world_leafs = c_world_verts = c_world_tris = c_world_vbos = 0;
 	r_world_node = r_draw_meshes = r_sort_meshes = r_add_entities = r_add_polys = r_mark_leaves = 0;
+	r_front_usec = r_back_usec = 0;
 
 	ri.refdef = *fd;
 	refdef_t *rd = &ri.refdef;

@@ -34,6 +34,9 @@ extern uint32_t r_entShadowBits[MAX_ENTITIES];
 // Speed counters, reset at every scene.
 extern int c_brush_polys, c_world_leafs, c_world_verts, c_world_tris, c_world_vbos;
 extern int r_world_node, r_draw_meshes, r_sort_meshes, r_add_entities, r_add_polys, r_mark_leaves;
+// Microseconds of the views' front end (frame set-up, leaf marking, world walk, entities, sorting)
+// and back end (GL set-up, clear, drawing the lists), taken like the others only with r_speeds.
+extern uint64_t r_front_usec, r_back_usec;
 extern char r_speeds_msg[1024];
 
 // The scene calls the modules reach (R_ClearScene ... R_RenderScene) are declared in r_public.h.
@@ -84,7 +87,12 @@ struct meshlist_t {
 	int num_portal_opaque_meshes;
 	int num_portal_translucent_meshes;
 	meshbuffer_t **surfmbuffers;
+	// One entry per world surface: the next surface drawn by the same vertex-buffer mesh buffer
+	// in this view (MB_CHAIN_END after the last), or MB_NOT_CHAINED; a buffer's chain starts at
+	// the surface of its info key. Emptied with the surface table.
+	int *surfchain;
 };
+constexpr int MB_NOT_CHAINED = -1, MB_CHAIN_END = -2;
 
 enum {
 	MB_MODEL = 0, // world and brush surfaces, model meshes, outlines, planar shadows

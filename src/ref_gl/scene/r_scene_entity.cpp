@@ -10,12 +10,14 @@ static uint8_t r_customColors[NUM_CUSTOMCOLORS][4];
 
 static void R_LoadModelview( void ) {
 	Matrix4_MultiplyFast( ri.worldviewMatrix, ri.objectMatrix, ri.modelviewMatrix );
+	GL_CountState();
 	qglLoadMatrixf( ri.modelviewMatrix );
 }
 
 void R_LoadIdentity( void ) {
 	Matrix4_Identity( ri.objectMatrix );
 	Matrix4_Copy( ri.worldviewMatrix, ri.modelviewMatrix );
+	GL_CountState();
 	qglLoadMatrixf( ri.modelviewMatrix );
 }
 

@@ -64,6 +64,7 @@ bool R_DeformVPlanarShadowParams( vec3_t planeNormal, float *planeDist, vec3_t l
 }
 
 void R_PlanarShadowPass( glstatebits_t state ) {
+	GL_UseProgram( 0 );
 	GL_SelectTexture( 0 );
 	GL_DisableAllTexGens();
 	GL_SetTexCoordArrayMode( 0 );

@@ -323,6 +323,7 @@ void R_DrawEntities( void ) {
 
 // In the entity's own space: its transform is loaded.
 void R_DrawNullModel( void ) {
+	GL_UseProgram( 0 );  // immediate mode is fixed-function drawing
 	qglBegin( GL_LINES );
 	qglColor4f( 1, 0, 0, 0.5f );
 	qglVertex3f( 0, 0, 0 );
@@ -389,6 +390,7 @@ void R_DrawDebugBounds( void ) {
 		return;
 	R_BackendBeginTriangleOutlines();
 	for( int i = 0; i < r_num_debug_bounds; i++ ) {
+		GL_UseProgram( 0 );  // immediate mode is fixed-function drawing
 		qglBegin( GL_TRIANGLE_STRIP );
 		for( int j = 0; j < 8; j++ ) {
 			vec3_t c;
@@ -448,6 +450,8 @@ static void R_RenderViewSteps( const refdef_t *fd ) {
 	if( !r_worldmodel && !( fd->rdflags & SCENEFLAG_NOWORLDMODEL ) )
 		Com_Error( ERR_DROP, "R_RenderView: NULL worldmodel" );
 
+	uint64_t usec = r_speeds->integer ? Sys_Microseconds() : 0;
+
 	R_SetupFrame();
 
 	const bool occlusion = !shadowView && R_OcclusionPassWanted();
@@ -491,14 +495,17 @@ static void R_RenderViewSteps( const refdef_t *fd ) {
 
 	msec = r_speeds->integer ? Sys_Milliseconds() : 0;
 	R_SortMeshes();
-	if( r_speeds->integer )
+	if( r_speeds->integer ) {
 		r_sort_meshes += Sys_Milliseconds() - msec;
+		r_front_usec += Sys_Microseconds() - usec;
+	}
 
 	R_DrawPortals();
 
 	if( r_portalonly->integer && !( ri.params & ( PASS_MIRROR | PASS_PORTAL ) ) )
 		return;
 
+	usec = r_speeds->integer ? Sys_Microseconds() : 0;
 	R_SetupGL();
 	R_Clear( shadowView ? ~( GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT ) : ~0 );
 
@@ -512,6 +519,8 @@ static void R_RenderViewSteps( const refdef_t *fd ) {
 
 	R_DrawNullEntities();
 	R_EndGL();
+	if( r_speeds->integer )
+		r_back_usec += Sys_Microseconds() - usec;
 }
 
 void R_RenderView( const refdef_t *fd ) {

@@ -49,6 +49,7 @@ uint32_t R_AddSurfDlighbits( const surface_t *surf, uint32_t dlightbits ) {
 
 void R_AddDynamicLights( unsigned int dlightbits, glstatebits_t state ) {
 	r_backacc.colorCount = 0;
+	GL_UseProgram( 0 );
 	const bool tex3D = glConfig.ext.texture3D;
 	if( !tex3D && !glConfig.ext.multitexture )
 		return;

@@ -44,6 +44,33 @@ static void R_SetSurfaceBuffer( const surface_t *surf, meshbuffer_t *mb ) {
 		*entry = mb;
 }
 
+// The surfaces a vertex-buffer mesh buffer draws, chained from the one that made it, so that
+// the draw takes only them and not every surface of the buffer between them.
+static void R_ClearSurfaceTable( meshlist_t *list ) {
+	if( !list->surfmbuffers || !r_numlistsurfaces )
+		return;
+	memset( list->surfmbuffers, 0, (size_t)r_numlistsurfaces * sizeof( meshbuffer_t * ) );
+	if( list->surfchain ) {
+		static_assert( MB_NOT_CHAINED == -1, "a table of bytes 0xff is a table of MB_NOT_CHAINED" );
+		memset( list->surfchain, 0xff, (size_t)r_numlistsurfaces * sizeof( int ) );
+	}
+}
+
+static void R_StartSurfaceChain( const surface_t *surf ) {
+	if( R_SurfaceTableEntry( ri.meshlist, surf ) && ri.meshlist->surfchain )
+		ri.meshlist->surfchain[R_SurfaceNumber( surf )] = MB_CHAIN_END;
+}
+
+static void R_ChainSurface( const meshbuffer_t *mb, const surface_t *surf ) {
+	meshlist_t *list = ri.meshlist;
+	const int head = mb->infokey - 1, num = R_SurfaceNumber( surf );
+	if( !list->surfchain || !R_SurfaceTableEntry( list, surf ) || head < 0 || head >= r_numlistsurfaces ||
+		list->surfchain[head] == MB_NOT_CHAINED || list->surfchain[num] != MB_NOT_CHAINED )
+		return;
+	list->surfchain[num] = list->surfchain[head];
+	list->surfchain[head] = num;
+}
+
 // ---- what the scene asks of the world ----
 
 bool R_GlobalFogDistance( float *dist ) {
@@ -262,6 +289,7 @@ meshbuffer_t *R_AddSurfaceToList( surface_t *surf, unsigned int clipflags ) {
 				mb->numVerts = std::max( mb->numVerts, surf->numVerts + firstVert - mb->firstVBOVert );
 				mb->numElems = std::max( mb->numElems, surf->numElems + firstElem - mb->firstVBOElem );
 			}
+			R_ChainSurface( mb, surf );
 			R_SetSurfaceBuffer( surf, mb );
 			return mb;
 		}
@@ -279,6 +307,7 @@ meshbuffer_t *R_AddSurfaceToList( surface_t *surf, unsigned int clipflags ) {
 			mb->numElems = surf->numElems;
 			if( const surface_t *owner = static_cast<const surface_t *>( surf->vbo->owner ) )
 				R_SetSurfaceBuffer( owner, mb );
+			R_StartSurfaceChain( surf );
 			c_world_vbos++;
 		}
 		c_world_verts += surf->numVerts;
@@ -457,9 +486,15 @@ static void R_LinearShadowLeafs( void ) {
 }
 
 void R_DrawWorld( void ) {
-	if( !r_drawworld->integer || !R_ViewHasWorld() )
+	if( !R_ViewHasWorld() )
 		return;
 	const bool shadowView = ( ri.params & PASS_SHADOWMAP ) != 0;
+	if( !r_drawworld->integer ) {
+		// brush entities still fill the surface table: it must not keep an earlier view's buffers
+		if( !shadowView )
+			R_ClearSurfaceTable( ri.meshlist );
+		return;
+	}
 
 	VectorCopy( ri.viewOrigin, modelorg );
 	ri.previousentity = nullptr;
@@ -473,8 +508,7 @@ void R_DrawWorld( void ) {
 	memcpy( r_worldent->outlineColor, mapConfig.outlineColor, 4 );
 
 	if( !shadowView ) {
-		if( ri.meshlist->surfmbuffers && r_numlistsurfaces )
-			memset( ri.meshlist->surfmbuffers, 0, (size_t)r_numlistsurfaces * sizeof( meshbuffer_t * ) );
+		R_ClearSurfaceTable( ri.meshlist );
 		R_CalcDistancesToFogVolumes();
 	}
 
@@ -713,6 +747,8 @@ void R_RenderDebugSurface( void ) {
 		ri.currentmodel = ri.currententity->model;
 	}
 	R_ClearMeshList( ri.meshlist );
+	// the view's buffers are gone, and with them what the surface table said of them
+	R_ClearSurfaceTable( ri.meshlist );
 	meshbuffer_t *mb = R_AddMeshToList( MB_MODEL, nullptr, surf->shader, R_SurfaceNumber( surf ) + 1, surf->mesh,
 		surf->numVerts, surf->numElems );
 	if( !mb )

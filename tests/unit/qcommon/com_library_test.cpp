@@ -240,3 +240,28 @@ TEST( com_libraryDeathTest, MissingSymbolOfAPlainLibraryIsFatal ) {
 }
 
 }  // namespace
+
+// A library of the system for a feature that maps it at its first use: by its soname, and any
+// failure is a message and a null, never fatal.
+TEST( com_library, SystemLibraryLoadsBySonameAndFailsQuietly ) {
+	void *compress = nullptr;
+	library_import_t imports[] = { { "compress2", &compress }, { nullptr, nullptr } };
+	void *lib = Com_LoadSystemLibrary( "libz.so.1", imports, "Packing" );
+	ASSERT_NE( lib, nullptr );
+	EXPECT_NE( compress, nullptr );
+	Com_UnloadLibrary( &lib );
+
+	const struct {
+		const char *library, *symbol, *said;
+	} failures[] = {
+		{ "libnone-such.so.9", "compress2", "Packing is not available: can't load libnone-such.so.9: " },
+		{ "libz.so.1", "no_such_function", "Packing is not available: libz.so.1 has no no_such_function\n" },
+	};
+	for( const auto &f : failures ) {
+		void *symbol = nullptr;
+		library_import_t list[] = { { f.symbol, &symbol }, { nullptr, nullptr } };
+		PrintCapture capture;
+		EXPECT_EQ( Com_LoadSystemLibrary( f.library, list, "Packing" ), nullptr ) << f.library;
+		EXPECT_NE( capture.Text().find( f.said ), std::string::npos ) << capture.Text();
+	}
+}

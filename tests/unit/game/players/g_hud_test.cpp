@@ -147,4 +147,26 @@ TEST_F( HudTest, TheScoreboardGoesOutOncePerSecondToThoseLookingAtIt ) {
 	EXPECT_EQ( CommandsTo( 1 ).back().rfind( "plstats 0 \" 0 ", 0 ), 0u );
 }
 
+// The text is made only when somebody is to receive it, and then from the state of that moment.
+TEST_F( HudTest, TheScoreboardIsBuiltOnlyWhenSomebodyIsDueIt ) {
+	game.snapFrameTime = 50;
+	Q_strncpyz( scoreboardString, "untouched", sizeof( scoreboardString ) );
+	for( game.realtime = 0; game.realtime <= 12000; game.realtime += 50 )
+		G_UpdateScoreBoardMessages();
+	EXPECT_STREQ( scoreboardString, "untouched" ) << "nobody on the server";
+
+	edict_t *ann = Play( 0, "Ann" );
+	ann->r.client->ps.stats[STAT_LAYOUTFLAGS] = STAT_LAYOUT_SCOREBOARD;
+	for( ; game.realtime <= 16000; game.realtime += 50 )
+		G_UpdateScoreBoardMessages();
+	const std::vector<std::string> commands = CommandsTo( 1 );
+	std::string last;
+	for( const std::string &c : commands ) {
+		if( c.rfind( "scb \"", 0 ) == 0 )
+			last = c;
+	}
+	ASSERT_FALSE( last.empty() );
+	EXPECT_EQ( last, scoreboardString );
+}
+
 }  // namespace

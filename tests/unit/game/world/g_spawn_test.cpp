@@ -1,5 +1,7 @@
 // Spawning from the entity string: key parsing, filters, unknown classes, malformed text, the
 // worldspawn's keys, team linking and level start.
+#include <vector>
+
 #include "support/game_world_fixture.h"
 
 using testsupport::GameWorldTest;
@@ -253,6 +255,35 @@ TEST_F( SpawnTest, RestartInPlaceKeepsPlayersAndSpawnsTheMapAnew ) {
 	GClip_LinkEntity( player );
 	int list[8];
 	EXPECT_EQ( GClip_AreaEdicts( player->r.absmin, player->r.absmax, list, 8, AREA_SOLID, 0 ), 1 );
+}
+
+// A new level clears and numbers every record an earlier level handed out, however many it
+// had; records never handed out are numbered when G_Spawn hands them out.
+TEST_F( SpawnTest, ANewLevelClearsEveryRecordAnEarlierLevelUsed ) {
+	std::vector<int> used;
+	for( int i = 0; i < 40; i++ ) {
+		edict_t *e = G_Spawn();
+		e->health = 55;
+		e->r.solid = SOLID_YES;
+		e->s.origin[0] = 16.0f * (float)i;
+		GClip_LinkEntity( e );
+		used.push_back( ENTNUM( e ) );
+	}
+	const int highest = game.numentities;
+	StartLevelWith( "{ \"classname\" \"worldspawn\" }" );
+	ASSERT_LT( game.numentities, highest );
+	for( int num : used ) {
+		const edict_t &e = game.edicts[num];
+		EXPECT_EQ( e.health, 0 ) << num;
+		EXPECT_EQ( e.r.inuse, 0 ) << num;
+		EXPECT_EQ( e.r.area.prev, nullptr ) << num;
+		EXPECT_EQ( e.s.number, num );
+	}
+	for( int i = game.numentities; i < highest + 4; i++ ) {
+		edict_t *e = G_Spawn();
+		EXPECT_EQ( e->s.number, ENTNUM( e ) );
+		EXPECT_EQ( e->health, 0 );
+	}
 }
 
 }  // namespace

@@ -124,6 +124,49 @@ TEST( CmTrace, WrappingTraceCounterStillTestsEveryBrush ) {
 	EXPECT_LT( tr.fraction, 1 );
 }
 
+// The leaves' brush records carry what the brushes carry; a brush without axial sides (no
+// bounds a trace could trust) is tested by every trace that reaches its leaf, whatever the
+// records' neighbours.
+TEST( CmTrace, LeafBrushRecordsFollowTheBrushes ) {
+	State cms;
+	cms.Load( WriteMap( RoomMap() ) );
+	for( int i = 0; i < cms->numleafs; i++ ) {
+		const cleaf_t &leaf = cms->leafs[i];
+		for( int j = 0; j < leaf.nummarkbrushes; j++ ) {
+			const cbrush_t *b = leaf.markbrushes[j];
+			const cleafbrush_t &r = leaf.leafbrushes[j];
+			ASSERT_EQ( &cms->brushes[r.brushnum], b );
+			EXPECT_EQ( r.contents, b->contents );
+			for( int k = 0; k < 3; k++ ) {
+				EXPECT_EQ( r.mins[k], b->bounded ? b->mins[k] : -INFINITY );
+				EXPECT_EQ( r.maxs[k], b->bounded ? b->maxs[k] : INFINITY );
+			}
+		}
+	}
+
+	trace_t tr;
+	const V start = { -256, 0, 64 }, end = { -768, 0, 64 };
+	Trace( cms.get(), &tr, start, end, ZERO, ZERO, MASK_SOLID );
+	ASSERT_LT( tr.fraction, 1 );
+	const float hit = tr.fraction;
+	const V in = { start.x - 512 * hit - 2, 0, 64 };   // two units into the wall
+	const vec3_t inside = { in.x, in.y, in.z };
+	ASSERT_EQ( CM_TransformedPointContents( cms.get(), inside, nullptr, nullptr, nullptr ), CONTENTS_SOLID );
+	// Every brush made to look boundless and placed far away: only its sides can tell.
+	for( int i = 0; i < cms->numbrushes; i++ ) {
+		cbrush_t &b = cms->brushes[i];
+		b.bounded = false;
+		VectorSet( b.mins, 5000, 5000, 5000 );
+		VectorSet( b.maxs, 5001, 5001, 5001 );
+	}
+	CM_BuildLeafBrushes( cms.get() );
+	Trace( cms.get(), &tr, start, end, ZERO, ZERO, MASK_SOLID );
+	EXPECT_EQ( tr.fraction, hit );
+	EXPECT_EQ( CM_TransformedPointContents( cms.get(), inside, nullptr, nullptr, nullptr ), CONTENTS_SOLID );
+	Trace( cms.get(), &tr, in, in, PMINS, PMAXS, MASK_SOLID );
+	EXPECT_TRUE( tr.allsolid ) << "a position test reads the same records";
+}
+
 TEST( CmTrace, TraceWithoutAMapHitsNothing ) {
 	State cms;
 	trace_t tr;

@@ -179,9 +179,11 @@ TEST( NetSleep, WaitsOnUdpSocketsOnlyAndReportsReadySockets ) {
 	if( !p.ok )
 		GTEST_SKIP() << "no IPv4 loopback socket";
 
-	NET_Sleep( 1000, nullptr );     // no sockets: returns at once
+	EXPECT_EQ( NET_Sleep( 1000, nullptr ), -1 );     // no sockets: returns at once
 	socket_t *none[] = { nullptr };
-	NET_Sleep( 1000, none );
+	EXPECT_EQ( NET_Sleep( 1000, none ), -1 );
+	socket_t *quiet[] = { &p.a, &p.b, nullptr };
+	EXPECT_EQ( NET_Sleep( 5, quiet ), 0 ) << "the time ran out with nothing to read";
 
 	netadr_t lb = Loopback();
 	socket_t loop = {};
@@ -203,7 +205,7 @@ TEST( NetSleep, WaitsOnUdpSocketsOnlyAndReportsReadySockets ) {
 		ready = NET_Monitor( 20, both, []( socket_t *s ) { readable = s; }, nullptr );
 	EXPECT_EQ( ready, 1 );
 	EXPECT_EQ( readable, &p.b );
-	NET_Sleep( 1000, both );        // returns at once: the datagram is still waiting
+	EXPECT_EQ( NET_Sleep( 1000, both ), 1 );        // returns at once: the datagram is still waiting
 	EXPECT_EQ( Receive( &p.b ).data, "ping" );
 }
 

@@ -109,6 +109,18 @@ protected:
 		r_back.currentShader = &r_shaders[kShaderSlot];
 	}
 
+	// The view of a world with one white lightmap under super light style 0.
+	static void UseOneLightmap() {
+		static superlightstyle_t style{ 0, { 0, -1, -1, -1 }, { 0, 255, 255, 255 }, { 0, 255, 255, 255 }, {} };
+		static image_t *lightmaps[1];
+		lightmaps[0] = r_whitetexture;
+		r_backView.superLightStyles = &style;
+		r_backView.numSuperLightStyles = 1;
+		r_backView.lightmapImages = lightmaps;
+		r_backView.numLightmapImages = 1;
+		r_backView.worldModel = true;
+	}
+
 	static size_t Draws() {
 		return fakegl::Count( "glDrawRangeElementsEXT" ) + fakegl::Count( "glDrawElements" );
 	}
@@ -580,13 +592,7 @@ TEST_F( Backend, VertexFogDimsByDistance ) {
 
 TEST_F( Backend, StackingOnTextureUnits ) {
 	const unsigned int lightmap = SHADERPASS_LIGHTMAP | SHADERPASS_BLEND_MODULATE | GLSB_SRC_DST_COLOR | GLSB_DST_ZERO;
-	superlightstyle_t style{ 0, { 0, -1, -1, -1 }, { 0, 255, 255, 255 }, { 0, 255, 255, 255 }, {} };
-	image_t *lightmaps[1] = { r_whitetexture };
-	r_backView.superLightStyles = &style;
-	r_backView.numSuperLightStyles = 1;
-	r_backView.lightmapImages = lightmaps;
-	r_backView.numLightmapImages = 1;
-	r_backView.worldModel = true;
+	UseOneLightmap();
 
 	const struct {
 		const char *what;
@@ -621,6 +627,78 @@ TEST_F( Backend, StackingOnTextureUnits ) {
 		EXPECT_EQ( r_backacc.vertCount, 0u ) << c.what;
 	}
 	glConfig.maxTextureUnits = 4;
+}
+
+// Passes of a static vertex buffer go out one GLSL draw each, unless fixed-function multitexture
+// can draw them from the buffer as one: constant colours, coordinates from the buffer.
+TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
+	const unsigned int lightmap = SHADERPASS_LIGHTMAP | SHADERPASS_BLEND_MODULATE | GLSB_SRC_DST_COLOR | GLSB_DST_ZERO |
+		SHADERPASS_NOCOLORARRAY;
+	const unsigned int base = SHADERPASS_BLEND_REPLACE | GLSB_DEPTH_WRITE | SHADERPASS_NOCOLORARRAY;
+	UseOneLightmap();
+	mesh_vbo_t *vbo = R_CreateStaticMeshVBO( nullptr, 4, 6, MF_STCOORDS | MF_LMCOORDS, 1 );
+	ASSERT_NE( vbo, nullptr );
+	ASSERT_TRUE( glConfig.ext.GLSL );
+
+	const struct {
+		const char *what;
+		std::vector<shaderpass_t> passes;
+		int deforms;
+		bool buffer;
+		size_t draws;
+	} cases[] = {
+		{ "base and lightmap in one draw", { Pass( base ), Pass( lightmap ) }, 0, true, 1 },
+		{ "a vertex-coloured base draws alone", { Pass( base & ~SHADERPASS_NOCOLORARRAY, RGB_GEN_VERTEX ),
+			Pass( lightmap ) }, 0, true, 2 },
+		{ "an environment map draws alone", { Pass( base ), Pass( lightmap ), Pass( SHADERPASS_BLEND_ADD |
+			SHADERPASS_NOCOLORARRAY ) }, 0, true, 2 },
+		{ "deforms move the vertices in the program", { Pass( base ), Pass( lightmap ) }, 1, true, 2 },
+		{ "client arrays in place draw pass by pass", { Pass( base ), Pass( lightmap ) }, 0, false, 2 },
+	};
+	for( const auto &c : cases ) {
+		std::vector<shaderpass_t> passes = c.passes;
+		for( auto &p : passes )
+			if( p.flags & SHADERPASS_LIGHTMAP )
+				p.tcgen = TC_GEN_LIGHTMAP;
+		if( passes.size() > 2 )
+			passes[2].tcgen = TC_GEN_ENVIRONMENT;
+		meshbuffer_t mb = Buffer( passes );
+		r_shaders[kShaderSlot].numdeforms = (uint16_t)c.deforms;
+		r_shaders[kShaderSlot].deforms = &g_deform;
+		mb.sortkey = 1 << 10;  // super light style 0
+		mb.vboIndex = c.buffer ? vbo->index : 0;
+		mb.numVerts = 4;
+		mb.numElems = 6;
+		Quad q;
+		ASSERT_TRUE( R_PushMesh( &q.mesh, true, MF_STCOORDS | MF_LMCOORDS ) );
+		fakegl::ClearCalls();
+		R_RenderMeshBuffer( &mb, nullptr );
+		EXPECT_EQ( Draws(), c.draws ) << c.what;
+	}
+	R_UnlockArrays();
+	R_ReleaseMeshVBO( vbo );
+}
+
+// The program of a GLSL draw stays in use for the next one; fixed-function drawing puts it away.
+TEST_F( Backend, AProgramStaysInUseUntilAFixedFunctionDraw ) {
+	ASSERT_TRUE( glConfig.ext.GLSL );
+	std::vector<shaderpass_t> passes = { Pass( SHADERPASS_BLEND_REPLACE | SHADERPASS_NOCOLORARRAY ) };
+	meshbuffer_t mb = Buffer( passes );
+	Quad q;
+	for( int i = 0; i < 3; i++ ) {
+		if( i == 1 )
+			fakegl::ClearCalls();  // the first draw built the program
+		ASSERT_TRUE( R_PushMesh( &q.mesh, true, MF_STCOORDS ) );  // in place: drawn with GLSL
+		R_RenderMeshBuffer( &mb, nullptr );
+	}
+	EXPECT_EQ( Draws(), 2u );
+	EXPECT_EQ( fakegl::Count( "glUseProgramObjectARB" ), 0u );
+	EXPECT_NE( glState.currentProgram, 0u );
+	ASSERT_TRUE( R_PushMesh( &q.mesh, false, MF_STCOORDS ) );  // copied: fixed function
+	R_RenderMeshBuffer( &mb, nullptr );
+	EXPECT_EQ( fakegl::Count( "glUseProgramObjectARB" ), 1u );
+	EXPECT_EQ( glState.currentProgram, 0u );
+	R_UnlockArrays();
 }
 
 TEST_F( Backend, LightStyleAboveOneExpandsIntoAdditivePasses ) {

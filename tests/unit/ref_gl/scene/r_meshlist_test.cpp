@@ -164,13 +164,25 @@ TEST_F( RefMeshList, SpritesOfOneShaderAreBatchedAcrossEntities ) {
 	EXPECT_FLOAT_EQ( Renders()[1].objectMatrix[12], 40 );
 }
 
+// The driver gets what was drawn every eight batches, and not after the last of a half.
+TEST_F( RefMeshList, EveryEighthBatchIsHandedToTheDriver ) {
+	shader_t *plain = Shader( "t/plain", "{\nsort additive\n}" );
+	entity_t proto = Sprite( plain );
+	for( int i = 0; i < 16; i++ ) {  // a fog of its own ends each batch
+		proto.origin[0] = 10.0f * ( i + 1 );
+		ri.currententity = AddEntity( proto );
+		R_AddMeshToList( MB_SPRITE, nullptr, plain, -1, nullptr, 0, 0 )->sortkey |= (uint32_t)( i + 1 ) << MB_FOG_SHIFT;
+	}
+	R_SortMeshes();
+	fakegl::ClearCalls();
+	R_DrawMeshes();
+	EXPECT_EQ( Renders().size(), 16u );
+	EXPECT_EQ( fakegl::Count( "glFlush" ), 1u );
+}
+
 TEST_F( RefMeshList, AFogChangeEndsASpriteBatch ) {
 	shader_t *merge = Shader( "t/merge", "{\nentitymergable\n}" );
-	entity_t proto{};
-	proto.rtype = ENTKIND_SPRITE;
-	proto.radius = 1;
-	proto.scale = 1;
-	proto.customShader = merge;
+	const entity_t proto = Sprite( merge );
 	ri.currententity = AddEntity( proto );
 	R_AddMeshToList( MB_SPRITE, nullptr, merge, -1, nullptr, 0, 0 );
 	ri.currententity = AddEntity( proto );

@@ -11,6 +11,7 @@
 #include "support/shipped_textures.h"
 #include "support/zip_writer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -63,6 +64,18 @@ protected:
 			if( ( *l )->pvsframe == r_pvsframecount )
 				( ( *l )->mins[0] + ( *l )->maxs[0] < 0 ? m.west : m.east )++;
 		return m;
+	}
+
+	// The door slab, unturned, in the west hall before the eye of West().
+	static void AddDoor( model_t *door ) {
+		entity_t e{};
+		e.rtype = ENTKIND_MODEL;
+		e.model = door;
+		e.scale = 1;
+		VectorSet( e.origin, -200, 0, 0 );
+		for( int i = 0; i < 3; i++ )
+			e.axis[i][i] = 1;
+		R_AddEntityToScene( &e );
 	}
 
 	cmodel_state_t *cms_ = nullptr;
@@ -178,6 +191,45 @@ TEST_F( WorldWalk, TheWalkFillsTheSurfaceTableAndMergesVertexBufferRuns ) {
 		EXPECT_EQ( r_worldlist.meshbuffer_translucent[i].shaderkey, (uint32_t)R_OcclusionShader()->sortkey );
 }
 
+// A vertex-buffer run draws the elements of the surfaces the view gave it, not every surface of
+// its buffer between the lowest and the highest of them: from the west hall the east hall's
+// walls, which lie between the west hall's in the walls' buffer, are not drawn.
+TEST_F( WorldWalk, AVertexBufferRunDrawsOnlyTheSurfacesItTook ) {
+	MarkAndWalk( West() );
+	const brushmodel_t *b = r_worldbrushmodel;
+	std::vector<int> chained;
+	bool gap = false;
+	for( int m = 0; m < r_worldlist.num_opaque_meshes; m++ ) {
+		const meshbuffer_t *mb = &r_worldlist.meshbuffer_opaque[m];
+		if( !mb->vboIndex )
+			continue;
+		std::vector<int> chain, taken;
+		for( int s = mb->infokey - 1; s >= 0; s = r_worldlist.surfchain[s] )
+			chain.push_back( s );
+		for( int i = 0; i < b->numsurfaces; i++ )
+			if( r_worldlist.surfmbuffers[i] == mb && b->surfaces[i].visframe == r_framecount )
+				taken.push_back( i );
+		std::sort( chain.begin(), chain.end() );
+		EXPECT_EQ( chain, taken );
+		int elems = 0;
+		for( int s : chain )
+			elems += b->surfaces[s].numElems;
+		chained.push_back( elems );
+		gap = gap || elems < (int)mb->numElems;
+	}
+	EXPECT_TRUE( gap ) << "a run with surfaces of its buffer out of view between its own";
+
+	R_SortMeshes();
+	fakegl::ClearCalls();
+	R_DrawMeshes();
+	std::vector<int> drawn;
+	for( const fakegl::Call &c : fakegl::CallsOf( "glDrawRangeElementsEXT" ) )
+		drawn.push_back( (int)c.args[3] );
+	std::sort( chained.begin(), chained.end() );
+	std::sort( drawn.begin(), drawn.end() );
+	EXPECT_EQ( drawn, chained );
+}
+
 TEST_F( WorldWalk, FacePlaneCullDropsFacesSeenFromBehind ) {
 	MarkAndWalk( West() );
 	const int all = c_brush_polys;
@@ -199,14 +251,7 @@ TEST_F( WorldWalk, ABrushEntityAddsItsSurfacesUnderItsOwnNumber ) {
 	MarkAndWalk( West() );
 	model_t *door = R_RegisterModel( "*1" );
 	ASSERT_NE( door, nullptr );
-	entity_t e{};
-	e.rtype = ENTKIND_MODEL;
-	e.model = door;
-	e.scale = 1;
-	VectorSet( e.origin, -200, 0, 0 );
-	for( int i = 0; i < 3; i++ )
-		e.axis[i][i] = 1;
-	R_AddEntityToScene( &e );
+	AddDoor( door );
 	entity_t *added = &r_entities[r_numEntities - 1];
 	const int before = r_worldlist.num_opaque_meshes;
 	ri.currententity = added;
@@ -225,6 +270,50 @@ TEST_F( WorldWalk, ABrushEntityAddsItsSurfacesUnderItsOwnNumber ) {
 	EXPECT_TRUE( R_CullBrushModel( added ) );
 	VectorSet( added->origin, -200, 0, 0 );
 	EXPECT_FALSE( R_CullBrushModel( added ) );
+}
+
+// With r_drawworld 0 the walk is skipped, but the surface table still starts empty in every view:
+// a brush entity of the next view does not merge into the buffers of the one before.
+TEST_F( WorldWalk, WithTheWorldOffABrushEntityIsDrawnFrameAfterFrame ) {
+	model_t *door = R_RegisterModel( "*1" );
+	ASSERT_NE( door, nullptr );
+	AddDoor( door );
+	Cvar_ForceSet( "r_drawworld", "0" );
+	for( int frame = 0; frame < 2; frame++ ) {
+		SCOPED_TRACE( frame );
+		MarkAndWalk( West() );
+		ri.currententity = &r_entities[r_numEntities - 1];
+		ri.currentmodel = door;
+		R_AddBrushModelToList( ri.currententity );
+		EXPECT_GT( r_worldlist.num_opaque_meshes, 0 );
+	}
+	Cvar_ForceSet( "r_drawworld", "1" );
+}
+
+// Two entities of one brush model add its surfaces twice; each chain still holds a surface once.
+TEST_F( WorldWalk, SurfacesAddedTwiceAreChainedOnce ) {
+	model_t *door = R_RegisterModel( "*1" );
+	ASSERT_NE( door, nullptr );
+	MarkAndWalk( West() );
+	for( int k = 0; k < 2; k++ ) {
+		AddDoor( door );
+		ri.currententity = &r_entities[r_numEntities - 1];
+		ri.currentmodel = door;
+		R_AddBrushModelToList( ri.currententity );
+	}
+	const int surfaces = r_worldbrushmodel->numsurfaces;
+	for( int m = 0; m < r_worldlist.num_opaque_meshes; m++ ) {
+		const meshbuffer_t *mb = &r_worldlist.meshbuffer_opaque[m];
+		if( !mb->vboIndex )
+			continue;
+		std::vector<int> chain;
+		for( int s = mb->infokey - 1; s >= 0 && (int)chain.size() <= surfaces; s = r_worldlist.surfchain[s] )
+			chain.push_back( s );
+		std::vector<int> once = chain;
+		std::sort( once.begin(), once.end() );
+		once.erase( std::unique( once.begin(), once.end() ), once.end() );
+		EXPECT_EQ( once.size(), chain.size() );
+	}
 }
 
 TEST_F( WorldWalk, BoxesAndSpheresOutsideTheVisibleSetAreCulled ) {

@@ -1,0 +1,148 @@
+// The benchmark arena drawn along its path of views at 1024 x 768, frame after frame as the
+// client draws them (no forced clear, each frame finished and swapped), on Mesa's software GL:
+//   xvfb-run -a -s "-screen 0 1024x768x24 -noreset" env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1
+//     bench/r_arena_bench
+// Figures per sweep of the path: frames per second (median and 5th percentile of the frames),
+// draw calls, GL state changes, uniform uploads and vertices per frame from the renderer's own
+// counters, and the shares of the frame taken by the front end (set-up, leaf marking, world
+// walk, entities, sorting), the back end (GL set-up, clear, drawing the lists), the wait for the
+// driver to finish and the swap. Without a display it says so and measures nothing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "ref_gl/backend/r_backend.h"
+#include "support/ref_arena_env.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768, kPathViews = 96;
+
+class BenchArena : public RefArenaWindow {
+public:
+	bool Start() {
+		SetUp();
+		if( IsSkipped() || HasFailure() )
+			return false;
+		StartArena( kWidth, kHeight );
+		return !HasFailure();
+	}
+	void Stop() { TearDown(); }
+	void TestBody() override {}
+	using RefArenaWindow::ArenaRefdef;
+	using RefArenaWindow::DrawScene;
+};
+
+struct Frame {
+	double ms, frontMs, backMs, finishMs, swapMs;
+	unsigned int draws, states, uniforms, verts, tris, surfaces;
+};
+
+double Since( std::chrono::steady_clock::time_point t ) {
+	return std::chrono::duration<double, std::milli>( std::chrono::steady_clock::now() - t ).count();
+}
+
+Frame DrawFrame( const refdef_t &rd ) {
+	Frame f{};
+	const auto start = std::chrono::steady_clock::now();
+	BenchArena::DrawScene( rd, false );
+	f.surfaces = (unsigned int)c_brush_polys;
+	f.draws = r_backacc.frameDraws;
+	f.verts = r_backacc.frameVerts;
+	f.tris = r_backacc.frameTris;
+	f.states = r_glcounters.stateChanges;
+	f.uniforms = r_glcounters.uniforms;
+	f.frontMs = r_front_usec / 1000.0;
+	f.backMs = r_back_usec / 1000.0;
+	const auto drawn = std::chrono::steady_clock::now();
+	qglFinish();
+	f.finishMs = Since( drawn );
+	const auto finished = std::chrono::steady_clock::now();
+	R_EndFrame();
+	f.swapMs = Since( finished );
+	f.ms = Since( start );
+	return f;
+}
+
+// The value below which the given fraction of the sorted values lies.
+double Percentile( std::vector<double> v, double fraction ) {
+	std::sort( v.begin(), v.end() );
+	const size_t i = std::min( v.size() - 1, (size_t)( fraction * (double)( v.size() - 1 ) + 0.5 ) );
+	return v[i];
+}
+
+void BM_ArenaPath1024x768( benchmark::State &state ) {
+	const std::vector<testsupport::ArenaView> path = testsupport::ArenaPath( kPathViews );
+	std::vector<refdef_t> views;
+	for( int v = 0; v < kPathViews; v++ )
+		views.push_back( BenchArena::ArenaRefdef( path[(size_t)v], v, kWidth, kHeight ) );
+	Cvar_ForceSet( "r_speeds", "1" );
+	for( const refdef_t &rd : views )  // programs built, images resident, the warm-up view done
+		DrawFrame( rd );
+
+	std::vector<Frame> frames;
+	for( auto _ : state )
+		for( const refdef_t &rd : views )
+			frames.push_back( DrawFrame( rd ) );
+	Cvar_ForceSet( "r_speeds", "0" );
+
+	std::vector<double> fps;
+	Frame sum{};
+	for( const Frame &f : frames ) {
+		fps.push_back( 1000.0 / f.ms );
+		sum.ms += f.ms;
+		sum.frontMs += f.frontMs;
+		sum.backMs += f.backMs;
+		sum.finishMs += f.finishMs;
+		sum.swapMs += f.swapMs;
+		sum.draws += f.draws;
+		sum.states += f.states;
+		sum.uniforms += f.uniforms;
+		sum.verts += f.verts;
+		sum.tris += f.tris;
+		sum.surfaces += f.surfaces;
+	}
+	const double n = (double)frames.size();
+	state.counters["fps_median"] = Percentile( fps, 0.5 );
+	state.counters["fps_p5"] = Percentile( fps, 0.05 );
+	state.counters["draws"] = sum.draws / n;
+	state.counters["states"] = sum.states / n;
+	state.counters["uniforms"] = sum.uniforms / n;
+	state.counters["verts"] = sum.verts / n;
+	state.counters["tris"] = sum.tris / n;
+	state.counters["surfaces"] = sum.surfaces / n;
+	state.counters["map_surfaces"] = R_WorldSurfaceCount();
+	state.counters["front_pct"] = 100 * sum.frontMs / sum.ms;
+	state.counters["back_pct"] = 100 * sum.backMs / sum.ms;
+	state.counters["finish_pct"] = 100 * sum.finishMs / sum.ms;
+	state.counters["swap_pct"] = 100 * sum.swapMs / sum.ms;
+	state.counters["front_ms"] = sum.frontMs / n;
+	state.counters["back_ms"] = sum.backMs / n;
+}
+
+}  // namespace
+
+int main( int argc, char **argv ) {
+	benchmark::Initialize( &argc, argv );
+	if( !getenv( "DISPLAY" ) ) {
+		printf( "r_arena_bench: no display: run under xvfb-run -a -s \"-screen 0 1024x768x24 -noreset\"; nothing measured\n" );
+		return 0;
+	}
+	BenchArena bench;
+	if( !bench.Start() ) {
+		fprintf( stderr, "r_arena_bench: no %ix%i window (the screen must be at least that size)\n", kWidth, kHeight );
+		bench.Stop();
+		return 0;
+	}
+	benchmark::RegisterBenchmark( "BM_ArenaPath1024x768", BM_ArenaPath1024x768 )
+		->Unit( benchmark::kMillisecond )
+		->UseRealTime()
+		->Iterations( 2 );
+	benchmark::RunSpecifiedBenchmarks();
+	bench.Stop();
+	return 0;
+}

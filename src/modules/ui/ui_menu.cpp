@@ -117,6 +117,10 @@ void UI_PushPage( uipage_t *page ) {
 	}
 	if( uiDepth >= UI_MAX_DEPTH )
 		return;
+	// the client game opens the small menu only in a match, which may be before the layer has
+	// drawn a frame of it and learnt the client's state (the next refresh tells it again)
+	if( page == &uiGamePage && !UI_InMatch() )
+		ui.clientState = CLSTATE_ACTIVE;
 	if( !uiDepth && UI_InMatch() ) {
 		ui.overGame = true;
 		uii.CL_SetKeyDest( KEYDEST_MENU );

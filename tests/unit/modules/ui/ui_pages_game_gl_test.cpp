@@ -60,6 +60,17 @@ TEST_F( GamePagesGL, EscapeInAMatchOpensTheSmallMenuWhichGivesTheKeysBack ) {
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "cmd spec" } );
 }
 
+TEST_F( GamePagesGL, EscapeInTheMatchsFirstFrameTakesTheKeysToo ) {
+	StartLayer();
+	CL_UIModule_ForceMenuOff();
+	SetState( CLSTATE_ACTIVE );   // and no frame drawn since
+	cls.key_dest = KEYDEST_GAME;
+	Run( "menu_open game" );
+	EXPECT_EQ( cls.key_dest, KEYDEST_MENU );
+	Key( K_ESCAPE );
+	EXPECT_EQ( cls.key_dest, KEYDEST_GAME );
+}
+
 TEST_F( GamePagesGL, AMatchThatEndsUnderTheMenuLeavesTheMainMenu ) {
 	StartInMatch();
 	Run( "menu_open game" );

@@ -24,18 +24,35 @@ void CL_ShutdownAsyncStream( void ) {
 	cl_async_stream = nullptr;
 }
 
+// The address with its unsafe characters percent-encoded, in a temporary block to free.
+static char *CL_EncodeUnsafeChars( const char *url ) {
+	const size_t size = strlen( url ) * 3 + 1;
+	char *encoded = (char *)Mem_TempMalloc( size );
+	AsyncStream_UrlEncodeUnsafeChars( url, encoded, size );
+	return encoded;
+}
+
 int CL_AsyncStreamRequest( const char *url, const char *referer, int timeout, int resumeFrom,
 	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep, bool urlencodeUnsafe ) {
-	char *encoded = nullptr;
-	if( urlencodeUnsafe ) {
-		const size_t size = strlen( url ) * 3 + 1;
-		encoded = (char *)Mem_TempMalloc( size );
-		AsyncStream_UrlEncodeUnsafeChars( url, encoded, size );
-		url = encoded;
-	}
-	const int result = AsyncStream_PerformRequest( cl_async_stream, url, "GET", nullptr, referer, timeout, resumeFrom,
-		read_cb, done_cb, nullptr );
+	char *encoded = urlencodeUnsafe ? CL_EncodeUnsafeChars( url ) : nullptr;
+	const int result = AsyncStream_PerformRequest( cl_async_stream, encoded ? encoded : url, "GET", nullptr, referer,
+		timeout, resumeFrom, read_cb, done_cb, nullptr );
 	if( encoded )
 		Mem_Free( encoded );
 	return result;
+}
+
+int CL_AsyncStreamPeerRequest( const char *url, const char *referer, int timeout, int resumeFrom,
+	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, bool allowLocal ) {
+	if( !cl_async_stream )
+		return -1000;
+	char *encoded = CL_EncodeUnsafeChars( url );
+	const int result = AsyncStream_PerformPeerRequest( cl_async_stream, encoded, referer, timeout, resumeFrom, read_cb,
+		done_cb, nullptr, allowLocal );
+	Mem_Free( encoded );
+	return result;
+}
+
+void CL_AsyncStreamCancel( async_stream_done_cb_t done_cb ) {
+	AsyncStream_CancelRequests( cl_async_stream, done_cb );
 }

@@ -92,10 +92,9 @@ static void CL_EndDownload( void ) {
 }
 
 void CL_Disconnect( const char *message ) {
-	if( cls.download.web ) {
-		cls.download.pending_disconnect = true;   // completed when the transfer ends
-		return;
-	}
+	// Only the user's "disconnect" waits for a web transfer: an error, a new connection or the
+	// shutdown end it here, so that the error's text reaches the user and nothing runs on after.
+	CL_AbortWebDownload();
 	if( cls.state == CLSTATE_UNINITIALIZED )
 		return;
 
@@ -120,7 +119,7 @@ void CL_Disconnect( const char *message ) {
 
 void CL_Disconnect_f( void ) {
 	if( cls.download.web ) {
-		cls.download.pending_disconnect = true;
+		CL_DeferDisconnectForWebDownload();
 		return;
 	}
 	CL_Disconnect( nullptr );

@@ -343,7 +343,7 @@ extern cvar_t *cl_extrapolationTime, *cl_extrapolate, *cl_shownet, *cl_timeout, 
 extern cvar_t *cl_demoavi_video, *cl_demoavi_audio, *cl_demoavi_fps, *cl_demoavi_scissor;
 extern cvar_t *cl_rcon_password, *cl_rcon_address, *cl_debug_serverCmd, *cl_debug_timeDelta;
 extern cvar_t *cl_downloads, *cl_downloads_from_web, *cl_downloads_from_web_timeout;
-extern cvar_t *cl_download_allow_modules, *cl_checkForUpdate, *cl_updateUrl;
+extern cvar_t *cl_download_allow_modules, *cl_download_maxsize, *cl_checkForUpdate, *cl_updateUrl;
 // The engine core's cvars the frame reads.
 extern cvar_t *cl_host_speeds, *cl_log_stats, *cl_timescale;
 void CL_InitLocal( void );
@@ -357,6 +357,12 @@ void CL_InitAsyncStream( void );
 void CL_ShutdownAsyncStream( void );
 int CL_AsyncStreamRequest( const char *url, const char *referer, int timeout, int resumeFrom,
 	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep, bool urlencodeUnsafe );
+// A GET from an address the server named, with its unsafe characters encoded and held to the HTTP
+// client's peer limits; allowLocal lets it reach loopback and link-local hosts.
+int CL_AsyncStreamPeerRequest( const char *url, const char *referer, int timeout, int resumeFrom,
+	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, bool allowLocal );
+// Ends the pending requests that report to done_cb at once, through it with status -2.
+void CL_AsyncStreamCancel( async_stream_done_cb_t done_cb );
 void *CL_AsyncStream_Alloc( size_t size, const char *filename, int fileline );
 void CL_AsyncStream_Free( void *data, const char *filename, int fileline );
 
@@ -627,6 +633,14 @@ void CL_RequestNextDownload( void );
 // Starts the precache chain at the map stage with the pure index at 0, keeping the spawn count
 // for the final "begin", and runs it (CL_RequestNextDownload).
 void CL_BeginPrecache( int spawncount );
+// True when nothing has to wait for the file: present, not to be downloaded, or refused.
+bool CL_CheckOrDownloadFile( const char *filename );
+// Ends a running web transfer at once (a drop error, a new connection, the shutdown): the
+// temporary file goes and the chain does not go on.
+void CL_AbortWebDownload( void );
+// The user's disconnect during a web transfer: the transfer ends with its next data, or once the
+// chunk time-out passes without any, and the disconnect follows.
+void CL_DeferDisconnectForWebDownload( void );
 void CL_UIModule_Refresh( bool backGround, bool showCursor );
 void CL_UIModule_UpdateConnectScreen( bool backGround );
 void CL_UIModule_ForceMenuOff( void );

@@ -115,6 +115,9 @@ void CL_Shutdown( void ) {
 		return;
 	}
 
+	// The HTTP requests end first: their callbacks still find the client whole.
+	CL_AbortWebDownload();
+	CL_ShutdownAsyncStream();
 	CL_SoundModule_StopAllSounds();
 	ML_Shutdown();
 	CL_MM_Shutdown( true );
@@ -134,7 +137,6 @@ void CL_Shutdown( void ) {
 	VID_Shutdown();
 	CL_ShutdownMedia();
 	CL_ShutdownCinematics();
-	CL_ShutdownAsyncStream();
 	CL_ShutdownLocal();
 	Con_Shutdown();
 	CL_FreeSessionBlocks();

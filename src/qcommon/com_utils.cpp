@@ -5,8 +5,10 @@
 int com_argc;
 char *com_argv[MAX_NUM_ARGVS + 1];
 
-// Writable empty strings for arguments that were missing or too long.
-static char com_emptyArgv[MAX_NUM_ARGVS + 1][1];
+// Our own copies (empty for an argument that was missing or too long): clearing a consumed
+// argument must not write into the process's argument strings, which the system shows (ps,
+// /proc) as the command line.
+static char com_argvStore[MAX_NUM_ARGVS + 1][MAX_TOKEN_CHARS];
 
 static int server_state;
 static int client_state;
@@ -17,12 +19,10 @@ void COM_InitArgv( int argc, char **argv ) {
 		Com_Error( ERR_FATAL, "argc > MAX_NUM_ARGVS" );
 	com_argc = argc < 0 ? 0 : argc;
 	for( int i = 0; i < com_argc; i++ ) {
-		if( !argv[i] || strlen( argv[i] ) >= (size_t)MAX_TOKEN_CHARS ) {
-			com_emptyArgv[i][0] = 0;
-			com_argv[i] = com_emptyArgv[i];
-		} else {
-			com_argv[i] = argv[i];
-		}
+		com_argvStore[i][0] = 0;
+		if( argv[i] && strlen( argv[i] ) < (size_t)MAX_TOKEN_CHARS )
+			strcpy( com_argvStore[i], argv[i] );
+		com_argv[i] = com_argvStore[i];
 	}
 	for( int i = com_argc; i <= MAX_NUM_ARGVS; i++ )
 		com_argv[i] = nullptr;

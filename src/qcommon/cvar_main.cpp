@@ -195,6 +195,10 @@ cvar_t *Cvar_Set2( const char *var_name, const char *value, bool force ) {
 
 	if( !force ) {
 		if( var->flags & ( CVAR_NOSET | CVAR_READONLY | CVAR_DEVELOPER ) ) {
+			// the command line's second pass sets again what it set before the cvar was made
+			// write protected: the same value changes nothing and is no attempt to change it
+			if( !strcmp( value, var->string ) )
+				return var;
 			Com_Printf( "%s is write protected.\n", var_name );
 			return var;
 		}

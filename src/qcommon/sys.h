@@ -18,6 +18,8 @@ unsigned int Sys_EvdevTimeToSysTime( int64_t sec, int64_t usec );
 
 // The next line typed on a dedicated server's standard input, or null.
 char *Sys_ConsoleInput( void );
+// False once standard input has ended: no console line can come any more.
+bool Sys_ConsoleInputActive( void );
 // Standard-output sinks of Com_Printf.
 void Sys_ConsoleOutput( const char *string );
 void Sys_AnsiColorPrint( const char *msg );

@@ -42,7 +42,16 @@ static void SV_CheckDefaultMap( void ) {
 	} else if( SV_MapFailure()[0] && !svc.mapstarted ) {
 		Com_Error( ERR_FATAL, "Couldn't start the map asked for (%s), and sv_defaultmap is empty",
 			SV_MapFailureReason( false ) );
+	} else if( startup && !svc.mapstarted ) {
+		Com_Printf( "No map is running: type \"map <name>\" on the console, or set sv_defaultmap\n" );
 	}
+}
+
+// Without a game a dedicated server opens no socket; once its console has no input either,
+// nothing could ever start one.
+static void SV_CheckNothingToDo( void ) {
+	if( sv_dedicated->integer && !svc.mapstarted && !svc.defaultmapqueued && !Sys_ConsoleInputActive() )
+		Com_Error( ERR_FATAL, "No map to start: give one with +map or set sv_defaultmap" );
 }
 
 static void SV_StoreMatchUUID( const char *uuid ) {
@@ -200,6 +209,7 @@ void SV_Frame( unsigned realmsec, unsigned gamemsec ) {
 
 	if( !svs.initialized ) {
 		SV_CheckDefaultMap();
+		SV_CheckNothingToDo();
 		return;
 	}
 

@@ -84,6 +84,10 @@ char *Sys_ConsoleInput( void ) {
 	return text;
 }
 
+bool Sys_ConsoleInputActive( void ) {
+	return stdin_active;
+}
+
 void Sys_Init( void ) {
 }
 

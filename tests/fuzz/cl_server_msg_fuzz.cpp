@@ -2,10 +2,15 @@
 // once connected must be parsed or refused with a drop error that ends the connection through the
 // engine's own path, never a crash, a hang or an error inside the error handling.
 // Input: one byte (bits 0-1 the state: handshake, connected, active, handshake; bit 2 through the
-// channel, bit 3 compressed there; bit 4 a reliable connection), then the message body.
+// channel, bit 3 compressed there; bit 4 a reliable connection; bit 5 a server transfer of the
+// 6000 bytes of "basezvr/maps/f.bsp" running), then the message body.
 #include <cstdint>
 
 #include "unit/client/cl_test_env.h"
+
+// The precache chain runs to its end here: without a window the registration sequence is skipped.
+extern "C" void __wrap__Z19R_BeginRegistrationv( void ) {}
+extern "C" void __wrap__Z17R_EndRegistrationv( void ) {}
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
 	static testsupport::ClTestEnv *env = new testsupport::ClTestEnv();
@@ -19,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
 		env->ConnectTo( states[data[0] & 3] );
 		cls.reliable = ( data[0] & 16 ) != 0;
 		cl.snap_frame_time = 50;
+		if( data[0] & 32 ) {
+			CL_DownloadRequest( "maps/f.bsp", false );
+			Cmd_TokenizeString( "initdownload \"basezvr/maps/f.bsp\" 6000 1234 1 \"\"" );
+			CL_InitDownload_f();
+		}
 
 		static uint8_t buffer[MAX_MSGLEN];
 		msg_t msg;

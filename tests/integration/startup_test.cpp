@@ -344,6 +344,33 @@ TEST_F( Startup, NoMapThatCanStartEndsWithTheReason ) {
 	}
 }
 
+// With no map asked for and no default, the operator is told how to start one and the console
+// can; once the console has ended nothing could, so the server ends with the reason. Settings
+// the command line gives twice are not reported as write protected, and the system still shows
+// the command line the server was started with.
+TEST_F( Startup, WithoutAMapTheConsoleIsToldAndAnEndedConsoleEndsTheServer ) {
+	StartServer( { "+set", "sv_defaultmap", "" } );
+	ASSERT_TRUE( proc.WaitForOutput( "No map is running: type \"map <name>\" on the console, or set sv_defaultmap",
+		kStartMs ) ) << proc.Stdout();
+	const std::string cmdline = ReadFile( "/proc/" + std::to_string( proc.Pid() ) + "/cmdline" );
+	EXPECT_NE( cmdline.find( std::string( "+set" ) + '\0' + "dedicated" + '\0' + "1" + '\0' ), std::string::npos )
+		<< cmdline;
+	ASSERT_TRUE( proc.Write( "map halls\n" ) );
+	ASSERT_TRUE( proc.WaitForOutput( "SpawnServer: halls", kStartMs ) ) << proc.Stdout();
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+	EXPECT_EQ( proc.Stdout().find( "write protected" ), std::string::npos ) << proc.Stdout();
+
+	ProcessRunner deaf;
+	ASSERT_TRUE( deaf.Start( ARDVEX_BIN, ServerArgs( testsupport::FreeUdpPort(), { "+set", "sv_defaultmap", "" } ),
+		testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) ) << deaf.Error();
+	deaf.CloseStdin();
+	ASSERT_TRUE( deaf.WaitOrKill( kQuitMs ) ) << deaf.Stdout();
+	EXPECT_TRUE( deaf.Exited() && deaf.ExitCode() == 1 ) << deaf.Stdout() << deaf.Stderr();
+	EXPECT_NE( deaf.Stderr().find( "No map to start: give one with +map or set sv_defaultmap" ), std::string::npos )
+		<< deaf.Stderr();
+}
+
 TEST_F( Startup, APortInUseIsReportedWithTheSystemsWords ) {
 	StartServer( {} );
 	ASSERT_TRUE( proc.WaitForOutput( "SpawnServer: halls", kStartMs ) ) << proc.Stdout();

@@ -109,6 +109,8 @@ unsigned FS_ChecksumBaseFile( const char *filename );
 unsigned FS_PakChecksum( const char *filename );
 bool FS_CheckPakExtension( const char *filename );
 bool FS_IsPakValid( const char *filename, unsigned *checksum );
+// True when the pack (a base file, which may carry ".tmp" behind its extension) holds the file.
+bool FS_PakHoldsFile( const char *pakname, const char *filename );
 bool FS_AddPurePak( unsigned checksum );
 void FS_RemovePurePaks( void );
 bool FS_IsPureFile( const char *filename );

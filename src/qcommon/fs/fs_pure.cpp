@@ -91,6 +91,18 @@ bool FS_IsPakValid( const char *filename, unsigned *checksum ) {
 	return true;
 }
 
+bool FS_PakHoldsFile( const char *pakname, const char *filename ) {
+	const char *fullname = filename ? FS_AbsoluteNameForBaseFile( pakname ) : nullptr;
+	if( !fullname )
+		return false;
+	pack_t *pack = FS_LoadPackFile( fullname, true );
+	if( !pack )
+		return false;
+	const bool holds = FS_SearchPakForFile( pack, filename, -1, nullptr );
+	FS_FreePakFile( pack );
+	return holds;
+}
+
 bool FS_AddPurePak( unsigned checksum ) {
 	for( searchpath_t *s = fs_searchpaths; s; s = s->next ) {
 		if( s->pack && s->pack->checksum == checksum ) {

@@ -19,6 +19,15 @@ void AsyncStream_ShutdownModule( async_stream_module_t *module );
 int AsyncStream_PerformRequest( async_stream_module_t *module, const char *url, const char *method,
 	const char *data, const char *referer, int timeout, int resumeFrom,
 	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep );
+// A GET from an address a peer named (a download mirror), held to the HTTP client's peer limits
+// (zvrcurl_set_peer_limits): http and https only, few redirects, HTTP errors fail, and no local
+// host unless allowLocal. The codes of AsyncStream_PerformRequest; -4 when a limit can not be set.
+int AsyncStream_PerformPeerRequest( async_stream_module_t *module, const char *url, const char *referer,
+	int timeout, int resumeFrom, async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep,
+	bool allowLocal );
+// Ends at once, through their done callbacks with -2 as a shutdown does, the module's pending
+// requests that report to done_cb.
+void AsyncStream_CancelRequests( async_stream_module_t *module, async_stream_done_cb_t done_cb );
 void AsyncStream_UrlEncode( const char *src, char *dst, size_t size );
 size_t AsyncStream_UrlDecode( const char *src, char *dst, size_t size );
 void AsyncStream_UrlEncodeUnsafeChars( const char *src, char *dst, size_t size );

@@ -11,6 +11,7 @@
 
 constexpr int ZVRCURL_MAX_TRANSFERS = 4;
 constexpr int ZVRCURL_DEFAULT_TIMEOUT = 15;            // seconds of inactivity
+constexpr int ZVRCURL_PEER_MAX_REDIRECTS = 5;
 constexpr uint32_t ZVRCURL_PAUSE_UNREAD = 409600;      // a buffered request pauses with this much unread
 constexpr uint32_t ZVRCURL_RESUME_SLACK = 102400;      // and resumes once a read leaves less than its size plus this
 
@@ -49,6 +50,14 @@ void zvrcurl_start( zvrcurl_req_t *req );
 void zvrcurl_delete( zvrcurl_req_t *req );
 void zvrcurl_pause( zvrcurl_req_t *req );
 void zvrcurl_unpause( zvrcurl_req_t *req );
+// Holds a request to an address that a peer named: http and https only, redirects included and
+// at most ZVRCURL_PEER_MAX_REDIRECTS of them, an HTTP error answer fails the transfer instead of
+// delivering its body, and, unless allowLocal, no connection to a loopback or link-local address
+// (without a proxy: a proxy resolves the host itself). 0, or -1 when libcurl refuses a limit.
+int zvrcurl_set_peer_limits( zvrcurl_req_t *req, bool allowLocal );
+// True when the host of the address is "localhost" or a loopback, link-local or unspecified
+// address literal (no name is looked up), or when the address does not parse.
+bool zvrcurl_url_host_is_local( const char *url );
 
 // Reading a request.
 int zvrcurl_status( const zvrcurl_req_t *req );

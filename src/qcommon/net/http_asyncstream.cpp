@@ -22,6 +22,7 @@ struct async_stream_handler_t {
 	zvrcurl_req_t *request;
 	void *privatep;
 	async_stream_module_t *module;
+	bool cancelled;   // marked by AsyncStream_CancelRequests, ended right after
 	async_stream_handler_t *next, *prev;
 };
 
@@ -46,14 +47,8 @@ static size_t AsyncStream_ReadCallback( zvrcurl_req_t *req, const void *buf, siz
 	return handler->read_cb( buf, numb, percentage, zvrcurl_get_content_type( req ), handler->privatep );
 }
 
-static void AsyncStream_DoneCallback( zvrcurl_req_t *req, int status, void *customp ) {
-	async_stream_handler_t *handler = (async_stream_handler_t *)customp;
-	assert( handler && handler->module );
+static void AsyncStream_ReleaseHandler( async_stream_handler_t *handler ) {
 	async_stream_module_t *module = handler->module;
-
-	if( handler->done_cb )
-		handler->done_cb( status, zvrcurl_get_content_type( req ), handler->privatep );
-
 	if( handler->prev )
 		handler->prev->next = handler->next;
 	else
@@ -61,7 +56,23 @@ static void AsyncStream_DoneCallback( zvrcurl_req_t *req, int status, void *cust
 	if( handler->next )
 		handler->next->prev = handler->prev;
 	module->free( handler, __FILE__, __LINE__ );
-	zvrcurl_delete( req );
+}
+
+static void AsyncStream_DoneCallback( zvrcurl_req_t *req, int status, void *customp ) {
+	async_stream_handler_t *handler = (async_stream_handler_t *)customp;
+	assert( handler && handler->module );
+	// The handler and the request go even when the user's callback ends the frame with a drop
+	// error: a request left behind would call it a second time at the shutdown.
+	struct Release {
+		async_stream_handler_t *handler;
+		zvrcurl_req_t *req;
+		~Release() {
+			AsyncStream_ReleaseHandler( handler );
+			zvrcurl_delete( req );
+		}
+	} release{ handler, req };
+	if( handler->done_cb )
+		handler->done_cb( status, zvrcurl_get_content_type( req ), handler->privatep );
 }
 
 void AsyncStream_ShutdownModule( async_stream_module_t *module ) {
@@ -72,9 +83,10 @@ void AsyncStream_ShutdownModule( async_stream_module_t *module ) {
 	module->free( module, __FILE__, __LINE__ );
 }
 
-int AsyncStream_PerformRequest( async_stream_module_t *module, const char *url, const char *method,
+// peerLimits: -1 none, 0 held to the peer limits, 1 the same with local hosts allowed.
+static int AsyncStream_StartRequest( async_stream_module_t *module, const char *url, const char *method,
 	const char *data, const char *referer, int timeout, int resumeFrom,
-	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep ) {
+	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep, int peerLimits ) {
 	assert( module );
 	if( !module ) {
 		Com_Printf( "^3AsyncStream_PerformRequest: no module specified.\n" );
@@ -96,10 +108,19 @@ int AsyncStream_PerformRequest( async_stream_module_t *module, const char *url, 
 	if( !data )
 		data = "";
 
-	zvrcurl_req_t *req = get ? zvrcurl_create( "%s%s%s", url, strchr( url, '?' ) ? "&" : "?", data ) : zvrcurl_create( "%s", url );
+	zvrcurl_req_t *req;
+	if( peerLimits >= 0 )
+		req = zvrcurl_create( "%s", url );   // the address as the peer gave it, nothing joined
+	else
+		req = get ? zvrcurl_create( "%s%s%s", url, strchr( url, '?' ) ? "&" : "?", data ) : zvrcurl_create( "%s", url );
 	if( !req ) {
 		Com_Printf( "^3AsyncStream_PerformRequest(\"%s\"): failed to create HTTP request instance.\n", module->name );
 		return -100;
+	}
+	if( peerLimits >= 0 && zvrcurl_set_peer_limits( req, peerLimits > 0 ) != 0 ) {
+		zvrcurl_delete( req );
+		Com_Printf( "^3AsyncStream_PerformRequest(\"%s\"): failed to limit the request.\n", module->name );
+		return -4;
 	}
 
 	async_stream_handler_t *handler = (async_stream_handler_t *)module->alloc( sizeof( *handler ), __FILE__, __LINE__ );
@@ -128,6 +149,36 @@ int AsyncStream_PerformRequest( async_stream_module_t *module, const char *url, 
 	zvrcurl_stream_callbacks( req, AsyncStream_ReadCallback, AsyncStream_DoneCallback, handler );
 	zvrcurl_start( req );
 	return 0;
+}
+
+int AsyncStream_PerformRequest( async_stream_module_t *module, const char *url, const char *method,
+	const char *data, const char *referer, int timeout, int resumeFrom,
+	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep ) {
+	return AsyncStream_StartRequest( module, url, method, data, referer, timeout, resumeFrom, read_cb, done_cb,
+		privatep, -1 );
+}
+
+int AsyncStream_PerformPeerRequest( async_stream_module_t *module, const char *url, const char *referer,
+	int timeout, int resumeFrom, async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep,
+	bool allowLocal ) {
+	return AsyncStream_StartRequest( module, url, "GET", nullptr, referer, timeout, resumeFrom, read_cb, done_cb,
+		privatep, allowLocal ? 1 : 0 );
+}
+
+void AsyncStream_CancelRequests( async_stream_module_t *module, async_stream_done_cb_t done_cb ) {
+	if( !module )
+		return;
+	// Marked first: a request that a callback starts meanwhile is not ended with them.
+	for( async_stream_handler_t *handler = module->pending; handler; handler = handler->next )
+		handler->cancelled = handler->done_cb == done_cb;
+	for( ;; ) {
+		async_stream_handler_t *handler = module->pending;
+		while( handler && !handler->cancelled )
+			handler = handler->next;
+		if( !handler )
+			return;
+		AsyncStream_DoneCallback( handler->request, ASYNCSTREAM_SHUTDOWN, handler );
+	}
 }
 
 void AsyncStream_UrlEncode( const char *src, char *dst, size_t size ) {

@@ -1,12 +1,14 @@
 // The HTTP client's request list on one libcurl multi handle: creating, starting, polling,
 // reading and deleting requests. Every callback runs from inside zvrcurl_perform.
 #include "qcommon/net/http.h"
+#include "qcommon/net/network.h"
 #include "qcommon/qcommon.h"
 #include "unix/sys_platform.h"
 
 #include "qcommon/net/http_local.h"
 #include <assert.h>
 #include <stddef.h>
+#include <strings.h>
 
 struct zvrcurl_chunk_t {
 	uint32_t size;
@@ -300,6 +302,95 @@ void zvrcurl_set_resume_from( zvrcurl_req_t *req, uint32_t offset ) {
 		return;
 	if( zvrcurl_lib->easy_setopt( req->curl, CURLOPT_RESUME_FROM_LARGE, (curl_off_t)offset ) != CURLE_OK )
 		Com_Printf( "Failed to set file resume from length\n" );
+}
+
+//
+// Limits for addresses a peer named
+//
+
+// Loopback (127/8, ::1), "this host" (0/8, ::), link-local (169.254/16, fe80::/10), and the
+// same behind an IPv4-mapped IPv6 address.
+static bool zvrcurl_local_address( const netadr_t *address ) {
+	if( address->type == NETADDR_LOOPBACK )
+		return true;
+	if( address->type == NETADDR_IPV4 ) {
+		const uint8_t *ip = address->address.ipv4.ip;
+		return ip[0] == 127 || ip[0] == 0 || ( ip[0] == 169 && ip[1] == 254 );
+	}
+	if( address->type != NETADDR_IPV6 )
+		return false;
+	const uint8_t *ip = address->address.ipv6.ip;
+	static const uint8_t zeros[16] = {};
+	static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF };
+	if( !memcmp( ip, mapped, sizeof( mapped ) ) ) {
+		netadr_t v4;
+		NET_InitAddress( &v4, NETADDR_IPV4 );
+		memcpy( v4.address.ipv4.ip, ip + 12, 4 );
+		return zvrcurl_local_address( &v4 );
+	}
+	if( !memcmp( ip, zeros, 15 ) && ( ip[15] == 0 || ip[15] == 1 ) )
+		return true;
+	return ip[0] == 0xFE && ( ip[1] & 0xC0 ) == 0x80;
+}
+
+// Only address literals are parsed: a host name would start a blocking look-up.
+static bool zvrcurl_literal_is_local( const char *host ) {
+	char text[128];
+	Q_strncpyz( text, host, sizeof( text ) );
+	size_t len = strlen( text );
+	char *start = text;
+	if( len >= 2 && text[0] == '[' && text[len - 1] == ']' ) {
+		text[len - 1] = 0;
+		start++;
+	}
+	const bool ipv6 = strchr( start, ':' ) != nullptr;
+	if( !ipv6 && strspn( start, "0123456789." ) != strlen( start ) )
+		return false;
+	netadr_t address;
+	return NET_StringToAddress( start, &address ) && zvrcurl_local_address( &address );
+}
+
+bool zvrcurl_url_host_is_local( const char *url ) {
+	const zvrcurl_library_t *curl = zvrcurl_library();
+	CURLU *parsed = curl ? curl->url() : nullptr;
+	if( !parsed )
+		return true;
+	char *host = nullptr;
+	bool local = true;
+	if( curl->url_set( parsed, CURLUPART_URL, url, 0 ) == CURLUE_OK &&
+		curl->url_get( parsed, CURLUPART_HOST, &host, 0 ) == CURLUE_OK && host ) {
+		size_t len = strlen( host );
+		if( len > 1 && host[len - 1] == '.' )
+			host[--len] = 0;   // the root's dot names the same host
+		local = !strcasecmp( host, "localhost" ) || ( len > 10 && !strcasecmp( host + len - 10, ".localhost" ) ) ||
+			zvrcurl_literal_is_local( host );
+	}
+	curl->free( host );
+	curl->url_cleanup( parsed );
+	return local;
+}
+
+// Runs once a connection stands, before the request goes out: redirects and names that resolve
+// to this machine are caught here.
+static int zvrcurl_peer_prereq( void *, char *primaryIp, char *, int, int ) {
+	if( !primaryIp || !zvrcurl_literal_is_local( primaryIp ) )
+		return CURL_PREREQFUNC_OK;
+	Com_Printf( "HTTP: refusing the local address %s that a server named\n", primaryIp );
+	return CURL_PREREQFUNC_ABORT;
+}
+
+int zvrcurl_set_peer_limits( zvrcurl_req_t *req, bool allowLocal ) {
+	if( !req || !req->curl || req->status != ZVRCURL_STATUS_NEW )
+		return -1;
+	if( ZVRCURL_SETOPT( req->curl, CURLOPT_PROTOCOLS_STR, "http,https" ) ||
+		ZVRCURL_SETOPT( req->curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https" ) ||
+		ZVRCURL_SETOPT( req->curl, CURLOPT_MAXREDIRS, (long)ZVRCURL_PEER_MAX_REDIRECTS ) ||
+		ZVRCURL_SETOPT( req->curl, CURLOPT_FAILONERROR, 1L ) )
+		return -1;
+	const bool proxied = http_proxy && http_proxy->string[0];
+	if( !allowLocal && !proxied && ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQFUNCTION, zvrcurl_peer_prereq ) )
+		return -1;
+	return 0;
 }
 
 void zvrcurl_stream_callbacks( zvrcurl_req_t *req, zvrcurl_read_cb read_cb, zvrcurl_done_cb done_cb, void *custom ) {

@@ -12,7 +12,7 @@
 	X( easy_pause ) X( easy_strerror ) X( easy_escape ) X( easy_unescape ) X( free ) X( slist_append ) \
 	X( slist_free_all ) X( mime_init ) X( mime_addpart ) X( mime_name ) X( mime_data ) X( mime_free ) \
 	X( multi_init ) X( multi_cleanup ) X( multi_add_handle ) X( multi_remove_handle ) X( multi_perform ) \
-	X( multi_poll ) X( multi_info_read )
+	X( multi_poll ) X( multi_info_read ) X( url ) X( url_set ) X( url_get ) X( url_cleanup )
 
 struct zvrcurl_library_t {
 #define ZVRCURL_POINTER( name ) decltype( &::curl_##name ) name;

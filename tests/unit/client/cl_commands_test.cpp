@@ -48,6 +48,8 @@ TEST( ClCommands, CvarsHaveTheirDefaultsAndFlags ) {
 		{ "name", "player", CVAR_ARCHIVE | CVAR_USERINFO },
 		{ "model", "zoruda", CVAR_ARCHIVE | CVAR_USERINFO },
 		{ "cl_download_name", "", CVAR_READONLY },
+		{ "cl_download_allow_modules_10", "0", CVAR_ARCHIVE },   // no native code from a server
+		{ "cl_download_maxsize", "536870912", CVAR_ARCHIVE },
 		{ "cl_port", "0", CVAR_NOSET },
 		{ "cl_port6", "0", CVAR_NOSET },
 	};

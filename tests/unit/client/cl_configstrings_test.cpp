@@ -3,6 +3,10 @@
 
 #include "unit/client/cl_test_env.h"
 
+// The renderer of these tests has no window: its registration sequence is not run.
+extern "C" void __wrap__Z19R_BeginRegistrationv( void ) {}
+extern "C" void __wrap__Z17R_EndRegistrationv( void ) {}
+
 namespace {
 
 using testsupport::ClDropError;
@@ -122,13 +126,14 @@ TEST_F( ClConfigstrings, ASecondPrecacheIsIgnored ) {
 	cls.download.requestnext = false;   // a download of the player's own, not of a chain
 	{
 		PrintCapture out;
-		ServerCommand( "precache 5" );
+		// the chain runs on to the map's load, which has no name here
+		EXPECT_EQ( ClDropError( [] { ServerCommand( "precache 5" ); } ), "CL_LoadMap: invalid map name from the server: " );
 		EXPECT_EQ( out.Text().find( notice ), std::string::npos );
 	}
-	Mem_Free( cls.download.requestname );
-	cls.download = cl_download_t();
+	EXPECT_EQ( cls.download.requestname, nullptr ) << "the disconnect ended the download";
+	env.ConnectTo( CLSTATE_CONNECTED );
 	PrintCapture out;
-	ServerCommand( "precache 5" );
+	EXPECT_EQ( ClDropError( [] { ServerCommand( "precache 5" ); } ), "CL_LoadMap: invalid map name from the server: " );
 	EXPECT_EQ( out.Text().find( notice ), std::string::npos ) << "the first one starts the chain";
 }
 

@@ -238,22 +238,24 @@ TEST_F( ClConnect, DisconnectsShowTheConnectFailureMenu ) {
 	}
 }
 
-TEST_F( ClConnect, ADisconnectDuringAWebDownloadWaitsForItsEnd ) {
+TEST_F( ClConnect, OnlyTheUsersDisconnectWaitsForAWebDownload ) {
 	env.ConnectTo( CLSTATE_CONNECTED );
 	cls.download.web = true;
 	Run( "disconnect" );
 	EXPECT_EQ( cls.state, CLSTATE_CONNECTED );
 	EXPECT_TRUE( cls.download.pending_disconnect );
-	cls.download.pending_disconnect = false;
-	CL_Disconnect( "an error" );
-	EXPECT_EQ( cls.state, CLSTATE_CONNECTED );
-	EXPECT_TRUE( cls.download.pending_disconnect );
-	cls.download = cl_download_t();
 
+	// an error's disconnect ends the transfer at once, and its text reaches the menu
+	ClTestEnv::TakeCaptured();
 	cls.mv = true;
-	Run( "disconnect" );
+	CL_Disconnect( "an error" );
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
+	EXPECT_FALSE( cls.download.web );
+	EXPECT_FALSE( cls.download.pending_disconnect );
 	EXPECT_FALSE( cls.mv );
+	const std::vector<ClCommand> run = ClTestEnv::TakeCaptured();
+	ASSERT_FALSE( run.empty() );
+	EXPECT_EQ( run.back().back(), "an error" );
 }
 
 TEST_F( ClConnect, ATimedDemosEndPrintsItsFrameTimes ) {

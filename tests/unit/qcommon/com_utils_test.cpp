@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST( COM_Argv, KeepsArgumentsAndEmptiesLongOnes ) {
+TEST( COM_Argv, KeepsCopiesOfTheArgumentsAndEmptiesLongOnes ) {
 	std::string longArg( 1024, 'l' );
 	char a0[] = "ardvex", a1[] = "+set", a2[] = "x", a4[] = "1";
 	char *argv[] = { a0, a1, a2, longArg.data(), a4 };
@@ -24,7 +24,7 @@ TEST( COM_Argv, KeepsArgumentsAndEmptiesLongOnes ) {
 	COM_ClearArgv( 2 );
 	COM_ClearArgv( 99 );
 	EXPECT_STREQ( COM_Argv( 2 ), "" );
-	EXPECT_STREQ( a2, "" );
+	EXPECT_STREQ( a2, "x" ) << "the process's own strings, which ps shows, stay as they were";
 	EXPECT_EQ( COM_CheckParm( "1" ), 4 );
 
 	char added[] = "+map";

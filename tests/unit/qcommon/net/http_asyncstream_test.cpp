@@ -1,9 +1,12 @@
 // Asynchronous streams against the loopback test server: request addresses for GET and POST,
-// refused arguments, the owner's allocator, and the shutdown that ends pending requests.
+// refused arguments, the owner's allocator, the shutdown and the cancel that end pending
+// requests, and requests to addresses a peer named.
 #include "support/http_test_env.h"
 #include "qcommon/net/asyncstream.h"
 
 #include <stdlib.h>
+
+#include <stdexcept>
 
 #include <string>
 #include <vector>
@@ -110,4 +113,52 @@ TEST_F( AsyncStream, ResumeAsksForTheRestOfTheBody ) {
 	EXPECT_EQ( log.done, std::vector<int>{ 206 } );
 	ASSERT_EQ( log.body.size(), 10u );
 	EXPECT_EQ( (unsigned char)log.body[0], 990 % 251 );
+}
+
+struct OtherLog : StreamLog {
+	static void Done( int status, const char *ctype, void *p ) { StreamLog::Done( status, ctype, p ); }
+};
+
+TEST_F( AsyncStream, CancelEndsOnlyTheRequestsOfItsCallback ) {
+	StreamLog mine, other;
+	ASSERT_EQ( AsyncStream_PerformRequest( module_, Url( "/stall/2" ).c_str(), "GET", "", nullptr, 0, 0, nullptr, StreamLog::Done, &mine ), 0 );
+	ASSERT_EQ( AsyncStream_PerformRequest( module_, Url( "/hello" ).c_str(), "GET", "", nullptr, 10, 0, nullptr, OtherLog::Done, &other ), 0 );
+	AsyncStream_CancelRequests( module_, StreamLog::Done );
+	EXPECT_EQ( mine.done, std::vector<int>{ -2 } );
+	EXPECT_TRUE( other.done.empty() );
+	ASSERT_TRUE( RunFramesUntil( [&] { return !other.done.empty(); } ) );
+	EXPECT_EQ( other.done, std::vector<int>{ 200 } );
+	EXPECT_EQ( mine.done.size(), 1u ) << "an ended request does not end again";
+}
+
+// A done callback that ends the frame with an error, as the client's may.
+static void ThrowingDone( int status, const char *, void *p ) {
+	( (StreamLog *)p )->done.push_back( status );
+	throw std::runtime_error( "the frame ends" );
+}
+
+TEST_F( AsyncStream, ARequestWhoseCallbackThrowsIsStillReleased ) {
+	StreamLog log;
+	ASSERT_EQ( AsyncStream_PerformRequest( module_, Url( "/hello" ).c_str(), "GET", "", nullptr, 10, 0, nullptr, ThrowingDone, &log ), 0 );
+	EXPECT_THROW( RunFramesUntil( [&] { return !log.done.empty(); } ), std::runtime_error );
+	EXPECT_EQ( log.done, std::vector<int>{ 200 } );
+	EXPECT_EQ( liveBlocks, 1 ) << "only the module is left";
+	RunFramesFor( 50 );
+	EXPECT_EQ( log.done.size(), 1u );
+}
+
+TEST_F( AsyncStream, PeerRequestsTakeTheAddressAsItIsAndKeepTheLimits ) {
+	StreamLog log;
+	ASSERT_EQ( AsyncStream_PerformPeerRequest( module_, Url( "/bytes/100" ).c_str(), "ardvex://127.0.0.1:44400", 10, 90,
+		StreamLog::Read, StreamLog::Done, &log, true ), 0 );
+	ASSERT_TRUE( RunFramesUntil( [&] { return !log.done.empty(); } ) );
+	EXPECT_EQ( log.done, std::vector<int>{ 206 } );
+	EXPECT_EQ( log.body.size(), 10u ) << "nothing joined to the address, the resume kept";
+
+	StreamLog refused;
+	ASSERT_EQ( AsyncStream_PerformPeerRequest( module_, Url( "/hello" ).c_str(), nullptr, 10, 0, StreamLog::Read,
+		StreamLog::Done, &refused, false ), 0 );
+	ASSERT_TRUE( RunFramesUntil( [&] { return !refused.done.empty(); } ) );
+	EXPECT_LT( refused.done[0], 0 ) << "a local host is not reached";
+	EXPECT_EQ( refused.body, "" );
 }

@@ -1,5 +1,6 @@
 // The HTTP client against the loopback test server: buffered and callback bodies, sizes, HTTP
-// errors, time-outs, the transfer limit, pausing, form posts, headers, proxies and escaping.
+// errors, time-outs, the transfer limit, pausing, form posts, headers, proxies, escaping, and the
+// limits of addresses a peer named.
 #include "support/http_test_env.h"
 
 #include <string>
@@ -284,4 +285,92 @@ TEST_F( HttpClient, UnsafeCharactersAreEscapedWithinTheDestination ) {
 	EXPECT_STREQ( out, "a%20b%26c%2Fd" );
 	EXPECT_EQ( zvrcurl_urldecode( "a%20b%26c", out, 4 ), 5u ) << "the decoded length is not cut";
 	EXPECT_STREQ( out, "a b" );
+}
+
+// A request held to the peer limits: its end, and the body it delivered.
+struct PeerResult {
+	std::vector<int> results;
+	std::string body;
+};
+
+static size_t PeerRead( zvrcurl_req_t *, const void *buf, size_t n, float, void *custom ) {
+	( (PeerResult *)custom )->body.append( (const char *)buf, n );
+	return n;
+}
+
+static void PeerDone( zvrcurl_req_t *, int status, void *custom ) {
+	( (PeerResult *)custom )->results.push_back( status );
+}
+
+static PeerResult RunPeerRequest( const std::string &url, bool allowLocal ) {
+	PeerResult result;
+	zvrcurl_req_t *req = zvrcurl_create( "%s", url.c_str() );
+	EXPECT_EQ( zvrcurl_set_peer_limits( req, allowLocal ), 0 );
+	zvrcurl_stream_callbacks( req, PeerRead, PeerDone, &result );
+	zvrcurl_start( req );
+	EXPECT_TRUE( RunHttpFramesUntil( [&] { return !result.results.empty(); } ) ) << url;
+	EXPECT_EQ( zvrcurl_set_peer_limits( req, true ), -1 ) << "a started request keeps its limits";
+	zvrcurl_delete( req );
+	return result;
+}
+
+TEST_F( HttpClient, PeerLimitsHoldRedirectsErrorsAndLocalHosts ) {
+	struct Case {
+		const char *what;
+		std::string url;
+		bool allowLocal;
+		int result;
+		const char *body;
+	};
+	const Case cases[] = {
+		{ "five redirects", Url( "/redirect/5" ), true, 200, "hello world" },
+		{ "six redirects", Url( "/redirect/6" ), true, -47, "" },            // too many redirects
+		{ "an error answer", Url( "/status/404" ), true, -22, "" },          // its page is not delivered
+		{ "a local host", Url( "/hello" ), false, -42, "" },                // aborted before the request
+		{ "a file address", "file:///etc/hostname", true, -1, "" },          // protocol not supported
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		PrintCapture capture;
+		const PeerResult r = RunPeerRequest( c.url, c.allowLocal );
+		EXPECT_EQ( r.results, std::vector<int>{ c.result } );
+		EXPECT_EQ( r.body, c.body );
+		EXPECT_EQ( capture.Text().find( "refusing the local address 127.0.0.1" ) != std::string::npos, !c.allowLocal )
+			<< capture.Text();
+	}
+	// without the limits a request follows more redirects
+	DoneLog log;
+	zvrcurl_req_t *req = Start( "/redirect/6", &log );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	EXPECT_EQ( log.results, std::vector<int>{ 200 } );
+	zvrcurl_delete( req );
+}
+
+TEST_F( HttpClient, LocalHostsAreKnownFromTheAddressAlone ) {
+	struct Case {
+		const char *url;
+		bool local;
+	};
+	const Case cases[] = {
+		{ "http://127.0.0.1/x", true },
+		{ "http://127.1.2.3:8080/x", true },
+		{ "https://localhost/x", true },
+		{ "http://LOCALHOST./x", true },
+		{ "http://mirror.localhost/x", true },
+		{ "http://0.0.0.0/x", true },
+		{ "http://169.254.169.254/latest", true },
+		{ "http://[::1]:80/x", true },
+		{ "http://[::]/x", true },
+		{ "http://[fe80::1]/x", true },
+		{ "http://[::ffff:127.0.0.1]/x", true },
+		{ "http://user@127.0.0.1/x", true },
+		{ "not an address", true },
+		{ "http://192.0.2.1/x", false },
+		{ "http://[2001:db8::1]/x", false },
+		{ "http://mirror.invalid/x", false },
+		{ "http://localhost.mirror.invalid/x", false },
+		{ "http://169.253.1.1/x", false },
+	};
+	for( const Case &c : cases )
+		EXPECT_EQ( zvrcurl_url_host_is_local( c.url ), c.local ) << c.url;
 }

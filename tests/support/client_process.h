@@ -1,0 +1,64 @@
+// The process-level client tests' fixture: the staged program as a dedicated server and as the
+// client, both on loopback with homes of their own, ended in order at the test's end with the
+// client's sanitizer reports and leak report checked. Include only in tests built with the staged program.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "support/process_runner.h"
+#include "support/staged_server.h"
+
+namespace testsupport {
+
+class ClientProcessTest : public ::testing::Test {
+public:
+	static constexpr int kStartMs = 30000;   // for a start, a join or a transfer
+	static constexpr int kQuitMs = 15000;
+
+protected:
+	// The server on the map with developer prints and the extra settings, once its game runs.
+	void StartServer( const std::vector<std::string> &extra = {}, const std::string &map = "halls" ) {
+		port = FreeUdpPort();
+		std::vector<std::string> args = { "+set", "developer", "1" };
+		args.insert( args.end(), extra.begin(), extra.end() );
+		ASSERT_TRUE( server.Start( ARDVEX_BIN, StagedServerArgs( ARDVEX_BIN, port, args, map ),
+			TestEnvironment( serverHome.Path() ), ARDVEX_STAGE_DIR ) ) << server.Error();
+		ASSERT_TRUE( server.WaitForOutput( "AI Navigation Initialized", kStartMs ) ) << server.Stdout();
+	}
+	// The client with no outside services, on loopback, with the test's arguments.
+	void StartClient( const std::vector<std::string> &extra ) {
+		std::vector<std::string> args = { "+set", "masterservers", "", "+set", "sv_public", "0", "+set", "sv_ip",
+			"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( FreeUdpPort() ) };
+		args.insert( args.end(), extra.begin(), extra.end() );
+		ASSERT_TRUE( client.Start( ARDVEX_BIN, args, ClientTestEnvironment( clientHome.Path() ), ARDVEX_STAGE_DIR ) )
+			<< client.Error();
+	}
+	std::string Address() const { return "127.0.0.1:" + std::to_string( port ); }
+	// The game folder in a home's write folder.
+	static std::string WriteFolder( const TempDir &home ) { return home.Path() + "/.local/share/Ardvex-1.0/basezvr"; }
+
+	void TearDown() override {
+		if( server.Running() ) {
+			server.Write( "quit\n" );
+			server.WaitOrKill( kQuitMs );
+		}
+		if( client.Running() )
+			client.Signal( SIGTERM );
+		client.WaitOrKill( kQuitMs );
+		const std::string &err = client.Stderr();
+		EXPECT_EQ( err.find( "runtime error:" ), std::string::npos ) << err;
+		EXPECT_EQ( err.find( "ERROR: AddressSanitizer" ), std::string::npos ) << err;
+		// the client runs without the sanitizer's exit scan: its pools report their own leaks
+		EXPECT_EQ( client.Stdout().find( "(Leak!)" ), std::string::npos ) << client.Stdout();
+	}
+
+	TempDir serverHome{ "ardvex-cl-sv" }, clientHome{ "ardvex-cl" };
+	ProcessRunner server, client;
+	int port = 0;
+};
+
+}  // namespace testsupport

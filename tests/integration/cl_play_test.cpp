@@ -256,11 +256,14 @@ static int Changed( const std::vector<RefPixel> &a, const std::vector<RefPixel> 
 }
 
 // Whether the text stands somewhere on the screen in white in one of the shipped fonts, as the
-// font draws it: the HUD's layout is the client game's, the letters are the fonts'.
+// font draws it: the HUD's layout is the client game's, the letters are the fonts'. The glyphs'
+// own pixels must be lit; of the rest of their cells a share may be too, where other lines of
+// the HUD cross them.
 static bool ShowsText( const std::vector<RefPixel> &frame, const std::string &text ) {
 	using R = UIReference;
 	if( frame.size() != (size_t)R::kW * R::kH )
 		return false;
+	const auto lit = []( const RefPixel &q ) { return q.r > 200 && q.g > 200 && q.b > 200; };
 	for( int font = 0; font < 3; font++ ) {
 		const testsupport::ShippedFont &f = testsupport::kShippedFonts[font];
 		const int w = (int)text.size() * f.cellWidth, h = f.cellHeight;
@@ -270,21 +273,15 @@ static bool ShowsText( const std::vector<RefPixel> &frame, const std::string &te
 		for( int y = 0; y < h; y++ )
 			for( int x = 0; x < w; x++ )
 				( p.pixels[(size_t)y * R::kW + x].r ? ink : paper ).push_back( { x, y } );
+		const int inkAllowed = (int)ink.size() / 20, paperAllowed = (int)paper.size() / 4;
 		for( int y = 0; y + h <= R::kH; y++ )
 			for( int x = 0; x + w <= R::kW; x++ ) {
-				int wrong = 0;
-				const int allowed = (int)( ink.size() + paper.size() ) / 20;
-				for( const auto &[dx, dy] : ink ) {
-					const RefPixel &q = frame[(size_t)( y + dy ) * R::kW + x + dx];
-					wrong += q.r < 200 || q.g < 200 || q.b < 200;
-					if( wrong > allowed )
-						break;
-				}
-				for( size_t i = 0; i < paper.size() && wrong <= allowed; i++ ) {
-					const RefPixel &q = frame[(size_t)( y + paper[i].second ) * R::kW + x + paper[i].first];
-					wrong += q.r > 200 && q.g > 200 && q.b > 200;
-				}
-				if( wrong <= allowed )
+				int dark = 0, bright = 0;
+				for( size_t i = 0; i < ink.size() && dark <= inkAllowed; i++ )
+					dark += !lit( frame[(size_t)( y + ink[i].second ) * R::kW + x + ink[i].first] );
+				for( size_t i = 0; i < paper.size() && dark <= inkAllowed && bright <= paperAllowed; i++ )
+					bright += lit( frame[(size_t)( y + paper[i].second ) * R::kW + x + paper[i].first] );
+				if( dark <= inkAllowed && bright <= paperAllowed )
 					return true;
 			}
 	}
@@ -427,7 +424,12 @@ TEST_F( PlayGL, APlayerWalksFragsTheBotAndLeavesThroughTheMenu ) {
 	}
 
 	// the HUD reads the score
-	EXPECT_TRUE( FramesUntil( 3000, [this] { return ShowsText( Screen(), "Score 1" ); } ) ) << "the HUD shows \"Score 1\"";
+	std::vector<RefPixel> hud;
+	EXPECT_TRUE( FramesUntil( 3000, [&] {
+		hud = Screen();
+		return ShowsText( hud, "Score 1" );
+	} ) ) << "the HUD shows \"Score 1\"";
+	EXPECT_FALSE( ShowsText( hud, "Score 0" ) ) << "and no other";
 
 	// Tab shows the scoreboard over the view while it is held
 	if( clientGame ) {

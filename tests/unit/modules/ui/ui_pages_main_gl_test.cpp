@@ -79,6 +79,13 @@ TEST_F( MainPagesGL, ThePlayersNameIsSetOnLeavingAndTheColourAtOnce ) {
 	Key( K_ESCAPE );
 	EXPECT_EQ( std::string( Cvar_String( "name" ) ), "Zed" );
 
+	// a field holds what fits and drops the rest
+	Cvar_Set( "name", "" );
+	Run( "menu_open player" );
+	Type( std::string( 80, 'n' ).c_str() );
+	Key( K_ESCAPE );
+	EXPECT_EQ( std::string( Cvar_String( "name" ) ), std::string( 63, 'n' ) );
+
 	// the page opens on the preset nearest the colour set, its swatch (24 high) above the rows
 	Cvar_Set( "color", "60 90 230" );
 	Run( "menu_open player" );

@@ -88,9 +88,29 @@ static void Con_NewEditLine( void ) {
 	key_linepos = 1;
 }
 
+// The length of the line's part that may be echoed: a matchmaking login's password (everything
+// after the user name) never reaches the console or its log.
+static size_t Con_EchoLength( const char *line ) {
+	const char *p = line + 1;
+	if( *p == '\\' || *p == '/' )
+		p++;
+	while( *p == ' ' )
+		p++;
+	if( strncasecmp( p, "mm_login ", 9 ) )
+		return strlen( line );
+	p += 9;
+	while( *p == ' ' )
+		p++;
+	while( *p && *p != ' ' )
+		p++;
+	return *p ? (size_t)( p - line ) : strlen( line );
+}
+
 // Echoes the edit line and moves to a fresh one; while disconnected the echo shows at once.
 static void Con_FinishEditLine( void ) {
-	Com_Printf( "%s\n", key_lines[edit_line] );
+	const char *line = key_lines[edit_line];
+	const size_t shown = Con_EchoLength( line );
+	Com_Printf( "%.*s%s\n", (int)shown, line, line[shown] ? " ********" : "" );
 	Con_NewEditLine();
 	if( cls.state == CLSTATE_DISCONNECTED )
 		SCR_UpdateScreen();

@@ -589,6 +589,10 @@ bool CL_MM_WaitForLogin( void );
 bool CL_MM_Initialized( void );
 // True when a ticket request for the server went out.
 bool CL_MM_Connect( const netadr_t *address );
+// True while no login is in progress.
+bool CL_MM_CanConnect( void );
+// Step one of a login with the given user and password; false when it did not go out.
+bool CL_MM_LoginReal( const char *user, const char *password );
 
 //
 // Server browser (provided by the server browser code)
@@ -614,9 +618,23 @@ void CL_PlayDemoToAvi_f( void );
 void CL_PauseDemo_f( void );
 void CL_DemoJump_f( void );
 void CL_ReadDemoPackets( void );
+void CL_ReadDemoMessage( void );
 void CL_DemoCompleted( void );
 void CL_WriteDemoMessage( msg_t *msg );
 void CL_BeginDemoAviDump( void );
+void CL_StopDemoAviDump( void );
+// Starts playing a demo: a name below demos/ (".ad15" added when it has none), an "http://"
+// address or an absolute path.
+void CL_StartDemo( const char *demoname );
+void CL_PauseDemo( bool paused );
+// The metadata record that opens a demo; its sizes are checked against the record.
+void CL_ParseDemoInfo( msg_t *msg );
+// "demos/<name>" with back-slashes made slashes and ".ad15" added when the name has none; a
+// temporary-pool string of the name's length + 12 bytes.
+char *CL_DemoPath( const char *name );
+// A "demojump" time, [+|-][minutes:]seconds, in milliseconds (clamped to an int); false when the
+// text is no such time.
+bool CL_ParseDemoJumpTime( const char *text, int *msec, bool *relative );
 
 //
 // Downloads and the precache chain (provided by the download code)

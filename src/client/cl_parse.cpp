@@ -75,6 +75,9 @@ static void CL_ParseClientAcknowledge( msg_t *msg ) {
 		return;   // reported by the loop
 	if( cl_debug_serverCmd->integer & 4 )
 		Com_Printf( "svc_clcack:reliable cmd ack:%i ucmdack:%i\n", (int)reliableAck, ucmdAck );
+	// a demo holds the recorder's acknowledges: they answer nothing this client sent
+	if( cls.demo.playing )
+		return;
 	if( reliableAck > cls.reliable_sent || ucmdAck > cls.ucmd_sent )
 		Com_Error( ERR_DROP, "CL_ParseServerMessage: acknowledge of commands never sent (%u > %u or %i > %i)",
 			reliableAck, cls.reliable_sent, ucmdAck, cls.ucmd_sent );
@@ -82,28 +85,6 @@ static void CL_ParseClientAcknowledge( msg_t *msg ) {
 		cls.reliable_acknowledge = reliableAck;
 	if( ucmdAck > cls.ucmd_acknowledged )
 		cls.ucmd_acknowledged = ucmdAck;
-}
-
-static void CL_ParseDemoInfo( msg_t *msg ) {
-	if( !cls.demo.playing )
-		Com_Error( ERR_DROP, "CL_ParseServerMessage: demo info on a live connection" );
-	MSG_ReadLong( msg );   // length of the block
-	MSG_ReadLong( msg );   // offset of the metadata
-	cls.demo.basetime = MSG_ReadLong( msg );
-	size_t used = (size_t)(unsigned int)MSG_ReadLong( msg );
-	const size_t capacity = (size_t)(unsigned int)MSG_ReadLong( msg );
-	if( msg->readcount > msg->cursize )
-		return;
-	if( used > capacity )
-		used = capacity;
-	if( used > (size_t)CL_DEMO_METADATA_SIZE )
-		used = CL_DEMO_METADATA_SIZE;
-	if( used > msg->cursize - msg->readcount )
-		Com_Error( ERR_DROP, "CL_ParseServerMessage: Illegible server message" );
-	MSG_ReadData( msg, cls.demo.meta_data, used );
-	cls.demo.meta_data_realsize = (int)used;
-	if( !MSG_SkipData( msg, capacity - used ) )
-		Com_Error( ERR_DROP, "CL_ParseServerMessage: Illegible server message" );
 }
 
 static void CL_SkipExtension( msg_t *msg ) {

@@ -139,8 +139,11 @@ int R_SetMode( int x, int y, int width, int height, int fullscreen, int wideScre
 void R_BeginRegistration( void );
 void R_EndRegistration( void );
 void R_Shutdown( bool verbose );
-// Writes one picture of a demo's AVI dump (the client's frame calls it).
+// A demo's AVI dump: its start and end (the client's demo player) and one picture of it (the
+// client's frame).
+void R_BeginAviDemo( void );
 void R_WriteAviFrame( int frame, bool scissor );
+void R_StopAviDemo( void );
 
 // One frame of drawing: 2D pictures and scenes go between the two calls.
 void R_BeginFrame( float cameraSeparation, int forceClear );

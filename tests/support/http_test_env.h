@@ -35,6 +35,19 @@ inline std::string ReadHttpBody( zvrcurl_req_t *req ) {
 	return out;
 }
 
+// Every request the test server saw since its log was last cleared, as JSON text; clear
+// empties the log (and the service's login polls) after answering.
+inline std::string FetchHttpTestLog( const testsupport::HttpTestServer &server, bool clear = false ) {
+	bool done = false;
+	zvrcurl_req_t *req = zvrcurl_create( "%s", server.Url( clear ? "/log?clear=1" : "/log" ).c_str() );
+	zvrcurl_stream_callbacks( req, nullptr, []( zvrcurl_req_t *, int, void *p ) { *(bool *)p = true; }, &done );
+	zvrcurl_start( req );
+	RunHttpFramesUntil( [&] { return done; } );
+	const std::string text = ReadHttpBody( req );
+	zvrcurl_delete( req );
+	return text;
+}
+
 inline void RunHttpFramesFor( int ms ) {
 	RunHttpFramesUntil( [] { return false; }, ms );
 }

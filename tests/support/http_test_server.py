@@ -14,11 +14,12 @@ Paths:
                          the document of a "data" field
   /say?t=<text>          the text as text/plain
   /log                   JSON list of every earlier request (method, path, fields, document);
-                         /log?clear=1 empties the list after answering
+                         /log?clear=1 empties the list (and the login polls) after answering
   /mm<mode>/<query>      the matchmaking service; <mode> "" answers well, "-garbage" answers
                          broken JSON, "-empty" an empty object, "-text" text/plain,
                          "-charset" JSON with a charset parameter,
-                         "-error" status 500, "-stall" never answers within the client's time
+                         "-error" status 500, "-stall" never answers within the client's time;
+                         the client's "clogin" and "ccc" are played as client_login says
 """
 
 import argparse
@@ -37,6 +38,11 @@ LOG_LOCK = threading.Lock()
 
 GOOD_AUTHKEY = "test-auth-key"
 SERVER_SESSION = 4242
+CLIENT_PASSWORD = "secret"
+CLIENT_HANDLES = {"player": 77, "patient": 78, "slowpoke": 79, "many": 80}
+CLIENT_SESSION = 5150
+CLIENT_TICKET = 31337
+POLLS = {}
 PATTERN_MOD = 251
 
 
@@ -189,6 +195,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.send_json(LOG)
                 if "clear" in url.query:
                     LOG.clear()
+                    POLLS.clear()
         elif head.startswith("mm") and len(parts) == 2:
             self.matchmaking(head[2:], parts[1], fields)
         else:
@@ -228,7 +235,40 @@ class Handler(BaseHTTPRequestHandler):
                                 {"gametype": "ctf", "rating": 30, "deviation": 1}]}
         if query == "smuuid":
             return {"uuid": "0123456789abcdef0123456789abcdef0123"}
+        if query == "clogin":
+            return Handler.client_login(fields)
+        if query == "ccc":
+            if int(fields.get("csession") or 0) != CLIENT_SESSION:
+                return {"ticket": 0}
+            return {"ticket": CLIENT_TICKET, "saddr": fields.get("saddr", "")}
         return {"ok": 1}
+
+    @staticmethod
+    def client_login(fields):
+        """The client's two-step login: step 1 ("login", "passwd") gives a handle to poll with;
+        step 2 ("handle") gives the session. User "player" (password "secret") is logged in at
+        the first poll, "patient" at the second; "slowpoke" is never ready; "many" gets 100
+        ratings; a wrong password is refused at step 1."""
+        if "handle" not in fields:
+            user = fields.get("login", "")
+            if fields.get("passwd") != CLIENT_PASSWORD or user not in CLIENT_HANDLES:
+                return {"ready": 0, "id": 0}
+            return {"ready": -1, "id": 0, "handle": CLIENT_HANDLES[user]}
+        handle = int(fields.get("handle") or 0)
+        with LOG_LOCK:
+            POLLS[handle] = POLLS.get(handle, 0) + 1
+            polls = POLLS[handle]
+        user = {v: k for k, v in CLIENT_HANDLES.items()}.get(handle)
+        if user == "slowpoke" or (user == "patient" and polls < 2) or user is None:
+            return {"ready": 1, "id": 0}
+        ratings = [{"gametype": "dm", "rating": 12.5, "deviation": 2.25},
+                   {"gametype": "ctf", "rating": 30, "deviation": 1},
+                   {"gametype": "dm", "rating": 14, "deviation": 2}]
+        if user == "many":
+            ratings = [{"gametype": "gt%d" % i, "rating": i, "deviation": 1} for i in range(100)]
+        return {"ready": 2, "id": CLIENT_SESSION, "ratings": ratings,
+                "profile_url": "http://profiles.test/player",
+                "profile_url_rml": "http://profiles.test/player.rml"}
 
     def do_GET(self):
         self.handle_any()

@@ -91,6 +91,31 @@ TEST_F( ConsoleEdit, EnterEchoesTheLineAndStartsTheNext ) {
 	EXPECT_EQ( key_linepos, 1 );
 }
 
+TEST_F( ConsoleEdit, TheEchoHidesAMatchmakingPassword ) {
+	struct Case {
+		const char *typed, *echoed;
+	};
+	const Case cases[] = {
+		{ "mm_login bob hunter2", "]mm_login bob ********\n" },
+		{ "/MM_LOGIN  bob  hunter2 more", "]/MM_LOGIN  bob ********\n" },
+		{ "mm_login bob", "]mm_login bob\n" },
+		{ "mm_loginx bob hunter2", "]mm_loginx bob hunter2\n" },
+	};
+	cls.state = CLSTATE_DISCONNECTED;
+	for( const Case &c : cases ) {
+		Con_ClearTyping();
+		Type( c.typed );
+		PrintCapture capture;
+		fakeclient::captureCommands = true;
+		fakeclient::commands.clear();
+		Press( K_ENTER );
+		fakeclient::captureCommands = false;
+		EXPECT_EQ( capture.Text(), c.echoed ) << c.typed;
+		EXPECT_EQ( fakeclient::commands, std::string( c.typed + ( c.typed[0] == '/' ? 1 : 0 ) ) + "\n" )
+			<< "the command itself is run whole";
+	}
+}
+
 static char **Arguments( const char *partial ) {
 	static const char *const all[] = { "argon", "argument", "other" };
 	char **list = (char **)Mem_TempMalloc( 4 * sizeof( char * ) );

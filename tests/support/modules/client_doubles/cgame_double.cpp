@@ -1,5 +1,6 @@
 // The client game test module: it reports its Init arguments, snapshots and views in cvars, holds
-// one block of the engine's pool while loaded, and reports the version the test asks for.
+// one block of the engine's pool while loaded, and reports the version the test asks for. With
+// the cvar cgdouble_trace naming a file, it appends a line per snapshot it is handed there.
 #include "modules/cgame/cg_public.h"
 #include "support/modules/client_doubles/client_double.h"
 
@@ -49,7 +50,33 @@ static void RenderView( float frameTime, float realFrameTime, int realTime, unsi
 	DoubleReport( cgi, "cgdouble_view", "%u %u", serverTime, extrapolationTime );
 }
 
+// FNV-1a over the snapshot's entity states, which hold no padding.
+static uint32_t EntityHash( const snapshot_t *snap ) {
+	uint32_t hash = 2166136261u;
+	const uint8_t *bytes = (const uint8_t *)snap->parsedEntities;
+	const size_t size = (size_t)snap->numEntities * sizeof( entity_state_t );
+	for( size_t i = 0; i < size; i++ )
+		hash = ( hash ^ bytes[i] ) * 16777619u;
+	return hash;
+}
+
+// "frame server-time entities hash" of each snapshot, appended to the trace file.
+static void TraceSnapshot( const snapshot_t *snap ) {
+	const char *name = cgi.Cvar_String( "cgdouble_trace" );
+	if( !name || !name[0] )
+		return;
+	int file = 0;
+	if( cgi.FS_FOpenFile( name, &file, FS_APPEND ) < 0 || !file )
+		return;
+	char line[128];
+	const int len = snprintf( line, sizeof( line ), "%u %u %d %08x\n", snap->serverFrame, snap->serverTime,
+		snap->numEntities, EntityHash( snap ) );
+	cgi.FS_Write( line, (size_t)len, file );
+	cgi.FS_FCloseFile( file );
+}
+
 static void NewSnapshot( snapshot_t *newSnapshot, snapshot_t *previousSnapshot ) {
+	TraceSnapshot( newSnapshot );
 	if( previousSnapshot )
 		DoubleReport( cgi, "cgdouble_snap", "%u %u", newSnapshot->serverFrame, previousSnapshot->serverFrame );
 	else

@@ -1,6 +1,6 @@
-// The user-interface test module: it reports its Init, Refresh and connect-screen arguments in
-// cvars, can start a request that never gets an answer, and says at Shutdown whether that
-// request had already ended.
+// The user-interface test module: it reports its Init, Refresh and connect-screen arguments and
+// the servers it is given in cvars, can start a request that never gets an answer, and says at
+// Shutdown whether that request had already ended.
 #include "modules/ui/ui_public.h"
 #include "support/modules/client_doubles/client_double.h"
 
@@ -71,7 +71,10 @@ static void ForceMenuOff( void ) {
 	DoubleReport( uii, "uidouble_menuoff", "1" );
 }
 
+// "uidouble_servers" counts the entries; "uidouble_serverlist" holds them as "adr|info;" items.
 static void AddToServerList( const char *adr, const char *info ) {
+	DoubleReport( uii, "uidouble_servers", "%d", (int)uii.Cvar_Value( "uidouble_servers" ) + 1 );
+	DoubleReport( uii, "uidouble_serverlist", "%s%s|%s;", uii.Cvar_String( "uidouble_serverlist" ), adr, info );
 }
 
 extern "C" __attribute__( ( visibility( "default" ) ) ) ui_exports_t *GetUIAPI( ui_imports_t *imports ) {

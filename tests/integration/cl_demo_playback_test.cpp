@@ -1,0 +1,234 @@
+// The real client records a demo on the project's dedicated server on halls while bots run
+// about, and plays it back: the snapshots handed to the client game in playback equal those of
+// the live game frame by frame, "Demo completed", the timed report and the metadata come back,
+// and a picture after a jump back to a known time matches the picture at that time reached by
+// a jump forward, and "demoavi" writes one picture for each step of its frame rate. The timed
+// playback's frame rate under software GL is the figure.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "support/process_runner.h"
+#include "support/staged_server.h"
+#include "support/zip_writer.h"
+
+namespace {
+
+using testsupport::ProcessRunner;
+using testsupport::TempDir;
+
+constexpr int kStartMs = 30000;
+constexpr int kRunMs = 60000;
+
+// Waits of at least n engine frames (each frame is at least a millisecond).
+const char kWaitAliases[] =
+	"alias w10 \"wait;wait;wait;wait;wait;wait;wait;wait;wait;wait\"\n"
+	"alias w100 \"w10;w10;w10;w10;w10;w10;w10;w10;w10;w10\"\n"
+	"alias w1000 \"w100;w100;w100;w100;w100;w100;w100;w100;w100;w100\"\n";
+
+// "frame time entities hash" lines of a trace, keyed by frame.
+std::map<unsigned, std::string> ReadTrace( const std::string &path ) {
+	std::map<unsigned, std::string> frames;
+	std::ifstream in( path );
+	std::string line;
+	while( std::getline( in, line ) ) {
+		std::istringstream words( line );
+		unsigned frame;
+		if( words >> frame )
+			frames[frame] = line;
+	}
+	return frames;
+}
+
+// The metadata pairs of a demo file's first record.
+std::map<std::string, std::string> ReadMetadata( const std::string &bytes ) {
+	std::map<std::string, std::string> pairs;
+	if( bytes.size() < 25 + 16384 || bytes[4] != 13 )
+		return pairs;
+	int32_t size;
+	memcpy( &size, bytes.data() + 17, 4 );
+	for( size_t i = 25; i < 25 + (size_t)size && bytes[i]; ) {
+		const std::string key( bytes.data() + i );
+		i += key.size() + 1;
+		const std::string value( bytes.data() + i );
+		i += value.size() + 1;
+		pairs[key] = value;
+	}
+	return pairs;
+}
+
+// Runs a client with a script (after the wait aliases) and waits for it to quit by itself. The
+// script runs from the early command line: it waits first, so that the client has started, and
+// holds every command that must follow another (the rest of the command line runs after it).
+void RunClient( ProcessRunner &client, const std::string &home, const std::string &script,
+	const std::vector<std::string> &extra ) {
+	const std::string gameDir = home + "/.local/share/Ardvex-1.0/basezvr";
+	ASSERT_TRUE( testsupport::WriteFileBytes( gameDir + "/demotest.cfg", kWaitAliases + ( "w100; " + script ) ) );
+	std::vector<std::string> args = { "+set", "masterservers", "", "+set", "sv_public", "0", "+set",
+		"sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( testsupport::FreeUdpPort() ),
+		"+set", "vid_mode", "-1", "+set", "vid_customwidth", "320", "+set", "vid_customheight", "240", "+set",
+		"vid_fullscreen", "0", "+set", "s_module", "0" };
+	args.insert( args.end(), extra.begin(), extra.end() );
+	args.insert( args.end(), { "+exec", "demotest.cfg" } );
+	ASSERT_TRUE( client.Start( ARDVEX_BIN, args, testsupport::ClientTestEnvironment( home ), ARDVEX_STAGE_DIR ) )
+		<< client.Error();
+	ASSERT_TRUE( client.WaitOrKill( kRunMs ) ) << "the client did not quit in time\n" << client.Stdout();
+	ASSERT_TRUE( client.Exited() ) << "ended by signal " << client.TermSignal() << "\n" << client.Stderr();
+	const std::string &err = client.Stderr();
+	EXPECT_EQ( err.find( "runtime error:" ), std::string::npos ) << err;
+	EXPECT_EQ( err.find( "ERROR: AddressSanitizer" ), std::string::npos ) << err;
+	EXPECT_EQ( client.Stdout().find( "(Leak!)" ), std::string::npos ) << client.Stdout();
+}
+
+// The client game double in the client's write folder, found before the shipped one.
+void UseTracingClientGame( const std::string &gameDir, bool on ) {
+	if( on )
+		ASSERT_TRUE( testsupport::WriteFileBytes( gameDir + "/cgame_x86_64.so",
+			testsupport::ReadFileBytes( std::string( ARDVEX_TEST_MODULE_DIR ) + "/cgame_double_x86_64.so" ) ) );
+	else
+		std::remove( ( gameDir + "/cgame_x86_64.so" ).c_str() );
+}
+
+// One recording for the suite: demo1 of the client in home, made on the dedicated server while
+// two bots run about, with the live trace of the client game beside it.
+class ClDemo : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() {
+		home_ = new TempDir( "ardvex-cl-demo" );
+		TempDir serverHome( "ardvex-cl-demo-sv" );
+		ProcessRunner server, client;
+		const int port = testsupport::FreeUdpPort();
+		ASSERT_TRUE( server.Start( ARDVEX_BIN, testsupport::StagedServerArgs( ARDVEX_BIN, port, { "+set", "g_numbots", "2" } ),
+			testsupport::TestEnvironment( serverHome.Path() ), ARDVEX_STAGE_DIR ) ) << server.Error();
+		ASSERT_TRUE( server.WaitForOutput( "joined the PLAYERS team", kStartMs ) ) << server.Stdout();
+
+		UseTracingClientGame( GameDir(), true );
+		// the recording starts once the client is in the level; retries are refused while recording
+		RunClient( client, home_->Path(),
+			"connect 127.0.0.1:" + std::to_string( port ) +
+				"; w1000; w1000; record demo1; w1000; record demo1; w1000; record demo1; w1000; record demo1\n"
+				"w1000; w1000; w1000; w1000; w1000; stop; w100; quit\n",
+			{ "+set", "name", "Recorder", "+set", "cgdouble_trace", "live.txt" } );
+		recordOutput_ = client.Stdout();
+		server.Write( "quit\n" );
+		server.WaitOrKill( 15000 );
+	}
+	static void TearDownTestSuite() {
+		delete home_;
+		home_ = nullptr;
+	}
+	void SetUp() override {
+		ASSERT_NE( recordOutput_.find( "Recording demo: demos/demo1.ad15\n" ), std::string::npos ) << recordOutput_;
+		ASSERT_NE( recordOutput_.find( "Stopped demo: demos/demo1.ad15\n" ), std::string::npos ) << recordOutput_;
+	}
+	void TearDown() override {
+		if( client.Running() ) {
+			client.Signal( SIGTERM );
+			client.WaitOrKill( 15000 );
+		}
+	}
+	static std::string GameDir() { return home_->Path() + "/.local/share/Ardvex-1.0/basezvr"; }
+	void Play( const std::string &script, const std::vector<std::string> &extra ) {
+		RunClient( client, home_->Path(), script, extra );
+	}
+
+	static inline TempDir *home_;
+	static inline std::string recordOutput_;
+	ProcessRunner client;
+};
+
+TEST_F( ClDemo, APlaybackHandsTheClientGameTheSnapshotsOfTheLiveGame ) {
+	const auto live = ReadTrace( GameDir() + "/live.txt" );
+	const std::string demo = testsupport::ReadFileBytes( GameDir() + "/demos/demo1.ad15" );
+	const auto meta = ReadMetadata( demo );
+	EXPECT_EQ( meta.at( "mapname" ), "halls" );
+	EXPECT_EQ( meta.at( "multipov" ), "0" );
+	EXPECT_NE( meta.at( "hostname" ), "" );
+	EXPECT_GE( std::stoi( meta.at( "duration" ) ), 4 );
+	EXPECT_GT( std::stoul( meta.at( "localtime" ) ), 1600000000ul );
+	EXPECT_EQ( meta.count( "gametype" ), 1u );
+
+	UseTracingClientGame( GameDir(), true );
+	Play( "demo demo1; next quit\n", { "+set", "cgdouble_trace", "play.txt", "+set", "timedemo", "1" } );
+	const std::string out = client.Stdout();
+	EXPECT_NE( out.find( "Demo completed\n" ), std::string::npos ) << out;
+	std::smatch report;
+	EXPECT_TRUE( std::regex_search( out, report, std::regex( "([0-9]+) frames, [0-9.]+ seconds: [0-9.]+ fps" ) ) ) << out;
+
+	// every snapshot the live game handed over after the recording began comes back the same
+	const auto played = ReadTrace( GameDir() + "/play.txt" );
+	ASSERT_GT( played.size(), 40u ) << "four seconds and more of snapshots\n" << out;
+	const unsigned first = played.begin()->first, last = played.rbegin()->first;
+	int compared = 0;
+	for( const auto &f : live ) {
+		if( f.first < first || f.first > last )
+			continue;
+		ASSERT_EQ( played.count( f.first ), 1u ) << "frame " << f.first << " is missing in playback";
+		EXPECT_EQ( played.at( f.first ), f.second );
+		compared++;
+	}
+	EXPECT_GT( compared, 40 );
+	EXPECT_GE( (int)played.size(), compared ) << "playback takes up every recorded snapshot";
+}
+
+TEST_F( ClDemo, AJumpBackShowsWhatAJumpForwardShowedAtTheSameTime ) {
+	UseTracingClientGame( GameDir(), false );
+	// paused, so that both pictures show the clock at exactly 2 s; without the console's notify
+	// lines, which fade by the real clock and so show in one picture only as timing falls
+	Play( "demo demo1; w1000; w1000; demopause on; demojump 0:02; w1000; screenshot forward.tga; demojump 4; w1000;"
+		"demojump -2; w1000; screenshot back.tga; w100; quit\n",
+		{ "+set", "r_screenshot_jpeg", "0", "+set", "con_drawNotify", "0" } );
+	const std::string out = client.Stdout();
+	ASSERT_NE( out.find( "Wrote screenshots/forward.tga" ), std::string::npos ) << out;
+	ASSERT_NE( out.find( "Wrote screenshots/back.tga" ), std::string::npos ) << out;
+	const std::string a = testsupport::ReadFileBytes( GameDir() + "/screenshots/forward.tga" );
+	const std::string b = testsupport::ReadFileBytes( GameDir() + "/screenshots/back.tga" );
+	ASSERT_EQ( a.size(), b.size() );
+	ASSERT_GT( a.size(), 18u + 320u * 240u * 3u - 1u );
+	size_t off = 0, lit = 0;
+	for( size_t i = 18; i < a.size(); i++ ) {
+		if( abs( (int)(uint8_t)a[i] - (int)(uint8_t)b[i] ) > 8 )
+			off++;
+		if( (uint8_t)a[i] > 16 )
+			lit++;
+	}
+	EXPECT_LT( off, ( a.size() - 18 ) / 100 ) << "at most 1% of the colour bytes differ by more than 8";
+	EXPECT_GT( lit, ( a.size() - 18 ) / 10 ) << "the picture shows the level";
+}
+
+TEST_F( ClDemo, ADumpWritesOnePictureForEachStepOfItsFrameRate ) {
+	UseTracingClientGame( GameDir(), false );
+	const int seconds = std::stoi( ReadMetadata( testsupport::ReadFileBytes( GameDir() + "/demos/demo1.ad15" ) ).at( "duration" ) );
+	// 10 pictures a second: each frame of the dump covers 100 ms of the demo however long it took
+	Play( "demoavi demo1; next quit\n", { "+set", "cl_demoavi_fps", "10", "+set", "r_screenshot_jpeg", "0" } );
+	const std::string out = client.Stdout();
+	EXPECT_NE( out.find( "Demo completed\n" ), std::string::npos ) << out;
+	int pictures = 0;
+	for( const auto &entry : std::filesystem::directory_iterator( GameDir() + "/avi" ) )
+		pictures += entry.path().extension() == ".tga";
+	EXPECT_GE( pictures, seconds * 10 - 10 ) << out;
+	EXPECT_LE( pictures, ( seconds + 1 ) * 10 + 10 ) << out;
+	const std::string first = testsupport::ReadFileBytes( GameDir() + "/avi/avi000001.tga" );
+	ASSERT_EQ( first.size(), 18u + 320u * 240u * 3u );
+	EXPECT_EQ( (uint8_t)first[12] | (uint8_t)first[13] << 8, 320 );
+	EXPECT_EQ( (uint8_t)first[14] | (uint8_t)first[15] << 8, 240 );
+}
+
+TEST_F( ClDemo, TheTimedPlaybackRateUnderSoftwareGL ) {
+	UseTracingClientGame( GameDir(), false );
+	Play( "demo demo1; next quit\n", { "+set", "timedemo", "1" } );
+	const std::string out = client.Stdout();
+	std::smatch report;
+	ASSERT_TRUE( std::regex_search( out, report, std::regex( "[0-9]+ frames, [0-9.]+ seconds: ([0-9.]+) fps" ) ) ) << out;
+	RecordProperty( "timedemo_fps", report[1].str() );
+	std::printf( "timedemo of the recorded demo: %s\n", report[0].str().c_str() );
+}
+
+}  // namespace

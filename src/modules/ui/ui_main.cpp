@@ -1,38 +1,16 @@
-// Our user-interface module layer: the four menu commands, the disconnected screen and the
-// connect screen (server, attempt, refusal, download progress). A later layer brings the menus
-// themselves; this one does the least the client's side needs.
+// Our user-interface module layer: the entry, the exports and the four menu commands. What a
+// frame shows follows the connection: the main menu while disconnected, the connect screen while
+// connecting and loading, and in a match the small menu that ESC opens.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "modules/ui/ui_public.h"
+#include "modules/ui/ui_local.h"
 
-constexpr int UI_KEY_ESCAPE = 27;   // the key number of Escape
-
-static ui_imports_t ui_import;
+ui_imports_t uii;
+ui_state_t ui;
 static ui_exports_t ui_export;
-
-static struct {
-	int width, height;
-	bool menuActive;
-	char msgbox[256];
-	shader_t *white;
-	mufont_t *font;
-	// the latest connect screen
-	char server[MAX_QPATH];
-	char reject[256];
-	bool rejected;
-	int downloadType;
-	char downloadName[MAX_QPATH];
-	float downloadPercent;
-	int downloadSpeed;
-	int connectCount;
-} ui;
-
-static const float uiWhite[4] = { 1.0f, 1.0f, 1.0f, 1.0f };
-static const float uiGrey[4] = { 0.7f, 0.7f, 0.7f, 1.0f };
-static const float uiBackground[4] = { 0.08f, 0.1f, 0.16f, 1.0f };
 
 [[noreturn]] void Sys_Error( const char *format, ... ) {
 	char msg[1024];
@@ -40,30 +18,63 @@ static const float uiBackground[4] = { 0.08f, 0.1f, 0.16f, 1.0f };
 	va_start( argptr, format );
 	vsnprintf( msg, sizeof( msg ), format, argptr );
 	va_end( argptr );
-	ui_import.Error( msg );
+	uii.Error( msg );
 	abort();
 }
 
-static void UI_MenuForce_f( void ) {
-	ui.menuActive = ui_import.Cmd_Argc() > 1 && atoi( ui_import.Cmd_Argv( 1 ) ) != 0;
+static bool UI_Disconnected( void ) {
+	return ui.clientState <= CLSTATE_DISCONNECTED;
 }
 
+// "menu_force 1" gives the menu the keys (the client does so whenever it disconnects);
+// "menu_force 0" takes them away.
+static void UI_MenuForce_f( void ) {
+	if( uii.Cmd_Argc() > 1 && atoi( uii.Cmd_Argv( 1 ) ) != 0 )
+		ui.menuActive = true;
+	else
+		UI_CloseMenu();
+}
+
+// "menu_open <name> [key value ...]": the page of that name, over the pages open already.
 static void UI_MenuOpen_f( void ) {
-	char msg[1024];
-	snprintf( msg, sizeof( msg ), "menu_open: %s\n", ui_import.Cmd_Args() );
-	ui_import.Print( msg );
-	ui.menuActive = true;
+	if( uii.Cmd_Argc() < 2 ) {
+		uii.Print( "Usage: menu_open <name>\n" );
+		return;
+	}
+	const char *name = uii.Cmd_Argv( 1 );
+	if( !strcmp( name, "connfailed" ) ) {
+		UI_OpenErrorBox();
+		return;
+	}
+	uipage_t *page = UI_PageByName( name );
+	if( !page ) {
+		char msg[256];
+		snprintf( msg, sizeof( msg ), "menu_open: no menu named \"%s\"\n", name );
+		uii.Print( msg );
+		return;
+	}
+	if( !UI_Depth() && page != &uiMainPage && page != &uiGamePage && !( ui.clientState >= CLSTATE_ACTIVE ) )
+		UI_PushPage( &uiMainPage );
+	UI_PushPage( page );
 }
 
 static void UI_MenuMsgbox_f( void ) {
-	snprintf( ui.msgbox, sizeof( ui.msgbox ), "%s", ui_import.Cmd_Args() );
-	ui.menuActive = true;
+	UI_OpenMessageBox();
 }
 
 static void UI_MenuClose_f( void ) {
-	ui.menuActive = false;
-	ui.msgbox[0] = '\0';
+	UI_CloseMenu();
 }
+
+static const struct {
+	const char *name;
+	xcommand_t function;
+} ui_commands[] = {
+	{ "menu_force", UI_MenuForce_f },
+	{ "menu_open", UI_MenuOpen_f },
+	{ "menu_msgbox", UI_MenuMsgbox_f },
+	{ "menu_close", UI_MenuClose_f },
+};
 
 static int UI_API( void ) {
 	return UI_API_VERSION;
@@ -74,117 +85,85 @@ static void UI_Init( int vidWidth, int vidHeight, int protocol, int sharedSeed, 
 	memset( &ui, 0, sizeof( ui ) );
 	ui.width = vidWidth;
 	ui.height = vidHeight;
-	ui.white = ui_import.R_RegisterPic( "$whiteimage" );
-	ui.font = ui_import.SCR_RegisterFont( ui_import.Cvar_String( "con_fontSystemMedium" ) );
-	ui_import.Cmd_AddCommand( "menu_force", UI_MenuForce_f );
-	ui_import.Cmd_AddCommand( "menu_open", UI_MenuOpen_f );
-	ui_import.Cmd_AddCommand( "menu_msgbox", UI_MenuMsgbox_f );
-	ui_import.Cmd_AddCommand( "menu_close", UI_MenuClose_f );
+	UI_RegisterMedia();
+	UI_CenterCursor();
+	UI_ClearServers();
+	UI_BindDefaultsIfUnbound();
+	for( const auto &c : ui_commands )
+		uii.Cmd_AddCommand( c.name, c.function );
 }
 
 static void UI_Shutdown( void ) {
-	ui_import.Cmd_RemoveCommand( "menu_force" );
-	ui_import.Cmd_RemoveCommand( "menu_open" );
-	ui_import.Cmd_RemoveCommand( "menu_msgbox" );
-	ui_import.Cmd_RemoveCommand( "menu_close" );
-}
-
-// Lines centred on the screen, one font height apart, from the given row.
-static int UI_DrawLine( int y, const char *text, const float *color ) {
-	ui_import.SCR_DrawString( ui.width / 2, y, 1, text, ui.font, color );
-	const int height = (int)ui_import.SCR_strHeight( ui.font );
-	return y + ( height > 0 ? height : 16 ) + 4;
-}
-
-static void UI_DrawBackground( void ) {
-	ui_import.R_DrawStretchPic( 0, 0, ui.width, ui.height, 0, 0, 1, 1, uiBackground, ui.white );
-}
-
-static void UI_DrawDisconnected( void ) {
-	UI_DrawBackground();
-	int y = ui.height / 3;
-	y = UI_DrawLine( y, APPLICATION, uiWhite );
-	y = UI_DrawLine( y, "Not connected", uiGrey );
-	y = UI_DrawLine( y, "Type connect <address> in the console (~)", uiGrey );
-	if( ui.msgbox[0] )
-		UI_DrawLine( y + 16, ui.msgbox, uiWhite );
-}
-
-static void UI_DrawConnecting( int clientState ) {
-	UI_DrawBackground();
-	char line[512];
-	int y = ui.height / 3;
-	snprintf( line, sizeof( line ), "%s %s", clientState >= CLSTATE_CONNECTED ? "Loading" : "Connecting to",
-		ui.server );
-	y = UI_DrawLine( y, line, uiWhite );
-	if( ui.connectCount > 0 && clientState <= CLSTATE_CONNECTING ) {
-		snprintf( line, sizeof( line ), "Connection attempt %i", ui.connectCount );
-		y = UI_DrawLine( y, line, uiGrey );
-	}
-	if( ui.rejected ) {
-		snprintf( line, sizeof( line ), "Refused: %s", ui.reject );
-		y = UI_DrawLine( y, line, uiWhite );
-	}
-	if( ui.downloadType != DOWNLOADTYPE_NONE ) {
-		snprintf( line, sizeof( line ), "Downloading %s%s: %.0f%% (%i KB/s)", ui.downloadName,
-			ui.downloadType == DOWNLOADTYPE_WEB ? " from the web" : "", ui.downloadPercent, ui.downloadSpeed );
-		UI_DrawLine( y, line, uiGrey );
-	}
+	ui.overGame = false;   // the client sets the keys' destination after a restart itself
+	UI_CloseMenu();
+	for( const auto &c : ui_commands )
+		uii.Cmd_RemoveCommand( c.name );
 }
 
 static void UI_Refresh( unsigned int time, int clientState, int serverState, bool demoPaused, unsigned int demoTime,
 	bool backGround, bool showCursor ) {
-	if( clientState == CLSTATE_DISCONNECTED || clientState == CLSTATE_UNINITIALIZED ) {
-		if( ui.menuActive )
-			UI_DrawDisconnected();
+	ui.time = time;
+	const bool wasInMatch = ui.clientState >= CLSTATE_ACTIVE;
+	ui.clientState = clientState;
+	UI_ServersFrame();
+
+	if( UI_Disconnected() ) {
+		if( !ui.menuActive )
+			return;
+		// a stack opened over a match that has ended starts again from the main menu
+		if( wasInMatch && ui.overGame ) {
+			UI_CloseMenu();
+			ui.menuActive = true;
+		}
+		if( !UI_Depth() )
+			UI_PushPage( &uiMainPage );
+	} else if( clientState < CLSTATE_ACTIVE ) {
+		UI_DrawConnectScreen( backGround );
 		return;
 	}
-	if( clientState < CLSTATE_ACTIVE ) {
-		UI_DrawConnecting( clientState );
+	if( !ui.menuActive || !UI_Depth() )
 		return;
-	}
-	if( ui.menuActive && ui.msgbox[0] )
-		UI_DrawLine( ui.height / 2, ui.msgbox, uiWhite );
+	UI_DrawMenu();
+	if( showCursor )
+		UI_DrawCursor( UI_CursorX(), UI_CursorY() );
 }
 
 static void UI_UpdateConnectScreen( const char *serverName, const char *rejectmessage, int downloadType,
 	const char *downloadfilename, float downloadPercent, int downloadSpeed, int connectCount, bool backGround ) {
-	snprintf( ui.server, sizeof( ui.server ), "%s", serverName ? serverName : "" );
-	ui.rejected = rejectmessage != nullptr;
-	snprintf( ui.reject, sizeof( ui.reject ), "%s", rejectmessage ? rejectmessage : "" );
-	ui.downloadType = downloadType;
-	snprintf( ui.downloadName, sizeof( ui.downloadName ), "%s", downloadfilename ? downloadfilename : "" );
-	ui.downloadPercent = downloadPercent;
-	ui.downloadSpeed = downloadSpeed;
-	ui.connectCount = connectCount;
+	UI_SetConnectScreen( serverName, rejectmessage, downloadType, downloadfilename, downloadPercent, downloadSpeed,
+		connectCount );
 }
 
 static void UI_Keydown( int key ) {
-	if( key == UI_KEY_ESCAPE && ui.menuActive ) {
-		ui.menuActive = false;
-		ui.msgbox[0] = '\0';
-	}
+	if( ui.menuActive )
+		UI_MenuKeydown( key );
 }
 
 static void UI_Keyup( int key ) {
 }
 
 static void UI_CharEvent( wchar_t key ) {
+	if( ui.menuActive )
+		UI_MenuCharEvent( key );
 }
 
 static void UI_MouseMove( int dx, int dy ) {
+	if( ui.menuActive )
+		UI_MenuMouseMove( dx, dy );
 }
 
+// The client takes the keys back itself when it calls this.
 static void UI_ForceMenuOff( void ) {
-	ui.menuActive = false;
-	ui.msgbox[0] = '\0';
+	ui.overGame = false;
+	UI_CloseMenu();
 }
 
-static void UI_AddToServerList( const char *adr, const char *info ) {
+static void UI_AddToServerListExport( const char *adr, const char *info ) {
+	UI_AddToServerList( adr, info );
 }
 
 extern "C" __attribute__( ( visibility( "default" ) ) ) ui_exports_t *GetUIAPI( ui_imports_t *imports ) {
-	ui_import = *imports;
+	uii = *imports;
 
 	ui_export.API = UI_API;
 	ui_export.Init = UI_Init;
@@ -196,6 +175,6 @@ extern "C" __attribute__( ( visibility( "default" ) ) ) ui_exports_t *GetUIAPI( 
 	ui_export.CharEvent = UI_CharEvent;
 	ui_export.MouseMove = UI_MouseMove;
 	ui_export.ForceMenuOff = UI_ForceMenuOff;
-	ui_export.AddToServerList = UI_AddToServerList;
+	ui_export.AddToServerList = UI_AddToServerListExport;
 	return &ui_export;
 }

@@ -31,15 +31,16 @@ protected:
 		memset( &cls, 0, sizeof( cls ) );
 		RefWindow::TearDown();
 	}
-	// One frame of the interface in the given client state; the pixel at the window's centre.
+	// One frame of the interface in the given client state; a pixel of the background, left of
+	// what the menu and the connect screen write.
 	static RefPixel Frame( int clientState ) {
 		Com_SetClientState( clientState );
 		R_BeginFrame( 0, 1 );
 		CL_UIModule_Refresh( true, false );
 		R_Set2DMode( false );  // hands the batched pictures to the back end
-		const RefPixel centre = ReadPixel( kWidth / 2, kHeight / 2 );
+		const RefPixel background = ReadPixel( 4, kHeight * 2 / 3 );
 		R_EndFrame();
-		return centre;
+		return background;
 	}
 	static std::string Run( const char *line ) {
 		PrintCapture capture;
@@ -51,7 +52,7 @@ protected:
 TEST_F( OurInterfaceLayerGL, MenuCommandsAndTheScreensItDraws ) {
 	for( const char *command : { "menu_force", "menu_open", "menu_msgbox", "menu_close" } )
 		EXPECT_TRUE( Cmd_Exists( command ) ) << command;
-	EXPECT_EQ( Run( "menu_open game options" ), "menu_open: game options\n" );
+	EXPECT_EQ( Run( "menu_open nosuch" ), "menu_open: no menu named \"nosuch\"\n" );
 
 	// the disconnected screen only while the menu is up; the connect screen always
 	const float background[3] = { 0.08f, 0.1f, 0.16f };

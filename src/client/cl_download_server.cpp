@@ -26,6 +26,9 @@ static void CL_FinishServerDownload( void ) {
 	Com_Printf( "Download complete: %s\n", cls.download.name );
 	CL_DownloadComplete();
 	CL_QueueNextDownload( CL_NEXTDL_COMPLETE );
+	// The server hears it now: what follows (the next file, or loading the map and the media)
+	// may keep this frame longer than the server waits for the end of an upload.
+	CL_SendMessagesToServer( true );
 	CL_StopServerDownload();
 	CL_DownloadDone();
 }

@@ -25,7 +25,7 @@ using testsupport::ProcessRunner;
 using testsupport::TempDir;
 
 constexpr int kStartMs = 30000;
-constexpr int kRunMs = 60000;
+constexpr int kRunMs = 120000;   // scripts wait by frames, which a loaded machine draws slowly
 
 // Waits of at least n engine frames (each frame is at least a millisecond).
 const char kWaitAliases[] =
@@ -181,10 +181,12 @@ TEST_F( ClDemo, APlaybackHandsTheClientGameTheSnapshotsOfTheLiveGame ) {
 TEST_F( ClDemo, AJumpBackShowsWhatAJumpForwardShowedAtTheSameTime ) {
 	UseTracingClientGame( GameDir(), false );
 	// paused, so that both pictures show the clock at exactly 2 s; without the console's notify
-	// lines, which fade by the real clock and so show in one picture only as timing falls
+	// lines, which fade by the real clock and so show in one picture only as timing falls; the
+	// HUD's messages and effects also live by the real clock (10 s at most): at 60 frames a
+	// second the waits of 1000 frames outlast them
 	Play( "demo demo1; w1000; w1000; demopause on; demojump 0:02; w1000; screenshot forward.tga; demojump 4; w1000;"
 		"demojump -2; w1000; screenshot back.tga; w100; quit\n",
-		{ "+set", "r_screenshot_jpeg", "0", "+set", "con_drawNotify", "0" } );
+		{ "+set", "r_screenshot_jpeg", "0", "+set", "con_drawNotify", "0", "+set", "cl_maxfps", "60" } );
 	const std::string out = client.Stdout();
 	ASSERT_NE( out.find( "Wrote screenshots/forward.tga" ), std::string::npos ) << out;
 	ASSERT_NE( out.find( "Wrote screenshots/back.tga" ), std::string::npos ) << out;

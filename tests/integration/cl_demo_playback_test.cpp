@@ -183,10 +183,13 @@ TEST_F( ClDemo, AJumpBackShowsWhatAJumpForwardShowedAtTheSameTime ) {
 	// paused, so that both pictures show the clock at exactly 2 s; without the console's notify
 	// lines, which fade by the real clock and so show in one picture only as timing falls; the
 	// HUD's messages and effects also live by the real clock (10 s at most): at 60 frames a
-	// second the waits of 1000 frames outlast them
+	// second the waits of 1000 frames outlast them. The view, the world and the HUD show where
+	// the jump went; the entities are left out, as a model's animation carries its phase over
+	// from the frames the client game saw before the jump, which differ between the two ways
 	Play( "demo demo1; w1000; w1000; demopause on; demojump 0:02; w1000; screenshot forward.tga; demojump 4; w1000;"
 		"demojump -2; w1000; screenshot back.tga; w100; quit\n",
-		{ "+set", "r_screenshot_jpeg", "0", "+set", "con_drawNotify", "0", "+set", "cl_maxfps", "60" } );
+		{ "+set", "r_screenshot_jpeg", "0", "+set", "con_drawNotify", "0", "+set", "cl_maxfps", "60", "+set",
+			"r_drawentities", "0" } );
 	const std::string out = client.Stdout();
 	ASSERT_NE( out.find( "Wrote screenshots/forward.tga" ), std::string::npos ) << out;
 	ASSERT_NE( out.find( "Wrote screenshots/back.tga" ), std::string::npos ) << out;

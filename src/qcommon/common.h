@@ -50,6 +50,9 @@ void Qcommon_Shutdown( void );
 void Qcommon_InitCommands( void );
 void Qcommon_ShutdownCommands( void );
 [[noreturn]] void Com_Quit( void );
+// What a quit does before the program ends: the quit listeners, then server, client and
+// matchmaking shut down in order and the console log closes.
+void Com_QuitSteps( void );
 
 // Game milliseconds from real ones under "fixedtime" and "timescale"; extratime carries the
 // fraction between frames. Exposed for the frame and its tests.

@@ -168,7 +168,7 @@ void Qcommon_Init( int argc, char **argv ) {
 	}
 }
 
-void Com_Quit( void ) {
+void Com_QuitSteps( void ) {
 	if( dynvars_initialized ) {
 		dynvar_t *quit = Dynvar_Lookup( "quit" );
 		if( quit ) {
@@ -180,6 +180,10 @@ void Com_Quit( void ) {
 	CL_Shutdown();
 	MM_Shutdown();
 	Com_CloseConsoleLog();
+}
+
+void Com_Quit( void ) {
+	Com_QuitSteps();
 	Sys_Quit();
 }
 

@@ -19,13 +19,11 @@
 
 #include "client/cl_local.h"
 #include "gameshared/gamedefs/gs_enums.h"
-#include "matchmaker/mm_public.h"
 #include "support/process_runner.h"
 #include "support/ui_reference.h"
 
 // The server's and the renderer's headers cannot stand beside the client's (their limits and
 // the shared game definitions share names): the calls the test needs from them.
-void SV_Shutdown( const char *finalmsg );
 void R_Set2DMode( bool enable );
 
 namespace {
@@ -71,14 +69,7 @@ protected:
 	// The quit's order without its exit.
 	void EndProgram() {
 		started_ = false;
-		if( dynvar_t *quit = Dynvar_Lookup( "quit" ) ) {
-			Dynvar_CallListeners( quit, nullptr );
-			Dynvar_Destroy( quit );
-		}
-		SV_Shutdown( "Server quit\n" );
-		CL_Shutdown();
-		MM_Shutdown();
-		Com_CloseConsoleLog();
+		Com_QuitSteps();
 		if( redirected_ )
 			Com_EndRedirect();
 		redirected_ = false;

@@ -360,6 +360,8 @@ TEST_F( Startup, WithoutAMapTheConsoleIsToldAndAnEndedConsoleEndsTheServer ) {
 	ASSERT_TRUE( proc.Write( "quit\n" ) );
 	ExpectExit( 0 );
 	EXPECT_EQ( proc.Stdout().find( "write protected" ), std::string::npos ) << proc.Stdout();
+	const std::string out = proc.Stdout();
+	EXPECT_EQ( out.find( "No map is running" ), out.rfind( "No map is running" ) ) << "said once, not every frame";
 
 	ProcessRunner deaf;
 	ASSERT_TRUE( deaf.Start( ARDVEX_BIN, ServerArgs( testsupport::FreeUdpPort(), { "+set", "sv_defaultmap", "" } ),

@@ -27,6 +27,14 @@ TEST( COM_Argv, KeepsCopiesOfTheArgumentsAndEmptiesLongOnes ) {
 	EXPECT_STREQ( a2, "x" ) << "the process's own strings, which ps shows, stay as they were";
 	EXPECT_EQ( COM_CheckParm( "1" ), 4 );
 
+	// a second start: an argument too long where a shorter one stood before is empty, not the old one
+	char b0[] = "ardvex";
+	char *again[] = { b0, a1, a2, a2, longArg.data() };
+	COM_InitArgv( 5, again );
+	EXPECT_STREQ( COM_Argv( 2 ), "x" );
+	EXPECT_STREQ( COM_Argv( 4 ), "" );
+	COM_InitArgv( 5, argv );
+
 	char added[] = "+map";
 	COM_AddParm( added );
 	EXPECT_EQ( COM_Argc(), 6 );

@@ -3,7 +3,7 @@
 // Input: one byte (bit 0: the master is a remote host, else loopback), then the packet's text.
 #include <cstdint>
 
-#include "client/cl_serverlist_local.h"
+#include "client/browser/cl_serverlist_local.h"
 #include "unit/client/cl_test_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {

@@ -1,0 +1,64 @@
+// The commands "downloadstatus" and "downloadcancel", and the end of a request: a reconnect the
+// server asked for meanwhile runs then.
+#include "unit/client/download/cl_download_env.h"
+
+namespace {
+
+using testsupport::ClDownloadTest;
+
+class ClDownload : public ClDownloadTest {
+protected:
+	static std::string Run( const char *command ) {
+		PrintCapture out;
+		Cmd_ExecuteString( command );
+		return out.Text();
+	}
+};
+
+TEST_F( ClDownload, StatusShowsEachStep ) {
+	EXPECT_EQ( Run( "downloadstatus" ), "No download active\n" );
+	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
+	EXPECT_EQ( Run( "downloadstatus" ), "a.bsp: Requesting\n" );
+	const std::string file = Pattern( 4000 );
+	Answer( Offer( "basezvr/maps/a.bsp", file ) );
+	ASSERT_EQ( Chunk( "basezvr/maps/a.bsp", 0, file.substr( 0, 1000 ) ), "" );
+	EXPECT_EQ( Run( "downloadstatus" ), "a.bsp: Server download 25.00% done\n" );
+	cls.download.web = true;
+	EXPECT_EQ( Run( "downloadstatus" ), "a.bsp: Web download 25.00% done\n" );
+	cls.download.web = false;
+}
+
+TEST_F( ClDownload, CancelEndsTheTransferAndRemovesItsFile ) {
+	EXPECT_EQ( Run( "downloadcancel" ), "No download active\n" );
+
+	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
+	EXPECT_EQ( Run( "downloadcancel" ), "Canceled download request\n" );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+
+	const std::string file = Pattern( 4000 );
+	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
+	Answer( Offer( "basezvr/maps/a.bsp", file ) );
+	ASSERT_EQ( Chunk( "basezvr/maps/a.bsp", 0, file.substr( 0, 1000 ) ), "" );
+	ASSERT_TRUE( Exists( "basezvr/maps/a.bsp.tmp" ) );
+	EXPECT_EQ( Run( "downloadcancel" ), "Canceled download of basezvr/maps/a.bsp\n" );
+	EXPECT_EQ( LastQueued(), "nextdl \"basezvr/maps/a.bsp\" -2" );
+	EXPECT_FALSE( Exists( "basezvr/maps/a.bsp.tmp" ) );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+	EXPECT_FALSE( cls.download.cancelled );
+	EXPECT_STREQ( Cvar_String( "cl_download_percent" ), "0" );
+}
+
+TEST_F( ClDownload, AReconnectAskedForDuringADownloadRunsAtItsEnd ) {
+	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
+	CL_ServerReconnect_f();
+	EXPECT_TRUE( cls.download.pending_reconnect );
+	EXPECT_EQ( cls.state, CLSTATE_CONNECTED );
+	PrintCapture out;
+	Answer( "\"\" -1 0 0 \"File not found\"" );
+	EXPECT_NE( out.Text().find( "Reconnecting...\n" ), std::string::npos ) << out.Text();
+	EXPECT_FALSE( cls.download.pending_reconnect );
+	EXPECT_EQ( cls.state, CLSTATE_HANDSHAKE );
+	EXPECT_EQ( LastQueued(), "new" );
+}
+
+}  // namespace

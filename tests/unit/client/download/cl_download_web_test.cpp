@@ -1,0 +1,222 @@
+// The web transfer against the loopback test mirror: resuming a partial file, data past the
+// announced size, failures, the fall-back to the server, cancelling, and a drop error or the
+// user's disconnect during the transfer.
+#include "unit/client/download/cl_download_env.h"
+#include "support/http_test_env.h"
+
+namespace {
+
+using testsupport::ClCommand;
+using testsupport::ClDownloadTest;
+using testsupport::ClDropError;
+using testsupport::ClTestEnv;
+
+class ClDownloadWeb : public ClDownloadTest {
+protected:
+	static void SetUpTestSuite() {
+		char pattern[] = "/tmp/ardvex_mirror_XXXXXX";
+		mirrorDir_ = new std::string( mkdtemp( pattern ) );
+		testsupport::WriteFileBytes( *mirrorDir_ + "/basezvr/maps/w.bsp", Pattern( kSize ) );
+		mirror_ = new testsupport::HttpTestServer;
+		ASSERT_TRUE( mirror_->Start( *mirrorDir_ ) ) << "the test HTTP server did not start";
+	}
+	static void TearDownTestSuite() {
+		delete mirror_;
+		mirror_ = nullptr;
+		std::error_code ignored;
+		std::filesystem::remove_all( *mirrorDir_, ignored );
+		delete mirrorDir_;
+	}
+	void SetUp() override {
+		ClDownloadTest::SetUp();
+		zvrcurl_init();
+	}
+	void TearDown() override {
+		CL_AbortWebDownload();   // before the HTTP client's requests go
+		zvrcurl_cleanup();
+	}
+
+	static constexpr int kSize = 50000;
+	static std::string Base() { return mirror_->Url( "/files" ); }
+	static std::string WebOffer( int size, int fromServer = 0 ) {
+		return "\"basezvr/maps/w.bsp\" " + std::to_string( size ) + " " + std::to_string( Checksum( Pattern( kSize ) ) ) +
+			" " + std::to_string( fromServer ) + " \"" + Base() + "\"";
+	}
+	static bool RequestEnds() {
+		return RunHttpFramesUntil( [] { return !cls.download.requestname; } );
+	}
+
+	static inline testsupport::HttpTestServer *mirror_;
+	static inline std::string *mirrorDir_;
+};
+
+TEST_F( ClDownloadWeb, APartialFileResumesFromTheMirror ) {
+	const std::string file = Pattern( kSize );
+	Put( "basezvr/maps/w.bsp.tmp", file.substr( 0, 1000 ) );
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	PrintCapture out;
+	Answer( WebOffer( kSize ) );
+	EXPECT_TRUE( cls.download.web );
+	EXPECT_EQ( cls.download.baseoffset, 1000 );
+	ASSERT_TRUE( RequestEnds() );
+	EXPECT_NE( out.Text().find( "Web download: basezvr/maps/w.bsp.tmp from " + Base() + "/basezvr/maps/w.bsp\n" ),
+		std::string::npos ) << out.Text();
+	EXPECT_NE( out.Text().find( "Web download successful: basezvr/maps/w.bsp.tmp (206)\n" ), std::string::npos )
+		<< "only the rest was asked for: " << out.Text();
+	EXPECT_TRUE( ReadBack( "basezvr/maps/w.bsp" ) == file );
+	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_EQ( cls.download.success_count, 1 );
+}
+
+TEST_F( ClDownloadWeb, MoreDataThanAnnouncedEndsTheTransferAndRemovesTheFile ) {
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	PrintCapture out;
+	Answer( WebOffer( 2000 ) );
+	ASSERT_TRUE( RequestEnds() );
+	EXPECT_NE( out.Text().find( "Web download basezvr/maps/w.bsp.tmp: more than the 2000 bytes announced, removed\n" ),
+		std::string::npos ) << out.Text();
+	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp" ), std::string::npos );
+	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp" ) );
+}
+
+TEST_F( ClDownloadWeb, AMissingFileFailsWithoutWritingItsErrorPage ) {
+	ASSERT_TRUE( CL_DownloadRequest( "maps/none.bsp", false ) );
+	PrintCapture out;
+	Answer( "\"basezvr/maps/none.bsp\" 500 77 0 \"" + Base() + "\"" );
+	ASSERT_TRUE( RequestEnds() );
+	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/none.bsp.tmp (-22)\n" ), std::string::npos )
+		<< out.Text();
+	EXPECT_EQ( ReadBack( "basezvr/maps/none.bsp.tmp" ), "" );
+	EXPECT_FALSE( Exists( "basezvr/maps/none.bsp" ) );
+}
+
+TEST_F( ClDownloadWeb, ATransferThatDoesNotStartFallsBackToTheServer ) {
+	zvrcurl_cleanup();   // no HTTP client: no request can be made
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	PrintCapture out;
+	Answer( WebOffer( kSize, 1 ) );
+	EXPECT_NE( out.Text().find( "Web download of basezvr/maps/w.bsp did not start, the server sends it instead\n" ),
+		std::string::npos ) << out.Text();
+	EXPECT_FALSE( cls.download.web );
+	EXPECT_EQ( LastQueued(), "nextdl \"basezvr/maps/w.bsp\" 0" );
+	CL_DownloadCancel_f();
+
+	// with no server transfer offered the file is given up
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	PrintCapture alone;
+	Answer( WebOffer( kSize, 0 ) );
+	EXPECT_NE( alone.Text().find( "Web download of basezvr/maps/w.bsp did not start\n" ), std::string::npos );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+	zvrcurl_init();
+}
+
+TEST_F( ClDownloadWeb, AWebAddressOfAnotherServersNetworkIsNotUsed ) {
+	NET_StringToAddress( "192.0.2.10:44400", &cls.serveraddress );   // a documentation address: nothing is sent
+	struct Case {
+		const char *url;
+		bool allowed;
+	};
+	const Case cases[] = {
+		{ "http://mirror.invalid/files", true },
+		{ "HTTPS://mirror.invalid/files", true },
+		{ "http://127.0.0.1:8080/files", false },
+		{ "http://localhost/files", false },
+		{ "http://LocalHost./files", false },
+		{ "http://[::1]/files", false },
+		{ "http://169.254.10.10/files", false },
+		{ "http://[fe80::1]/files", false },
+		{ "http://0.0.0.0/files", false },
+		{ "http://[::ffff:127.0.0.1]/files", false },
+		{ "file:///etc", false },
+		{ "gopher://mirror.invalid/", false },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.url );
+		PrintCapture out;
+		EXPECT_EQ( CL_WebDownloadAllowed( c.url ), c.allowed );
+		EXPECT_EQ( out.Text().empty(), c.allowed );
+	}
+
+	// offered with the server's own transfer, the server sends it
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	Answer( WebOffer( kSize, 1 ) );
+	EXPECT_FALSE( cls.download.web );
+	EXPECT_EQ( LastQueued(), "nextdl \"basezvr/maps/w.bsp\" 0" );
+	env.ConnectTo( CLSTATE_CONNECTED );
+}
+
+TEST_F( ClDownloadWeb, CancelEndsTheTransferThroughItsCallbacks ) {
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	Answer( WebOffer( kSize ) );
+	ASSERT_TRUE( cls.download.web );
+	CL_DownloadCancel_f();
+	EXPECT_TRUE( cls.download.web ) << "the transfer ends in the HTTP client's frame";
+	PrintCapture out;
+	ASSERT_TRUE( RequestEnds() );
+	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp" ), std::string::npos ) << out.Text();
+	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_FALSE( cls.download.cancelled );
+}
+
+TEST_F( ClDownloadWeb, ADropErrorEndsTheTransferAtOnceAndKeepsItsText ) {
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	Answer( WebOffer( kSize ) );
+	ASSERT_TRUE( cls.download.web );
+	ClTestEnv::TakeCaptured();
+	PrintCapture out;
+	EXPECT_EQ( ClDropError( [] { Com_Error( ERR_DROP, "the map broke" ); } ), "the map broke" );
+	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
+	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
+	EXPECT_FALSE( cls.download.web );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	bool shown = false;
+	for( const ClCommand &c : ClTestEnv::TakeCaptured() )
+		shown |= c.size() > 8 && c[0] == "menu_open" && c.back() == "the map broke";
+	EXPECT_TRUE( shown ) << "the connect-failure menu has the error's text";
+}
+
+TEST_F( ClDownloadWeb, TheUsersDisconnectWaitsForTheTransfer ) {
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	Answer( WebOffer( kSize ) );
+	Cmd_ExecuteString( "disconnect" );
+	EXPECT_EQ( cls.state, CLSTATE_CONNECTED );
+	EXPECT_TRUE( cls.download.pending_disconnect );
+	ASSERT_TRUE( RunHttpFramesUntil( [] { return cls.state == CLSTATE_DISCONNECTED; } ) );
+	EXPECT_FALSE( cls.download.web );
+	EXPECT_FALSE( cls.download.pending_disconnect );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+}
+
+TEST_F( ClDownloadWeb, ADisconnectDoesNotWaitForASilentMirrorForEver ) {
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	Answer( WebOffer( kSize ) );
+	Cmd_ExecuteString( "disconnect" );
+	// no HTTP frame runs: nothing arrives
+	ClTestEnv::Advance( 2999 );
+	CL_CheckDownloadTimeout();
+	EXPECT_EQ( cls.state, CLSTATE_CONNECTED );
+	ClTestEnv::Advance( 1 );
+	CL_CheckDownloadTimeout();
+	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
+	EXPECT_FALSE( cls.download.web );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+}
+
+TEST_F( ClDownloadWeb, TheShutdownEndsTheTransferAndItsPendingDisconnect ) {
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	Answer( WebOffer( kSize ) );
+	Cmd_ExecuteString( "disconnect" );   // a pending mark does not hold the shutdown up
+	PrintCapture out;
+	CL_Shutdown();
+	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
+	EXPECT_EQ( cls.state, CLSTATE_UNINITIALIZED );
+	EXPECT_FALSE( cls.download.web );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	CL_Init();   // for the fixture's own shutdown
+}
+
+}  // namespace

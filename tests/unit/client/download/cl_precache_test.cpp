@@ -1,0 +1,169 @@
+// The precache chain's stages: pure packs, the map, models up to the first empty slot, sounds
+// with their extensions from slot 289, then the map's load and its checksum; refusals let the
+// chain go on and cl_downloads 0 goes straight to the map.
+#include "unit/client/download/cl_download_env.h"
+
+#include <string>
+#include <vector>
+
+// The renderer of these tests has no window: its registration sequence is recorded instead.
+static std::vector<std::string> registrations;
+extern "C" void __wrap__Z19R_BeginRegistrationv( void ) {
+	registrations.push_back( "begin" );
+}
+extern "C" void __wrap__Z17R_EndRegistrationv( void ) {
+	registrations.push_back( "end" );
+}
+
+namespace {
+
+using testsupport::ClDownloadTest;
+using testsupport::ClDropError;
+
+class ClPrecache : public ClDownloadTest {
+protected:
+	void SetUp() override {
+		ClDownloadTest::SetUp();
+		Set( CS_WORLDMODEL, "maps/halls.bsp" );
+		Set( CS_MAPCHECKSUM, "1" );   // no map's checksum: the chain's end is a drop error
+	}
+	static void Set( int index, const char *text ) {
+		Q_strncpyz( cl.configstrings[index], text, sizeof( cl.configstrings[index] ) );
+	}
+	// The file the chain asks for next, after the server refused the one before (or at the start).
+	static std::string Asked() {
+		const std::string last = LastQueued();
+		return last.rfind( "download 1 ", 0 ) == 0 ? last.substr( 11 ) : "";
+	}
+	static std::string Refuse() {
+		return ClDropError( [] { Answer( "\"\" -1 0 0 \"File not found\"" ); } );
+	}
+	static std::string Begin() {
+		return ClDropError( [] { CL_BeginPrecache( 42 ); } );
+	}
+	// The map's error once the chain reached its end.
+	static std::string MapError() {
+		return "Local map version differs from server: " + std::to_string( HallsChecksum() ) + " != '1'";
+	}
+	static unsigned HallsChecksum() {
+		const std::string map = testsupport::ReadFileBytes( ARDVEX_SOURCE_DIR "/basezvr/maps/halls.bsp" );
+		return Com_MD5Digest32( (const uint8_t *)map.data(), map.size() );
+	}
+	void InstallHalls() {
+		testsupport::WriteFileBytes( env.Core().Install() + "/basezvr/maps/halls.bsp",
+			testsupport::ReadFileBytes( ARDVEX_SOURCE_DIR "/basezvr/maps/halls.bsp" ) );
+	}
+};
+
+TEST_F( ClPrecache, TheStagesAskForWhatIsMissingInOrder ) {
+	InstallHalls();
+	Put( "basezvr/models/present.md3", "model" );
+	Put( "basezvr/sounds/beep.ogg", "sound" );
+	Set( CS_MODELS, "*1" );
+	Set( CS_MODELS + 1, "models/missing.md3" );
+	Set( CS_MODELS + 2, "$generated" );
+	Set( CS_MODELS + 3, "models/present.md3" );
+	Set( CS_MODELS + 4, "models/noextension" );
+	Set( CS_MODELS + 5, "" );
+	Set( CS_MODELS + 6, "models/afterthegap.md3" );
+	Set( CS_SOUNDS, "sounds/slotzero.wav" );
+	Set( CS_SOUNDS + 1, "*sexed" );
+	Set( CS_SOUNDS + 2, "sounds/beep" );
+	Set( CS_SOUNDS + 3, "sounds/missing" );
+	Set( CS_SOUNDS + 4, "sounds/missing2.ogg" );
+	Set( CS_IMAGES, "gfx/missing" );
+
+	EXPECT_EQ( Begin(), "" );
+	EXPECT_EQ( Asked(), "\"models/missing.md3\"" );
+	EXPECT_TRUE( cls.download.requestnext );
+	EXPECT_EQ( Refuse(), "" );
+	EXPECT_EQ( Asked(), "\"sounds/missing.wav\"" ) << "an empty model slot ends the stage";
+	EXPECT_EQ( Refuse(), "" );
+	EXPECT_EQ( Asked(), "\"sounds/missing2.ogg\"" );
+	EXPECT_EQ( Refuse(), MapError() ) << "images are not looked up; the map loads";
+	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
+}
+
+// The numbered server commands of a message, as the server writes them.
+static std::string CommandsMessage( const std::vector<std::string> &commands ) {
+	static uint8_t data[MAX_MSGLEN];
+	msg_t msg;
+	MSG_Init( &msg, data, sizeof( data ) );
+	int number = 0;
+	for( const std::string &text : commands ) {
+		MSG_WriteByte( &msg, svc_servercmd );
+		MSG_WriteLong( &msg, ++number );
+		MSG_WriteString( &msg, text.c_str() );
+	}
+	return std::string( (const char *)msg.data, msg.cursize );
+}
+
+TEST_F( ClPrecache, AMissingMapIsAskedForFirst ) {
+	// a seed of the client's message fuzz target: the chain's start and its first answer
+	WriteSeed( "precache", 1, CommandsMessage( { "cs 30 \"maps/nomap.bsp\"", "cs 32 \"models/m.md3\"",
+		"precache 5", "initdownload \"\" -1 0 0 \"File not found\"" } ) );
+	EXPECT_EQ( Begin(), "" );
+	EXPECT_EQ( Asked(), "\"maps/halls.bsp\"" );
+	PrintCapture out;
+	const std::string error = Refuse();
+	EXPECT_NE( out.Text().find( "Server refused download request: File not found\n" ), std::string::npos );
+	EXPECT_NE( error, "" ) << "the chain went on to the missing map's load";
+}
+
+TEST_F( ClPrecache, WithoutDownloadsTheChainGoesStraightToTheMap ) {
+	InstallHalls();
+	Set( CS_MODELS, "models/missing.md3" );
+	Cvar_ForceSet( "cl_downloads", "0" );
+	EXPECT_EQ( Begin(), MapError() );
+	EXPECT_TRUE( Queued().empty() );
+	Cvar_ForceSet( "cl_downloads", "1" );
+}
+
+TEST_F( ClPrecache, AMapWhoseChecksumMatchesGoesOnToTheClientGame ) {
+	InstallHalls();
+	Set( CS_MAPCHECKSUM, std::to_string( HallsChecksum() ).c_str() );
+	registrations.clear();
+	PrintCapture out;
+	// the test has no client game module: its load is the next step's failure
+	EXPECT_EQ( Begin(), "Failed to load client game DLL" );
+	EXPECT_EQ( registrations, std::vector<std::string>{ "begin" } );
+	EXPECT_EQ( out.Text().find( "Restarting media" ), std::string::npos );
+}
+
+TEST_F( ClPrecache, APureServerRestartsTheRegistrationToDropWhatItDoesNotAllow ) {
+	InstallHalls();
+	Set( CS_MAPCHECKSUM, std::to_string( HallsChecksum() ).c_str() );
+	cls.pure = true;
+	registrations.clear();
+	PrintCapture out;
+	// the media restart fails after the registration's: the test's interface lies in no pure pack
+	EXPECT_NE( Begin(), "" );
+	EXPECT_NE( out.Text().find( "Pure server. Restarting media...\n" ), std::string::npos ) << out.Text();
+	EXPECT_EQ( registrations, ( std::vector<std::string>{ "begin", "end", "begin" } ) );
+}
+
+TEST_F( ClPrecache, PurePacksAreFetchedAndMarked ) {
+	InstallHalls();
+	cls.pure = true;
+	Com_AddPakToPureList( &cls.purelist, "basezvr/twopure.pk3", 22, zoneMemPool );
+	Com_AddPakToPureList( &cls.purelist, "basezvr/onepure.pk3", 11, zoneMemPool );
+	EXPECT_EQ( Begin(), "" );
+	EXPECT_EQ( Asked(), "\"basezvr/onepure.pk3\"" );
+	EXPECT_EQ( Refuse(), "" );
+	EXPECT_EQ( Asked(), "\"basezvr/twopure.pk3\"" );
+	EXPECT_EQ( Refuse(), "Pure check failed: basezvr/onepure.pk3 basezvr/twopure.pk3" );
+}
+
+TEST_F( ClPrecache, ThePureFailureTextIsBounded ) {
+	cls.pure = true;
+	Cvar_ForceSet( "cl_downloads", "0" );
+	for( int i = 0; i < 200; i++ )
+		Com_AddPakToPureList( &cls.purelist, va( "basezvr/pack%03ipure.pk3", i ), 1000 + i, zoneMemPool );
+	const std::string error = Begin();
+	Cvar_ForceSet( "cl_downloads", "1" );
+	EXPECT_EQ( error.rfind( "Pure check failed: basezvr/pack", 0 ), 0u ) << error;
+	EXPECT_LT( error.size(), 1024u );
+	EXPECT_EQ( error.substr( error.size() - 3 ), "..." );
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // Network address records: construction, ports, comparison, classification and printing.
 #include "qcommon/net/net_local.h"
+#include "qcommon/sys.h"
 
 #include <arpa/inet.h>
 
@@ -83,9 +84,41 @@ bool NET_IsLocalAddress( const netadr_t *address ) {
 	}
 }
 
-bool NET_IsLANAddress( const netadr_t *address ) {
-	if( NET_IsLocalAddress( address ) )
-		return true;
+static bool NET_SameHost( const netadr_t *a, const netadr_t *b ) {
+	if( a->type != b->type )
+		return false;
+	if( a->type == NETADDR_IPV4 )
+		return !memcmp( a->address.ipv4.ip, b->address.ipv4.ip, sizeof( a->address.ipv4.ip ) );
+	return a->type == NETADDR_IPV6 && !memcmp( a->address.ipv6.ip, b->address.ipv6.ip, sizeof( a->address.ipv6.ip ) );
+}
+
+constexpr int NET_MAX_OWN_ADDRESSES = 64;
+constexpr unsigned int NET_OWN_ADDRESSES_MSEC = 1000;
+
+// One of the machine's own interface addresses, whatever its range: a server on this machine
+// answers from it. Interfaces come and go, so the list is read again when an address is not in
+// it, but at most once a second, however many packets ask.
+static bool NET_IsOwnAddress( const netadr_t *address ) {
+	static netadr_t own[NET_MAX_OWN_ADDRESSES];
+	static int numOwn;
+	static bool read;
+	static unsigned int readTime;
+	for( int pass = 0; pass < 2; pass++ ) {
+		for( int i = 0; i < numOwn; i++ ) {
+			if( NET_SameHost( &own[i], address ) )
+				return true;
+		}
+		const unsigned int now = Sys_Milliseconds();
+		if( read && now - readTime < NET_OWN_ADDRESSES_MSEC )
+			return false;
+		numOwn = Sys_NET_InterfaceAddresses( own, NET_MAX_OWN_ADDRESSES );
+		read = true;
+		readTime = now;
+	}
+	return false;
+}
+
+static bool NET_IsPrivateRange( const netadr_t *address ) {
 	if( address->type == NETADDR_IPV4 ) {
 		const uint8_t *ip = address->address.ipv4.ip;
 		return ip[0] == 10 || ( ip[0] == 172 && ( ip[1] & 0xF0 ) == 0x10 )
@@ -97,6 +130,12 @@ bool NET_IsLANAddress( const netadr_t *address ) {
 		return ip[0] == 0xFE && ( ip[1] & 0xC0 ) == 0x80;
 	}
 	return false;
+}
+
+bool NET_IsLANAddress( const netadr_t *address ) {
+	if( NET_IsLocalAddress( address ) || NET_IsPrivateRange( address ) )
+		return true;
+	return ( address->type == NETADDR_IPV4 || address->type == NETADDR_IPV6 ) && NET_IsOwnAddress( address );
 }
 
 bool NET_IsAnyAddress( const netadr_t *address ) {

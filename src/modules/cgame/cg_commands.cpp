@@ -1,6 +1,6 @@
-// The player's console commands of the client game: +scores and -scores, and the game's own
-// commands, whose names the game publishes in configstrings: each becomes a console command
-// without a function, which the engine forwards to the server.
+// The player's console commands of the client game: +scores and -scores, next and previous
+// weapon, and the game's own commands, whose names the game publishes in configstrings: each
+// becomes a console command without a function, which the engine forwards to the server.
 #include "modules/cgame/cg_local.h"
 
 static char cg_gameCommands[MAX_GAMECOMMANDS][MAX_CONFIGSTRING_CHARS];
@@ -11,6 +11,30 @@ static void CG_ScoresDown( void ) {
 
 static void CG_ScoresUp( void ) {
 	cg.scoresHeld = false;
+}
+
+// The weapon asked for last: steps taken before the server has made it pending go on from it.
+static int cg_weaponAsked;
+
+// Next or previous weapon: the shared step over the weapons the player holds with ammunition
+// for a shot; the choice goes to the server as the game's "use" command.
+static void CG_WeaponStep( int step ) {
+	if( !cg.frame || cg.demoPlaying || !CG_ViewingOwnPlayer() )
+		return;
+	player_state_t ps = cg.frame->playerState;
+	const itemdef_t *item = GS_Cmd_UseWeaponStep_f( &ps, step, cg_weaponAsked );
+	if( !item )
+		return;
+	cg_weaponAsked = item->tag;
+	cgi.Cbuf_ExecuteText( EXEC_APPEND, va( "use %i\n", item->tag ) );
+}
+
+static void CG_WeaponNext( void ) {
+	CG_WeaponStep( 1 );
+}
+
+static void CG_WeaponPrev( void ) {
+	CG_WeaponStep( -1 );
 }
 
 // Another slot may publish the same name: the command stays while one of them holds it.
@@ -41,6 +65,9 @@ void CG_InitCommands( void ) {
 	memset( cg_gameCommands, 0, sizeof( cg_gameCommands ) );
 	cgi.Cmd_AddCommand( "+scores", CG_ScoresDown );
 	cgi.Cmd_AddCommand( "-scores", CG_ScoresUp );
+	cgi.Cmd_AddCommand( "weapnext", CG_WeaponNext );
+	cgi.Cmd_AddCommand( "weapprev", CG_WeaponPrev );
+	cg_weaponAsked = WEAP_NONE;
 	for( int i = 0; i < MAX_GAMECOMMANDS; i++ )
 		CG_RegisterGameCommand( i );
 }
@@ -48,6 +75,8 @@ void CG_InitCommands( void ) {
 void CG_ShutdownCommands( void ) {
 	cgi.Cmd_RemoveCommand( "+scores" );
 	cgi.Cmd_RemoveCommand( "-scores" );
+	cgi.Cmd_RemoveCommand( "weapnext" );
+	cgi.Cmd_RemoveCommand( "weapprev" );
 	for( int i = 0; i < MAX_GAMECOMMANDS; i++ ) {
 		if( cg_gameCommands[i][0] && !CG_GameCommandHeld( cg_gameCommands[i], i ) )
 			cgi.Cmd_RemoveCommand( cg_gameCommands[i] );

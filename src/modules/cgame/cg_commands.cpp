@@ -13,20 +13,32 @@ static void CG_ScoresUp( void ) {
 	cg.scoresHeld = false;
 }
 
-// The weapon asked for last: steps taken before the server has made it pending go on from it.
-static int cg_weaponAsked;
+// The weapon asked for last and the pending weapon then: steps taken before the server has
+// answered go on from the one asked; once the pending weapon changes (this answer, or a weapon
+// chosen another way, by its number) they start from the pending one again.
+static int cg_weaponAsked, cg_weaponPendingWhenAsked;
 
-// Next or previous weapon: the shared step over the weapons the player holds with ammunition
-// for a shot; the choice goes to the server as the game's "use" command.
+// Next or previous weapon: the shared step over the weapons the player holds, passing over those
+// without ammunition for a shot (the server would not take them in hand); the choice goes to the
+// server as the game's "use" command.
 static void CG_WeaponStep( int step ) {
 	if( !cg.frame || cg.demoPlaying || !CG_ViewingOwnPlayer() )
 		return;
 	player_state_t ps = cg.frame->playerState;
-	const itemdef_t *item = GS_Cmd_UseWeaponStep_f( &ps, step, cg_weaponAsked );
-	if( !item )
-		return;
-	cg_weaponAsked = item->tag;
-	cgi.Cbuf_ExecuteText( EXEC_APPEND, va( "use %i\n", item->tag ) );
+	const int pending = ps.stats[STAT_PENDING_WEAPON];
+	int from = pending == cg_weaponPendingWhenAsked ? cg_weaponAsked : WEAP_NONE;
+	for( int tries = 0; tries < WEAP_TOTAL; tries++ ) {
+		const itemdef_t *item = GS_Cmd_UseWeaponStep_f( &ps, step, from );
+		if( !item || item->tag == from )
+			return;
+		if( GS_CheckAmmoInWeapon( &ps, item->tag ) ) {
+			cg_weaponAsked = item->tag;
+			cg_weaponPendingWhenAsked = pending;
+			cgi.Cbuf_ExecuteText( EXEC_APPEND, va( "use %i\n", item->tag ) );
+			return;
+		}
+		from = item->tag;
+	}
 }
 
 static void CG_WeaponNext( void ) {
@@ -67,7 +79,7 @@ void CG_InitCommands( void ) {
 	cgi.Cmd_AddCommand( "-scores", CG_ScoresUp );
 	cgi.Cmd_AddCommand( "weapnext", CG_WeaponNext );
 	cgi.Cmd_AddCommand( "weapprev", CG_WeaponPrev );
-	cg_weaponAsked = WEAP_NONE;
+	cg_weaponAsked = cg_weaponPendingWhenAsked = WEAP_NONE;
 	for( int i = 0; i < MAX_GAMECOMMANDS; i++ )
 		CG_RegisterGameCommand( i );
 }

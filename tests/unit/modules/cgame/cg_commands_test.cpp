@@ -51,8 +51,9 @@ TEST( CgCommands, PublishedNamesForwardAndFollowTheirConfigstrings ) {
 	EXPECT_TRUE( fake.commands.empty() ) << "none is left behind";
 }
 
-// Gunblade in hand, a machinegun, a rocket launcher and an electrobolt held: the steps pass over
-// the weapons not held and wrap around.
+// Gunblade in hand, a machinegun without ammunition, a rocket launcher and an electrobolt with
+// it: the steps pass over the weapons not held or empty (the server would not take them in hand)
+// and wrap around.
 TEST( CgCommands, NextAndPreviousWeaponAskTheServerForAWeaponHeld ) {
 	FakeCgameImports fake;
 	testsupport::FakeCgameInit( fake );
@@ -66,6 +67,8 @@ TEST( CgCommands, NextAndPreviousWeaponAskTheServerForAWeaponHeld ) {
 	ps.stats[STAT_WEAPON] = ps.stats[STAT_PENDING_WEAPON] = WEAP_GUNBLADE;
 	for( int weapon : { WEAP_GUNBLADE, WEAP_MACHINEGUN, WEAP_ROCKETLAUNCHER, WEAP_ELECTROBOLT } )
 		ps.inventory[weapon] = 1;
+	ps.inventory[AMMO_ROCKETS] = 5;
+	ps.inventory[AMMO_BOLTS] = 5;
 	exports->NewSnapshot( &frame.snap, nullptr );
 
 	const struct {
@@ -73,12 +76,14 @@ TEST( CgCommands, NextAndPreviousWeaponAskTheServerForAWeaponHeld ) {
 		int pending;   // what the server has made pending by then
 		const char *asked;
 	} steps[] = {
-		{ "weapnext", WEAP_GUNBLADE, "use 2\n" },
-		{ "weapnext", WEAP_GUNBLADE, "use 5\n" },   // before the server answered: on from the one asked
-		{ "weapnext", WEAP_ROCKETLAUNCHER, "use 8\n" },
+		{ "weapnext", WEAP_GUNBLADE, "use 5\n" },
+		{ "weapnext", WEAP_GUNBLADE, "use 8\n" },   // before the server answered: on from the one asked
 		{ "weapnext", WEAP_ELECTROBOLT, "use 1\n" },   // wraps past the last weapon
 		{ "weapprev", WEAP_GUNBLADE, "use 8\n" },
 		{ "weapprev", WEAP_ELECTROBOLT, "use 5\n" },
+		// the server took the rocket launcher, then a number key asked for the gunblade: the
+		// step starts from what is pending, not from the rocket launcher
+		{ "weapnext", WEAP_GUNBLADE, "use 5\n" },
 	};
 	for( const auto &step : steps ) {
 		SCOPED_TRACE( std::string( step.command ) + " " + step.asked );

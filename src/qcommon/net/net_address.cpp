@@ -95,27 +95,32 @@ static bool NET_SameHost( const netadr_t *a, const netadr_t *b ) {
 constexpr int NET_MAX_OWN_ADDRESSES = 64;
 constexpr unsigned int NET_OWN_ADDRESSES_MSEC = 1000;
 
+static netadr_t net_ownAddresses[NET_MAX_OWN_ADDRESSES];
+static int net_numOwnAddresses;
+static bool net_ownAddressesRead;
+static unsigned int net_ownAddressesTime;
+
+static bool NET_InOwnAddresses( const netadr_t *address ) {
+	for( int i = 0; i < net_numOwnAddresses; i++ ) {
+		if( NET_SameHost( &net_ownAddresses[i], address ) )
+			return true;
+	}
+	return false;
+}
+
 // One of the machine's own interface addresses, whatever its range: a server on this machine
 // answers from it. Interfaces come and go, so the list is read again when an address is not in
 // it, but at most once a second, however many packets ask.
 static bool NET_IsOwnAddress( const netadr_t *address ) {
-	static netadr_t own[NET_MAX_OWN_ADDRESSES];
-	static int numOwn;
-	static bool read;
-	static unsigned int readTime;
-	for( int pass = 0; pass < 2; pass++ ) {
-		for( int i = 0; i < numOwn; i++ ) {
-			if( NET_SameHost( &own[i], address ) )
-				return true;
-		}
-		const unsigned int now = Sys_Milliseconds();
-		if( read && now - readTime < NET_OWN_ADDRESSES_MSEC )
-			return false;
-		numOwn = Sys_NET_InterfaceAddresses( own, NET_MAX_OWN_ADDRESSES );
-		read = true;
-		readTime = now;
-	}
-	return false;
+	if( NET_InOwnAddresses( address ) )
+		return true;
+	const unsigned int now = Sys_Milliseconds();
+	if( net_ownAddressesRead && now - net_ownAddressesTime < NET_OWN_ADDRESSES_MSEC )
+		return false;
+	net_numOwnAddresses = Sys_NET_InterfaceAddresses( net_ownAddresses, NET_MAX_OWN_ADDRESSES );
+	net_ownAddressesRead = true;
+	net_ownAddressesTime = now;
+	return NET_InOwnAddresses( address );
 }
 
 static bool NET_IsPrivateRange( const netadr_t *address ) {

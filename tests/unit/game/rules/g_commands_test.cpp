@@ -273,6 +273,9 @@ TEST_F( GameCommandsTest, CheatsNeedTheServersLeaveAndKillWaitsAfterARespawn ) {
 		EXPECT_LE( ann->health, 0 );
 		EXPECT_EQ( Client( 0 )->ps.inventory[WEAP_ROCKETLAUNCHER], rockets );
 	}
+	ann->health = 50;   // a body given health before, as the fault left it, is still a body
+	Type( 0, { "give", "weapons" } );
+	EXPECT_EQ( Client( 0 )->ps.inventory[WEAP_ROCKETLAUNCHER], rockets );
 }
 
 TEST_F( GameCommandsTest, PositionsAreSavedLoadedAndSetWhereThePlayerFits ) {

@@ -57,8 +57,9 @@ protected:
 	static int Score( int slot ) { return game.clients[slot].levelState.stats.score; }
 	static int TeamScore( int team ) { return teamlist[team].stats.score; }
 
-	// What each match state turns on and what the announcer says to player 0 on entering it; the
-	// variant number of a sound recorded twice is left out.
+	// What each match state turns on and what the announcer says to player 0 on entering it, and
+	// whether it waits for the line before; the variant number of a sound recorded twice is left
+	// out.
 	std::vector<std::string> Announced() {
 		std::vector<std::string> out;
 		for( int state : { MATCH_STATE_WARMUP, MATCH_STATE_COUNTDOWN, MATCH_STATE_PLAYTIME, MATCH_STATE_POSTMATCH } ) {
@@ -68,10 +69,13 @@ protected:
 			std::string line = "state " + std::to_string( state ) + ":";
 			line += level.gametype.readyAnnouncementEnabled ? " ready" : "";
 			line += level.gametype.scoreAnnouncementEnabled ? " score" : "";
-			for( std::string sound : Heard( 0 ) ) {
+			const client_respawnreset_t &q = game.clients[0].spawnState;
+			for( unsigned i = 0; i < q.psEventsHead && i < MAX_PSEVENTS_QUEUE; i++ ) {
+				const int entry = q.psEvents[i];
+				std::string sound = fake.configstrings[CS_SOUNDS + ( ( entry >> 8 ) & 255 )];
 				if( sound.size() > 2 && sound.compare( sound.size() - 2, 1, "0" ) == 0 )
 					sound.resize( sound.size() - 2 );
-				line += " " + sound;
+				line += " " + sound + ( ( entry & 255 ) == PSEV_ANNOUNCER_QUEUED ? " (queued)" : "" );
 			}
 			if( SentTo( -1, "FIGHT!" ) )
 				line += " FIGHT!";
@@ -155,6 +159,7 @@ TEST_F( ShippedGametypesTest, TheAnnouncerSaysWhatTheGameWithoutAScriptSays ) {
 	const std::vector<std::string> generic = Announced();
 	ASSERT_EQ( generic.size(), 4u );
 	EXPECT_EQ( generic[2], "state 3: score sounds/announcer/countdown/fight FIGHT!" ) << "the reference itself";
+	EXPECT_EQ( generic[3], "state 4: sounds/announcer/postmatch/game_over (queued)" );
 
 	for( const char *gametype : { "dm", "tdm" } ) {
 		SCOPED_TRACE( gametype );

@@ -93,9 +93,12 @@ TEST( CgCommands, NextAndPreviousWeaponAskTheServerForAWeaponHeld ) {
 		EXPECT_EQ( fake.executed, std::vector<std::string>{ step.asked } );
 	}
 
-	// nothing to switch to as a corpse, nor while watching someone else
-	ps.pmove.pm_type = PM_GIB;
+	// nothing to switch to in a demo, as a corpse, nor while watching someone else
 	fake.executed.clear();
+	cg.demoPlaying = true;
+	fake.commands["weapnext"]();
+	cg.demoPlaying = false;
+	ps.pmove.pm_type = PM_GIB;
 	fake.commands["weapnext"]();
 	ps.pmove.pm_type = PM_NORMAL;
 	ps.POVnum = 2;

@@ -77,10 +77,12 @@ TEST_F( SettingsGL, TheArrowsMoveAndTheNumberKeysPickWeapons ) {
 	} defaults[] = {
 		{ "UPARROW", "+forward" }, { "DOWNARROW", "+back" }, { "LEFTARROW", "+moveleft" },
 		{ "RIGHTARROW", "+moveright" }, { "MWHEELDOWN", "weapnext" }, { "e", "weapnext" },
-		{ "MWHEELUP", "weapprev" }, { "q", "weapprev" }, { "1", "use 1" }, { "5", "use 5" }, { "9", "use 9" },
+		{ "MWHEELUP", "weapprev" }, { "q", "weapprev" },
 	};
 	for( const auto &d : defaults )
 		EXPECT_EQ( BindingOf( d.key ), d.command ) << d.key;
+	for( int n = 1; n <= 9; n++ )
+		EXPECT_EQ( BindingOf( std::to_string( n ).c_str() ), "use " + std::to_string( n ) );
 
 	// listed on the bindings page, the rocket launcher with its key
 	Run( "menu_open bindings" );

@@ -84,18 +84,16 @@ bool NET_IsLocalAddress( const netadr_t *address ) {
 	}
 }
 
-static bool NET_SameHost( const netadr_t *a, const netadr_t *b ) {
-	if( a->type != b->type )
-		return false;
-	if( a->type == NETADDR_IPV4 )
-		return !memcmp( a->address.ipv4.ip, b->address.ipv4.ip, sizeof( a->address.ipv4.ip ) );
-	return a->type == NETADDR_IPV6 && !memcmp( a->address.ipv6.ip, b->address.ipv6.ip, sizeof( a->address.ipv6.ip ) );
+static bool NET_SameHost( const sys_ifaddress_t *own, const netadr_t *address ) {
+	if( address->type == NETADDR_IPV4 )
+		return own->family == 4 && !memcmp( own->ip, address->address.ipv4.ip, 4 );
+	return address->type == NETADDR_IPV6 && own->family == 6 && !memcmp( own->ip, address->address.ipv6.ip, 16 );
 }
 
 constexpr int NET_MAX_OWN_ADDRESSES = 64;
 constexpr unsigned int NET_OWN_ADDRESSES_MSEC = 1000;
 
-static netadr_t net_ownAddresses[NET_MAX_OWN_ADDRESSES];
+static sys_ifaddress_t net_ownAddresses[NET_MAX_OWN_ADDRESSES];
 static int net_numOwnAddresses;
 static bool net_ownAddressesRead;
 static unsigned int net_ownAddressesTime;
@@ -117,7 +115,7 @@ static bool NET_IsOwnAddress( const netadr_t *address ) {
 	const unsigned int now = Sys_Milliseconds();
 	if( net_ownAddressesRead && now - net_ownAddressesTime < NET_OWN_ADDRESSES_MSEC )
 		return false;
-	net_numOwnAddresses = Sys_NET_InterfaceAddresses( net_ownAddresses, NET_MAX_OWN_ADDRESSES );
+	net_numOwnAddresses = Sys_InterfaceAddresses( net_ownAddresses, NET_MAX_OWN_ADDRESSES );
 	net_ownAddressesRead = true;
 	net_ownAddressesTime = now;
 	return NET_InOwnAddresses( address );

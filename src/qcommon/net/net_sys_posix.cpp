@@ -1,8 +1,6 @@
-// The operating system's side of the network module on POSIX: start-up hooks, the mapping of
-// error numbers to the module's error codes and the machine's own interface addresses.
-#include "qcommon/net/net_local.h"
-
-#include <ifaddrs.h>
+// The operating system's side of the network module on POSIX: start-up hooks and the
+// mapping of error numbers to the module's error codes.
+#include "qcommon/net/network.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,18 +33,4 @@ const char *Sys_NET_LastErrorText( void ) {
 // Name lookups are blocking on this platform; the handle is returned unchanged.
 int Sys_NET_AsyncResolveHostname( int handle ) {
 	return handle;
-}
-
-int Sys_NET_InterfaceAddresses( netadr_t *addresses, int max ) {
-	struct ifaddrs *list = nullptr;
-	if( getifaddrs( &list ) != 0 )
-		return 0;
-	int count = 0;
-	for( const struct ifaddrs *it = list; it && count < max; it = it->ifa_next ) {
-		const struct sockaddr *s = it->ifa_addr;
-		if( s && ( s->sa_family == AF_INET || s->sa_family == AF_INET6 ) && NET_SockaddressToAddress( s, &addresses[count] ) )
-			count++;
-	}
-	freeifaddrs( list );
-	return count;
 }

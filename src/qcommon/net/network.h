@@ -221,8 +221,6 @@ net_error_t Sys_NET_GetLastError( void );
 // The system's text for the last error (read before anything else can change it).
 const char *Sys_NET_LastErrorText( void );
 int Sys_NET_AsyncResolveHostname( int handle );
-// The IPv4 and IPv6 addresses of the machine's own interfaces, at most max of them; the count.
-int Sys_NET_InterfaceAddresses( netadr_t *addresses, int max );
 
 //
 // Sequenced channel

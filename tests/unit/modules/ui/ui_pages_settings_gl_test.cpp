@@ -95,13 +95,36 @@ TEST_F( SettingsGL, TheArrowsMoveAndTheNumberKeysPickWeapons ) {
 // A step past either end of the mode list would jump from its first entry (the custom size when
 // in use, else the smallest mode) to the largest multi-screen mode.
 TEST_F( SettingsGL, TheModeListStopsAtItsEnds ) {
-	Cvar_Get( "vid_mode", "0", CVAR_ARCHIVE | CVAR_LATCH_VIDEO );
+	const struct {
+		const char *mode;
+		int key;
+		const char *shown;
+	} ends[] = {
+		{ "0", K_LEFTARROW, "< 320 x 240 >" },
+		{ "32", K_RIGHTARROW, "< 6144 x 1536 >" },
+	};
+	for( const auto &end : ends ) {
+		SCOPED_TRACE( end.mode );
+		Cvar_ForceSet( "vid_mode", end.mode );
+		Cvar_Get( "vid_mode", end.mode, CVAR_ARCHIVE | CVAR_LATCH_VIDEO );
+		StartLayer();
+		Run( "menu_open settings" );
+		Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, end.key } );
+		const int width = (int)strlen( end.shown ) * 7;
+		EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - width, RowCentre( 3 ) - 6, end.shown ) );
+		Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );
+		EXPECT_EQ( Commands(), std::vector<std::string>{ "vid_restart" } );
+		Cvar_GetLatchedVars( CVAR_LATCH_VIDEO );
+		EXPECT_EQ( std::string( Cvar_String( "vid_mode" ) ), end.mode ) << "a step past the end stays on it";
+		CL_UIModule_Shutdown();
+	}
+
+	// the other choices still wrap around: left from "No" is "Yes"
+	Cvar_Get( "m_pitch", "0.022", CVAR_ARCHIVE );
 	StartLayer();
 	Run( "menu_open settings" );
-	Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_LEFTARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );
-	EXPECT_EQ( Commands(), std::vector<std::string>{ "vid_restart" } );
-	Cvar_GetLatchedVars( CVAR_LATCH_VIDEO );
-	EXPECT_EQ( std::string( Cvar_String( "vid_mode" ) ), "0" ) << "left from the first mode stays on it";
+	Keys( { K_DOWNARROW, K_LEFTARROW } );
+	EXPECT_LT( Cvar_Value( "m_pitch" ), 0.0f ) << "Invert mouse";
 }
 
 // Apply restarts the video, which reloads this layer: Settings comes back, over the main menu

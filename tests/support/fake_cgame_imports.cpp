@@ -61,6 +61,7 @@ void FakeCgameImports::ClearRecords() {
 	sounds.clear();
 	texts.clear();
 	printed.clear();
+	executed.clear();
 	lights = polys = pics = scenes = 0;
 }
 
@@ -112,7 +113,7 @@ struct FakeCgameCalls {
 	static const char *Argv( int i ) { return i >= 0 && i < (int)args.size() ? args[i].c_str() : ""; }
 	static void AddCommand( const char *name, xcommand_t function ) { F().commands[name] = function; }
 	static void RemoveCommand( const char *name ) { F().commands.erase( name ); }
-	static void ExecuteText( int, const char * ) {}
+	static void ExecuteText( int, const char *text ) { F().executed.push_back( text ? text : "" ); }
 
 	static int FOpen( const char *name, int *file, int mode ) {
 		auto found = F().files.find( name );

@@ -50,6 +50,7 @@ public:
 	std::vector<FakeCgameSound> sounds;
 	std::vector<FakeCgameText> texts;
 	std::vector<std::string> printed;
+	std::vector<std::string> executed;   // console text the layer ran
 	int lights = 0, polys = 0, pics = 0, scenes = 0;
 	refdef_t lastView = {};
 	void ClearRecords();

@@ -97,8 +97,12 @@ static void CG_ConfigString( int number, const char *value ) {
 		CG_RegisterConfigString( number );
 }
 
+// The menu over the match offers Ready to a player in the warmup (the hint on screen sends him
+// there); a spectator has to join first.
 static void CG_EscapeKey( void ) {
-	cgi.Cbuf_ExecuteText( EXEC_APPEND, "menu_open game\n" );
+	const bool ready = cg.frame && CG_MatchState() == MATCH_STATE_WARMUP &&
+		cg.frame->playerState.stats[STAT_REALTEAM] > TEAM_SPECTATOR;
+	cgi.Cbuf_ExecuteText( EXEC_APPEND, ready ? "menu_open game ready 1\n" : "menu_open game\n" );
 }
 
 static void CG_GetEntitySpatilization( int entNum, vec3_t origin, vec3_t velocity ) {

@@ -40,6 +40,10 @@ protected:
 	std::string Address() const { return "127.0.0.1:" + std::to_string( port ); }
 	// The game folder in a home's write folder.
 	static std::string WriteFolder( const TempDir &home ) { return home.Path() + "/.local/share/Ardvex-1.0/basezvr"; }
+	// Where the client keeps what it downloaded for the game folder: data only.
+	static std::string DownloadFolder( const TempDir &home ) {
+		return home.Path() + "/.local/share/Ardvex-1.0/downloads/basezvr";
+	}
 
 	void TearDown() override {
 		if( server.Running() ) {

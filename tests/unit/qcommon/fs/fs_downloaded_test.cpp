@@ -58,6 +58,8 @@ TEST( FsDownloadedNames, ScriptsModulesFontsInterfaceMediaAndSettingsNeverComeFr
 		EXPECT_EQ( FS_NeverDownloaded( c.name ), c.never ) << c.name;
 		EXPECT_EQ( FS_BaseFileNeverDownloaded( c.name ), c.baseNever ) << c.name;
 	}
+	EXPECT_FALSE( FS_NeverDownloaded( nullptr ) );
+	EXPECT_FALSE( FS_BaseFileNeverDownloaded( nullptr ) );
 }
 
 TEST_F( FsDownloaded, ADownloadedPackServesDataButNoScriptsEvenWhenPure ) {
@@ -144,6 +146,12 @@ TEST_F( FsDownloaded, BaseFilesOfScriptsAndModulesLeaveTheDownloadFolderOut ) {
 	EXPECT_STREQ( FS_AbsoluteNameForBaseFile( "libs/snd_zn_x86_64.so" ), ( install + "/libs/snd_zn_x86_64.so" ).c_str() );
 	EXPECT_EQ( FS_FOpenBaseFile( "basezvr/zzz.pk3", nullptr, FS_READ ), 6 );
 	EXPECT_EQ( FS_FOpenBaseFile( "basezvr/zzz.pk3", nullptr, FS_READ | FS_NODOWNLOADS ), -1 );
+	void *bytes = nullptr;
+	EXPECT_EQ( FS_LoadBaseFile( "basezvr/zzz.pk3", &bytes, nullptr, 0 ), 6 ) << "a base file is no game file";
+	FS_FreeBaseFile( bytes );
+	Put( tree.Path() + "/xdg/outside.txt", "outside" );
+	EXPECT_EQ( FS_FOpenBaseFile( "../outside.txt", nullptr, FS_READ ), -1 );
+	EXPECT_EQ( FS_FOpenBaseFile( "downloads/../../outside.txt", nullptr, FS_READ | FS_NODOWNLOADS ), -1 );
 }
 
 TEST_F( FsDownloaded, OwnFilesAreReadOnlyFromTheWriteFolder ) {
@@ -162,8 +170,17 @@ TEST_F( FsDownloaded, OwnFilesAreReadOnlyFromTheWriteFolder ) {
 	for( const char *bad : { "../x.profile", "/etc/passwd", "a\\b" } )
 		EXPECT_EQ( LoadMode( bad, FS_READ | FS_OWNFILE ), "<missing>" ) << bad;
 	PrintCapture out;
-	EXPECT_EQ( LoadMode( "serverscache.txt", FS_WRITE | FS_OWNFILE ), "<missing>" );
+	void *buffer = &file;
+	EXPECT_EQ( FS_LoadFileMode( "serverscache.txt", FS_WRITE | FS_OWNFILE, &buffer, nullptr, 0 ), -1 );
+	EXPECT_EQ( buffer, nullptr );
+	EXPECT_NE( out.Text().find( "FS_LoadFile: bad mode 65 for serverscache.txt\n" ), std::string::npos ) << out.Text();
+	PrintCapture modes;
 	EXPECT_EQ( FS_FOpenFile( "x.txt", &file, FS_WRITE | FS_NODOWNLOADS ), -1 ) << "the read bits are no write mode";
+	EXPECT_EQ( FS_FOpenFile( "x.txt", &file, 7 ), -1 );
+	EXPECT_EQ( FS_FOpenFile( "x.txt", nullptr, FS_WRITE ), -1 ) << "no write without a handle";
+	EXPECT_EQ( modes.Text(), "FS_OpenFile: bad mode 33 for x.txt\nFS_OpenFile: bad mode 7 for x.txt\n"
+		"FS_OpenFile: bad mode 1 for x.txt\n" );
+	EXPECT_FALSE( std::filesystem::exists( user + "/basezvr/x.txt" ) );
 }
 
 TEST_F( FsDownloaded, NoModuleOrPackIsWrittenByName ) {

@@ -63,8 +63,9 @@ const char *MM_PasswordRead( const char *user ) {
 	static char buffer[1024];
 	Com_DPrintf( "MM_PasswordRead %s\n", user );
 	const char *filename = mm_passwordFilename( user );
+	// the password is only ever the one this program stored in the write folder
 	int f;
-	if( FS_FOpenFile( filename, &f, FS_READ ) < 0 || !f ) {
+	if( FS_FOpenFile( filename, &f, FS_READ | FS_OWNFILE ) < 0 || !f ) {
 		Com_Printf( "MM_PasswordRead: Couldnt open file %s\n", filename );
 		return NULL;
 	}

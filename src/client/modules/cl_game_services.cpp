@@ -95,6 +95,8 @@ void CL_GameModule_RefreshMouseAngles( void ) {
 }
 
 void CL_GameModule_R_RegisterWorldModel( const char *name ) {
+	if( !CL_MediaNameAllowed( name, "map" ) )
+		return;
 	// the renderer reads the two counts and the rows exactly as the collision model keeps them
 	const dvis_t *vis = cl.cms ? reinterpret_cast<const dvis_t *>( CM_PVSData( cl.cms ) ) : nullptr;
 	R_RegisterWorldModel( name, vis );

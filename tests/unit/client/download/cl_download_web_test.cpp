@@ -52,19 +52,19 @@ protected:
 
 TEST_F( ClDownloadWeb, APartialFileResumesFromTheMirror ) {
 	const std::string file = Pattern( kSize );
-	Put( "basezvr/maps/w.bsp.tmp", file.substr( 0, 1000 ) );
+	Put( Dl( "basezvr/maps/w.bsp.tmp" ), file.substr( 0, 1000 ) );
 	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
 	PrintCapture out;
 	Answer( WebOffer( kSize ) );
 	EXPECT_TRUE( cls.download.web );
 	EXPECT_EQ( cls.download.baseoffset, 1000 );
 	ASSERT_TRUE( RequestEnds() );
-	EXPECT_NE( out.Text().find( "Web download: basezvr/maps/w.bsp.tmp from " + Base() + "/basezvr/maps/w.bsp\n" ),
+	EXPECT_NE( out.Text().find( "Web download: downloads/basezvr/maps/w.bsp.tmp from " + Base() + "/basezvr/maps/w.bsp\n" ),
 		std::string::npos ) << out.Text();
-	EXPECT_NE( out.Text().find( "Web download successful: basezvr/maps/w.bsp.tmp (206)\n" ), std::string::npos )
+	EXPECT_NE( out.Text().find( "Web download successful: downloads/basezvr/maps/w.bsp.tmp (206)\n" ), std::string::npos )
 		<< "only the rest was asked for: " << out.Text();
-	EXPECT_TRUE( ReadBack( "basezvr/maps/w.bsp" ) == file );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_TRUE( ReadBack( Dl( "basezvr/maps/w.bsp" ) ) == file );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 	EXPECT_EQ( cls.download.success_count, 1 );
 }
 
@@ -73,11 +73,11 @@ TEST_F( ClDownloadWeb, MoreDataThanAnnouncedEndsTheTransferAndRemovesTheFile ) {
 	PrintCapture out;
 	Answer( WebOffer( 2000 ) );
 	ASSERT_TRUE( RequestEnds() );
-	EXPECT_NE( out.Text().find( "Web download basezvr/maps/w.bsp.tmp: more than the 2000 bytes announced, removed\n" ),
+	EXPECT_NE( out.Text().find( "Web download downloads/basezvr/maps/w.bsp.tmp: more than the 2000 bytes announced, removed\n" ),
 		std::string::npos ) << out.Text();
-	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp" ), std::string::npos );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp" ) );
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp" ), std::string::npos );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp" ) ) );
 }
 
 TEST_F( ClDownloadWeb, AMissingFileFailsWithoutWritingItsErrorPage ) {
@@ -85,10 +85,10 @@ TEST_F( ClDownloadWeb, AMissingFileFailsWithoutWritingItsErrorPage ) {
 	PrintCapture out;
 	Answer( "\"basezvr/maps/none.bsp\" 500 77 0 \"" + Base() + "\"" );
 	ASSERT_TRUE( RequestEnds() );
-	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/none.bsp.tmp (-22)\n" ), std::string::npos )
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/none.bsp.tmp (-22)\n" ), std::string::npos )
 		<< out.Text();
-	EXPECT_EQ( ReadBack( "basezvr/maps/none.bsp.tmp" ), "" );
-	EXPECT_FALSE( Exists( "basezvr/maps/none.bsp" ) );
+	EXPECT_EQ( ReadBack( Dl( "basezvr/maps/none.bsp.tmp" ) ), "" );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/none.bsp" ) ) );
 }
 
 TEST_F( ClDownloadWeb, ATransferThatDoesNotStartFallsBackToTheServer ) {
@@ -154,8 +154,8 @@ TEST_F( ClDownloadWeb, CancelEndsTheTransferThroughItsCallbacks ) {
 	EXPECT_TRUE( cls.download.web ) << "the transfer ends in the HTTP client's frame";
 	PrintCapture out;
 	ASSERT_TRUE( RequestEnds() );
-	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp" ), std::string::npos ) << out.Text();
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp" ), std::string::npos ) << out.Text();
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 	EXPECT_FALSE( cls.download.cancelled );
 }
 
@@ -166,11 +166,11 @@ TEST_F( ClDownloadWeb, ADropErrorEndsTheTransferAtOnceAndKeepsItsText ) {
 	ClTestEnv::TakeCaptured();
 	PrintCapture out;
 	EXPECT_EQ( ClDropError( [] { Com_Error( ERR_DROP, "the map broke" ); } ), "the map broke" );
-	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
 	EXPECT_FALSE( cls.download.web );
 	EXPECT_EQ( cls.download.requestname, nullptr );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 	bool shown = false;
 	for( const ClCommand &c : ClTestEnv::TakeCaptured() )
 		shown |= c.size() > 8 && c[0] == "menu_open" && c.back() == "the map broke";
@@ -202,7 +202,7 @@ TEST_F( ClDownloadWeb, ADisconnectDoesNotWaitForASilentMirrorForEver ) {
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
 	EXPECT_FALSE( cls.download.web );
 	EXPECT_EQ( cls.download.requestname, nullptr );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 }
 
 TEST_F( ClDownloadWeb, TheShutdownEndsTheTransferAndItsPendingDisconnect ) {
@@ -211,11 +211,11 @@ TEST_F( ClDownloadWeb, TheShutdownEndsTheTransferAndItsPendingDisconnect ) {
 	Cmd_ExecuteString( "disconnect" );   // a pending mark does not hold the shutdown up
 	PrintCapture out;
 	CL_Shutdown();
-	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
 	EXPECT_EQ( cls.state, CLSTATE_UNINITIALIZED );
 	EXPECT_FALSE( cls.download.web );
 	EXPECT_EQ( cls.download.requestname, nullptr );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 	CL_Init();   // for the fixture's own shutdown
 }
 

@@ -197,6 +197,39 @@ TEST_F( ClientGameBridge, TheModuleNeverTakesOverAClientCommandAndLeavesNoneBehi
 		Cmd_RemoveCommand( name );
 }
 
+// Model, picture, skin and map names come from the server's configstrings: only relative file names
+// of the game folders reach the renderer; an address would reach the file system's URL reader.
+TEST_F( ClientGameBridge, MediaNamesThatAreNoRelativeFileNamesAreRefused ) {
+	Start();
+	struct Case { const char *name; bool allowed; };
+	const Case cases[] = {
+		{ "models/players/grunt.md3", true }, { "*1", true }, { "$whiteimage", true }, { "gfx/hud/crosshair", true },
+		{ "http://127.0.0.1:1/m.md3", false }, { "../../etc/passwd", false }, { "/etc/passwd", false },
+		{ "models\\x.md3", false }, { ".hidden", false }, { "", false },
+	};
+	for( const Case &c : cases )
+		EXPECT_EQ( CL_MediaNameAllowed( c.name, "model" ), c.allowed ) << c.name;
+	EXPECT_FALSE( CL_MediaNameAllowed( nullptr, "model" ) );
+
+	cvar_t *const before = developer;
+	developer = Cvar_Get( "developer", "0", 0 );
+	Cvar_ForceSet( "developer", "1" );
+	PrintCapture out;
+	// refused before the renderer, which this test never started, is reached
+	const char *url = "http://127.0.0.1:1/m.md3";
+	EXPECT_EQ( CL_GameModule_R_RegisterModel( url ), nullptr );
+	EXPECT_EQ( CL_GameModule_R_RegisterPic( url ), nullptr );
+	EXPECT_EQ( CL_GameModule_R_RegisterLevelshot( url, nullptr, nullptr ), nullptr );
+	EXPECT_EQ( CL_GameModule_R_RegisterSkin( url ), nullptr );
+	EXPECT_EQ( CL_GameModule_R_RegisterSkinFile( url ), nullptr );
+	CL_GameModule_R_RegisterWorldModel( url );
+	Cvar_ForceSet( "developer", "0" );
+	developer = before;
+	for( const char *what : { "model", "image", "skin", "map" } )
+		EXPECT_NE( out.Text().find( std::string( "Refusing the " ) + what + " name \"" + url + "\": not a relative file name\n" ),
+			std::string::npos ) << what << ": " << out.Text();
+}
+
 TEST_F( ClientGameBridge, TheModulesErrorsDropTheConnection ) {
 	Start();
 	EXPECT_EQ( DropOf( [] { CL_GameModule_Error( "bad snapshot" ); } ), "bad snapshot" );

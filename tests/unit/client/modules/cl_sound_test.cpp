@@ -132,6 +132,31 @@ TEST_F( ClientSoundBridge, SoundNamesGetTheFirstExtensionThatExists ) {
 	EXPECT_STREQ( Cvar_String( "snddouble_track" ), "sounds/none sounds/only.wav" );
 }
 
+// A sound or music name comes from the server's configstrings: an address or a path out of the game
+// folders never reaches the module, which would hand it to the file system's URL reader.
+TEST_F( ClientSoundBridge, SoundNamesThatAreNoRelativeFileNamesAreRefused ) {
+	InstallRow( "zn" );
+	Start();
+	Load( "1", "2" );
+	cvar_t *const before = developer;
+	developer = Cvar_Get( "developer", "0", 0 );
+	Cvar_ForceSet( "developer", "1" );
+	for( const char *name : { "http://127.0.0.1:1/s.wav", "../outside.wav", "/etc/passwd", "sounds\\a.wav", "" } ) {
+		Cvar_ForceSet( "snddouble_registered", "none" );
+		Cvar_ForceSet( "snddouble_track", "none" );
+		PrintCapture out;
+		EXPECT_EQ( CL_SoundModule_RegisterSound( name ), nullptr ) << name;
+		CL_SoundModule_StartBackgroundTrack( "sounds/ok", name[0] ? name : nullptr );
+		CL_SoundModule_StartBackgroundTrack( name[0] ? name : "../x", nullptr );
+		EXPECT_STREQ( Cvar_String( "snddouble_registered" ), "none" ) << name;
+		EXPECT_STREQ( Cvar_String( "snddouble_track" ), name[0] ? "none" : "sounds/ok (null)" ) << name;
+		EXPECT_NE( out.Text().find( std::string( "Refusing the sound name \"" ) + name + "\": not a relative file name\n" ),
+			std::string::npos ) << out.Text();
+	}
+	Cvar_ForceSet( "developer", "0" );
+	developer = before;
+}
+
 TEST_F( ClientSoundBridge, WithoutAModuleTheRawClockIsTheClients ) {
 	Start();
 	Load( "1", "2" );

@@ -1,6 +1,7 @@
 // Our sound layer in the test's own process, through a fake engine table: cvars and files kept
-// in memory, a clock and entity positions the test sets, and no audio device, so that the test
-// draws the mix itself (S_PaintSamples) or through the AVI dump.
+// in memory, a clock and entity positions the test sets, and no audio device (unless the test
+// names one of SDL's drivers), so that the test draws the mix itself (S_PaintSamples) or through
+// the AVI dump.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,6 +48,7 @@ protected:
 	static inline std::set<void *> blocks;
 
 	sound_exports_t *se = nullptr;
+	const char *driver_ = "no-such-driver";
 
 	void SetUp() override {
 		cvars.clear();
@@ -58,8 +60,8 @@ protected:
 		entities.clear();
 		printed.clear();
 		livePools = 0;
-		// no device: the mix is the test's to draw
-		setenv( "SDL_AUDIODRIVER", "no-such-driver", 1 );
+		// no device, unless a test names SDL's driver: the mix is the test's to draw
+		setenv( "SDL_AUDIODRIVER", driver_, 1 );
 		sound_imports_t imports = Imports();
 		se = GetSoundAPI( &imports );
 		ASSERT_TRUE( se->Init( nullptr, 1024, false ) );

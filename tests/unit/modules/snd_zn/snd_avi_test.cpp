@@ -55,10 +55,11 @@ TEST_F( SoundAvi, TheFramesFollowThePicturesRateOrWithoutPicturesTheClock ) {
 		unsigned int msec;   // real time of each frame
 		size_t frames;       // of sound after 30 frames
 	};
+	// 44100 / 32 is 1378.125 frames a picture: 30 give 41343 and three quarters
 	const Case cases[] = {
 		{ "25 pictures a second", "1", "25", 5, 30 * SND_DEFAULT_RATE / 25 },
-		{ "a rate whose frames are no whole number of samples, the fractions carried", "1", "30.303030", 90,
-			(size_t)( 30 * SND_DEFAULT_RATE / 30.303030 ) },
+		{ "a rate whose pictures are no whole number of frames, the fraction carried", "1", "32", 90, 41343 },
+		{ "the same again: a dump carries no fraction over from the last", "1", "32", 90, 41343 },
 		{ "no pictures: the clock", "0", "25", 20, 30 * SND_DEFAULT_RATE * 20 / 1000 },
 	};
 	for( const Case &c : cases ) {
@@ -69,8 +70,21 @@ TEST_F( SoundAvi, TheFramesFollowThePicturesRateOrWithoutPicturesTheClock ) {
 		for( int i = 0; i < 30; i++ )
 			Frame( true, c.msec );
 		se->StopAviDemo();
-		EXPECT_NEAR( (double)Written().frames, (double)c.frames, 1.0 );
+		EXPECT_EQ( Written().frames, c.frames );
 	}
+}
+
+// A dump's mix starts from an empty limiter: what was loud before it does not hold its start down.
+TEST_F( SoundAvi, ADumpStartsFromAnEmptyLimiter ) {
+	sfx_s *loud = Level( "sounds/loud.wav", 30000, 2000 );
+	se->StartGlobalSound( loud, 0, 1.0f );
+	se->StartGlobalSound( loud, 0, 1.0f );
+	S_PaintSamples( std::vector<int16_t>( 2 * 2100 ).data(), 2100 );
+	se->StartGlobalSound( Level( "sounds/quiet.wav", 8000, SND_DEFAULT_RATE ), 0, 1.0f );
+	se->BeginAviDemo();
+	Frame();
+	se->StopAviDemo();
+	EXPECT_EQ( Written().samples[SND_LIMIT_FRAMES + SND_FADE_FRAMES], 8000 );
 }
 
 // A frame that writes no picture (a jump in the demo, a load) writes no sound, and the time it

@@ -46,9 +46,12 @@ TEST_F( SoundMix, AKnownSoundAtAKnownPlaceGivesKnownLeftAndRightSamples ) {
 		{ "ahead and to the right", { 100, -100, 0 }, 1.0f - 0.70710678f, 1.0f },
 		{ "ahead, half way to the end of the range", { 4087.5f, 0, 0 }, 0.5f, 0.5f },
 		{ "beyond the range", { 9000, 0, 0 }, 0.0f, 0.0f },
+		{ "half way in a shorter range", { 2050, 0, 0 }, 0.5f, 0.5f },
 	};
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.what );
+		if( c.origin[0] == 2050 )
+			se->SetAttenuationModel( 3, 4000.0f, 100.0f );
 		se->StartFixedSound( level, c.origin, 0, 1.0f, 1.0f );
 		const std::vector<int16_t> mix = Paint( kSteady + 100 );
 		for( int frame = 0; frame < kDelay; frame++ )
@@ -139,7 +142,7 @@ TEST_F( SoundMix, SoundsAddUpAndStereoFilesKeepTheirSides ) {
 	EXPECT_EQ( Right( mix, kSteady ), -2000 );
 }
 
-// Each sample comes out in order, twice for a file at half the mix rate.
+// Each sample comes out in order on both sides, twice for a file at half the mix rate.
 TEST_F( SoundMix, SamplesComeOutInOrderAtTheFilesRate ) {
 	for( int rate : { SND_DEFAULT_RATE, SND_DEFAULT_RATE / 2 } ) {
 		SCOPED_TRACE( rate );
@@ -151,8 +154,10 @@ TEST_F( SoundMix, SamplesComeOutInOrderAtTheFilesRate ) {
 		PutWav( name, ramp, rate );
 		se->StartGlobalSound( se->RegisterSound( name.c_str() ), 0, 1.0f );
 		const std::vector<int16_t> mix = Paint( kDelay + 1000 );
-		for( int out = SND_FADE_FRAMES; out < 1000 - SND_FADE_FRAMES; out++ )
+		for( int out = SND_FADE_FRAMES; out < 1000 - SND_FADE_FRAMES; out++ ) {
 			ASSERT_EQ( Left( mix, kDelay + out ), 8 * ( out / repeat ) ) << "frame " << out;
+			ASSERT_EQ( Right( mix, kDelay + out ), 8 * ( out / repeat ) ) << "frame " << out;
+		}
 		Quiet();
 	}
 }
@@ -172,17 +177,20 @@ TEST_F( SoundMix, StartsAndStopsFadeOverAFewFrames ) {
 	EXPECT_EQ( Left( mix, kSteady + 5 ), 0 );
 	EXPECT_EQ( BusyChannels(), 0 );
 
-	// a new sound on an entity's channel takes over from the last one without a step
+	// a new sound on an entity's channel (the world's too) takes over from the last one without a step
 	sfx_s *other = Level( "sounds/other.wav", -6400, 20000 );
-	se->StartRelativeSound( level, 3, 2, 1.0f, 0.0f );
-	Paint( kSteady );
-	se->StartRelativeSound( other, 3, 2, 1.0f, 0.0f );
-	mix = Paint( kSteady );
-	for( int i = 1; i < kSteady; i++ )
-		ASSERT_LE( std::abs( Left( mix, i ) - Left( mix, i - 1 ) ), 2 * 6400 / SND_FADE_FRAMES + 1 ) << i;
-	EXPECT_EQ( Left( mix, kSteady - 1 ), -6400 );
-	EXPECT_EQ( BusyChannels(), 1 );
-	Quiet();
+	for( int entity : { 3, 0 } ) {
+		SCOPED_TRACE( entity );
+		se->StartRelativeSound( level, entity, 2, 1.0f, 0.0f );
+		Paint( kSteady );
+		se->StartRelativeSound( other, entity, 2, 1.0f, 0.0f );
+		mix = Paint( kSteady );
+		for( int i = 1; i < kSteady; i++ )
+			ASSERT_LE( std::abs( Left( mix, i ) - Left( mix, i - 1 ) ), 2 * 6400 / SND_FADE_FRAMES + 1 ) << i;
+		EXPECT_EQ( Left( mix, kSteady - 1 ), -6400 );
+		EXPECT_EQ( BusyChannels(), 1 );
+		Quiet();
+	}
 
 	// a sound's own end fades out, and frees its channel
 	se->StartGlobalSound( Level( "sounds/short.wav", 6400, 1000 ), 0, 1.0f );
@@ -214,6 +222,30 @@ TEST_F( SoundMix, ALoopPlaysOnWhileItIsAddedAndFadesOutWhenItIsNot ) {
 	Listen( { 0, 0, 0 } );
 	mix = Paint( kSteady + 10 );
 	EXPECT_EQ( Left( mix, kSteady + 5 ), 0 );
+	EXPECT_EQ( BusyChannels(), 0 );
+
+	// two loops on one entity play together
+	se->AddLoopSound( level, 4, 1.0f, 0.0f );
+	se->AddLoopSound( Level( "sounds/loop2.wav", 2000, 100 ), 4, 1.0f, 0.0f );
+	Listen( { 0, 0, 0 } );
+	mix = Paint( kSteady + 1 );
+	EXPECT_EQ( Left( mix, kSteady ), 7000 );
+}
+
+// A sound whose file is missing takes no channel, unless it loops: then it holds its channel,
+// silent, while it is added, and lets it go when it is not.
+TEST_F( SoundMix, ASoundWithoutSamplesHoldsAChannelOnlyWhileItLoops ) {
+	sfx_s *missing = se->RegisterSound( "sounds/missing.wav" );
+	ASSERT_NE( missing, nullptr );
+	se->StartGlobalSound( missing, 0, 1.0f );
+	Paint( 10 );
+	EXPECT_EQ( BusyChannels(), 0 );
+	se->AddLoopSound( missing, 4, 1.0f, 0.0f );
+	Listen( { 0, 0, 0 } );
+	Paint( 10 );
+	EXPECT_EQ( BusyChannels(), 1 );
+	Listen( { 0, 0, 0 } );
+	Paint( 10 );
 	EXPECT_EQ( BusyChannels(), 0 );
 }
 
@@ -251,6 +283,18 @@ TEST_F( SoundMix, AMixLouderThanFullScaleIsHeldUnderItWithoutAStep ) {
 		last = gain;
 	}
 	EXPECT_NEAR( Left( mix, kDelay + 500 ), 16000, 1 ) << "the quiet part before the loud one passes unchanged";
+
+	// a mix loud on one side only is held on that side
+	const vec3_t right = { 0, -100, 0 };
+	se->StartFixedSound( loud, right, 0, 1.0f, 1.0f );
+	se->StartFixedSound( loud, right, 0, 1.0f, 1.0f );
+	const std::vector<int16_t> oneSide = Paint( kDelay + 4000 );
+	top = 0;
+	for( int i = 0; i < kDelay + 4000; i++ ) {
+		EXPECT_EQ( Left( oneSide, i ), 0 );
+		top = std::max( top, std::abs( Right( oneSide, i ) ) );
+	}
+	EXPECT_LE( top, (int)SND_LIMIT_CEILING + 1 );
 
 	// the gain comes back: a quiet sound half a second later is heard whole
 	se->StartGlobalSound( Level( "sounds/quiet.wav", 10000, SND_DEFAULT_RATE ), 0, 1.0f );

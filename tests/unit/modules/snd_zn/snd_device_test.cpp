@@ -1,5 +1,6 @@
 // The audio device plays the mix: on SDL's disk driver, which writes what the callback hands it
-// to a file, the sound started comes out whole, and an AVI dump leaves the device silent.
+// to a file, the sound started comes out whole, an AVI dump leaves the device silent until it
+// ends, and a device that cannot open leaves the layer working without one.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,16 +18,17 @@ using testsupport::SoundLayerTest;
 class SoundDevice : public SoundLayerTest {
 protected:
 	void SetUp() override {
-		char pattern[] = "/tmp/ardvex_snd_disk_XXXXXX";
-		const int fd = mkstemp( pattern );
-		ASSERT_GE( fd, 0 );
-		close( fd );
-		file_ = pattern;
+		if( file_.empty() ) {
+			char pattern[] = "/tmp/ardvex_snd_disk_XXXXXX";
+			const int fd = mkstemp( pattern );
+			ASSERT_GE( fd, 0 );
+			close( fd );
+			file_ = pattern;
+		}
 		setenv( "SDL_DISKAUDIOFILE", file_.c_str(), 1 );
 		setenv( "SDL_DISKAUDIODELAY", "1", 1 );
 		driver_ = "disk";
 		SoundLayerTest::SetUp();
-		ASSERT_TRUE( S_HaveDevice() );
 	}
 	void TearDown() override {
 		SoundLayerTest::TearDown();
@@ -66,6 +68,7 @@ protected:
 };
 
 TEST_F( SoundDevice, TheDevicePlaysTheMixAndFallsSilentForAnAviDump ) {
+	ASSERT_TRUE( S_HaveDevice() );
 	se->StartGlobalSound( Level( "sounds/level.wav", 8000, 10 * SND_DEFAULT_RATE ), 0, 1.0f );
 	WaitForFrames( 8192 );
 	SetCvar( "cl_demoavi_video", "1" );
@@ -76,14 +79,35 @@ TEST_F( SoundDevice, TheDevicePlaysTheMixAndFallsSilentForAnAviDump ) {
 	const vec3_t zero = { 0, 0, 0 }, forward = { 1, 0, 0 }, right = { 0, -1, 0 }, up = { 0, 0, 1 };
 	se->Update( zero, zero, forward, right, up, true );
 	se->StopAviDemo();
+	const long dumpEnd = WaitForFrames( 0 );
+	WaitForFrames( 8192 );
 	se->Shutdown( false );
+	EXPECT_FALSE( S_HaveDevice() );
 	const std::vector<int16_t> played = Played();
 	ASSERT_GT( played.size(), 2u * 16384 );
 	EXPECT_GE( LongestRun( played, 8000 ), 4096 ) << "whole buffers of the sound";
 	// the buffers after the dump began, but for those already on their way, are silence
 	EXPECT_GE( LongestRun( played, 0, dumpStart ), 4096 );
 	EXPECT_EQ( files["avi/audio.wav"].bytes.size(), 44u + 4u * SND_DEFAULT_RATE / 25 );
+	EXPECT_GE( LongestRun( played, 8000, dumpEnd ), 4096 ) << "after the dump the device plays the mix again";
 	ASSERT_TRUE( se->Init( nullptr, 1024, false ) );
+}
+
+class SoundDeviceRefused : public SoundDevice {
+protected:
+	void SetUp() override {
+		file_ = "/nonexistent-ardvex-folder/audio.raw";
+		SoundDevice::SetUp();
+	}
+};
+
+TEST_F( SoundDeviceRefused, ADeviceThatCannotOpenLeavesTheLayerWorkingWithoutOne ) {
+	EXPECT_FALSE( S_HaveDevice() );
+	EXPECT_NE( printed.find( "SDL audio: no audio device (" ), std::string::npos ) << printed;
+	EXPECT_NE( printed.find( "), sound stays silent\n" ), std::string::npos ) << printed;
+	se->StartGlobalSound( Level( "sounds/level.wav", 8000, 1000 ), 0, 1.0f );
+	const std::vector<int16_t> mix = Paint( SND_LIMIT_FRAMES + SND_FADE_FRAMES + 1 );
+	EXPECT_EQ( mix.back(), 8000 );
 }
 
 }  // namespace

@@ -1,32 +1,81 @@
-// Prediction of the player's own movement: the commands the server has not yet acknowledged run
-// through the shared movement on the newest player state, the one being filled included, so a key
-// press moves the view in the frame it happens. When a snapshot shows the server ended a command
-// elsewhere than predicted, the difference is shown fading out over CG_CORRECTION_MSEC.
+// Prediction of the player's own movement and weapon: the commands the server has not yet
+// acknowledged run through the shared movement and weapon state machine on the newest player
+// state, the one being filled included, so a key press moves the view, fires, spends ammunition
+// and switches weapons in the frame it happens. Each command's events play the first time the
+// prediction meets them and never again as it runs the command anew. When a snapshot shows the
+// server ended a command elsewhere than predicted, the difference is shown fading out over
+// CG_CORRECTION_MSEC.
 #include "modules/cgame/cg_local.h"
 
 constexpr unsigned int CG_MAX_CMD_MSEC = 200;     // the server runs no longer command
 constexpr float CG_MAX_CORRECTION = 128.0f;      // a bigger miss is a teleport, not an error
 constexpr float CG_MISS_PRINT = 0.1f;
+constexpr int CG_MAX_CMD_EVENTS = 8;             // events one command may raise
+
+// The events a command raised as far as the prediction has played them.
+struct cg_cmdevents_t {
+	int cmdNum;
+	int count;
+	int events[CG_MAX_CMD_EVENTS];
+};
 
 static struct {
 	vec3_t origins[CG_CMD_BACKUP];   // where each command ended, by number & 63
 	int cmdNums[CG_CMD_BACKUP];
+	cg_cmdevents_t played[CG_CMD_BACKUP];
 	bool newSnapshot;
-	bool playEvents;                 // the command being run was never run before
-	int lastEventCmd;
 	int checkedCmd;                  // the last command compared with the server's
 	vec3_t error;
 	unsigned int errorTime;
-} cgp;
 
-bool CG_Predicting( void ) {
-	return cgp.playEvents;
-}
+	// the command being run, while it runs
+	int runningCmd;                  // 0 when none
+	const player_state_t *runningPs;
+	int runEvents[CG_MAX_CMD_EVENTS];
+	int runCount;
+} cgp;
 
 void CG_ResetPrediction( void ) {
 	memset( &cgp, 0, sizeof( cgp ) );
 	for( int &num : cgp.cmdNums )
 		num = -1;
+	for( cg_cmdevents_t &played : cgp.played )
+		played.cmdNum = -1;
+}
+
+static int CG_CountEvent( const int *events, int count, int ev ) {
+	int n = 0;
+	for( int i = 0; i < count; i++ )
+		n += events[i] == ev;
+	return n;
+}
+
+// The k-th event of a kind in this run of a command was played in an earlier run when that run
+// raised it k times or more: the same command run again on a newer state or with more time
+// raises the same events, and later ones only on top.
+static bool CG_EventPlayedBefore( int ev ) {
+	cg_cmdevents_t *played = &cgp.played[cgp.runningCmd & ( CG_CMD_BACKUP - 1 )];
+	if( played->cmdNum != cgp.runningCmd ) {
+		played->cmdNum = cgp.runningCmd;
+		played->count = 0;
+	}
+	const int seen = CG_CountEvent( cgp.runEvents, cgp.runCount, ev );
+	if( cgp.runCount < CG_MAX_CMD_EVENTS )
+		cgp.runEvents[cgp.runCount++] = ev;
+	if( CG_CountEvent( played->events, played->count, ev ) > seen )
+		return true;
+	if( played->count < CG_MAX_CMD_EVENTS )
+		played->events[played->count++] = ev;
+	return false;
+}
+
+void CG_PredictedEvent( int entNum, int ev, int parm ) {
+	// only the prediction runs shared code that raises events
+	if( !cgp.runningCmd || entNum <= 0 || entNum >= MAX_EDICTS || CG_EventPlayedBefore( ev ) )
+		return;
+	CG_EntityEvent( &cg_entities[entNum].current, ev, parm, true );
+	if( ev == EV_FIREWEAPON || ev == EV_SMOOTHREFIREWEAPON )
+		CG_PredictedShot( cgp.runningPs, parm );
 }
 
 void CG_PredictionNewSnapshot( void ) {
@@ -42,7 +91,7 @@ void CG_PredictionErrorNow( vec3_t error ) {
 	VectorScale( cgp.error, 1.0f - (float)since / (float)CG_CORRECTION_MSEC, error );
 }
 
-static bool CG_CanPredict( const player_state_t *ps ) {
+bool CG_CanPredict( const player_state_t *ps ) {
 	if( cg.demoPlaying || !cg_predict->integer || !CG_ViewingOwnPlayer() )
 		return false;
 	if( ps->pmove.pm_flags & PMF_NO_PREDICTION )
@@ -99,13 +148,19 @@ static void CG_ViewAnglesFromCommand( player_state_t *ps, const usercmd_t *cmd )
 	}
 }
 
-// One command through the shared movement, as the server's think runs it.
-static void CG_RunCommand( player_state_t *ps, const usercmd_t *cmd ) {
+// One command through the shared movement and then the weapon, as the server's think runs it.
+static void CG_RunCommand( player_state_t *ps, const usercmd_t *cmd, int cmdNum ) {
+	cgp.runningCmd = cmdNum;
+	cgp.runningPs = ps;
+	cgp.runCount = 0;
 	pmove_t pm;
 	memset( &pm, 0, sizeof( pm ) );
 	pm.playerState = ps;
 	pm.cmd = *cmd;
 	Pmove( &pm );
+	GS_ThinkPlayerWeapon( ps, cmd->buttons, cmd->msec, 0 );
+	cgp.runningCmd = 0;
+	cgp.runningPs = nullptr;
 }
 
 void CG_PredictMovement( void ) {
@@ -138,21 +193,19 @@ void CG_PredictMovement( void ) {
 		// the command being filled gets the stamp it will have when it is sent
 		const bool filling = n == head;
 		const unsigned int stamp = filling ? cg.time : cmd.serverTimeStamp;
+		if( cg.interrupted && (int)( stamp - cg.time ) > 0 )
+			break;      // made after the held time: the view holds while the link is down
 		if( (int)( stamp - prevStamp ) <= 0 )
 			continue;   // the server skips a command that brings no time
 		const unsigned int msec = stamp - prevStamp;
 		cmd.msec = (uint8_t)( msec > CG_MAX_CMD_MSEC ? CG_MAX_CMD_MSEC : msec );
 		cmd.serverTimeStamp = stamp;
 
-		cgp.playEvents = !filling && n > cgp.lastEventCmd;
-		CG_RunCommand( &ps, &cmd );
-		cgp.playEvents = false;
+		CG_RunCommand( &ps, &cmd, n );
 		if( !filling ) {
 			const int slot = n & ( CG_CMD_BACKUP - 1 );
 			VectorCopy( ps.pmove.origin, cgp.origins[slot] );
 			cgp.cmdNums[slot] = n;
-			if( n > cgp.lastEventCmd )
-				cgp.lastEventCmd = n;
 		}
 		prevStamp = stamp;
 	}

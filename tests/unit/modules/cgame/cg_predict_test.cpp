@@ -1,6 +1,7 @@
-// Prediction of the player's own movement on the shipped map's floor: the command being filled
-// moves the view at once, the unacknowledged commands are replayed on the newest state, and a
-// snapshot that disagrees is shown corrected over 100 ms (a teleport at once).
+// Prediction of the player's own movement and weapon on the shipped map's floor: the command being
+// filled moves the view and fires at once, the unacknowledged commands are replayed on the newest
+// state, each shot is seen and heard once, and a snapshot that disagrees is shown corrected over
+// 100 ms (a teleport at once).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,9 +68,11 @@ protected:
 		return fake.lastView.vieworg;
 	}
 
-	// What the server's think makes of commands from..to on the snapshot's state.
-	void ServerRuns( player_state_t *ps, int from, int to ) {
+	// What the server's think makes of commands from..to on the snapshot's state: the move, then
+	// the weapon; the shots it fires.
+	int ServerRuns( player_state_t *ps, int from, int to ) {
 		unsigned int prev = fake.cmds[( from - 1 ) & ( CG_CMD_BACKUP - 1 )].serverTimeStamp;
+		int shots = 0;
 		for( int n = from; n <= to; n++ ) {
 			pmove_t pm = {};
 			pm.playerState = ps;
@@ -77,7 +80,22 @@ protected:
 			pm.cmd.msec = (uint8_t)( pm.cmd.serverTimeStamp - prev );
 			prev = pm.cmd.serverTimeStamp;
 			Pmove( &pm );
+			const int16_t ammo = ps->inventory[AMMO_BULLETS] + ps->inventory[AMMO_BOLTS];
+			GS_ThinkPlayerWeapon( ps, pm.cmd.buttons, pm.cmd.msec, 0 );
+			shots += ammo - ( ps->inventory[AMMO_BULLETS] + ps->inventory[AMMO_BOLTS] );
 		}
+		return shots;
+	}
+	// The player holds a weapon with ammunition, ready; his entity is in the snapshot.
+	static void Arm( FakeSnapshot &s, int weapon, int ammoTag, int ammo ) {
+		player_state_t &ps = s.snap.playerState;
+		ps.stats[STAT_WEAPON] = ps.stats[STAT_PENDING_WEAPON] = (int16_t)weapon;
+		ps.inventory[weapon] = 1;
+		ps.inventory[ammoTag] = (int16_t)ammo;
+		ps.weaponState = WEAPON_STATE_READY;
+		entity_state_t &own = s.Add( 1, ET_PLAYER );
+		VectorCopy( ps.pmove.origin, own.origin );
+		own.weapon = weapon;
 	}
 
 	FakeCgameImports fake;
@@ -156,6 +174,105 @@ TEST_F( CgPredict, WithoutPredictionTheViewMovesBetweenTheLastTwoStates ) {
 	fake.cmds[6].forwardfrac = 1.0f;   // the keys do not move a view the server moves
 	EXPECT_NEAR( View( 1025, 100 )[1], -78.0f, 0.01f );
 	EXPECT_NEAR( View( 1025, 100 )[0], -384.0f, 0.01f );
+}
+
+TEST_F( CgPredict, AShotIsSeenAndHeardInTheFrameTheKeyGoesDownAndOnlyOnce ) {
+	const char *const boltSound = "sounds/weapons/electrobolt_fire";
+	Arm( Snapshot( 1000, 5 ), WEAP_ELECTROBOLT, AMMO_BOLTS, 5 );
+	Deliver();
+	View( 1000, 100 );
+	EXPECT_EQ( fake.SoundsNamed( boltSound ), 0 );
+
+	// the key goes down: the command being filled holds it
+	fake.cmds[6].buttons = BUTTON_ATTACK;
+	View( 1004, 104 );
+	EXPECT_EQ( fake.SoundsNamed( boltSound ), 1 ) << "heard at once";
+	EXPECT_EQ( cg.predictedPs.inventory[AMMO_BOLTS], 4 ) << "its ammunition spent at once";
+	EXPECT_EQ( cg_entities[1].flashUntil, 104u + 60u ) << "the muzzle flashes at once";
+
+	// the same command runs again with more time, then completed; the player steps aside
+	View( 1016, 116 );
+	EXPECT_EQ( fake.SoundsNamed( boltSound ), 0 ) << "the command's shot is not heard again";
+	fake.cmds[6].serverTimeStamp = 1016;
+	fake.currentCmd = 7;
+	fake.cmds[7] = usercmd_t{};
+	fake.cmds[7].sidefrac = 1.0f;
+	View( 1076, 176 );
+	EXPECT_EQ( fake.SoundsNamed( boltSound ), 0 );
+	EXPECT_EQ( cg.predictedPs.inventory[AMMO_BOLTS], 4 );
+	const int beamPolys = fake.polys;
+	EXPECT_GT( beamPolys, 0 ) << "seen from the side, the bolt's beam hangs where it was fired";
+
+	// the server's snapshot of that shot: its fire event on the player and its beam event
+	player_state_t server = snaps_.back()->snap.playerState;
+	EXPECT_EQ( ServerRuns( &server, 6, 6 ), 1 );
+	FakeSnapshot &shot = Snapshot( 1050, 6 );
+	Arm( shot, WEAP_ELECTROBOLT, AMMO_BOLTS, 4 );
+	shot.snap.playerState.pmove = server.pmove;
+	shot.snap.playerState.weaponState = server.weaponState;
+	shot.snap.playerState.stats[STAT_WEAPON_TIME] = server.stats[STAT_WEAPON_TIME];
+	shot.snap.parsedEntities[0].events[0] = EV_FIREWEAPON;
+	shot.snap.parsedEntities[0].eventParms[0] = WEAP_ELECTROBOLT | FIREWEAPON_STRONG_BIT;
+	entity_state_t &trail = shot.Add( 40, ET_EVENT );
+	VectorSet( trail.origin, -384, -128, 54 );
+	VectorSet( trail.origin2, 1024, 0, 0 );
+	trail.events[0] = EV_ELECTROTRAIL;
+	trail.eventParms[0] = 1;
+	fake.ClearRecords();
+	Deliver();
+	View( 1076, 180 );
+	EXPECT_EQ( fake.SoundsNamed( boltSound ), 0 ) << "the server's event is the shot heard already";
+	EXPECT_EQ( fake.polys, beamPolys ) << "and its beam the one drawn already";
+	EXPECT_EQ( cg.predictedPs.inventory[AMMO_BOLTS], 4 );
+}
+
+TEST_F( CgPredict, HeldFireAndAWeaponChangeGoAsTheServerWillRunThem ) {
+	const char *const gunSound = "sounds/weapons/machinegun_fire";
+	FakeSnapshot &first = Snapshot( 1000, 5 );
+	Arm( first, WEAP_MACHINEGUN, AMMO_BULLETS, 50 );
+	first.snap.playerState.inventory[WEAP_ELECTROBOLT] = 1;
+	first.snap.playerState.inventory[AMMO_BOLTS] = 5;
+	Deliver();
+	View( 1000, 100 );
+
+	// fire held for twenty commands, drawn every 8 ms: each command is drawn half filled, then full
+	int heard = 0;
+	for( int n = 6; n <= 25; n++ ) {
+		fake.cmds[n & ( CG_CMD_BACKUP - 1 )] = usercmd_t{};
+		fake.cmds[n & ( CG_CMD_BACKUP - 1 )].buttons = BUTTON_ATTACK;
+		fake.currentCmd = n;
+		const unsigned int stamp = 1000 + 16 * (unsigned int)( n - 5 );
+		View( stamp - 8, (int)stamp - 908 );
+		heard += fake.SoundsNamed( gunSound );
+		View( stamp, (int)stamp - 900 );
+		heard += fake.SoundsNamed( gunSound );
+		fake.cmds[n & ( CG_CMD_BACKUP - 1 )].serverTimeStamp = stamp;
+	}
+	fake.currentCmd = 26;
+	fake.cmds[26 & ( CG_CMD_BACKUP - 1 )] = usercmd_t{};
+	View( 1320, 420 );
+	heard += fake.SoundsNamed( gunSound );
+
+	player_state_t server = snaps_.back()->snap.playerState;
+	const int shots = ServerRuns( &server, 6, 25 );
+	EXPECT_GT( shots, 2 );
+	EXPECT_EQ( heard, shots ) << "each shot heard once";
+	EXPECT_EQ( cg.predictedPs.inventory[AMMO_BULLETS], server.inventory[AMMO_BULLETS] );
+	EXPECT_EQ( cg.predictedPs.weaponState, server.weaponState );
+
+	// the server takes a weapon change (the "use" command): the gun goes down and the bolt comes up
+	// in the commands the server has not run yet, as it will run them
+	Snapshot( 1320, 25 ).snap.playerState = server;
+	snaps_.back()->snap.playerState.stats[STAT_PENDING_WEAPON] = WEAP_ELECTROBOLT;
+	snaps_.back()->snap.ucmdExecuted = 25;
+	server = snaps_.back()->snap.playerState;
+	Deliver();
+	RunForward( 26, 40 );
+	View( 1320 + 16 * 15, 2000 );
+	ServerRuns( &server, 26, 40 );
+	EXPECT_EQ( server.stats[STAT_WEAPON], WEAP_ELECTROBOLT );
+	EXPECT_EQ( cg.predictedPs.stats[STAT_WEAPON], WEAP_ELECTROBOLT ) << "the HUD and the view weapon show it at once";
+	EXPECT_EQ( fake.SoundsNamed( "sounds/weapons/weapon_activate" ), 1 );
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ int CG_FrameRate( void ) {
 
 // The clock at the top centre with the team scores and the match state under it, the score and
 // the frame rate at the top right; the top left corner is the console's notify lines'. Returns
-// the bottom of the top right column, where the obituaries begin.
+// the bottom of what the top shows, where the obituaries begin: a long one reaches the centre.
 static int CG_DrawMatchInfo( const cg_hudvalues_t *hud ) {
 	const float s = CG_Scale();
 	const int top = (int)( 8 * s ), centre = cg.vidWidth / 2;
@@ -243,8 +243,10 @@ static int CG_DrawMatchInfo( const cg_hudvalues_t *hud ) {
 			cgm.fontSmall, cg_hudWhite );
 		y += smallHeight;
 	}
-	if( hud->stateText[0] )
+	if( hud->stateText[0] ) {
 		cgi.SCR_DrawString( centre, y, CG_ALIGN_CENTER_TOP, hud->stateText, cgm.fontSmall, cg_hudYellow );
+		y += smallHeight;
+	}
 
 	const int right = cg.vidWidth - (int)( 8 * s );
 	int column = top;
@@ -260,7 +262,7 @@ static int CG_DrawMatchInfo( const cg_hudvalues_t *hud ) {
 	if( hud->spectator )
 		cgi.SCR_DrawString( cg.vidWidth / 2, cg.vidHeight - (int)( 60 * s ), CG_ALIGN_CENTER_BOTTOM, "Spectating",
 			cgm.fontBig, cg_hudWhite );
-	return column;
+	return std::max( y, column );
 }
 
 static bool CG_ScoreboardShown( const player_state_t *ps ) {
@@ -279,8 +281,8 @@ void CG_DrawHud( void ) {
 		CG_DrawStatus( &hud );
 		CG_DrawWeaponBar( &hud, ps );
 	}
-	const int column = CG_DrawMatchInfo( &hud );
-	CG_DrawMessages( column );
+	const int top = CG_DrawMatchInfo( &hud );
+	CG_DrawMessages( top );
 	if( cg.interrupted )
 		cgi.SCR_DrawString( cg.vidWidth / 2, cg.vidHeight / 4, CG_ALIGN_CENTER_MIDDLE, "Connection interrupted",
 			cgm.fontBig, cg_hudRed );

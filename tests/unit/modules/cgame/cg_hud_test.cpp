@@ -158,14 +158,18 @@ TEST_F( CgHudDraw, TheTeamScoresStandUnderTheClockClearOfTheNotifyLines ) {
 	snap->snap.playerState.stats[STAT_TEAM_ALPHA_SCORE] = 12;
 	snap->snap.playerState.stats[STAT_TEAM_BETA_SCORE] = 9;
 	snap->snap.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_WARMUP;
+	cg.realTime = 1;
+	CG_AddObituaryLine( "Bravo was shredded by Alpha's riotgun" );
 	Draw();
 	const testsupport::FakeCgameText *teams = Find( va( "%s 12  %s 9", GS_TeamName( TEAM_ALPHA ), GS_TeamName( TEAM_BETA ) ) );
 	const testsupport::FakeCgameText *clock = Find( "0:01" ), *state = Find( "Warmup" );
-	ASSERT_TRUE( teams && clock && state );
+	const testsupport::FakeCgameText *obituary = Find( "Bravo was shredded by Alpha's riotgun" );
+	ASSERT_TRUE( teams && clock && state && obituary );
 	// the console's notify lines run from the top left corner down
 	EXPECT_EQ( teams->x, 400 ) << "centred";
 	EXPECT_GT( teams->y, clock->y ) << "under the clock";
 	EXPECT_GT( state->y, teams->y ) << "and the match state under them";
+	EXPECT_GE( obituary->y, state->y + 12 ) << "a long obituary line begins below them all (the fake's lines are 12 high)";
 }
 
 TEST_F( CgHudDraw, TheFrameRateShowsWithItsCvar ) {

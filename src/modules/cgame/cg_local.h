@@ -145,6 +145,12 @@ bool CG_CanPredict( const player_state_t *ps );
 // The shared code's event hook: an event of the command the prediction runs, played the first
 // time the prediction meets it.
 void CG_PredictedEvent( int entNum, int ev, int parm );
+// A snapshot's event of the player's own commands up to the executed one: true when the
+// prediction played it already (it is matched once), false when the prediction never met it
+// (a command the server ran before the player could be predicted, after a respawn say).
+bool CG_PredictedEventHeard( int ev, int executed );
+// The snapshot's events are taken: the commands up to the executed one bring no more.
+void CG_PredictedEventsHeardThrough( int executed );
 // A new snapshot arrived: the next prediction compares itself with it.
 void CG_PredictionNewSnapshot( void );
 void CG_ResetPrediction( void );
@@ -160,8 +166,9 @@ void CG_EntityEvent( const entity_state_t *state, int ev, int parm, bool predict
 // Events of the player's own entity that the prediction has played already.
 bool CG_IsPredictedEvent( int ev );
 // The instant shot of a predicted fire event of the player's own weapon (the bolt's and the
-// instagun's beams), drawn from the predicted eye along the predicted view.
-void CG_PredictedShot( const player_state_t *ps, int parm );
+// instagun's beams), drawn from the predicted eye along the predicted view; the trail event the
+// server sends for it, 0 for a weapon whose shot is not drawn here.
+int CG_PredictedShot( const player_state_t *ps, int parm );
 void CG_StartSound( sfx_s *sfx, int entNum, int channel, float volume, float attenuation );
 void CG_AnnouncerFrame( void );
 

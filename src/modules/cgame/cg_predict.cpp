@@ -12,11 +12,13 @@ constexpr float CG_MAX_CORRECTION = 128.0f;      // a bigger miss is a teleport,
 constexpr float CG_MISS_PRINT = 0.1f;
 constexpr int CG_MAX_CMD_EVENTS = 8;             // events one command may raise
 
-// The events a command raised as far as the prediction has played them.
+// The events a command raised as far as the prediction has played them, and which of them the
+// server's snapshot has brought back since.
 struct cg_cmdevents_t {
 	int cmdNum;
 	int count;
 	int events[CG_MAX_CMD_EVENTS];
+	unsigned int heard;              // bit i: events[i] came in a snapshot
 };
 
 static struct {
@@ -25,6 +27,7 @@ static struct {
 	cg_cmdevents_t played[CG_CMD_BACKUP];
 	bool newSnapshot;
 	int checkedCmd;                  // the last command compared with the server's
+	int heardCmd;                    // the snapshots have brought the events up to this command
 	vec3_t error;
 	unsigned int errorTime;
 
@@ -58,6 +61,7 @@ static bool CG_EventPlayedBefore( int ev ) {
 	if( played->cmdNum != cgp.runningCmd ) {
 		played->cmdNum = cgp.runningCmd;
 		played->count = 0;
+		played->heard = 0;
 	}
 	const int seen = CG_CountEvent( cgp.runEvents, cgp.runCount, ev );
 	if( cgp.runCount < CG_MAX_CMD_EVENTS )
@@ -74,8 +78,33 @@ void CG_PredictedEvent( int entNum, int ev, int parm ) {
 	if( !cgp.runningCmd || entNum <= 0 || entNum >= MAX_EDICTS || CG_EventPlayedBefore( ev ) )
 		return;
 	CG_EntityEvent( &cg_entities[entNum].current, ev, parm, true );
-	if( ev == EV_FIREWEAPON || ev == EV_SMOOTHREFIREWEAPON )
-		CG_PredictedShot( cgp.runningPs, parm );
+	if( ev != EV_FIREWEAPON && ev != EV_SMOOTHREFIREWEAPON )
+		return;
+	// the beam drawn now is the one the server's trail event will bring
+	const int trail = CG_PredictedShot( cgp.runningPs, parm );
+	cg_cmdevents_t *played = &cgp.played[cgp.runningCmd & ( CG_CMD_BACKUP - 1 )];
+	if( trail && played->count < CG_MAX_CMD_EVENTS )
+		played->events[played->count++] = trail;
+}
+
+bool CG_PredictedEventHeard( int ev, int executed ) {
+	const int first = std::max( cgp.heardCmd + 1, executed - CG_CMD_BACKUP + 1 );
+	for( int n = first; n <= executed; n++ ) {
+		cg_cmdevents_t *played = &cgp.played[n & ( CG_CMD_BACKUP - 1 )];
+		if( played->cmdNum != n )
+			continue;
+		for( int i = 0; i < played->count; i++ ) {
+			if( played->events[i] == ev && !( played->heard & ( 1u << i ) ) ) {
+				played->heard |= 1u << i;
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+void CG_PredictedEventsHeardThrough( int executed ) {
+	cgp.heardCmd = std::max( cgp.heardCmd, executed );
 }
 
 void CG_PredictionNewSnapshot( void ) {

@@ -164,6 +164,23 @@ TEST_F( CgPredict, ASnapshotThatDisagreesIsShownCorrectedOverAHundredMillisecond
 	EXPECT_NEAR( View( 1080, 2000 )[1], there + 400.0f, 0.05f );
 }
 
+TEST_F( CgPredict, WhileNoSnapshotComesTheViewHoldsAndGoesOnWhenOneDoes ) {
+	Snapshot( 1000, 5 );
+	Deliver();
+	RunForward( 6, 10 );
+	const float running = View( 1080, 100 )[0];
+	EXPECT_GT( running, -384.0f + 5.0f );
+	// the link goes down: a second later the view holds though the player keeps running
+	RunForward( 11, 70 );
+	const float held = View( 1100, 1100 )[0];
+	EXPECT_NEAR( View( 1500, 1500 )[0], held, 0.01f ) << "the commands made since are not run";
+	EXPECT_LT( held, running + 10.0f );
+	// a snapshot comes: the commands the server has not run are run again
+	Snapshot( 1050, 8 ).snap.playerState.pmove.origin[0] = -380.0f;
+	Deliver();
+	EXPECT_GT( View( 1500, 1520 )[0], held + 20.0f );
+}
+
 TEST_F( CgPredict, WithoutPredictionTheViewMovesBetweenTheLastTwoStates ) {
 	Snapshot( 1000, 5 );
 	Deliver();
@@ -224,6 +241,40 @@ TEST_F( CgPredict, AShotIsSeenAndHeardInTheFrameTheKeyGoesDownAndOnlyOnce ) {
 	EXPECT_EQ( fake.SoundsNamed( boltSound ), 0 ) << "the server's event is the shot heard already";
 	EXPECT_EQ( fake.polys, beamPolys ) << "and its beam the one drawn already";
 	EXPECT_EQ( cg.predictedPs.inventory[AMMO_BOLTS], 4 );
+}
+
+TEST_F( CgPredict, AJumpIsHeardWhenPredictedAndNotAgainFromTheSnapshot ) {
+	const char *const jumpSound = "sounds/players/jump";
+	Arm( Snapshot( 1000, 5 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	Deliver();
+	View( 1000, 100 );
+	fake.cmds[6].upfrac = 1.0f;
+	View( 1016, 116 );
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 ) << "heard in the frame the key goes down";
+	fake.cmds[6].serverTimeStamp = 1016;
+	fake.currentCmd = 7;
+	fake.cmds[7] = usercmd_t{};
+	View( 1032, 132 );
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 0 );
+
+	// the server's snapshot of command 6 carries the jump on the player's entity; a second copy of
+	// it (the server raised two) was never predicted and plays
+	player_state_t server = snaps_.back()->snap.playerState;
+	ServerRuns( &server, 6, 6 );
+	FakeSnapshot &jumped = Snapshot( 1050, 6 );
+	Arm( jumped, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	jumped.snap.playerState.pmove = server.pmove;
+	jumped.snap.parsedEntities[0].events[0] = EV_JUMP;
+	fake.ClearRecords();
+	Deliver();
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 0 ) << "the jump heard already";
+	FakeSnapshot &again = Snapshot( 1100, 6 );
+	Arm( again, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	again.snap.playerState.pmove = server.pmove;
+	again.snap.parsedEntities[0].events[0] = EV_JUMP;
+	fake.ClearRecords();
+	Deliver();
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 ) << "matched once only";
 }
 
 TEST_F( CgPredict, HeldFireAndAWeaponChangeGoAsTheServerWillRunThem ) {

@@ -261,20 +261,17 @@ TEST_F( CgPredict, AJumpIsHeardWhenPredictedAndNotAgainFromTheSnapshot ) {
 	// it (the server raised two) was never predicted and plays
 	player_state_t server = snaps_.back()->snap.playerState;
 	ServerRuns( &server, 6, 6 );
-	FakeSnapshot &jumped = Snapshot( 1050, 6 );
-	Arm( jumped, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
-	jumped.snap.playerState.pmove = server.pmove;
-	jumped.snap.parsedEntities[0].events[0] = EV_JUMP;
-	fake.ClearRecords();
-	Deliver();
-	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 0 ) << "the jump heard already";
-	FakeSnapshot &again = Snapshot( 1100, 6 );
-	Arm( again, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
-	again.snap.playerState.pmove = server.pmove;
-	again.snap.parsedEntities[0].events[0] = EV_JUMP;
-	fake.ClearRecords();
-	Deliver();
-	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 ) << "matched once only";
+	auto jumpArrives = [&]( unsigned int time ) {
+		FakeSnapshot &jumped = Snapshot( time, 6 );
+		Arm( jumped, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+		jumped.snap.playerState.pmove = server.pmove;
+		jumped.snap.parsedEntities[0].events[0] = EV_JUMP;
+		fake.ClearRecords();
+		Deliver();
+		return fake.SoundsNamed( jumpSound );
+	};
+	EXPECT_EQ( jumpArrives( 1050 ), 0 ) << "the jump heard already";
+	EXPECT_EQ( jumpArrives( 1100 ), 1 ) << "matched once only";
 }
 
 TEST_F( CgPredict, HeldFireAndAWeaponChangeGoAsTheServerWillRunThem ) {

@@ -23,6 +23,12 @@ struct FakeCgameSound {
 	float volume;
 };
 
+// A polygon handed to the scene: its first four corners.
+struct FakeCgamePoly {
+	float verts[4][3];
+	int numverts;
+};
+
 struct FakeCgameText {
 	std::string text;
 	int x, y;
@@ -51,6 +57,7 @@ public:
 	std::vector<FakeCgameText> texts;
 	std::vector<std::string> printed;
 	int lights = 0, polys = 0, pics = 0, scenes = 0;
+	std::vector<FakeCgamePoly> polyList;
 	refdef_t lastView = {};
 	void ClearRecords();
 

@@ -104,6 +104,7 @@ class CgHudDraw : public ::testing::Test {
 protected:
 	void SetUp() override {
 		fake.configstrings[CS_PLAYERINFOS + 0] = "\\name\\Alpha";
+		fake.configstrings[CS_PLAYERINFOS + 0] = "\\name\\Alpha";
 		fake.configstrings[CS_PLAYERINFOS + 1] = "\\name\\Bravo";
 		testsupport::FakeCgameInit( fake );
 		exports = GetCGameAPI( &cgi );
@@ -238,6 +239,7 @@ protected:
 	void SetUp() override {
 		cms_ = testsupport::NewShippedMapState( mapBytes_ );
 		fake.cms = cms_;
+		fake.configstrings[CS_PLAYERINFOS + 0] = "\\name\\Alpha";
 		fake.configstrings[CS_PLAYERINFOS + 1] = "\\name\\Bravo";
 		fake.configstrings[CS_MODELS + 2] = "models/players/zoruda/lower.md3";
 		testsupport::FakeCgameInit( fake );
@@ -256,6 +258,11 @@ protected:
 		s.snap.playerState.stats[STAT_POINTED_PLAYER] = 2;
 		s.snap.playerState.pmove.pm_flags = PMF_NO_PREDICTION;
 		VectorSet( s.snap.playerState.pmove.origin, -384, -128, 24 );
+		// the viewer's own box holds his eye: it is never the one pointed at
+		entity_state_t &own = s.Add( 1, ET_PLAYER );
+		own.modelindex = 2;
+		own.solid = 2 | ( 3 << 5 ) | ( 9 << 10 );
+		VectorCopy( s.snap.playerState.pmove.origin, own.origin );
 		entity_state_t &other = s.Add( 2, type );
 		other.modelindex = modelindex;
 		other.solid = 2 | ( 3 << 5 ) | ( 9 << 10 );   // 32 wide, from 24 below to 40 above its origin
@@ -263,10 +270,12 @@ protected:
 		exports->NewSnapshot( &s.snap, nullptr );
 		fake.ClearRecords();
 		exports->RenderView( 0.016f, 0.016f, 5000, s.snap.serverTime, 0, 0 );
-		for( const testsupport::FakeCgameText &t : fake.texts )
-			if( t.text == "Bravo" )
-				return true;
-		return false;
+		bool shown = false;
+		for( const testsupport::FakeCgameText &t : fake.texts ) {
+			shown |= t.text == "Bravo";
+			EXPECT_NE( t.text, "Alpha" ) << "the viewer's own name";
+		}
+		return shown;
 	}
 
 	FakeCgameImports fake;

@@ -80,9 +80,9 @@ protected:
 			pm.cmd.msec = (uint8_t)( pm.cmd.serverTimeStamp - prev );
 			prev = pm.cmd.serverTimeStamp;
 			Pmove( &pm );
-			const int16_t ammo = ps->inventory[AMMO_BULLETS] + ps->inventory[AMMO_BOLTS];
+			const int ammo = ps->inventory[AMMO_BULLETS] + ps->inventory[AMMO_BOLTS] + ps->inventory[AMMO_INSTAS];
 			GS_ThinkPlayerWeapon( ps, pm.cmd.buttons, pm.cmd.msec, 0 );
-			shots += ammo - ( ps->inventory[AMMO_BULLETS] + ps->inventory[AMMO_BOLTS] );
+			shots += ammo - ( ps->inventory[AMMO_BULLETS] + ps->inventory[AMMO_BOLTS] + ps->inventory[AMMO_INSTAS] );
 		}
 		return shots;
 	}
@@ -96,6 +96,78 @@ protected:
 		entity_state_t &own = s.Add( 1, ET_PLAYER );
 		VectorCopy( ps.pmove.origin, own.origin );
 		own.weapon = weapon;
+	}
+	// Whether a beam drawn this frame ends at the point.
+	bool BeamEndsAt( float x, float y, float z ) const {
+		for( const testsupport::FakeCgamePoly &p : fake.polyList ) {
+			vec3_t end;
+			for( int i = 0; i < 3; i++ )
+				end[i] = ( p.verts[2][i] + p.verts[3][i] ) / 2;
+			const vec3_t want = { x, y, z };
+			if( p.numverts == 4 && Distance( end, want ) < 1.0f )
+				return true;
+		}
+		return false;
+	}
+
+	// One shot of a beam weapon, fired from the west hall's first spawn point towards the wall
+	// between the halls: seen and heard in the frame the key goes down, once only, its ammunition
+	// spent at once; the server's copies of it (its fire event and its beam) are not played again,
+	// another player's beam in the same snapshot is.
+	void ShotOnce( int weapon, int ammoTag, const char *sound, int trailEvent ) {
+		Arm( Snapshot( 1000, 5 ), weapon, ammoTag, 5 );
+		Deliver();
+		View( 1000, 100 );
+		EXPECT_EQ( fake.SoundsNamed( sound ), 0 );
+
+		// the key goes down: the command being filled holds it
+		fake.cmds[6].buttons = BUTTON_ATTACK;
+		View( 1004, 104 );
+		EXPECT_EQ( fake.SoundsNamed( sound ), 1 ) << "heard at once";
+		EXPECT_EQ( cg.predictedPs.inventory[ammoTag], 4 ) << "its ammunition spent at once";
+		EXPECT_EQ( cg_entities[1].flashUntil, 104u + 60u ) << "the muzzle flashes at once";
+
+		// the same command runs again with more time, then completed; the player steps aside
+		View( 1016, 116 );
+		EXPECT_EQ( fake.SoundsNamed( sound ), 0 ) << "the command's shot is not heard again";
+		fake.cmds[6].serverTimeStamp = 1016;
+		fake.currentCmd = 7;
+		fake.cmds[7] = usercmd_t{};
+		fake.cmds[7].sidefrac = 1.0f;
+		View( 1076, 176 );
+		EXPECT_EQ( fake.SoundsNamed( sound ), 0 );
+		EXPECT_EQ( cg.predictedPs.inventory[ammoTag], 4 );
+		const int beamPolys = fake.polys;
+		EXPECT_TRUE( BeamEndsAt( -8, -128, 54 ) ) << "seen from the side, the beam runs from the eye to the wall ahead";
+
+		// the server's snapshot of that shot: its fire event on the player and its beam event, and
+		// another player's beam across the hall
+		player_state_t server = snaps_.back()->snap.playerState;
+		EXPECT_EQ( ServerRuns( &server, 6, 6 ), 1 );
+		FakeSnapshot &shot = Snapshot( 1050, 6 );
+		Arm( shot, weapon, ammoTag, 4 );
+		shot.snap.playerState.pmove = server.pmove;
+		shot.snap.playerState.weaponState = server.weaponState;
+		shot.snap.playerState.stats[STAT_WEAPON_TIME] = server.stats[STAT_WEAPON_TIME];
+		shot.snap.parsedEntities[0].events[0] = EV_FIREWEAPON;
+		shot.snap.parsedEntities[0].eventParms[0] = weapon | FIREWEAPON_STRONG_BIT;
+		entity_state_t &other = shot.Add( 39, ET_EVENT );
+		VectorSet( other.origin, -200, 100, 54 );
+		VectorSet( other.origin2, 0, -1024, 0 );
+		other.events[0] = trailEvent;
+		other.eventParms[0] = 3;
+		entity_state_t &trail = shot.Add( 40, ET_EVENT );
+		VectorSet( trail.origin, -384, -128, 54 );
+		VectorSet( trail.origin2, 1024, 0, 0 );
+		trail.events[0] = trailEvent;
+		trail.eventParms[0] = 1;
+		fake.ClearRecords();
+		Deliver();
+		View( 1076, 180 );
+		EXPECT_EQ( fake.SoundsNamed( sound ), 0 ) << "the server's event is the shot heard already";
+		EXPECT_EQ( fake.polys, beamPolys + 1 ) << "its beam the one drawn already";
+		EXPECT_TRUE( BeamEndsAt( -200, -256, 54 ) ) << "the other player's beam is drawn";
+		EXPECT_EQ( cg.predictedPs.inventory[ammoTag], 4 );
 	}
 
 	FakeCgameImports fake;
@@ -193,54 +265,12 @@ TEST_F( CgPredict, WithoutPredictionTheViewMovesBetweenTheLastTwoStates ) {
 	EXPECT_NEAR( View( 1025, 100 )[0], -384.0f, 0.01f );
 }
 
-TEST_F( CgPredict, AShotIsSeenAndHeardInTheFrameTheKeyGoesDownAndOnlyOnce ) {
-	const char *const boltSound = "sounds/weapons/electrobolt_fire";
-	Arm( Snapshot( 1000, 5 ), WEAP_ELECTROBOLT, AMMO_BOLTS, 5 );
-	Deliver();
-	View( 1000, 100 );
-	EXPECT_EQ( fake.SoundsNamed( boltSound ), 0 );
+TEST_F( CgPredict, ABoltIsSeenAndHeardInTheFrameTheKeyGoesDownAndOnlyOnce ) {
+	ShotOnce( WEAP_ELECTROBOLT, AMMO_BOLTS, "sounds/weapons/electrobolt_fire", EV_ELECTROTRAIL );
+}
 
-	// the key goes down: the command being filled holds it
-	fake.cmds[6].buttons = BUTTON_ATTACK;
-	View( 1004, 104 );
-	EXPECT_EQ( fake.SoundsNamed( boltSound ), 1 ) << "heard at once";
-	EXPECT_EQ( cg.predictedPs.inventory[AMMO_BOLTS], 4 ) << "its ammunition spent at once";
-	EXPECT_EQ( cg_entities[1].flashUntil, 104u + 60u ) << "the muzzle flashes at once";
-
-	// the same command runs again with more time, then completed; the player steps aside
-	View( 1016, 116 );
-	EXPECT_EQ( fake.SoundsNamed( boltSound ), 0 ) << "the command's shot is not heard again";
-	fake.cmds[6].serverTimeStamp = 1016;
-	fake.currentCmd = 7;
-	fake.cmds[7] = usercmd_t{};
-	fake.cmds[7].sidefrac = 1.0f;
-	View( 1076, 176 );
-	EXPECT_EQ( fake.SoundsNamed( boltSound ), 0 );
-	EXPECT_EQ( cg.predictedPs.inventory[AMMO_BOLTS], 4 );
-	const int beamPolys = fake.polys;
-	EXPECT_GT( beamPolys, 0 ) << "seen from the side, the bolt's beam hangs where it was fired";
-
-	// the server's snapshot of that shot: its fire event on the player and its beam event
-	player_state_t server = snaps_.back()->snap.playerState;
-	EXPECT_EQ( ServerRuns( &server, 6, 6 ), 1 );
-	FakeSnapshot &shot = Snapshot( 1050, 6 );
-	Arm( shot, WEAP_ELECTROBOLT, AMMO_BOLTS, 4 );
-	shot.snap.playerState.pmove = server.pmove;
-	shot.snap.playerState.weaponState = server.weaponState;
-	shot.snap.playerState.stats[STAT_WEAPON_TIME] = server.stats[STAT_WEAPON_TIME];
-	shot.snap.parsedEntities[0].events[0] = EV_FIREWEAPON;
-	shot.snap.parsedEntities[0].eventParms[0] = WEAP_ELECTROBOLT | FIREWEAPON_STRONG_BIT;
-	entity_state_t &trail = shot.Add( 40, ET_EVENT );
-	VectorSet( trail.origin, -384, -128, 54 );
-	VectorSet( trail.origin2, 1024, 0, 0 );
-	trail.events[0] = EV_ELECTROTRAIL;
-	trail.eventParms[0] = 1;
-	fake.ClearRecords();
-	Deliver();
-	View( 1076, 180 );
-	EXPECT_EQ( fake.SoundsNamed( boltSound ), 0 ) << "the server's event is the shot heard already";
-	EXPECT_EQ( fake.polys, beamPolys ) << "and its beam the one drawn already";
-	EXPECT_EQ( cg.predictedPs.inventory[AMMO_BOLTS], 4 );
+TEST_F( CgPredict, AnInstagunShotIsSeenAndHeardInTheFrameTheKeyGoesDownAndOnlyOnce ) {
+	ShotOnce( WEAP_INSTAGUN, AMMO_INSTAS, "sounds/weapons/instagun_fire", EV_INSTATRAIL );
 }
 
 TEST_F( CgPredict, AJumpIsHeardWhenPredictedAndNotAgainFromTheSnapshot ) {
@@ -272,6 +302,28 @@ TEST_F( CgPredict, AJumpIsHeardWhenPredictedAndNotAgainFromTheSnapshot ) {
 	};
 	EXPECT_EQ( jumpArrives( 1050 ), 0 ) << "the jump heard already";
 	EXPECT_EQ( jumpArrives( 1100 ), 1 ) << "matched once only";
+}
+
+TEST_F( CgPredict, APredictedJumpTheServerDidNotMakeIsNotTakenForALaterOne ) {
+	const char *const jumpSound = "sounds/players/jump";
+	Arm( Snapshot( 1000, 5 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	Deliver();
+	fake.cmds[6].upfrac = 1.0f;
+	View( 1016, 116 );
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 );
+	fake.cmds[6].serverTimeStamp = 1016;
+	fake.currentCmd = 7;
+	fake.cmds[7] = usercmd_t{};
+	// the server ran command 6 without a jump (a push the client did not see), then jumped in
+	// command 7 by its own doing: that jump was never predicted
+	Arm( Snapshot( 1050, 6 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	Deliver();
+	FakeSnapshot &later = Snapshot( 1100, 7 );
+	Arm( later, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	later.snap.parsedEntities[0].events[0] = EV_JUMP;
+	fake.ClearRecords();
+	Deliver();
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 );
 }
 
 TEST_F( CgPredict, HeldFireAndAWeaponChangeGoAsTheServerWillRunThem ) {

@@ -177,6 +177,14 @@ static void CG_ViewAnglesFromCommand( player_state_t *ps, const usercmd_t *cmd )
 	}
 }
 
+// The weapon numbers come from the server: the shared weapon code indexes its tables by them
+// and takes them as checked.
+static bool CG_WeaponStatePredictable( const player_state_t *ps ) {
+	const int weapon = ps->stats[STAT_WEAPON], pending = ps->stats[STAT_PENDING_WEAPON];
+	return weapon >= WEAP_NONE && weapon < WEAP_TOTAL && pending >= WEAP_NONE && pending < WEAP_TOTAL &&
+		ps->weaponState <= WEAPON_STATE_REFIRESTRONG;
+}
+
 // One command through the shared movement and then the weapon, as the server's think runs it.
 static void CG_RunCommand( player_state_t *ps, const usercmd_t *cmd, int cmdNum ) {
 	cgp.runningCmd = cmdNum;
@@ -187,7 +195,8 @@ static void CG_RunCommand( player_state_t *ps, const usercmd_t *cmd, int cmdNum 
 	pm.playerState = ps;
 	pm.cmd = *cmd;
 	Pmove( &pm );
-	GS_ThinkPlayerWeapon( ps, cmd->buttons, cmd->msec, 0 );
+	if( CG_WeaponStatePredictable( ps ) )
+		GS_ThinkPlayerWeapon( ps, cmd->buttons, cmd->msec, 0 );
 	cgp.runningCmd = 0;
 	cgp.runningPs = nullptr;
 }

@@ -273,6 +273,33 @@ TEST_F( CgPredict, AnInstagunShotIsSeenAndHeardInTheFrameTheKeyGoesDownAndOnlyOn
 	ShotOnce( WEAP_INSTAGUN, AMMO_INSTAS, "sounds/weapons/instagun_fire", EV_INSTATRAIL );
 }
 
+TEST_F( CgPredict, WeaponNumbersOutsideTheTableFromTheServerAreNotPredicted ) {
+	struct Case {
+		const char *what;
+		int weapon, pending, state;
+	} cases[] = {
+		{ "a weapon in hand past the table", 40, WEAP_MACHINEGUN, WEAPON_STATE_READY },
+		{ "a pending weapon past the table", WEAP_MACHINEGUN, 99, WEAPON_STATE_READY },
+		{ "a negative pending weapon", WEAP_MACHINEGUN, -3, WEAPON_STATE_READY },
+		{ "a state past the machine's", WEAP_MACHINEGUN, WEAP_MACHINEGUN, 200 },
+	};
+	for( const Case &c : cases ) {
+		FakeSnapshot &s = Snapshot( 1000, 5 );
+		Arm( s, WEAP_MACHINEGUN, AMMO_BULLETS, 50 );
+		s.snap.playerState.stats[STAT_WEAPON] = (int16_t)c.weapon;
+		s.snap.playerState.stats[STAT_PENDING_WEAPON] = (int16_t)c.pending;
+		s.snap.playerState.weaponState = (uint8_t)c.state;
+		Deliver();
+		fake.currentCmd = 6;
+		fake.cmds[6] = usercmd_t{};
+		fake.cmds[6].buttons = BUTTON_ATTACK;
+		fake.cmds[6].forwardfrac = 1.0f;
+		EXPECT_GT( View( 1016, 116 )[0], -384.0f + 0.5f ) << c.what << ": the movement is still predicted";
+		EXPECT_EQ( cg.predictedPs.inventory[AMMO_BULLETS], 50 ) << c.what;
+		EXPECT_EQ( cg.predictedPs.stats[STAT_PENDING_WEAPON], c.pending ) << c.what << ": left as the server sent it";
+	}
+}
+
 TEST_F( CgPredict, AJumpIsHeardWhenPredictedAndNotAgainFromTheSnapshot ) {
 	const char *const jumpSound = "sounds/players/jump";
 	Arm( Snapshot( 1000, 5 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );

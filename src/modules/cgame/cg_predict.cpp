@@ -228,24 +228,26 @@ void CG_PredictMovement( void ) {
 
 	for( int n = first; n <= head; n++ ) {
 		cgi.NET_GetUserCmd( n, &cmd );
-		// the command being filled gets the stamp it will have when it is sent
-		const bool filling = n == head;
-		const unsigned int stamp = filling ? cg.time : cmd.serverTimeStamp;
-		if( cg.interrupted && (int)( stamp - cg.time ) > 0 )
-			break;      // made after the held time: the view holds while the link is down
-		if( (int)( stamp - prevStamp ) <= 0 )
-			continue;   // the server skips a command that brings no time
-		const unsigned int msec = stamp - prevStamp;
-		cmd.msec = (uint8_t)( msec > CG_MAX_CMD_MSEC ? CG_MAX_CMD_MSEC : msec );
-		cmd.serverTimeStamp = stamp;
-
-		CG_RunCommand( &ps, &cmd, n );
-		if( !filling ) {
-			const int slot = n & ( CG_CMD_BACKUP - 1 );
-			VectorCopy( ps.pmove.origin, cgp.origins[slot] );
-			cgp.cmdNums[slot] = n;
-		}
-		prevStamp = stamp;
+		// the command being filled gets the stamp it will have when it is sent; while the link is
+		// down the view holds at the held time: the command that crosses it runs up to it, the
+		// later ones not at all
+		const bool crossing = n != head && cg.interrupted && (int)( cmd.serverTimeStamp - cg.time ) > 0;
+		const bool partial = n == head || crossing;
+		const unsigned int stamp = partial ? cg.time : cmd.serverTimeStamp;
+		if( (int)( stamp - prevStamp ) > 0 ) {
+			const unsigned int msec = stamp - prevStamp;
+			cmd.msec = (uint8_t)( msec > CG_MAX_CMD_MSEC ? CG_MAX_CMD_MSEC : msec );
+			cmd.serverTimeStamp = stamp;
+			CG_RunCommand( &ps, &cmd, n );
+			if( !partial ) {
+				const int slot = n & ( CG_CMD_BACKUP - 1 );
+				VectorCopy( ps.pmove.origin, cgp.origins[slot] );
+				cgp.cmdNums[slot] = n;
+			}
+			prevStamp = stamp;
+		}   // else the server skips a command that brings no time
+		if( crossing )
+			break;
 	}
 
 	cgi.NET_GetUserCmd( head, &cmd );

@@ -242,10 +242,13 @@ TEST_F( CgPredict, WhileNoSnapshotComesTheViewHoldsAndGoesOnWhenOneDoes ) {
 	RunForward( 6, 10 );
 	const float running = View( 1080, 100 )[0];
 	EXPECT_GT( running, -384.0f + 5.0f );
-	// the link goes down: a second later the view holds though the player keeps running
-	RunForward( 11, 70 );
+	// the link goes down: a second later the view holds where it was though the player keeps running
+	RunForward( 11, 11 );
+	const float last = View( 1099, 1099 )[0];
 	const float held = View( 1100, 1100 )[0];
-	EXPECT_NEAR( View( 1500, 1500 )[0], held, 0.01f ) << "the commands made since are not run";
+	EXPECT_NEAR( held, last, 0.5f ) << "held where it was, not taken back to the last snapshot";
+	RunForward( 12, 35 );
+	EXPECT_NEAR( View( 1500, 1500 )[0], held, 0.5f ) << "the commands made since are not run";
 	EXPECT_LT( held, running + 10.0f );
 	// a snapshot comes: the commands the server has not run are run again
 	Snapshot( 1050, 8 ).snap.playerState.pmove.origin[0] = -380.0f;

@@ -220,6 +220,16 @@ static void CG_AddLoopSound( const cg_entity_t *cent ) {
 		cgi.S_AddLoopSound( sfx, cent->current.number, 1.0f, ATTN_NORM );
 }
 
+// The eye of a dead player stays where he fell, inside the corpse the game leaves there (its
+// second model index names the player it was): it is not drawn while he is dead. Corpses of
+// earlier deaths lie elsewhere and are drawn once he lives again.
+static bool CG_IsViewersOwnBody( const cg_entity_t *cent, int viewer ) {
+	if( cent->current.type != ET_CORPSE || cent->current.modelindex2 != viewer )
+		return false;
+	const int health = cg.predictedPs.stats[STAT_HEALTH];
+	return health <= 0 && health != STAT_NOTSET;
+}
+
 void CG_AddEntities( void ) {
 	const int viewer = (int)cg.predictedPs.POVnum;
 	for( int i = 0; i < cg.frame->numEntities; i++ ) {
@@ -231,7 +241,7 @@ void CG_AddEntities( void ) {
 		if( type >= ET_EVENT )
 			continue;
 		CG_AddLoopSound( cent );
-		if( num == viewer )
+		if( num == viewer || CG_IsViewersOwnBody( cent, viewer ) )
 			continue;   // the eye is inside it
 		switch( type ) {
 		case ET_PLAYER:

@@ -130,19 +130,12 @@ static const char *CG_GS_GetConfigString( int index ) {
 	return out;
 }
 
-static void CG_GS_PredictedEvent( int entNum, int ev, int parm ) {
-	// only the prediction runs shared code that raises events; the events of the commands it has
-	// not played yet are played now, the others were heard before
-	if( CG_Predicting() )
-		CG_EntityEvent( &cg_entities[entNum & ( MAX_EDICTS - 1 )].current, ev, parm, true );
-}
-
 void CG_InitGameShared( void ) {
 	memset( &gs, 0, sizeof( gs ) );
 	gs.module = GS_MODULE_CGAME;
 	gs.maxclients = 1;
 
-	module_PredictedEvent = CG_GS_PredictedEvent;
+	module_PredictedEvent = CG_PredictedEvent;
 	module_Error = CG_Error;
 	module_Printf = CG_Printf;
 	module_Malloc = CG_GS_Malloc;

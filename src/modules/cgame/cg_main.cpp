@@ -8,7 +8,7 @@
 
 cgame_imports_t cgi;
 cg_state_t cg;
-cvar_t *cg_predict, *cg_showMiss;
+cvar_t *cg_predict, *cg_showMiss, *cg_showfps;
 
 static cgame_exports_t cg_export;
 
@@ -55,6 +55,7 @@ static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidt
 
 	cg_predict = cgi.Cvar_Get( "cg_predict", "1", 0 );
 	cg_showMiss = cgi.Cvar_Get( "cg_showMiss", "0", 0 );
+	cg_showfps = cgi.Cvar_Get( "cg_showfps", "0", CVAR_ARCHIVE );
 
 	CG_InitGameShared();
 	CG_RegisterMedia();
@@ -126,6 +127,7 @@ static void CG_NewSnapshot( snapshot_t *newSnapshot, snapshot_t *previousSnapsho
 		previousSnapshot = nullptr;
 	cg.oldFrame = previousSnapshot;
 	cg.frame = newSnapshot;
+	cg.newSnapshot = true;
 	gs.gameState = newSnapshot->gameState;
 
 	CG_UpdateEntities( newSnapshot, previousSnapshot );

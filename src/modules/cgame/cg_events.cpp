@@ -358,7 +358,7 @@ void CG_FireEntityEvents( const snapshot_t *frame ) {
 	const bool predicted = own > 0 && cg_predict && cg_predict->integer && !cg.demoPlaying &&
 		!( ps->pmove.pm_flags & PMF_NO_PREDICTION ) &&
 		( ps->pmove.pm_type == PM_NORMAL || ps->pmove.pm_type == PM_SPECTATOR );
-	for( int i = 0; i < frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( frame ); i++ ) {
 		const entity_state_t *state = &frame->parsedEntities[i];
 		if( state->number <= 0 || state->number >= MAX_EDICTS )
 			continue;

@@ -22,8 +22,8 @@ Paths:
                          broken JSON, "-empty" an empty object, "-text" text/plain,
                          "-charset" JSON with a charset parameter,
                          "-error" status 500, "-stall" never answers within the client's time,
-                         "-loop" redirects every query to itself; "-huge" answers the login's
-                         polls (and "ccc") with 9 MB of JSON, "-slowticket" answers "ccc" a
+                         "-loop" redirects every query to itself; "-huge" answers the polls of
+                         the login of "player" (and "ccc") with 9 MB of JSON, "-slowticket" answers "ccc" a
                          byte every 5 seconds; the client's "clogin" and "ccc" are played as
                          client_login says
 """
@@ -243,7 +243,7 @@ class Handler(BaseHTTPRequestHandler):
     def matchmaking(self, mode, query, fields):
         if mode == "-loop":
             self.send(302, b"", "text/plain", {"Location": self.path})
-        elif mode == "-huge" and (query == "ccc" or (query == "clogin" and "handle" in fields)):
+        elif mode == "-huge" and (query == "ccc" or (query == "clogin" and fields.get("handle") == "77")):
             self.huge()
         elif mode == "-slowticket" and query == "ccc":
             self.drip(1000, 5.0, "application/json")

@@ -210,8 +210,8 @@ void CL_UIModule_Init( void ) {
 
 	ui_imports_t import;
 	CL_UIModule_FillImports( &import );
-	uie = (ui_exports_t *)Com_LoadGameLibrary( UI_MODULE_NAME, UI_ENTRY_NAME, &module_handle, &import, nullptr,
-		cls.pure, nullptr );
+	uie = Com_LoadGameLibraryOf<ui_exports_t>( UI_MODULE_NAME, UI_ENTRY_NAME, &module_handle, &import, cls.pure,
+		nullptr );
 	if( !uie ) {
 		CL_UIModule_Unload();
 		Com_Error( ERR_DROP, "Failed to load UI dll" );

@@ -109,6 +109,8 @@ TEST_F( ConsoleEdit, TheEchoHidesSecrets ) {
 		{ "password letmein", "]password ********\n" },
 		{ "echo a;  password letmein; echo b", "]echo a;  password ********\n" },
 		{ "echo \"a;password\" letmein", "]echo \"a;password\" letmein\n" },
+		{ "echo \"a; rcon_password x\"", "]echo \"a; rcon_password x\"\n" },   // quoted: one command
+		{ "set \"rcon_password\" hunter2", "]set \"rcon_password\" ********\n" },
 		{ "rcon_password", "]rcon_password\n" },
 		{ "set rcon_password", "]set rcon_password\n" },
 		{ "set name rcon_password", "]set name rcon_password\n" },

@@ -174,8 +174,8 @@ void CL_GameModule_Init( void ) {
 
 	cgame_imports_t import;
 	CL_GameModule_FillImports( &import );
-	cge = (cgame_exports_t *)Com_LoadGameLibrary( CGAME_MODULE_NAME, CGAME_ENTRY_NAME, &module_handle, &import,
-		nullptr, cls.pure, nullptr );
+	cge = Com_LoadGameLibraryOf<cgame_exports_t>( CGAME_MODULE_NAME, CGAME_ENTRY_NAME, &module_handle, &import,
+		cls.pure, nullptr );
 	if( !cge ) {
 		CL_GameModule_Unload();
 		Com_Error( ERR_DROP, "Failed to load client game DLL" );

@@ -17,7 +17,7 @@ const entity_state_t *CG_SnapshotEntity( int entNum ) {
 }
 
 void CG_UpdateEntities( const snapshot_t *frame, const snapshot_t *oldFrame ) {
-	for( int i = 0; i < frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( frame ); i++ ) {
 		const entity_state_t &state = frame->parsedEntities[i];
 		const int num = state.number;
 		if( num <= 0 || num >= MAX_EDICTS )
@@ -77,7 +77,7 @@ static void CG_InterpolateEntity( cg_entity_t *cent ) {
 }
 
 void CG_InterpolateEntities( void ) {
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const int num = cg.frame->parsedEntities[i].number;
 		if( num > 0 && num < MAX_EDICTS )
 			CG_InterpolateEntity( &cg_entities[num] );
@@ -232,7 +232,7 @@ static bool CG_IsViewersOwnBody( const cg_entity_t *cent, int viewer ) {
 
 void CG_AddEntities( void ) {
 	const int viewer = (int)cg.predictedPs.POVnum;
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const int num = cg.frame->parsedEntities[i].number;
 		if( num <= 0 || num >= MAX_EDICTS )
 			continue;

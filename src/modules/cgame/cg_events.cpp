@@ -385,7 +385,7 @@ void CG_FireEntityEvents( const snapshot_t *frame ) {
 	// the prediction has played the movement and weapon events of the player's own commands already
 	const bool predicted = own > 0 && CG_CanPredict( ps );
 	const int executed = (int)frame->ucmdExecuted;
-	for( int i = 0; i < frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( frame ); i++ ) {
 		const entity_state_t *state = &frame->parsedEntities[i];
 		if( state->number <= 0 || state->number >= MAX_EDICTS )
 			continue;

@@ -45,9 +45,9 @@ void CG_Trace( trace_t *tr, const vec3_t start, const vec3_t mins, const vec3_t 
 	if( tr->allsolid || !cg.frame )
 		return;
 
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const entity_state_t *state = &cg.frame->parsedEntities[i];
-		if( state->number == ignore || !CG_SolidForTraces( state ) )
+		if( state->number == ignore || state->number <= 0 || state->number >= MAX_EDICTS || !CG_SolidForTraces( state ) )
 			continue;
 		int contents;
 		cmodel_t *cmodel = CG_EntityCollisionModel( state, &contents );
@@ -78,7 +78,7 @@ static int CG_GS_PointContents( const vec3_t point, int timeDelta ) {
 	int contents = cgi.CM_TransformedPointContents( point, nullptr, nullptr, nullptr );
 	if( !cg.frame )
 		return contents;
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const entity_state_t *state = &cg.frame->parsedEntities[i];
 		if( state->solid != SOLID_BMODEL || !CG_SolidForTraces( state ) )
 			continue;
@@ -104,7 +104,7 @@ static void CG_GS_RoundUpToHullSize( vec3_t mins, vec3_t maxs ) {
 static void CG_GS_PMoveTouchTriggers( pmove_t *pm ) {
 	if( !cg.frame || pm->playerState->pmove.pm_type != PM_NORMAL )
 		return;
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const entity_state_t *state = &cg.frame->parsedEntities[i];
 		if( state->type != ET_PUSH_TRIGGER || state->solid != SOLID_BMODEL )
 			continue;

@@ -120,7 +120,7 @@ int CG_PointedPlayer( void ) {
 	float nearest = trace.fraction;
 	int pointed = 0;
 	const int viewer = (int)cg.predictedPs.POVnum;
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const entity_state_t *state = &cg.frame->parsedEntities[i];
 		const int num = state->number;
 		// a dead player is a ghost without a model until he respawns

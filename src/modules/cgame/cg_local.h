@@ -118,6 +118,13 @@ entity_t CG_ModelEntity( const cg_entity_t *cent, model_t *model );
 bool CG_EntityOrigin( int entNum, vec3_t origin );
 // Finds an entity of the newest snapshot; null when it holds none of that number.
 const entity_state_t *CG_SnapshotEntity( int entNum );
+// How many of a frame's entity states the layer reads: the frame comes from the network or a
+// demo, so its count is held to the array whatever it says.
+inline int CG_FrameEntityCount( const snapshot_t *frame ) {
+	if( !frame || frame->numEntities < 0 )
+		return 0;
+	return frame->numEntities < MAX_PARSE_ENTITIES ? frame->numEntities : MAX_PARSE_ENTITIES;
+}
 
 // Player models (cg_pmodels.cpp)
 void CG_ResetPlayerAnimation( cg_entity_t *cent );

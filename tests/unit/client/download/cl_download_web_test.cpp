@@ -111,7 +111,7 @@ TEST_F( ClDownloadWeb, ATransferThatDoesNotStartFallsBackToTheServer ) {
 	zvrcurl_init();
 }
 
-TEST_F( ClDownloadWeb, AWebAddressOfAnotherServersNetworkIsNotUsed ) {
+TEST_F( ClDownloadWeb, AWebAddressOnThePlayersMachineOrNetworkIsNotUsed ) {
 	NET_StringToAddress( "192.0.2.10:44400", &cls.serveraddress );   // a documentation address: nothing is sent
 	struct Case {
 		const char *url;
@@ -130,12 +130,33 @@ TEST_F( ClDownloadWeb, AWebAddressOfAnotherServersNetworkIsNotUsed ) {
 		{ "http://[::ffff:127.0.0.1]/files", false },
 		{ "file:///etc", false },
 		{ "gopher://mirror.invalid/", false },
+		// the player's own network: a router's pages
+		{ "http://10.0.0.1/files", false },
+		{ "http://172.16.5.5:80/files", false },
+		{ "http://172.31.0.1/files", false },
+		{ "http://192.168.1.1/files", false },
+		{ "http://[::ffff:192.168.1.1]/files", false },
+		{ "http://172.32.0.1/files", true },
 	};
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.url );
 		PrintCapture out;
 		EXPECT_EQ( CL_WebDownloadAllowed( c.url ), c.allowed );
 		EXPECT_EQ( out.Text().empty(), c.allowed );
+	}
+
+	// a server on a private network may name a mirror there, never one on the player's machine
+	NET_StringToAddress( "10.1.2.3:44400", &cls.serveraddress );   // only compared: nothing is sent
+	{
+		PrintCapture quiet;
+		EXPECT_TRUE( CL_WebDownloadAllowed( "http://192.168.1.1/files" ) );
+		EXPECT_FALSE( CL_WebDownloadAllowed( "http://127.0.0.1/files" ) );
+	}
+	NET_StringToAddress( "192.0.2.10:44400", &cls.serveraddress );
+	{
+		PrintCapture out;
+		EXPECT_FALSE( CL_WebDownloadAllowed( "http://192.168.1.1/files" ) );
+		EXPECT_NE( out.Text().find( "a host of a private network" ), std::string::npos ) << out.Text();
 	}
 
 	// offered with the server's own transfer, the server sends it

@@ -168,7 +168,9 @@ TEST_F( ClientGameBridge, TheModuleNeverTakesOverAClientCommandAndLeavesNoneBehi
 	StartWithModule();
 	CL_GameModule_Init();
 	Cmd_AddCommand( "clientsown", ClientsOwn );
+	developer = Cvar_Get( "developer", "1", 0 );   // the refusal is a developer print
 	EXPECT_NE( Printed( [] { CL_GameModule_AddCommand( "ClientsOwn", nullptr ); } ), "" ) << "told, not taken";
+	developer = nullptr;
 	CL_GameModule_RemoveCommand( "clientsown" );
 	EXPECT_TRUE( Cmd_Exists( "clientsown" ) ) << "the module removes only what it added";
 
@@ -228,6 +230,48 @@ TEST_F( ClientGameBridge, MediaNamesThatAreNoRelativeFileNamesAreRefused ) {
 	for( const char *what : { "model", "image", "skin", "map" } )
 		EXPECT_NE( out.Text().find( std::string( "Refusing the " ) + what + " name \"" + url + "\": not a relative file name\n" ),
 			std::string::npos ) << what << ": " << out.Text();
+}
+
+// A server names the game's commands; one named like the player's variable, alias or secret
+// would take the player's later line of that name and forward it to the server.
+TEST_F( ClientGameBridge, AGameCommandNeverBorrowsANameThePlayerUses ) {
+	StartWithModule();
+	CL_GameModule_Init();
+	Cvar_Get( "password", "", CVAR_USERINFO );           // empty, as it is until the player sets it
+	Cvar_Get( "cl_hostile_empty", "", 0 );
+	Cbuf_ExecuteText( EXEC_NOW, "alias hostilealias \"echo mine\"" );
+	Dynvar_Create( "hostile_dynvar", false, DYNVAR_WRITEONLY, DYNVAR_READONLY );
+	Cmd_AddCommand( "hostile_clientcmd", ClientsOwn );
+	const char *const taken[] = {
+		"password",            // the server password: a secret, and a variable with no value
+		"cl_hostile_empty",    // any variable, whatever its value
+		"hostilealias",        // the player's alias
+		"hostile_dynvar",      // a dynamic variable
+		"RCON_PASSWORD",       // a secret known by name, in any case, declared or not
+		"sv_mm_authkey",
+		"hostile_clientcmd",   // a client command
+	};
+	for( const char *name : taken ) {
+		CL_GameModule_AddCommand( name, nullptr );
+		EXPECT_EQ( Cmd_Exists( name ), !strcmp( name, "hostile_clientcmd" ) ) << name;
+	}
+	// the refused names are not the module's to remove
+	for( const char *name : taken )
+		CL_GameModule_RemoveCommand( name );
+	EXPECT_TRUE( Cmd_Exists( "hostile_clientcmd" ) );
+	EXPECT_NE( Cvar_Find( "cl_hostile_empty" ), nullptr );
+	PrintCapture capture;
+	Cbuf_ExecuteText( EXEC_NOW, "hostilealias" );
+	Cbuf_Execute();
+	EXPECT_EQ( capture.Text(), "mine \n" ) << "the alias still runs";
+
+	CL_GameModule_AddCommand( "hostile_free", nullptr );
+	EXPECT_TRUE( Cmd_Exists( "hostile_free" ) ) << "a free name is taken";
+	CL_GameModule_Shutdown();
+	EXPECT_FALSE( Cmd_Exists( "hostile_free" ) );
+	Cbuf_ExecuteText( EXEC_NOW, "unalias hostilealias" );
+	Cmd_RemoveCommand( "hostile_clientcmd" );
+	Dynvar_Destroy( Dynvar_Lookup( "hostile_dynvar" ) );
 }
 
 TEST_F( ClientGameBridge, TheModulesErrorsDropTheConnection ) {

@@ -255,4 +255,22 @@ TEST_F( CgPlayersDrawn, TheViewersOwnBodyIsNeverDrawnInHisView ) {
 	EXPECT_EQ( LegsAt( 1100 ), Legs( { 0 } ) );
 }
 
+// A frame reaches the layer from the network or a demo: whatever its count says, only the
+// states of its array are read (under the sanitizers a read past it is a fault).
+TEST_F( CgEntities, AFrameCountPastTheArrayIsReadOnlyToItsEnd ) {
+	Snapshots( []( FakeSnapshot &a, FakeSnapshot &b ) {
+		for( FakeSnapshot *s : { &a, &b } ) {
+			for( int n = 1; n < MAX_EDICTS; n++ )
+				s->Add( n, ET_GENERIC ).modelindex = 1;
+			s->snap.numEntities = MAX_PARSE_ENTITIES + 2000;
+		}
+	} );
+	DrawnAt( 1025, 5 );
+	EXPECT_EQ( fake.entities.size(), (size_t)( MAX_EDICTS - 2 ) ) << "every entity but the viewer's own, once";
+	trace_t tr;
+	const vec3_t start = { 0, 0, 0 }, end = { 64, 0, 0 };
+	CG_Trace( &tr, start, vec3_origin, vec3_origin, end, 0, MASK_SOLID );
+	EXPECT_EQ( tr.fraction, 1.0f );
+}
+
 }  // namespace

@@ -147,7 +147,6 @@ private:
 			return true;
 		started_ = true;
 		FS_InflateStart( &inflater_ );
-		FS_InflateInput( &inflater_, in_, 0 );
 		restCompressed_ = raw_.compressedSize;
 		return fseek( raw_.stream, (long)raw_.offset, SEEK_SET ) == 0;
 	}

@@ -2,8 +2,8 @@
 #include "qcommon/fs/fs_inflate.h"
 
 void FS_InflateStart( fs_inflate_t *inflater ) {
+	// the bare stream (the library's default): a pack keeps the CRC apart
 	isal_inflate_init( &inflater->state );
-	inflater->state.crc_flag = ISAL_DEFLATE;   // the bare stream: a pack keeps its CRC apart
 }
 
 void FS_InflateInput( fs_inflate_t *inflater, const uint8_t *data, uint32_t length ) {
@@ -17,9 +17,6 @@ uint32_t FS_InflateInputLeft( const fs_inflate_t *inflater ) {
 
 fs_inflate_result_t FS_Inflate( fs_inflate_t *inflater, uint8_t *out, uint32_t length, uint32_t *written ) {
 	inflate_state *state = &inflater->state;
-	*written = 0;
-	if( state->block_state == ISAL_BLOCK_FINISH )
-		return FS_INFLATE_END;
 	state->next_out = out;
 	state->avail_out = length;
 	const uint32_t inputBefore = state->avail_in;

@@ -19,6 +19,7 @@ enum fs_inflate_result_t {
 	FS_INFLATE_FAULT   // the data is no deflate stream, or it was cut short
 };
 
+// A new stream, with no input yet.
 void FS_InflateStart( fs_inflate_t *inflater );
 // The next piece of the stream; it must stay in place until the inflater has used it.
 void FS_InflateInput( fs_inflate_t *inflater, const uint8_t *data, uint32_t length );

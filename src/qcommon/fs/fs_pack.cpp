@@ -176,7 +176,6 @@ static zipEntry_t *FS_AcquireZipEntry( filehandle_t *fh ) {
 		entry = (zipEntry_t *)Mem_Alloc( fs_mempool, sizeof( zipEntry_t ) );
 	}
 	FS_InflateStart( &entry->inflater );
-	FS_InflateInput( &entry->inflater, entry->readBuffer, 0 );
 	return entry;
 }
 
@@ -287,7 +286,6 @@ int FS_SeekPK3File( filehandle_t *fh, uint32_t target ) {
 		if( fseek( fh->fstream, (long)fh->offset, SEEK_SET ) != 0 )
 			return -1;
 		FS_InflateStart( &entry->inflater );
-		FS_InflateInput( &entry->inflater, entry->readBuffer, 0 );
 		fh->restlength = fh->uncompressedSize;
 		entry->restReadCompressed = entry->compressedSize;
 		distance = target;

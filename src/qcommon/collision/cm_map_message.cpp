@@ -221,17 +221,19 @@ void CM_ReadEntityLump( CM_MessageJob *job ) {
 void CM_LoadMapMessages( int count, const char *const *names, char *messages, int size ) {
 	if( size <= 0 )
 		return;
-	// Open handles are limited: maps go in batches, each read by as many threads as cores.
+	// Open handles are limited: maps go in batches, each read by up to as many threads as cores.
 	constexpr int BATCH = 64;
 	const unsigned cores = std::thread::hardware_concurrency();
 	for( int first = 0; first < count; first += BATCH ) {
 		const int n = count - first < BATCH ? count - first : BATCH;
 		std::vector<CM_MessageJob> jobs( (size_t)n );
+		int deflated = 0;
 		for( int i = 0; i < n; i++ ) {
 			CM_MessageJob &job = jobs[(size_t)i];
 			job.name = names[first + i];
 			const int length = FS_FOpenFile( job.name, &job.file, FS_READ );
 			job.ready = job.file && length > 0 && FS_GetRawFile( job.file, &job.raw );
+			deflated += job.ready && job.raw.deflated;
 		}
 
 		std::atomic<int> next( 0 );
@@ -241,7 +243,9 @@ void CM_LoadMapMessages( int count, const char *const *names, char *messages, in
 					CM_ReadEntityLump( &jobs[(size_t)i] );
 			}
 		};
-		const int threads = cores > 1 ? ( (int)cores < n ? (int)cores : n ) : 1;
+		// A loose map's title is a seek and a read away: only inflating is worth a thread, and
+		// on a busy machine a thread may wait longer for a core than the reading takes.
+		const int threads = cores > 1 && deflated > 1 ? ( (int)cores < deflated ? (int)cores : deflated ) : 1;
 		std::vector<std::thread> pool;
 		for( int t = 1; t < threads; t++ ) {
 			try {

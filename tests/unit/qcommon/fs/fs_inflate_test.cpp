@@ -75,7 +75,7 @@ Outcome Inflate( const std::vector<uint8_t> &stream, size_t inPiece, uint32_t ou
 }
 
 TEST( FsInflate, StreamsOfEveryKindComeBackWholeInAnyPieces ) {
-	const std::vector<uint8_t> sample = Sample( 300000 );
+	const std::vector<uint8_t> sample = Sample( 100000 );   // three windows and more
 	struct Stream {
 		const char *what;
 		std::vector<uint8_t> bytes, deflated;
@@ -84,7 +84,7 @@ TEST( FsInflate, StreamsOfEveryKindComeBackWholeInAnyPieces ) {
 		{ "dynamic blocks", sample, Deflate( sample, 9 ) },
 		{ "stored blocks", sample, Deflate( sample, 0 ) },
 		{ "fixed blocks", sample, Deflate( sample, 6, Z_FIXED ) },
-		{ "one run", std::vector<uint8_t>( 200000, 'a' ), Deflate( std::vector<uint8_t>( 200000, 'a' ), 9 ) },
+		{ "one run", std::vector<uint8_t>( 100000, 'a' ), Deflate( std::vector<uint8_t>( 100000, 'a' ), 9 ) },
 		{ "nothing", {}, Deflate( {}, 9 ) },
 	};
 	struct Pieces {

@@ -1,6 +1,9 @@
 // Map files through the file system: start-up cvars, loading and reloading by name, refusals,
 // the worldspawn message read without loading, and the portal state written to a file.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <gmock/gmock.h>
 
@@ -268,6 +271,53 @@ TEST_F( CmMapFiles, LongEntityTextsGiveTheMessageOfTheWholeText ) {
 		EXPECT_STREQ( CM_LoadMapMessage( list[i], message, sizeof( message ) ), cases[i / 2].message );
 		EXPECT_STREQ( messages.data() + i * 64, cases[i / 2].message );
 	}
+}
+
+// The child of the test below: reads the claiming map's title with the address space in use now
+// and half a gigabyte more (threads and their arenas fit, a gigabyte of entity text does not);
+// exits 0 when every reader gave the title.
+[[noreturn]] void ReadClaimsUnderALimit() {
+	unsigned long pages = 0;
+	FILE *statm = fopen( "/proc/self/statm", "r" );
+	if( !statm || fscanf( statm, "%lu", &pages ) != 1 )
+		_exit( 2 );
+	fclose( statm );
+	const rlim_t room = (rlim_t)pages * (rlim_t)sysconf( _SC_PAGESIZE ) + ( (rlim_t)512 << 20 );
+	const struct rlimit limit = { room, room };
+	if( setrlimit( RLIMIT_AS, &limit ) )
+		_exit( 2 );
+	const char *names[] = { "maps/claims.bsp", "maps/claims.bsp" };
+	char messages[2 * 64], one[64];
+	CM_LoadMapMessages( 2, names, messages, 64 );
+	CM_LoadMapMessage( "maps/claims.bsp", one, sizeof( one ) );
+	const bool right = !strcmp( messages, "Claims Much" ) && !strcmp( messages + 64, "Claims Much" ) &&
+		!strcmp( one, "Claims Much" );
+	_exit( right ? 0 : 3 );
+}
+
+// A packed map may claim a gigabyte of entity text (its pack claiming room for it): the title
+// readers take memory as bytes arrive, not as the header claims, so a start survives such packs.
+TEST_F( CmMapFiles, AnEntityLumpClaimingAGigabyteTakesOnlyWhatItHolds ) {
+#if defined( __SANITIZE_ADDRESS__ )
+	GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+	MapSpec spec = RoomMap();
+	spec.entities = "{\n\"classname\" \"worldspawn\"\n\"message\" \"Claims Much\"\n}\n";
+	std::vector<uint8_t> map = WriteMap( spec );
+	SetLump( map, LUMP_ENTITIES, LumpOffset( map, LUMP_ENTITIES ), 1 << 30 );
+	// two megabytes that do not pack, so that the pack's claim stays within what deflate can give
+	uint32_t seed = 1;
+	for( int i = 0; i < ( 2 << 20 ); i++ ) {
+		seed = seed * 1664525u + 1013904223u;
+		map.push_back( (uint8_t)( seed >> 24 ) );
+	}
+	testsupport::ZipArchive pack;
+	pack.Add( "maps/claims.bsp", std::string( map.begin(), map.end() ), true ).uncompressedSizeOverride =
+		(int64_t)3 << 29;
+	ASSERT_TRUE( pack.WriteTo( GameFolder() + "/claims.pk3" ) );
+	FS_Rescan();
+
+	EXPECT_EXIT( ReadClaimsUnderALimit(), ::testing::ExitedWithCode( 0 ), "" );
 }
 
 TEST_F( CmMapFiles, PortalStateGoesThroughAFile ) {

@@ -3,8 +3,9 @@
 // 128-unit segments from open points, position tests and point contents.
 //
 // With "--digest" it prints a digest of every trace's and point contents' results over the
-// benchmark's paths, for comparing two builds. With "--write-packs <folder> [count]" it writes that many packs (default 50), each holding one
-// deflated arena map of its own seed, for timing a first start against a warm start.
+// benchmark's paths, for comparing two builds. With "--write-packs <folder> [count] [lit]" it writes that many packs (default 50), each
+// holding one deflated arena map of its own seed, for timing a first start against a warm start; "lit" gives each map 16 grainy
+// lightmaps (about 3.4 MB a map, packing about 3 to 1 like real maps rather than 13 to 1), still with the entities last.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -167,9 +168,15 @@ int PrintDigest() {
 	return 0;
 }
 
-int WritePacks( const char *folder, int count ) {
+int WritePacks( const char *folder, int count, bool lit ) {
 	for( int i = 0; i < count; i++ ) {
 		mapwriter::MapSpec spec = mapwriter::ArenaMap( (uint32_t)( 1000 + i ) );
+		if( lit ) {
+			spec.drawable = true;
+			spec.lightmaps = 16;
+			spec.lightmapTints = { { 200, 180, 150 }, { 150, 170, 210 }, { 190, 190, 190 }, { 210, 160, 140 } };
+			spec.lightmapGrain = 3;
+		}
 		const std::vector<uint8_t> map = mapwriter::WriteMap( spec );
 		char name[64], pack[4096];
 		snprintf( name, sizeof( name ), "maps/arena%02d.bsp", i );
@@ -197,7 +204,7 @@ int main( int argc, char **argv ) {
 	if( argc >= 2 && !strcmp( argv[1], "--digest" ) )
 		return PrintDigest();
 	if( argc >= 3 && !strcmp( argv[1], "--write-packs" ) )
-		return WritePacks( argv[2], argc >= 4 ? atoi( argv[3] ) : 50 );
+		return WritePacks( argv[2], argc >= 4 ? atoi( argv[3] ) : 50, argc >= 5 && !strcmp( argv[4], "lit" ) );
 	benchmark::Initialize( &argc, argv );
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();

@@ -9,7 +9,9 @@
 #  - CPU time of a server with 8 bots on each map, over BOT_SECONDS (default 60);
 #  - player-box traces of 128-unit segments a second on the benchmark arena;
 #  - a first start with 50 packed arena maps (a new write folder, so the map list reads every
-#    title) against a warm start of the same folder (the map list comes from mapcache.txt).
+#    title) against a warm start of the same folder (the map list comes from mapcache.txt), and
+#    the CPU time (user and system, all threads) of first starts with those maps and with 50 lit
+#    arena maps (packing about 3 to 1, as real maps do).
 # CPU time is the scheduler's count of the process's time on a processor (/proc/PID/schedstat).
 # Usage: bench/server_figures.sh [build folder]   (default build/release)
 set -euo pipefail
@@ -104,3 +106,16 @@ done
 echo -n "first start, 50 packed maps: "; printf '%s\n' "${first[@]}" | mean
 echo -n "warm start, 50 packed maps: "; printf '%s\n' "${warm[@]}" | mean
 echo "map list entries: $(grep -c . "$packs/mapcache.txt") lines"
+
+lit="$work/lit/.local/share/Ardvex-1.0/basezvr"
+mkdir -p "$lit"
+"$build/bench/arena_bench" --write-packs "$lit" 50 lit
+first_cpu() {   # first_cpu <home> <folder>: CPU seconds of one first start
+	rm -f "$2/mapcache.txt"
+	( cd "$build" && HOME="$1" XDG_DATA_HOME= /usr/bin/time -o "$work/cpu" -f "%U %S" ./ardvex "${args[@]}" +quit \
+		>/dev/null 2>&1 ) || true
+	awk '{ print $1 + $2 }' "$work/cpu"
+}
+seconds() { awk '{ s += $1 } END { printf "%.2f s\n", s / NR }'; }
+echo -n "first start CPU, 50 packed maps: "; for _ in 1 2 3; do first_cpu "$work/packs" "$packs"; done | seconds
+echo -n "first start CPU, 50 lit packed maps: "; for _ in 1 2 3; do first_cpu "$work/lit" "$lit"; done | seconds

@@ -181,12 +181,19 @@ struct Writer {
 			return;
 		}
 		const std::array<uint8_t, 3> &tint = spec.lightmapTints[(size_t)i % spec.lightmapTints.size()];
+		uint32_t grain = 0x9e3779b9u * (uint32_t)( i + 1 );
 		for( int y = 0; y < size; y++ ) {
 			for( int x = 0; x < size; x++ ) {
 				const float dx = ( x + 0.5f ) / size - 0.5f, dy = ( y + 0.5f ) / size - 0.5f;
 				const float f = 0.35f + 0.65f * std::max( 0.0f, 1.0f - 2.2f * ( dx * dx + dy * dy ) );
-				for( uint8_t c : tint )
-					lighting.push_back( (uint8_t)std::lround( c * f ) );
+				for( uint8_t c : tint ) {
+					long level = std::lround( c * f );
+					if( spec.lightmapGrain > 0 ) {
+						grain = grain * 1664525u + 1013904223u;
+						level += (long)( ( grain >> 16 ) % (uint32_t)( 2 * spec.lightmapGrain + 1 ) ) - spec.lightmapGrain;
+					}
+					lighting.push_back( (uint8_t)std::clamp( level, 0L, 255L ) );
+				}
 			}
 		}
 	}

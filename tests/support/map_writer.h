@@ -111,6 +111,9 @@ struct MapSpec {
 	// - lightmap i is a pool of light of tint i (modulo their count), brightest at its middle,
 	//   instead of a flat grey;
 	std::vector<std::array<uint8_t, 3>> lightmapTints;
+	// - each texel of a tinted lightmap off by up to this many levels either way, from a fixed
+	//   pseudo-random sequence, as baked light is grainy (and packs no better than real maps do);
+	int lightmapGrain = 0;
 	// - whether a cluster whose leaf has the first box sees one whose leaf has the second (unset:
 	//   every cluster, or those of its own area); leaves in solid have no cluster.
 	std::function<bool( const Vec3 &, const Vec3 &, const Vec3 &, const Vec3 & )> clusterSees;

@@ -1,8 +1,7 @@
 // The worldspawn "message" of a map file, read without loading the map (the map list shows it),
 // of one map or of many at once.
 #include "qcommon/collision/cm_local.h"
-
-#include <zlib.h>
+#include "qcommon/fs/fs_inflate.h"
 
 #include <atomic>
 #include <system_error>
@@ -12,13 +11,18 @@
 constexpr int MAX_KEY_CHARS = 32;
 constexpr int MAX_VALUE_CHARS = 1024;
 
+// The entity text is read in pieces, each twice the last, until the scan has its answer: the
+// world comes first, so a long lump is seldom read whole.
+constexpr uint32_t CM_FIRST_ENTITY_PIECE = 16384;
+
 // Scans the entities for the worldspawn's "message": entities before the world are skipped, and
-// the scan ends with the world entity.
-static void CM_FindWorldMessage( const char *data, char *message, int size ) {
+// the scan ends with the world entity. Returns where it ended (just past the token that decided
+// it), or null when it ran to the end of the text.
+static const char *CM_FindWorldMessage( const char *data, char *message, int size ) {
 	for( ;; ) {
 		const char *token = COM_ParseExt2( &data, true, true );
 		if( !data || strcmp( token, "{" ) )
-			return;
+			return data;
 		bool isworld = true;
 		for( ;; ) {
 			char key[MAX_KEY_CHARS], value[MAX_VALUE_CHARS];
@@ -40,8 +44,21 @@ static void CM_FindWorldMessage( const char *data, char *message, int size ) {
 			}
 		}
 		if( isworld )
-			return;
+			return data;
 	}
+}
+
+// Scans the first `have` bytes of a lump of `length` (NUL-terminated after them); true when
+// the message is final: the scan ended on a token that more text could not have changed.
+static bool CM_ScanEntityPrefix( const char *text, uint32_t have, uint32_t length, char *message, int size ) {
+	message[0] = '\0';
+	const char *end = CM_FindWorldMessage( text, message, size );
+	return have == length || ( end && end < text + have );
+}
+
+static uint32_t CM_NextEntityPiece( uint32_t have, uint32_t length ) {
+	const uint32_t want = have ? ( have > length / 2 ? length : have * 2 ) : CM_FIRST_ENTITY_PIECE;
+	return want < length ? want : length;
 }
 
 char *CM_LoadMapMessage( const char *name, char *message, int size ) {
@@ -77,12 +94,21 @@ char *CM_LoadMapMessage( const char *name, char *message, int size ) {
 		return message;
 	}
 
-	char *data = static_cast<char *>( Mem_TempMalloc( (size_t)lump[1] + 1 ) );
+	// The text grows as it is read: a lump's length is the file's word, its bytes are not.
 	FS_Seek( file, lump[0], FS_SEEK_SET );
-	const int got = FS_Read( data, (size_t)lump[1], file );
+	const uint32_t lumpLength = (uint32_t)lump[1];
+	char *data = nullptr;
+	for( uint32_t have = 0;; ) {
+		const uint32_t want = CM_NextEntityPiece( have, lumpLength );
+		data = static_cast<char *>( data ? Mem_Realloc( data, (size_t)want + 1 ) : Mem_TempMalloc( (size_t)want + 1 ) );
+		const int got = FS_Read( data + have, want - have, file );
+		const bool short_ = got != (int)( want - have );   // what came is all there is
+		have += got > 0 ? (uint32_t)got : 0;
+		data[have] = '\0';
+		if( CM_ScanEntityPrefix( data, have, short_ ? have : lumpLength, message, size ) )
+			break;
+	}
 	FS_FCloseFile( file );
-	data[got > 0 ? got : 0] = '\0';
-	CM_FindWorldMessage( data, message, size );
 	Mem_Free( data );
 	return message;
 }
@@ -90,14 +116,11 @@ char *CM_LoadMapMessage( const char *name, char *message, int size ) {
 namespace {
 
 // Reads an open file's bytes through its own stream, forward only, off the main thread: a
-// deflated entry is inflated from its start, what lies before a read thrown away.
+// deflated entry is inflated from its start, what lies before a read thrown away. It needs no
+// allocation, but is large (about 220 KB): it lives on a worker's stack.
 class CM_RawReader {
 public:
 	explicit CM_RawReader( const fs_rawfile_t &raw ) : raw_( raw ) {}
-	~CM_RawReader() {
-		if( inflating_ )
-			inflateEnd( &zs_ );
-	}
 	CM_RawReader( const CM_RawReader & ) = delete;
 	CM_RawReader &operator=( const CM_RawReader & ) = delete;
 
@@ -110,10 +133,9 @@ public:
 				fread( out, 1, len, raw_.stream ) == len;
 		if( pos < position_ || !Start() )
 			return false;
-		uint8_t discard[16384];
 		while( position_ < pos ) {
-			const uint32_t skip = pos - position_ < sizeof( discard ) ? pos - position_ : (uint32_t)sizeof( discard );
-			if( !Inflate( discard, skip ) )
+			const uint32_t skip = pos - position_ < sizeof( discard_ ) ? pos - position_ : (uint32_t)sizeof( discard_ );
+			if( !Inflate( discard_, skip ) )
 				return false;
 		}
 		return Inflate( static_cast<uint8_t *>( out ), len );
@@ -121,34 +143,27 @@ public:
 
 private:
 	bool Start() {
-		if( inflating_ )
+		if( started_ )
 			return true;
-		memset( &zs_, 0, sizeof( zs_ ) );
-		if( inflateInit2( &zs_, -MAX_WBITS ) != Z_OK )
-			return false;
-		inflating_ = true;
+		started_ = true;
+		FS_InflateStart( &inflater_ );
 		restCompressed_ = raw_.compressedSize;
 		return fseek( raw_.stream, (long)raw_.offset, SEEK_SET ) == 0;
 	}
 
 	bool Inflate( uint8_t *out, uint32_t len ) {
-		zs_.next_out = out;
-		zs_.avail_out = len;
-		while( zs_.avail_out ) {
-			if( !zs_.avail_in ) {
-				if( !restCompressed_ )
-					return false;
+		for( uint32_t done = 0; done < len; ) {
+			if( !FS_InflateInputLeft( &inflater_ ) && restCompressed_ ) {
 				const uint32_t block = restCompressed_ < sizeof( in_ ) ? restCompressed_ : (uint32_t)sizeof( in_ );
 				if( fread( in_, 1, block, raw_.stream ) != block )
 					return false;
 				restCompressed_ -= block;
-				zs_.next_in = in_;
-				zs_.avail_in = block;
+				FS_InflateInput( &inflater_, in_, block );
 			}
-			const int err = inflate( &zs_, Z_NO_FLUSH );
-			if( err == Z_STREAM_END && zs_.avail_out )
-				return false;
-			if( err != Z_OK && err != Z_STREAM_END )
+			uint32_t written;
+			const fs_inflate_result_t result = FS_Inflate( &inflater_, out + done, len - done, &written );
+			done += written;
+			if( result == FS_INFLATE_FAULT || ( result == FS_INFLATE_END && done < len ) )
 				return false;
 		}
 		position_ += len;
@@ -156,10 +171,11 @@ private:
 	}
 
 	fs_rawfile_t raw_;
-	z_stream zs_;
-	bool inflating_ = false;
+	bool started_ = false;
 	uint32_t position_ = 0, restCompressed_ = 0;
-	uint8_t in_[16384];
+	fs_inflate_t inflater_;
+	uint8_t in_[65536];
+	uint8_t discard_[65536];
 };
 
 struct CM_MessageJob {
@@ -167,7 +183,8 @@ struct CM_MessageJob {
 	int file = 0;
 	fs_rawfile_t raw = {};
 	bool ready = false;     // opened, with a stream of its own
-	bool done = false;      // the entity string was read
+	bool done = false;      // the first piece of the entity text was read
+	uint32_t have = 0, length = 0;   // its length and the whole lump's
 	std::vector<char> entities;
 };
 
@@ -188,10 +205,14 @@ void CM_ReadEntityLump( CM_MessageJob *job ) {
 	const int64_t length = job->raw.uncompressedSize;
 	if( lump[1] <= 0 || lump[0] < 0 || lump[0] > length || lump[1] > length - lump[0] )
 		return;
-	job->entities.resize( (size_t)lump[1] + 1 );
-	if( !reader.Read( (uint32_t)lump[0], job->entities.data(), (uint32_t)lump[1] ) )
+	// The parser is the main thread's: a first piece goes back to it, which holds the world in
+	// any map a compiler wrote; a map whose world lies further on is read again there.
+	job->length = (uint32_t)lump[1];
+	job->have = CM_NextEntityPiece( 0, job->length );
+	job->entities.resize( (size_t)job->have + 1 );
+	if( !reader.Read( (uint32_t)lump[0], job->entities.data(), job->have ) )
 		return;
-	job->entities[(size_t)lump[1]] = '\0';
+	job->entities[job->have] = '\0';
 	job->done = true;
 }
 
@@ -200,17 +221,19 @@ void CM_ReadEntityLump( CM_MessageJob *job ) {
 void CM_LoadMapMessages( int count, const char *const *names, char *messages, int size ) {
 	if( size <= 0 )
 		return;
-	// Open handles are limited: maps go in batches, each read by as many threads as cores.
+	// Open handles are limited: maps go in batches, each read by up to as many threads as cores.
 	constexpr int BATCH = 64;
 	const unsigned cores = std::thread::hardware_concurrency();
 	for( int first = 0; first < count; first += BATCH ) {
 		const int n = count - first < BATCH ? count - first : BATCH;
 		std::vector<CM_MessageJob> jobs( (size_t)n );
+		int deflated = 0;
 		for( int i = 0; i < n; i++ ) {
 			CM_MessageJob &job = jobs[(size_t)i];
 			job.name = names[first + i];
 			const int length = FS_FOpenFile( job.name, &job.file, FS_READ );
 			job.ready = job.file && length > 0 && FS_GetRawFile( job.file, &job.raw );
+			deflated += job.ready && job.raw.deflated;
 		}
 
 		std::atomic<int> next( 0 );
@@ -220,7 +243,9 @@ void CM_LoadMapMessages( int count, const char *const *names, char *messages, in
 					CM_ReadEntityLump( &jobs[(size_t)i] );
 			}
 		};
-		const int threads = cores > 1 ? ( (int)cores < n ? (int)cores : n ) : 1;
+		// A loose map's title is a seek and a read away: only inflating is worth a thread, and
+		// on a busy machine a thread may wait longer for a core than the reading takes.
+		const int threads = cores > 1 && deflated > 1 ? ( (int)cores < deflated ? (int)cores : deflated ) : 1;
 		std::vector<std::thread> pool;
 		for( int t = 1; t < threads; t++ ) {
 			try {
@@ -238,12 +263,8 @@ void CM_LoadMapMessages( int count, const char *const *names, char *messages, in
 			if( job.file )
 				FS_FCloseFile( job.file );
 			char *message = messages + (size_t)( first + i ) * (size_t)size;
-			if( !job.done ) {
+			if( !job.done || !CM_ScanEntityPrefix( job.entities.data(), job.have, job.length, message, size ) )
 				CM_LoadMapMessage( job.name, message, size );
-				continue;
-			}
-			message[0] = '\0';
-			CM_FindWorldMessage( job.entities.data(), message, size );
 		}
 	}
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <strings.h>
-#include <zlib.h>
+#include "qcommon/fs/fs_inflate.h"
 
 #include "qcommon/fs/files.h"
 #include "qcommon/mem.h"
@@ -53,7 +53,7 @@ typedef struct searchpath_s {
 
 typedef struct {
 	uint8_t readBuffer[FS_ZIP_BUFSIZE];
-	z_stream zstream;
+	fs_inflate_t inflater;
 	uint32_t compressedSize;
 	uint32_t restReadCompressed;
 } zipEntry_t;

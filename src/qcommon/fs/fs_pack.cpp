@@ -175,7 +175,7 @@ static zipEntry_t *FS_AcquireZipEntry( filehandle_t *fh ) {
 	} else {
 		entry = (zipEntry_t *)Mem_Alloc( fs_mempool, sizeof( zipEntry_t ) );
 	}
-	memset( &entry->zstream, 0, sizeof( entry->zstream ) );
+	FS_InflateStart( &entry->inflater );
 	return entry;
 }
 
@@ -187,7 +187,6 @@ void FS_ReleaseZipEntry( filehandle_t *fh ) {
 	zipEntry_t *entry = fh->zipEntry;
 	if( !entry )
 		return;
-	inflateEnd( &entry->zstream );
 	if( entry == &fs_globalZipEntry )
 		fs_globalZipEntryUser = nullptr;
 	else
@@ -214,10 +213,6 @@ static bool FS_SetupPakHandle( filehandle_t *fh, packfile_t *file, const char *f
 		fh->zipEntry = FS_AcquireZipEntry( fh );
 		fh->zipEntry->compressedSize = file->compressedSize;
 		fh->zipEntry->restReadCompressed = file->compressedSize;
-		if( inflateInit2( &fh->zipEntry->zstream, -MAX_WBITS ) != Z_OK ) {
-			Com_DPrintf( "_FS_FOpenPakFile: can't inflate %s\n", filename );
-			return false;
-		}
 	}
 	if( fseek( fh->fstream, (long)fh->offset, SEEK_SET ) != 0 ) {
 		Com_DPrintf( "_FS_FOpenPakFile: can't inflate %s\n", filename );
@@ -253,33 +248,29 @@ int _FS_FOpenPakFile( const char *filename, pack_t *pack, int *filenum ) {
 // Inflates up to len bytes; a platform or data error prints a message and gives what came out.
 int FS_ReadPK3File( uint8_t *buf, size_t len, filehandle_t *fh ) {
 	zipEntry_t *entry = fh->zipEntry;
-	z_stream *zs = &entry->zstream;
-	zs->next_out = buf;
-	zs->avail_out = (uInt)len;
-	const uLong totalOutBefore = zs->total_out;
-
-	const int flush = ( len == fh->uncompressedSize && entry->restReadCompressed <= FS_ZIP_BUFSIZE && !zs->avail_in )
-		? Z_FINISH : Z_SYNC_FLUSH;
-
-	while( zs->avail_out ) {
-		if( !zs->avail_in && entry->restReadCompressed ) {
+	fs_inflate_t *inflater = &entry->inflater;
+	size_t total = 0;
+	while( total < len ) {
+		if( !FS_InflateInputLeft( inflater ) && entry->restReadCompressed ) {
 			const uint32_t block = entry->restReadCompressed < (uint32_t)FS_ZIP_BUFSIZE
 				? entry->restReadCompressed : (uint32_t)FS_ZIP_BUFSIZE;
 			if( !FS_ReadStream( fh->fstream, entry->readBuffer, block, "FS_Read" ) )
 				return -1;
 			entry->restReadCompressed -= block;
-			zs->next_in = entry->readBuffer;
-			zs->avail_in = block;
+			FS_InflateInput( inflater, entry->readBuffer, block );
 		}
-		const int err = inflate( zs, flush );
-		if( err == Z_STREAM_END )
+		const size_t want = len - total < UINT32_MAX ? len - total : UINT32_MAX;
+		uint32_t written;
+		const fs_inflate_result_t result = FS_Inflate( inflater, buf + total, (uint32_t)want, &written );
+		total += written;
+		if( result == FS_INFLATE_END )
 			break;
-		if( err != Z_OK ) {
+		if( result == FS_INFLATE_FAULT ) {
 			Com_Printf( "FS_ReadPK3File: can't inflate file\n" );
 			return -1;
 		}
 	}
-	return (int)( zs->total_out - totalOutBefore );
+	return (int)total;
 }
 
 // Moves a deflated entry to target (already clamped, different from the position).
@@ -294,12 +285,7 @@ int FS_SeekPK3File( filehandle_t *fh, uint32_t target ) {
 	} else {
 		if( fseek( fh->fstream, (long)fh->offset, SEEK_SET ) != 0 )
 			return -1;
-		entry->zstream.next_in = entry->readBuffer;
-		entry->zstream.avail_in = 0;
-		if( inflateReset( &entry->zstream ) != Z_OK ) {
-			Com_Printf( "FS_Seek: can't inflateReset file\n" );
-			return -1;
-		}
+		FS_InflateStart( &entry->inflater );
 		fh->restlength = fh->uncompressedSize;
 		entry->restReadCompressed = entry->compressedSize;
 		distance = target;

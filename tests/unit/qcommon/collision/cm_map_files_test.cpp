@@ -1,6 +1,9 @@
 // Map files through the file system: start-up cvars, loading and reloading by name, refusals,
 // the worldspawn message read without loading, and the portal state written to a file.
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <gmock/gmock.h>
 
@@ -204,6 +207,117 @@ TEST_F( CmMapFiles, MessagesOfManyMapsAtOnceAreThoseOfOneAtATime ) {
 			EXPECT_EQ( expected[6], "" );
 		}
 	}
+}
+
+// Long entity texts are read only as far as the answer needs, in growing pieces: the message is
+// the one of the whole text when the world comes far into it, when the message or an over-long
+// token runs across the end of the first piece, and when the world ends just before it.
+TEST_F( CmMapFiles, LongEntityTextsGiveTheMessageOfTheWholeText ) {
+	auto entity = []( const std::string &keys ) { return "{\n" + keys + "}\n"; };
+	auto key = []( const std::string &k, const std::string &v ) { return "\"" + k + "\" \"" + v + "\"\n"; };
+	const std::string others = [&] {
+		std::string e;
+		while( e.size() < 100000 )
+			e += entity( key( "classname", "info_player_deathmatch" ) + key( "origin", "0 0 " + std::to_string( e.size() ) ) );
+		return e;
+	}();
+	// a world whose keys (values shorter than a token's limit) fill the text up to `at`, then the rest
+	auto worldUpTo = [&]( size_t at, const std::string &rest ) {
+		std::string keys = "{\n" + key( "classname", "worldspawn" );
+		const size_t empty = key( "pad", "" ).size();
+		while( keys.size() + empty + 500 < at )
+			keys += key( "pad", std::string( 500, 'p' ) );
+		keys += key( "pad", std::string( at - keys.size() - empty, 'p' ) );
+		return keys + rest + "}\n";
+	};
+	struct Case {
+		const char *what;
+		std::string entities;
+		const char *message;
+	};
+	const Case cases[] = {
+		{ "the world first", entity( key( "classname", "worldspawn" ) + key( "message", "Front" ) ) + others, "Front" },
+		{ "the world after 100 KB", others + entity( key( "message", "Far World" ) ), "Far World" },
+		{ "a message across the piece", worldUpTo( 16380, key( "message", "Straddle" ) ) + others, "Straddle" },
+		{ "an over-long value across the piece", worldUpTo( 15800, key( "long", std::string( 2000, 'v' ) ) +
+			key( "message", "After Long" ) ) + others, "" },
+		{ "a world ending at the piece", worldUpTo( 16384 - 1, "" ) + entity( key( "message", "Not Read" ) ), "" },
+	};
+	testsupport::ZipArchive pack;
+	std::vector<std::string> names;
+	for( size_t i = 0; i < std::size( cases ); i++ ) {
+		MapSpec spec = RoomMap();
+		spec.entities = cases[i].entities;
+		spec.entitiesLast = i % 2 == 1;
+		const std::vector<uint8_t> map = WriteMap( spec );
+		const std::string loose = "maps/long" + std::to_string( i ) + ".bsp";
+		const std::string packed = "maps/packedlong" + std::to_string( i ) + ".bsp";
+		PutMap( loose, map );
+		pack.Add( packed, std::string( map.begin(), map.end() ), true );
+		names.push_back( loose );
+		names.push_back( packed );
+	}
+	ASSERT_TRUE( pack.WriteTo( GameFolder() + "/long.pk3" ) );
+	FS_Rescan();
+
+	std::vector<const char *> list;
+	for( const std::string &name : names )
+		list.push_back( name.c_str() );
+	std::vector<char> messages( list.size() * 64 );
+	CM_LoadMapMessages( (int)list.size(), list.data(), messages.data(), 64 );
+	for( size_t i = 0; i < list.size(); i++ ) {
+		SCOPED_TRACE( std::string( cases[i / 2].what ) + " in " + list[i] );
+		char message[64];
+		EXPECT_STREQ( CM_LoadMapMessage( list[i], message, sizeof( message ) ), cases[i / 2].message );
+		EXPECT_STREQ( messages.data() + i * 64, cases[i / 2].message );
+	}
+}
+
+// The child of the test below: reads the claiming map's title with the address space in use now
+// and half a gigabyte more (threads and their arenas fit, a gigabyte of entity text does not);
+// exits 0 when every reader gave the title.
+[[noreturn]] void ReadClaimsUnderALimit() {
+	unsigned long pages = 0;
+	FILE *statm = fopen( "/proc/self/statm", "r" );
+	if( !statm || fscanf( statm, "%lu", &pages ) != 1 )
+		_exit( 2 );
+	fclose( statm );
+	const rlim_t room = (rlim_t)pages * (rlim_t)sysconf( _SC_PAGESIZE ) + ( (rlim_t)512 << 20 );
+	const struct rlimit limit = { room, room };
+	if( setrlimit( RLIMIT_AS, &limit ) )
+		_exit( 2 );
+	const char *names[] = { "maps/claims.bsp", "maps/claims.bsp" };
+	char messages[2 * 64], one[64];
+	CM_LoadMapMessages( 2, names, messages, 64 );
+	CM_LoadMapMessage( "maps/claims.bsp", one, sizeof( one ) );
+	const bool right = !strcmp( messages, "Claims Much" ) && !strcmp( messages + 64, "Claims Much" ) &&
+		!strcmp( one, "Claims Much" );
+	_exit( right ? 0 : 3 );
+}
+
+// A packed map may claim a gigabyte of entity text (its pack claiming room for it): the title
+// readers take memory as bytes arrive, not as the header claims, so a start survives such packs.
+TEST_F( CmMapFiles, AnEntityLumpClaimingAGigabyteTakesOnlyWhatItHolds ) {
+#if defined( __SANITIZE_ADDRESS__ )
+	GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
+#endif
+	MapSpec spec = RoomMap();
+	spec.entities = "{\n\"classname\" \"worldspawn\"\n\"message\" \"Claims Much\"\n}\n";
+	std::vector<uint8_t> map = WriteMap( spec );
+	SetLump( map, LUMP_ENTITIES, LumpOffset( map, LUMP_ENTITIES ), 1 << 30 );
+	// two megabytes that do not pack, so that the pack's claim stays within what deflate can give
+	uint32_t seed = 1;
+	for( int i = 0; i < ( 2 << 20 ); i++ ) {
+		seed = seed * 1664525u + 1013904223u;
+		map.push_back( (uint8_t)( seed >> 24 ) );
+	}
+	testsupport::ZipArchive pack;
+	pack.Add( "maps/claims.bsp", std::string( map.begin(), map.end() ), true ).uncompressedSizeOverride =
+		(int64_t)3 << 29;
+	ASSERT_TRUE( pack.WriteTo( GameFolder() + "/claims.pk3" ) );
+	FS_Rescan();
+
+	EXPECT_EXIT( ReadClaimsUnderALimit(), ::testing::ExitedWithCode( 0 ), "" );
 }
 
 TEST_F( CmMapFiles, PortalStateGoesThroughAFile ) {

@@ -95,8 +95,9 @@ TEST_F( FsDownloaded, ADownloadedPackServesDataButNoScriptsEvenWhenPure ) {
 		{ "sounds/pk.wav", "pack sound" },
 	};
 	for( const bool pure : { false, true } ) {
-		if( pure )
+		if( pure ) {
 			ASSERT_TRUE( FS_AddPurePak( FS_PakChecksum( "zzzpure.pk3" ) ) );
+		}
 		for( const Case &c : cases )
 			EXPECT_EQ( Load( c.name ), c.expected ) << c.name << ( pure ? " (pure)" : "" );
 		const char *sound[] = { ".ogg", ".wav" };

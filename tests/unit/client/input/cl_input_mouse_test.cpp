@@ -4,6 +4,14 @@
 
 #include <cmath>
 
+// The mouse's clock: real unless a test sets the time (acceleration divides by the milliseconds
+// between two motions).
+static unsigned int mouse_clock;
+extern "C" unsigned int __real__Z16Sys_Millisecondsv( void );
+extern "C" unsigned int __wrap__Z16Sys_Millisecondsv( void ) {
+	return mouse_clock ? mouse_clock : __real__Z16Sys_Millisecondsv();
+}
+
 namespace {
 
 class InputMouse : public ClientFixture {
@@ -82,6 +90,44 @@ TEST_F( InputMouse, AccelerationStylesStayFinite ) {
 	EXPECT_LE( Turn( 500 ), 500 * 1.5f ) << "the cap";
 	Cvar_Set( "m_accelStyle", "0" );
 	EXPECT_GT( Turn( 5 ), 5.0f ) << "style 0 grows with the rate";
+}
+
+// Each style's acceleration, with 10 ms between two motions: the vertical and the diagonal motion
+// gain as the horizontal one does.
+TEST_F( InputMouse, AccelerationTurnsBothAxesByTheRate ) {
+	struct Case {
+		const char *what, *style, *offset, *accel, *cap;
+		int dx, dy;
+		float yaw, pitch;
+	};
+	const Case cases[] = {
+		// sens = 1 + |(dx, dy)| / 10 ms * accel
+		{ "style 0, down", "0", "0", "0.5", "0", 0, 20, 0, 20 * 2.0f },
+		{ "style 0, diagonal", "0", "0", "0.5", "0", 30, 40, 30 * 3.5f, 40 * 3.5f },
+		// each axis grows by offset * (|d| / 10 ms / offset) ^ accel
+		{ "style 1, down", "1", "2", "2", "0", 0, 40, 0, 40 + 2 * 4.0f },
+		{ "style 1, diagonal", "1", "2", "2", "0", 20, -40, 20 + 2 * 1.0f, -40 - 2 * 4.0f },
+		// sens = 1 + (|(dx, dy)| / 10 ms * accel) ^ (pow - 1), at most the cap
+		{ "style 2, down", "2", "0", "0.5", "0", 0, 40, 0, 40 * 3.0f },
+		{ "style 2, capped", "2", "0", "0.5", "2.5", 0, 40, 0, 40 * 2.5f },
+	};
+	Cvar_Set( "m_filter", "0" );
+	for( const Case &c : cases ) {
+		Cvar_Set( "m_accelStyle", c.style );
+		Cvar_Set( "m_accelOffset", c.offset );
+		Cvar_Set( "m_accel", c.accel );
+		Cvar_Set( "m_sensCap", c.cap );
+		mouse_clock = 1000;
+		CL_MouseMove( &cmd_, 0, 0 );
+		mouse_clock = 1010;
+		cl.viewangles[YAW] = cl.viewangles[PITCH] = 0;
+		CL_MouseMove( &cmd_, c.dx, c.dy );
+		EXPECT_FLOAT_EQ( -cl.viewangles[YAW], c.yaw ) << c.what;
+		EXPECT_FLOAT_EQ( cl.viewangles[PITCH], c.pitch ) << c.what;
+	}
+	mouse_clock = 0;
+	Cvar_Set( "m_accel", "0" );
+	Cvar_Set( "m_sensCap", "0" );
 }
 
 TEST_F( InputMouse, TheExtrapolationFilterAddsTheChangeOfTheSmoothedRate ) {

@@ -77,8 +77,13 @@ TEST( ShippedSounds, TheReaderRefusesWhatIsNoPcmWave ) {
 		EXPECT_EQ( testsupport::ReadWav( bad, wav ), c.reason ) << c.what;
 	}
 	// an odd-sized chunk before the data is padded to an even size
-	std::vector<uint8_t> listed( good.begin(), good.begin() + 36 );
-	listed.insert( listed.end(), { 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0 } );
+	// (built in room reserved beforehand: g++ 12 takes the growth of a 36-byte vector by an
+	// initializer list for a read past its end, a false -Warray-bounds)
+	const uint8_t listChunk[] = { 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0 };
+	std::vector<uint8_t> listed;
+	listed.reserve( good.size() + sizeof( listChunk ) );
+	listed.insert( listed.end(), good.begin(), good.begin() + 36 );
+	listed.insert( listed.end(), listChunk, listChunk + sizeof( listChunk ) );
 	listed.insert( listed.end(), good.begin() + 36, good.end() );
 	listed[4] = (uint8_t)( listed.size() - 8 );
 	ASSERT_EQ( testsupport::ReadWav( listed, wav ), "" );

@@ -138,6 +138,10 @@ TEST_F( ClDownloadServer, SixTimeOutsGiveUpAndAChunkResetsTheCount ) {
 	// the chunk arrives after all
 	ASSERT_EQ( Chunk( name, 0, file.substr( 0, 500 ) ), "" );
 	EXPECT_EQ( cls.download.retries, 0 );
+	const size_t afterChunk = QueuedCount();
+	ClTestEnv::Advance( 2999 );
+	CL_CheckDownloadTimeout();
+	EXPECT_EQ( QueuedCount(), afterChunk ) << "the chunk gives the next one its whole time";
 	for( int i = 0; i < 5; i++ ) {
 		ClTestEnv::Advance( 3000 );
 		CL_CheckDownloadTimeout();

@@ -162,6 +162,8 @@ TEST_F( ClServerList, MasterRepliesListEachServerOnceAndStopAtTheFirstBadEntry )
 			nullptr },
 		{ "an IPv6 entry in a plain reply", plain + Entry4( 1, 2, 3, 4, 1 ) + Entry6( v6, 2 ) + Entry4( 5, 6, 7, 8, 3 ),
 			{ "1.2.3.4:1" }, "Invalid master packet ( IPv6 prefix in a non-extended response )" },
+		{ "an IPv6 prefix before an IPv4 entry in a plain reply", plain + Entry4( 1, 2, 3, 4, 1 ) + "/" + Entry4( 5, 6, 7, 8, 3 ),
+			{ "1.2.3.4:1" }, "Invalid master packet ( IPv6 prefix in a non-extended response )" },
 		{ "a short tail", plain + Entry4( 1, 2, 3, 4, 1 ) + std::string( "\\\x05\x06\x07\x08\x00", 6 ), { "1.2.3.4:1" },
 			nullptr },
 		{ "port 0", plain + Entry4( 1, 2, 3, 4, 0 ) + Entry4( 5, 6, 7, 8, 3 ), {}, nullptr },

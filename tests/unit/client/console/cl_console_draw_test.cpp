@@ -80,6 +80,9 @@ TEST_F( ConsoleDraw, AScrolledBackViewMarksItsFirstRow ) {
 	for( const fakeclient::Pic &p : Pics() )
 		carets += p.y == input - 10;
 	EXPECT_EQ( carets, 20 ) << "one caret for every four columns of 78";
+	EXPECT_EQ( TextAt( 6 ), "line17" ) << "the top row that fits";
+	for( const fakeclient::Pic &p : Pics() )
+		EXPECT_GE( p.y, 0 ) << "no row above the screen";
 }
 
 TEST_F( ConsoleDraw, ALongInputLineScrollsToKeepTheCursorInView ) {
@@ -142,6 +145,26 @@ TEST_F( ConsoleDraw, TheChatLineFollowsTheNotifyLines ) {
 			break;
 		}
 	EXPECT_EQ( firstG, 8 + 80 ) << "the text starts after \"say_team: \"";
+	int cursor = -1;
+	for( const fakeclient::Pic &p : Pics() )
+		if( p.y == 10 && CharOf( p ) == '_' )
+			cursor = p.x;
+	EXPECT_EQ( cursor, 8 + 80 + 16 ) << "the cursor after the text";
+
+	// a line longer than the screen scrolls; at its start again it is drawn from its first letter
+	for( int i = 0; i < 100; i++ )
+		Con_MessageCharEvent( 'a' + i % 26 );
+	Pics().clear();
+	Con_DrawNotify();
+	EXPECT_EQ( TextAt( 10 ).substr( 0, 13 ), "say_team:lmno" ) << "scrolled to keep the cursor in view";
+	Con_MessageKeyDown( K_HOME );
+	Pics().clear();
+	Con_DrawNotify();
+	EXPECT_EQ( TextAt( 10 ).substr( 0, 13 ), "say_team:ggab" );
+	for( const fakeclient::Pic &p : Pics() )
+		if( p.y == 10 && p.x < 8 + 80 ) {
+			EXPECT_LT( p.x, 8 + 72 ) << "only the prompt left of the text";
+		}
 }
 
 }  // namespace

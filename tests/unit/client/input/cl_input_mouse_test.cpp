@@ -11,6 +11,12 @@ extern "C" unsigned int __real__Z16Sys_Millisecondsv( void );
 extern "C" unsigned int __wrap__Z16Sys_Millisecondsv( void ) {
 	return mouse_clock ? mouse_clock : __real__Z16Sys_Millisecondsv();
 }
+// The extrapolation filter's clock, in microseconds, the same way.
+static uint64_t mouse_micros;
+extern "C" uint64_t __real__Z16Sys_Microsecondsv( void );
+extern "C" uint64_t __wrap__Z16Sys_Microsecondsv( void ) {
+	return mouse_micros ? mouse_micros : __real__Z16Sys_Microsecondsv();
+}
 
 namespace {
 
@@ -140,6 +146,23 @@ TEST_F( InputMouse, TheExtrapolationFilterAddsTheChangeOfTheSmoothedRate ) {
 	EXPECT_GT( first, 4.0f ) << "a rising rate adds to the motion";
 	Run( "m_filterBufferSize 1\n" );
 	EXPECT_TRUE( std::isfinite( Turn( 4 ) ) );
+}
+
+// The filter's first two samples, 10 ms apart, with its ring of five and a decay of 0.5: the
+// first sees a rate rising from nothing, the second a rate averaged with it.
+TEST_F( InputMouse, TheExtrapolationFilterOfTwoSamplesByTheClock ) {
+	Cvar_Set( "m_filter", "2" );
+	Run( "m_filterBufferDecay 0.5\n" );
+	Cvar_Set( "m_filterStrength", "1" );
+	mouse_micros = 50000000;
+	// the sample's rate 4 / 5000 us (the interval starts as 10 ms averaged with nothing), over
+	// the weights 1 + 0.5 + 0.25 + 0.125 + 0.0625, times the interval
+	EXPECT_NEAR( Turn( 4 ), 4 + 4 / 1.9375f, 1e-4f );
+	mouse_micros += 10000;
+	// the interval (10000 + 5000) / 2; the rates 4 / 7500 and 4 / 5000 at half weight
+	const float second = 7500 * ( ( 4 / 7500.0f + 0.5f * 4 / 5000.0f ) / 1.9375f - 4 / 5000.0f / 1.9375f );
+	EXPECT_NEAR( Turn( 4 ), 4 + second, 1e-4f );
+	mouse_micros = 0;
 }
 
 TEST_F( InputMouse, TheMenuTakesMotionAndTheConsoleOrAnInactiveClientDropsIt ) {

@@ -43,12 +43,12 @@ int CL_AsyncStreamRequest( const char *url, const char *referer, int timeout, in
 }
 
 int CL_AsyncStreamPeerRequest( const char *url, const char *referer, int timeout, int resumeFrom,
-	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, bool allowLocal ) {
+	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, zvrcurl_reach_t reach, uint32_t maxBytes ) {
 	if( !cl_async_stream )
 		return -1000;
 	char *encoded = CL_EncodeUnsafeChars( url );
 	const int result = AsyncStream_PerformPeerRequest( cl_async_stream, encoded, referer, timeout, resumeFrom, read_cb,
-		done_cb, nullptr, allowLocal );
+		done_cb, nullptr, reach, maxBytes );
 	Mem_Free( encoded );
 	return result;
 }

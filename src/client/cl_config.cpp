@@ -2,6 +2,8 @@
 // "writeconfig" command and the user-info print.
 #include "client/cl_local.h"
 
+#include <strings.h>
+
 void CL_WriteConfiguration( const char *name, bool warn ) {
 	int file;
 	if( FS_FOpenFile( name, &file, FS_WRITE ) == -1 ) {
@@ -34,6 +36,12 @@ void CL_WriteConfig_f( void ) {
 		return;
 	}
 	COM_DefaultExtension( name, ".cfg", size );
+	const char *extension = COM_FileExtension( name );
+	if( !extension || strcasecmp( extension, ".cfg" ) ) {
+		Com_Printf( "writeconfig: %s is not a configuration file name (.cfg)\n", name );
+		Mem_Free( name );
+		return;
+	}
 	Com_Printf( "Writing: %s\n", name );
 	CL_WriteConfiguration( name, false );
 	Mem_Free( name );

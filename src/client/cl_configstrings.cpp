@@ -60,9 +60,13 @@ void CL_Multiview_f( void ) {
 	Com_Printf( "multiview: %i\n", cls.mv ? 1 : 0 );
 }
 
+// Neither a secret nor where the player's files are (a path names the player's home folder,
+// and so the login) nor the player's matchmaking login is a server's business.
 static bool CL_CvarHidden( const char *name ) {
-	const cvar_t *var = Cvar_Find( name );
-	return var && ( var->flags & CVAR_CREDENTIAL );
+	if( Cvar_IsSecretName( name ) || !strcasecmp( name, "cl_mm_user" ) )
+		return true;
+	const size_t len = strlen( name );
+	return !strncasecmp( name, "fs_", 3 ) && len >= 7 && !strcasecmp( name + len - 4, "path" );
 }
 
 void CL_CvarInfoRequest_f( void ) {
@@ -78,7 +82,7 @@ void CL_CvarInfoRequest_f( void ) {
 	}
 	Q_snprintfz( answer, sizeof( answer ), "%s%s\" ", prefix, name );
 
-	// A server learns nothing of a secret: not even that it is set.
+	// A server learns nothing of a hidden one: not even that it is set.
 	const char *value = CL_CvarHidden( name ) ? "" : Cvar_String( name );
 	if( !value || !value[0] )
 		value = "not found";

@@ -44,7 +44,8 @@ static void CL_AdjustDemoAviFps( void ) {
 	else if( fps > 1000.0f )
 		fps = 1000.0f;
 	const float adjusted = 1000.0f / truncf( 1000.0f / fps );
-	if( fabsf( adjusted - cl_demoavi_fps->value ) > 0.001f )
+	// the default is snapped as silently as it was set: only a value someone gave is reported
+	if( fabsf( adjusted - cl_demoavi_fps->value ) > 0.001f && strcmp( cl_demoavi_fps->string, cl_demoavi_fps->dvalue ) )
 		Com_Printf( "cl_demoavi_fps value has been adjusted to %.4f\n", adjusted );
 	Cvar_SetValue( cl_demoavi_fps->name, adjusted );
 	cl_demoavi_fps->modified = false;

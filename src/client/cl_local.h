@@ -269,10 +269,10 @@ void CL_InitAsyncStream( void );
 void CL_ShutdownAsyncStream( void );
 int CL_AsyncStreamRequest( const char *url, const char *referer, int timeout, int resumeFrom,
 	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep, bool urlencodeUnsafe );
-// A GET from an address the server named, with its unsafe characters encoded and held to the HTTP
-// client's peer limits; allowLocal lets it reach loopback and link-local hosts.
+// A GET of a file from an address the server named, with its unsafe characters encoded and held to
+// the HTTP client's peer limits: no host beyond the reach, at most maxBytes of body.
 int CL_AsyncStreamPeerRequest( const char *url, const char *referer, int timeout, int resumeFrom,
-	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, bool allowLocal );
+	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, zvrcurl_reach_t reach, uint32_t maxBytes );
 // Ends the pending requests that report to done_cb at once, through it with status -2.
 void CL_AsyncStreamCancel( async_stream_done_cb_t done_cb );
 void *CL_AsyncStream_Alloc( size_t size, const char *filename, int fileline );

@@ -96,7 +96,8 @@ void CL_Init( void ) {
 	CL_InitLocal();
 	CL_InitInput();
 	CL_InitAsyncStream();
-	CL_SoundModule_Init( true );
+	// the first video restart, inside VID_Init, has started the sound module already: a second
+	// start would only say everything again
 	CL_InitMedia();
 	Cbuf_ExecuteText( EXEC_NOW, "menu_force 1\n" );
 	CL_CheckForUpdate();

@@ -2,6 +2,7 @@
 // drifts towards a target taken from the snapshots), and the snapshot the client game shows.
 #include "client/cl_local.h"
 
+#include <climits>
 #include <cstdlib>
 
 // A sample further than this from the target restarts the history.
@@ -21,15 +22,20 @@ void CL_RestartTimeDeltas( int newTimeDelta ) {
 		Com_Printf( "^5***** timeDelta restarted\n" );
 }
 
+// Times and deltas meet in 64 bits: a demo jump can put the game time anywhere in its range.
+static int CL_ClampToInt( int64_t value ) {
+	return (int)( value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value );
+}
+
 void CL_TimeDeltaSample( const snapshot_t *frame ) {
-	int delta = (int)( frame->serverTime - cl.snap_frame_time - cls.gametime );
-	if( cl.current_snap_num <= 0 || abs( delta - cl.new_server_time_delta ) > CL_TIMEDELTA_RESTART_MSEC ) {
+	int delta = CL_ClampToInt( (int64_t)frame->serverTime - cl.snap_frame_time - cls.gametime );
+	if( cl.current_snap_num <= 0 || llabs( (int64_t)delta - cl.new_server_time_delta ) > CL_TIMEDELTA_RESTART_MSEC ) {
 		CL_RestartTimeDeltas( delta );
 		return;
 	}
 
-	const int low = cl.new_server_time_delta - (int)cl.snap_frame_time;
-	const int high = cl.new_server_time_delta + (int)cl.snap_frame_time;
+	const int low = CL_ClampToInt( (int64_t)cl.new_server_time_delta - cl.snap_frame_time );
+	const int high = CL_ClampToInt( (int64_t)cl.new_server_time_delta + cl.snap_frame_time );
 	if( cl_debug_timeDelta->integer ) {
 		if( delta < low )
 			Com_Printf( "^5***** timeDelta low clamp\n" );
@@ -99,7 +105,7 @@ void CL_UpdateSnapshot( void ) {
 		cl.new_server_time_delta += cl_extrapolationTime->integer;
 
 	const bool jump = ( !cls.demo.play_jump && cl.current_snap_num <= 0 ) ||
-		( !cls.demo.playing && abs( cl.new_server_time_delta - cl.server_time_delta ) > CL_TIMEDELTA_JUMP_MSEC ) ||
+		( !cls.demo.playing && llabs( (int64_t)cl.new_server_time_delta - cl.server_time_delta ) > CL_TIMEDELTA_JUMP_MSEC ) ||
 		cl_timedemo->integer;
 	if( jump )
 		cl.server_time_delta = cl.new_server_time_delta;

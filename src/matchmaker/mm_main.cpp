@@ -41,6 +41,18 @@ const char *MM_ServiceUrl( void ) {
 		said = true;
 		return NULL;
 	}
+	// Logins, passwords and server keys go there: only over TLS, or to this machine. Each refused
+	// address is said once.
+	static char refused[MAX_STRING_CHARS];
+	if( strncasecmp( mm_url->string, "https://", 8 ) &&
+		( strncasecmp( mm_url->string, "http://", 7 ) || !zvrcurl_url_host_is_loopback( mm_url->string ) ) ) {
+		if( strcmp( refused, mm_url->string ) )
+			Com_Printf( "Matchmaker: mm_url %s is no https:// address (http:// is taken only for this machine), "
+				"matchmaking is off\n", mm_url->string );
+		Q_strncpyz( refused, mm_url->string, sizeof( refused ) );
+		return NULL;
+	}
+	refused[0] = 0;
 	said = false;
 	return mm_url->string;
 }
@@ -63,8 +75,9 @@ const char *MM_PasswordRead( const char *user ) {
 	static char buffer[1024];
 	Com_DPrintf( "MM_PasswordRead %s\n", user );
 	const char *filename = mm_passwordFilename( user );
+	// the password is only ever the one this program stored in the write folder
 	int f;
-	if( FS_FOpenFile( filename, &f, FS_READ ) < 0 || !f ) {
+	if( FS_FOpenFile( filename, &f, FS_READ | FS_OWNFILE ) < 0 || !f ) {
 		Com_Printf( "MM_PasswordRead: Couldnt open file %s\n", filename );
 		return NULL;
 	}

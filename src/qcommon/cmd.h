@@ -38,6 +38,9 @@ bool Cmd_Exists( const char *cmd_name );
 void Cmd_SetCompletionFunc( const char *cmd_name, xcompletionf_t completion_func );
 void Cmd_ExecuteString( const char *text );
 bool Cmd_CheckForCommand( const char *text );
+// True when a command, a console variable (whatever its value), an alias or a dynamic variable
+// has the name: a command added under it would change what the player's line of that name does.
+bool Cmd_NameInUse( const char *name );
 
 int Cmd_CompleteCountPossible( const char *partial );
 int Cmd_CompleteAliasCountPossible( const char *partial );

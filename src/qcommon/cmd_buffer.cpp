@@ -142,22 +142,30 @@ static void Cbuf_FreeSpace( void ) {
 	cbuf_text_head = used;
 }
 
-// Cuts the next line at the tail: a semicolon outside quotes or a line feed ends it.
+// Cuts the next line at the tail: a semicolon outside quotes or a line feed ends it. Quotes are
+// read as the tokenizer reads them, so that a semicolon the tokenizer takes as text never starts
+// a command of its own: a quote opens quoted text only where a word begins, the next quote
+// closes it, and a backslash escapes nothing.
 static void Cbuf_CutLine( char *line ) {
 	size_t len = 0;
-	bool quotes = false, escaped = false;
+	enum { BETWEEN, WORD, QUOTED } where = BETWEEN;
 
 	while( cbuf_text_tail != cbuf_text_head && len < MAX_LINE - 1 ) {
 		char c = cbuf_text[cbuf_text_tail];
 		cbuf_text_tail = ( cbuf_text_tail + 1 ) % cbuf_text_size;
 		if( c == '\n' )
 			break;
-		if( c == '"' && !escaped )
-			quotes = !quotes;
-		if( c == ';' && !quotes )
+		if( where == QUOTED ) {
+			if( c == '"' )
+				where = BETWEEN;   // the next word may start right after the quote
+		} else if( c == ';' ) {
 			break;
+		} else if( (unsigned char)c <= ' ' ) {
+			where = BETWEEN;
+		} else if( where == BETWEEN ) {
+			where = c == '"' ? QUOTED : WORD;
+		}
 		line[len++] = c;
-		escaped = c == '\\' && !escaped;
 	}
 	line[len] = 0;
 }

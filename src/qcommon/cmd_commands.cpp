@@ -126,8 +126,9 @@ static void Cmd_Exec_f( void ) {
 	}
 	COM_DefaultExtension( name, ".cfg", nameSize );
 
+	// a script runs with the player's rights: never one that a server or a mirror handed out
 	void *buffer = nullptr;
-	int length = FS_LoadFile( name, &buffer, nullptr, 0 );
+	int length = FS_LoadFileMode( name, FS_READ | FS_NODOWNLOADS, &buffer, nullptr, 0 );
 	if( !buffer || length < 0 ) {
 		if( !silent )
 			Com_Printf( "Couldn't execute: %s\n", name );

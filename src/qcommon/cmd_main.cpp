@@ -209,7 +209,11 @@ bool Cmd_CheckForCommand( const char *text ) {
 	}
 	word[len] = 0;
 
-	return Cmd_FindCommand( word ) || Cvar_Find( word ) || Cmd_FindAlias( word ) || Dynvar_Lookup( word );
+	return Cmd_NameInUse( word );
+}
+
+bool Cmd_NameInUse( const char *name ) {
+	return Cmd_FindCommand( name ) || Cvar_Find( name ) || Cmd_FindAlias( name ) || Dynvar_Lookup( name );
 }
 
 // ---- completion ----

@@ -40,6 +40,9 @@ void Cvar_Shutdown( void );
 
 cvar_t *Cvar_Get( const char *var_name, const char *var_value, cvar_flag_t flags );
 cvar_t *Cvar_Find( const char *var_name );
+// True for a name that holds a secret: a credential (declared, or known by name before its owner
+// declares it) or the server password the player gives.
+bool Cvar_IsSecretName( const char *name );
 const char *Cvar_String( const char *var_name );
 float Cvar_Value( const char *var_name );
 int Cvar_Integer( const char *var_name );

@@ -117,10 +117,12 @@ static void Cvar_List_f( void ) {
 	Trie_DumpIf( cvar_trie, "", TRIE_DUMP_VALUES, Cvar_PatternMatches, const_cast<char *>( pattern ), &dump );
 
 	Com_Printf( "\nConsole variables:\n" );
+	int listed = 0;
 	for( unsigned int i = 0; i < dump->size; i++ ) {
 		const cvar_t *var = (const cvar_t *)dump->entries[i].value;
 		if( var->flags & CVAR_DEVELOPER )
 			continue;
+		listed++;
 		char columns[6];
 		columns[0] = ( var->flags & CVAR_ARCHIVE ) ? '*' : ' ';
 		columns[1] = ( var->flags & CVAR_USERINFO ) ? 'U' : ' ';
@@ -132,7 +134,8 @@ static void Cvar_List_f( void ) {
 		Com_Printf( "%s %s \"%s%s\", default: \"%s%s\"\n", columns, var->name, string.text, string.terminator,
 			dvalue.text, dvalue.terminator );
 	}
-	Com_Printf( "%i variables\n", (int)dump->size );
+	// the count is of the lines above: hidden variables are not counted either
+	Com_Printf( "%i variables\n", listed );
 	Trie_FreeDump( dump );
 }
 

@@ -30,6 +30,15 @@ static cvar_flag_t Cvar_CredentialFlag( const char *name ) {
 	return 0;
 }
 
+bool Cvar_IsSecretName( const char *name ) {
+	if( !name || !name[0] )
+		return false;
+	if( Cvar_CredentialFlag( name ) || !strcasecmp( name, "password" ) )
+		return true;
+	const cvar_t *var = Cvar_Find( name );
+	return var && ( var->flags & CVAR_CREDENTIAL );
+}
+
 const char *Cvar_Shown( const cvar_t *var, const char *text ) {
 	if( ( var->flags & CVAR_CREDENTIAL ) && text && text[0] )
 		return "(hidden)";

@@ -39,3 +39,11 @@ const char *Sys_Library_ErrorString( void );
 
 // Standard input in non-blocking mode while the engine runs, blocking again at exit.
 void Sys_SetStdinNonBlocking( bool nonblocking );
+
+// One address of the machine's own network interfaces: family 4 or 6 and its 4 or 16 bytes.
+struct sys_ifaddress_t {
+	int family;
+	uint8_t ip[16];
+};
+// The addresses of the machine's interfaces, at most max of them; the count.
+int Sys_InterfaceAddresses( sys_ifaddress_t *addresses, int max );

@@ -103,6 +103,15 @@ static bool R_WriteScreenArea( const char *relative, uint8_t *buffer, int x, int
 	return WriteTGA( relative, buffer, width, height, bgr );
 }
 
+static bool R_IsImageFileName( const char *name ) {
+	static const char *const imageExtensions[] = { ".tga", ".jpg", ".jpeg", ".png" };
+	const char *extension = COM_FileExtension( name );
+	for( const char *image : imageExtensions )
+		if( extension && !strcasecmp( extension, image ) )
+			return true;
+	return false;
+}
+
 void R_ScreenShot( const char *name, bool silent ) {
 	const char *extension = r_screenshot_jpeg->integer ? "jpg" : "tga";
 	char relative[1024];
@@ -115,6 +124,11 @@ void R_ScreenShot( const char *name, bool silent ) {
 			return;
 		}
 		COM_DefaultExtension( relative, va( ".%s", extension ), sizeof( relative ) );
+		// a screenshot is an image file, whatever name it was given: never a script, pack or module
+		if( !R_IsImageFileName( relative ) ) {
+			Com_Printf( "screenshot: %s is not an image file name (.tga, .jpg, .png)\n", relative );
+			return;
+		}
 	} else if( !R_AutomaticScreenshotName( relative, sizeof( relative ), extension ) ) {
 		return;
 	}

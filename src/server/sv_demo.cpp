@@ -133,6 +133,12 @@ static bool SV_Demo_FileNameForArgs( char *filename, size_t size ) {
 		return false;
 	}
 	COM_DefaultExtension( filename, DEMO_EXTENSION, size );
+	// a recording is a demo file, whatever name it was given
+	const char *extension = COM_FileExtension( filename );
+	if( !extension || strcasecmp( extension, DEMO_EXTENSION ) ) {
+		Com_Printf( "serverrecord: %s is not a demo file name (%s)\n", filename, DEMO_EXTENSION );
+		return false;
+	}
 	return true;
 }
 

@@ -2,8 +2,8 @@
 // about, and plays it back: the snapshots handed to the client game in playback equal those of
 // the live game frame by frame, "Demo completed", the timed report and the metadata come back,
 // and a picture after a jump back to a known time matches the picture at that time reached by
-// a jump forward, and "demoavi" writes one picture for each step of its frame rate. The timed
-// playback's frame rate under software GL is the figure.
+// a jump forward, and "demoavi" writes one picture for each step of its frame rate and the sound
+// of each beside them. The timed playback's frame rate under software GL is the figure.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 
 #include "support/process_runner.h"
 #include "support/staged_server.h"
+#include "support/wav_file.h"
 #include "support/zip_writer.h"
 
 namespace {
@@ -212,7 +213,8 @@ TEST_F( ClDemo, ADumpWritesOnePictureForEachStepOfItsFrameRate ) {
 	UseTracingClientGame( GameDir(), false );
 	const int seconds = std::stoi( ReadMetadata( testsupport::ReadFileBytes( GameDir() + "/demos/demo1.ad15" ) ).at( "duration" ) );
 	// 10 pictures a second: each frame of the dump covers 100 ms of the demo however long it took
-	Play( "demoavi demo1; next quit\n", { "+set", "cl_demoavi_fps", "10", "+set", "r_screenshot_jpeg", "0" } );
+	Play( "demoavi demo1; next quit\n", { "+set", "cl_demoavi_fps", "10", "+set", "r_screenshot_jpeg", "0", "+set",
+		"s_module", "1", "+set", "cl_demoavi_audio", "1" } );
 	const std::string out = client.Stdout();
 	EXPECT_NE( out.find( "Demo completed\n" ), std::string::npos ) << out;
 	int pictures = 0;
@@ -224,6 +226,17 @@ TEST_F( ClDemo, ADumpWritesOnePictureForEachStepOfItsFrameRate ) {
 	ASSERT_EQ( first.size(), 18u + 320u * 240u * 3u );
 	EXPECT_EQ( (uint8_t)first[12] | (uint8_t)first[13] << 8, 320 );
 	EXPECT_EQ( (uint8_t)first[14] | (uint8_t)first[15] << 8, 240 );
+
+	// the sound beside the pictures: a tenth of a second of the mix for each, the game's sounds in it
+	const std::string audio = testsupport::ReadFileBytes( GameDir() + "/avi/audio.wav" );
+	testsupport::WavInfo wav;
+	ASSERT_EQ( testsupport::ReadWav( std::vector<uint8_t>( audio.begin(), audio.end() ), wav ), "" ) << out;
+	EXPECT_EQ( wav.channels, 2 );
+	EXPECT_NEAR( (double)wav.frames, pictures * wav.rate / 10.0, 2.0 * wav.rate / 10.0 );
+	size_t heard = 0;
+	for( int16_t s : wav.samples )
+		heard += s != 0;
+	EXPECT_GT( heard, wav.frames / 100 ) << "the dump's sound holds the demo's sounds";
 }
 
 TEST_F( ClDemo, TheTimedPlaybackRateUnderSoftwareGL ) {

@@ -60,7 +60,7 @@ TEST_F( ClDownloadJoin, AMissingMapComesOverTheChannelAndThePlayerSpawns ) {
 	StartClient();
 	ASSERT_TRUE( client.WaitForOutput( "Download complete: basezvr/dlarenapure.pk3\n", kStartMs ) ) << client.Stdout();
 	EXPECT_NE( client.Stdout().find( "Asking to download: maps/dlarena.bsp\n" ), std::string::npos );
-	EXPECT_NE( client.Stdout().find( "Server download: basezvr/dlarenapure.pk3.tmp\n" ), std::string::npos );
+	EXPECT_NE( client.Stdout().find( "Server download: downloads/basezvr/dlarenapure.pk3.tmp\n" ), std::string::npos );
 	ASSERT_TRUE( client.WaitForOutput( "Files downloaded. Restarting media...", kStartMs ) ) << client.Stdout();
 	ExpectSpawned();
 	EXPECT_NE( server.Stdout().find( "Begin() from Fetcher" ), std::string::npos );
@@ -68,8 +68,9 @@ TEST_F( ClDownloadJoin, AMissingMapComesOverTheChannelAndThePlayerSpawns ) {
 		<< server.Stdout();
 	EXPECT_EQ( client.Stdout().find( "Local map version differs" ), std::string::npos ) << client.Stdout();
 
-	EXPECT_TRUE( testsupport::ReadFileBytes( WriteFolder( clientHome ) + "/dlarenapure.pk3" ) == pack );
-	EXPECT_FALSE( std::filesystem::exists( WriteFolder( clientHome ) + "/dlarenapure.pk3.tmp" ) );
+	EXPECT_TRUE( testsupport::ReadFileBytes( DownloadFolder( clientHome ) + "/dlarenapure.pk3" ) == pack );
+	EXPECT_FALSE( std::filesystem::exists( DownloadFolder( clientHome ) + "/dlarenapure.pk3.tmp" ) );
+	EXPECT_FALSE( std::filesystem::exists( WriteFolder( clientHome ) + "/dlarenapure.pk3" ) ) << "downloads stay apart";
 	EXPECT_NE( QuitClientAndReadMapList().find( "dlarena\r\n" ), std::string::npos ) << "the map list knows the map";
 }
 
@@ -80,16 +81,16 @@ TEST_F( ClDownloadJoin, AMirrorResumesAPartialFileAndThePlayerSpawns ) {
 	testsupport::HttpTestServer mirror;
 	ASSERT_TRUE( mirror.Start( mirrorDir.Path() ) );
 	// what an interrupted transfer left
-	ASSERT_TRUE( testsupport::WriteFileBytes( WriteFolder( clientHome ) + "/webarenapure.pk3.tmp", pack.substr( 0, 40000 ) ) );
+	ASSERT_TRUE( testsupport::WriteFileBytes( DownloadFolder( clientHome ) + "/webarenapure.pk3.tmp", pack.substr( 0, 40000 ) ) );
 
 	StartServerWith( "webarena", "webarenapure.pk3", pack, { "+set", "sv_uploads_baseurl", mirror.Url( "/files" ) } );
 	StartClient();
-	ASSERT_TRUE( client.WaitForOutput( "Web download successful: basezvr/webarenapure.pk3.tmp (206)\n", kStartMs ) )
+	ASSERT_TRUE( client.WaitForOutput( "Web download successful: downloads/basezvr/webarenapure.pk3.tmp (206)\n", kStartMs ) )
 		<< client.Stdout();
-	EXPECT_NE( client.Stdout().find( "Web download: basezvr/webarenapure.pk3.tmp from " + mirror.Url( "/files" ) +
+	EXPECT_NE( client.Stdout().find( "Web download: downloads/basezvr/webarenapure.pk3.tmp from " + mirror.Url( "/files" ) +
 		"/basezvr/webarenapure.pk3\n" ), std::string::npos ) << client.Stdout();
 	ExpectSpawned();
-	EXPECT_TRUE( testsupport::ReadFileBytes( WriteFolder( clientHome ) + "/webarenapure.pk3" ) == pack );
+	EXPECT_TRUE( testsupport::ReadFileBytes( DownloadFolder( clientHome ) + "/webarenapure.pk3" ) == pack );
 	EXPECT_EQ( server.Stdout().find( "Starting server upload" ), std::string::npos ) << "the mirror sent it";
 	EXPECT_NE( QuitClientAndReadMapList().find( "webarena\r\n" ), std::string::npos );
 }
@@ -99,8 +100,12 @@ TEST_F( ClDownloadJoin, AMapInAModulePackEndsTheConnectionWithNothingWritten ) {
 	StartClient();
 	ASSERT_TRUE( client.WaitForOutput( "Downloading of modules disabled.", kStartMs ) ) << client.Stdout();
 	EXPECT_EQ( client.Stdout().find( "Server download:" ), std::string::npos ) << client.Stdout();
-	for( const auto &entry : std::filesystem::directory_iterator( WriteFolder( clientHome ) ) )
-		EXPECT_EQ( entry.path().filename().string().find( "modules10mappure" ), std::string::npos ) << entry.path();
+	for( const std::string &folder : { WriteFolder( clientHome ), DownloadFolder( clientHome ) } ) {
+		if( !std::filesystem::exists( folder ) )
+			continue;
+		for( const auto &entry : std::filesystem::directory_iterator( folder ) )
+			EXPECT_EQ( entry.path().filename().string().find( "modules10mappure" ), std::string::npos ) << entry.path();
+	}
 	EXPECT_EQ( server.Stdout().find( "Starting server upload" ), std::string::npos );
 }
 

@@ -1,6 +1,6 @@
 // The real client on loopback: it joins the project's dedicated server on halls and begins,
 // hears a full server's reject, follows the server's quit with "next", joins its own listen
-// server, and writes config.cfg when it quits.
+// server, writes config.cfg when it quits, and starts without saying anything twice.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -112,6 +112,24 @@ TEST_F( ClJoin, QuitEndsWithStatusZeroAndWritesTheConfiguration ) {
 	EXPECT_NE( config.find( "\r\nsetau name \"Tester\"\r\n" ), std::string::npos ) << config;
 	EXPECT_NE( config.find( "\r\n// aliases\r\nunaliasall\r\n" ), std::string::npos ) << config;
 	EXPECT_EQ( config.find( "rcon_password" ), std::string::npos ) << "a secret is never written";
+}
+
+// A start says what it does once and nothing nobody asked for: the sound module starts once, no
+// command goes to an interface not loaded yet, and the shipped AVI rate is not "adjusted".
+TEST_F( ClJoin, AStartSaysEachThingOnce ) {
+	std::vector<std::string> args;
+	for( int i = 0; i < 10; i++ )
+		args.push_back( "+wait" );
+	args.push_back( "+quit" );
+	StartClient( args );
+	ExpectClientExit( 0 );
+	const std::string &out = client.Stdout();
+	const std::string sound = "------- sound initialization -------";
+	const size_t first = out.find( sound );
+	ASSERT_NE( first, std::string::npos ) << out;
+	EXPECT_EQ( out.find( sound, first + 1 ), std::string::npos ) << out;
+	EXPECT_EQ( out.find( "Unknown command" ), std::string::npos ) << out;
+	EXPECT_EQ( out.find( "cl_demoavi_fps value has been adjusted" ), std::string::npos ) << out;
 }
 
 TEST_F( ClJoin, AMapCommandJoinsTheClientsOwnListenServer ) {

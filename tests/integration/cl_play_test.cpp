@@ -3,7 +3,7 @@
 // driven as its main loop drives them, and the player's input goes in as SDL events pushed
 // between the frames. The player walks and turns, finds the bot and fires at it until the kill
 // scores, the HUD and the bot are on screen, Tab shows the scoreboard, Escape opens the menu and
-// "Disconnect" comes back to the main menu.
+// "Disconnect" comes back to the main menu. The wheel and the number keys switch weapons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 // The player state's statistics the test reads (the shared game's header clashes with the
 // client's button names): health, score, and the value of a score not kept (a spectator's).
-constexpr int STAT_HEALTH = 1, STAT_SCORE = 7, STAT_NOTSET = -9999;
+constexpr int STAT_HEALTH = 1, STAT_WEAPON = 3, STAT_SCORE = 7, STAT_NOTSET = -9999;
 
 class PlayGL : public ::testing::Test, public UIReference {
 protected:
@@ -135,12 +135,29 @@ protected:
 		e.motion.yrel = (Sint16)dy;
 		SDL_PushEvent( &e );
 	}
-	static void Button( bool down ) {
+	static void Button( bool down, Uint8 button = SDL_BUTTON_LEFT ) {
 		SDL_Event e = {};
 		e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-		e.button.button = SDL_BUTTON_LEFT;
+		e.button.button = button;
 		e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
 		SDL_PushEvent( &e );
+	}
+	// A turn of the wheel, which the window reports as a press and release of its button.
+	void Wheel( Uint8 button ) {
+		Button( true, button );
+		FramesFor( 60 );
+		Button( false, button );
+		FramesFor( 60 );
+	}
+	// A line typed into the console, which opens and closes around it.
+	void Console( const std::string &line ) {
+		Press( SDLK_BACKQUOTE, '`' );
+		ASSERT_EQ( cls.key_dest, KEYDEST_CONSOLE );
+		for( const char c : line )
+			Press( (SDLKey)c, c );
+		Press( SDLK_RETURN, 13 );
+		Press( SDLK_BACKQUOTE, '`' );
+		EXPECT_EQ( cls.key_dest, KEYDEST_GAME );
 	}
 
 	// ---- what the client holds ----
@@ -303,13 +320,7 @@ TEST_F( PlayGL, APlayerWalksFragsTheBotAndLeavesThroughTheMenu ) {
 	ASSERT_TRUE( FramesUntil( 10000, [] { return Stat( STAT_SCORE ) != STAT_NOTSET; } ) ) << "the player did not join";
 	// and says "ready" in the console, so that the match starts after its short countdown (the
 	// bot is ready at once; frags in the warmup score nothing)
-	Press( SDLK_BACKQUOTE, '`' );
-	ASSERT_EQ( cls.key_dest, KEYDEST_CONSOLE );
-	for( const char c : std::string( "cmd ready" ) )
-		Press( (SDLKey)c, c );
-	Press( SDLK_RETURN, 13 );
-	Press( SDLK_BACKQUOTE, '`' );
-	EXPECT_EQ( cls.key_dest, KEYDEST_GAME );
+	Console( "cmd ready" );
 
 	// walking: forward held, turning away from whatever stops the view
 	vec3_t start, here;
@@ -456,6 +467,39 @@ TEST_F( PlayGL, APlayerWalksFragsTheBotAndLeavesThroughTheMenu ) {
 	if( !clientGame )
 		GTEST_SKIP() << "the rest passed; the bot's model, the obituary and the scoreboard (Tab) wait for the "
 						"client game that draws them (it has no \"+scores\")";
+}
+
+// The weapon keys a first start binds: with every weapon held (the cheat "give all"), the wheel
+// steps to the next and the previous weapon held and a number key picks one.
+TEST_F( PlayGL, TheWheelAndTheNumberKeysSwitchWeapons ) {
+	StartProgram( { "+set", "name", "Tester", "+set", "sv_cheats", "1", "+set", "g_numbots", "0", "+map", "halls" } );
+	ASSERT_TRUE( FramesUntil( 40000, [] { return cls.state == CLSTATE_ACTIVE; } ) )
+		<< "the client stopped in state " << cls.state;
+	Press( SDLK_ESCAPE );
+	Press( SDLK_DOWN );
+	Press( SDLK_RETURN, 13 );
+	ASSERT_TRUE( FramesUntil( 10000, [] { return Stat( STAT_WEAPON ) == WEAP_GUNBLADE; } ) )
+		<< "the player joined with the gunblade in hand, not " << Stat( STAT_WEAPON );
+	Console( "cmd give all" );
+
+	const struct {
+		const char *what;
+		std::function<void()> input;
+		int weapon;
+	} steps[] = {
+		{ "the wheel down", [this] { Wheel( SDL_BUTTON_WHEELDOWN ); }, WEAP_MACHINEGUN },
+		{ "5", [this] { Press( SDLK_5, '5' ); }, WEAP_ROCKETLAUNCHER },
+		{ "the wheel up", [this] { Wheel( SDL_BUTTON_WHEELUP ); }, WEAP_GRENADELAUNCHER },
+		{ "e", [this] { Press( SDLK_e, 'e' ); }, WEAP_ROCKETLAUNCHER },
+		{ "8", [this] { Press( SDLK_8, '8' ); }, WEAP_ELECTROBOLT },
+	};
+	for( const auto &step : steps ) {
+		SCOPED_TRACE( step.what );
+		step.input();
+		EXPECT_TRUE( FramesUntil( 5000, [&] { return Stat( STAT_WEAPON ) == step.weapon; } ) )
+			<< "the weapon in hand is " << Stat( STAT_WEAPON ) << ", asked for " << Stat( 5 );
+	}
+	EXPECT_EQ( Printed().find( "Unknown command" ), std::string::npos ) << Printed();
 }
 
 }  // namespace

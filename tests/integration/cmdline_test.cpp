@@ -67,4 +67,14 @@ TEST_F( CmdlineTest, ArgumentsCanNotInjectCommands ) {
 	EXPECT_NE( out.find( "ok" ), std::string::npos ) << out;
 }
 
+// A word that ends in a backslash: the line cutter and the tokenizer read its closing quote alike,
+// so the next word's semicolon stays text.
+TEST_F( CmdlineTest, AWordEndingInABackslashCanNotInjectCommands ) {
+	Put( "marker.cfg", "echo INJECTED\n" );
+	const std::string out = Run( { "+echo", "a\\", ";exec marker", "+set", "name", "b\\", ";exec marker;",
+		"+echo", "ok", "+quit" } );
+	EXPECT_EQ( out.find( "INJECTED" ), std::string::npos ) << out;
+	EXPECT_NE( out.find( "a\\ ;exec marker" ), std::string::npos ) << "the words are printed as given\n" << out;
+}
+
 } // namespace

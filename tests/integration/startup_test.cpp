@@ -236,7 +236,7 @@ TEST_F( Startup, ConsoleLogAppendsWithTimeStamps ) {
 	StartServer( { "+set", "logconsole", "probe", "+set", "logconsole_timestamp", "1", "+set", "logconsole_flush", "1",
 		"+set", "log_stats", "1" } );
 	ExpectStarted();
-	ASSERT_TRUE( proc.Write( "echo probe-line\n" ) );
+	ASSERT_TRUE( proc.Write( "echo ^1probe^7-line\n" ) );
 	ASSERT_TRUE( proc.WaitForOutput( "probe-line", kStartMs ) );
 	ASSERT_TRUE( proc.Write( "set logconsole \"\"\necho probe-unlogged\n" ) );
 	ASSERT_TRUE( proc.WaitForOutput( "probe-unlogged", kStartMs ) );
@@ -254,6 +254,7 @@ TEST_F( Startup, ConsoleLogAppendsWithTimeStamps ) {
 	EXPECT_EQ( log[stamp + 1], ' ' );
 	EXPECT_EQ( log[stamp - 9], 'T' ) << log.substr( stamp - 20, 40 );
 	EXPECT_EQ( log.find( '\033' ), std::string::npos ) << "colours stay off the log";
+	EXPECT_EQ( log.find( "^1" ), std::string::npos ) << "the log is plain text, as piped standard output is";
 	EXPECT_EQ( log.find( "probe-unlogged" ), std::string::npos ) << "an empty name closes the log";
 
 	EXPECT_EQ( ReadFile( GameWriteDir() + "/stats.log" ), "entities,dlights,parts,frame time\n" );

@@ -348,11 +348,15 @@ TEST( SvDemo, OperatorCommandsRefuseCancelAndPurge ) {
 		{ "serverrecord ../escape", "Invalid filename.\n" },
 		{ "serverrecord a/../../../escape", "Invalid filename.\n" },
 		{ "serverrecord /absolute", "Invalid filename.\n" },
+		{ "serverrecord autoexec.cfg", "serverrecord: demos/server/autoexec.cfg is not a demo file name (.ad15)\n" },
+		{ "serverrecord game_x86_64.so", "serverrecord: demos/server/game_x86_64.so is not a demo file name (.ad15)\n" },
 	};
 	for( const Refusal &r : refusals )
 		EXPECT_NE( console.Run( r.line ).find( r.printed ), std::string::npos ) << r.line;
 	EXPECT_FALSE( Exists( WriteDir( server ) + "/escape.ad15.rec" ) );
 	EXPECT_FALSE( Exists( WriteDir( server ) + "/../escape.ad15.rec" ) );
+	EXPECT_FALSE( Exists( folder + "autoexec.cfg.rec" ) );
+	EXPECT_FALSE( Exists( folder + "game_x86_64.so.rec" ) );
 
 	EXPECT_NE( console.Run( "serverrecord kept.ad15" ).find( "Recording server demo: demos/server/kept.ad15\n" ),
 		std::string::npos );

@@ -29,17 +29,31 @@ protected:
 			TestEnvironment( serverHome.Path() ), ARDVEX_STAGE_DIR ) ) << server.Error();
 		ASSERT_TRUE( server.WaitForOutput( "AI Navigation Initialized", kStartMs ) ) << server.Stdout();
 	}
-	// The client with no outside services, on loopback, with the test's arguments.
-	void StartClient( const std::vector<std::string> &extra ) {
+	// The client with no outside services, on loopback, with the test's arguments; a test that
+	// starts the client twice in the same home runs the first one in a runner of its own.
+	void StartClient( const std::vector<std::string> &extra ) { StartClientIn( client, extra ); }
+	void StartClientIn( ProcessRunner &runner, const std::vector<std::string> &extra ) {
 		std::vector<std::string> args = { "+set", "masterservers", "", "+set", "sv_public", "0", "+set", "sv_ip",
 			"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( FreeUdpPort() ) };
 		args.insert( args.end(), extra.begin(), extra.end() );
-		ASSERT_TRUE( client.Start( ARDVEX_BIN, args, ClientTestEnvironment( clientHome.Path() ), ARDVEX_STAGE_DIR ) )
-			<< client.Error();
+		ASSERT_TRUE( runner.Start( ARDVEX_BIN, args, ClientTestEnvironment( clientHome.Path() ), ARDVEX_STAGE_DIR ) )
+			<< runner.Error();
+	}
+	// No sanitizer report, and no leak in the pools' own report.
+	static void ExpectNoReports( ProcessRunner &runner ) {
+		const std::string &err = runner.Stderr();
+		EXPECT_EQ( err.find( "runtime error:" ), std::string::npos ) << err;
+		EXPECT_EQ( err.find( "ERROR: AddressSanitizer" ), std::string::npos ) << err;
+		// the client runs without the sanitizer's exit scan: its pools report their own leaks
+		EXPECT_EQ( runner.Stdout().find( "(Leak!)" ), std::string::npos ) << runner.Stdout();
 	}
 	std::string Address() const { return "127.0.0.1:" + std::to_string( port ); }
 	// The game folder in a home's write folder.
 	static std::string WriteFolder( const TempDir &home ) { return home.Path() + "/.local/share/Ardvex-1.0/basezvr"; }
+	// Where the client keeps what it downloaded for the game folder: data only.
+	static std::string DownloadFolder( const TempDir &home ) {
+		return home.Path() + "/.local/share/Ardvex-1.0/downloads/basezvr";
+	}
 
 	void TearDown() override {
 		if( server.Running() ) {
@@ -49,11 +63,7 @@ protected:
 		if( client.Running() )
 			client.Signal( SIGTERM );
 		client.WaitOrKill( kQuitMs );
-		const std::string &err = client.Stderr();
-		EXPECT_EQ( err.find( "runtime error:" ), std::string::npos ) << err;
-		EXPECT_EQ( err.find( "ERROR: AddressSanitizer" ), std::string::npos ) << err;
-		// the client runs without the sanitizer's exit scan: its pools report their own leaks
-		EXPECT_EQ( client.Stdout().find( "(Leak!)" ), std::string::npos ) << client.Stdout();
+		ExpectNoReports( client );
 	}
 
 	TempDir serverHome{ "ardvex-cl-sv" }, clientHome{ "ardvex-cl" };

@@ -61,7 +61,9 @@ void FakeCgameImports::ClearRecords() {
 	sounds.clear();
 	texts.clear();
 	printed.clear();
+	executed.clear();
 	lights = polys = pics = scenes = 0;
+	polyList.clear();
 }
 
 // The table's functions: each reaches the current fake.
@@ -112,7 +114,7 @@ struct FakeCgameCalls {
 	static const char *Argv( int i ) { return i >= 0 && i < (int)args.size() ? args[i].c_str() : ""; }
 	static void AddCommand( const char *name, xcommand_t function ) { F().commands[name] = function; }
 	static void RemoveCommand( const char *name ) { F().commands.erase( name ); }
-	static void ExecuteText( int, const char * ) {}
+	static void ExecuteText( int, const char *text ) { F().executed.push_back( text ? text : "" ); }
 
 	static int FOpen( const char *name, int *file, int mode ) {
 		auto found = F().files.find( name );
@@ -150,7 +152,14 @@ struct FakeCgameCalls {
 	static void ClearScene( void ) {}
 	static void AddEntity( const entity_t *ent ) { F().entities.push_back( *ent ); }
 	static void AddLight( const vec3_t, float, float, float, float, const shader_s * ) { F().lights++; }
-	static void AddPoly( const poly_t * ) { F().polys++; }
+	static void AddPoly( const poly_t *poly ) {
+		F().polys++;
+		FakeCgamePoly p = {};
+		p.numverts = poly->numverts;
+		for( int i = 0; i < poly->numverts && i < 4; i++ )
+			VectorCopy( poly->verts[i], p.verts[i] );
+		F().polyList.push_back( p );
+	}
 	static void AddLightStyle( int, float, float, float ) {}
 	static void RenderScene( const refdef_t *fd ) {
 		F().scenes++;

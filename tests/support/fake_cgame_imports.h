@@ -23,6 +23,12 @@ struct FakeCgameSound {
 	float volume;
 };
 
+// A polygon handed to the scene: its first four corners.
+struct FakeCgamePoly {
+	float verts[4][3];
+	int numverts;
+};
+
 struct FakeCgameText {
 	std::string text;
 	int x, y;
@@ -50,7 +56,9 @@ public:
 	std::vector<FakeCgameSound> sounds;
 	std::vector<FakeCgameText> texts;
 	std::vector<std::string> printed;
+	std::vector<std::string> executed;   // console text the layer ran
 	int lights = 0, polys = 0, pics = 0, scenes = 0;
+	std::vector<FakeCgamePoly> polyList;
 	refdef_t lastView = {};
 	void ClearRecords();
 

@@ -4,7 +4,9 @@
 // every call lands here: recorded as one line each, with behaviour the tests can script.
 #pragma once
 
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +47,8 @@ std::vector<Pic> &Pics();
 const shader_s *ShaderFor( const std::string &name );
 // Picture names that do not register.
 extern std::set<std::string> missingPics;
+// The RGBA pixels of each picture made in memory (R_RegisterRawPic), by name.
+extern std::map<std::string, std::vector<uint8_t>> rawPics;
 
 // Results the fake renderer's start and mode change give, in turn; 0 once they run out.
 extern std::deque<int> initResults, setModeResults;

@@ -14,6 +14,7 @@ const char *clipboard;
 std::string copied;
 float sensitivityScale = 1.0f;
 std::set<std::string> missingPics;
+std::map<std::string, std::vector<uint8_t>> rawPics;
 std::deque<int> initResults, setModeResults;
 int screenWidth, screenHeight;
 
@@ -53,6 +54,7 @@ void Reset() {
 	copied.clear();
 	sensitivityScale = 1.0f;
 	missingPics.clear();
+	rawPics.clear();
 	initResults.clear();
 	setModeResults.clear();
 	screenWidth = screenHeight = 0;

@@ -12,6 +12,15 @@ shader_s *Fake_RegisterPic( const char *name ) {
 	return (shader_s *)ShaderFor( name );
 }
 
+// A picture made in memory: recorded with its size and the opacity of its first pixel row's
+// bytes left out; its handle is the name's, as for a file's picture.
+shader_s *Fake_RegisterRawPic( const char *name, int width, int height, uint8_t *data ) __asm__( "__wrap__Z16R_RegisterRawPicPKciiPh" );
+shader_s *Fake_RegisterRawPic( const char *name, int width, int height, uint8_t *data ) {
+	Record( std::string( "R_RegisterRawPic " ) + name + " " + std::to_string( width ) + "x" + std::to_string( height ) );
+	rawPics[name].assign( data, data + (size_t)width * height * 4 );
+	return (shader_s *)ShaderFor( name );
+}
+
 void Fake_DrawStretchPic( int x, int y, int w, int h, float s1, float t1, float s2, float t2, const float *color,
 	const shader_s *shader ) __asm__( "__wrap__Z16R_DrawStretchPiciiiiffffPKfPK8shader_s" );
 void Fake_DrawStretchPic( int x, int y, int w, int h, float s1, float t1, float s2, float t2, const float *color,

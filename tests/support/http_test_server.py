@@ -9,7 +9,10 @@ Paths:
   /files/<name>          the file <name> of --files (a folder), with ranges; 404 when missing
   /status/<code>         an empty answer with that status
   /stall/<seconds>       headers and a few bytes, then silence for that long
+  /drip/<n>/<ms>         n bytes announced, one sent every ms milliseconds (a service that
+                         keeps a connection alive without ever finishing)
   /redirect/<n>          n redirects, then the text of /hello
+  /loop                  a redirect to itself, for ever
   /echo                  JSON of the request: method, path, query, headers, form fields and
                          the document of a "data" field
   /say?t=<text>          the text as text/plain
@@ -18,8 +21,11 @@ Paths:
   /mm<mode>/<query>      the matchmaking service; <mode> "" answers well, "-garbage" answers
                          broken JSON, "-empty" an empty object, "-text" text/plain,
                          "-charset" JSON with a charset parameter,
-                         "-error" status 500, "-stall" never answers within the client's time;
-                         the client's "clogin" and "ccc" are played as client_login says
+                         "-error" status 500, "-stall" never answers within the client's time,
+                         "-loop" redirects every query to itself; "-huge" answers the polls of
+                         the login of "player" (and "ccc") with 9 MB of JSON, "-slowticket" answers "ccc" a
+                         byte every 5 seconds; the client's "clogin" and "ccc" are played as
+                         client_login says
 """
 
 import argparse
@@ -175,6 +181,10 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(float(parts[1]))
             self.close_connection = True
+        elif head == "drip" and len(parts) == 3:
+            self.drip(int(parts[1]), float(parts[2]) / 1000.0)
+        elif path == "/loop":
+            self.send(302, b"", "text/plain", {"Location": "/loop"})
         elif head == "redirect" and len(parts) == 2:
             n = int(parts[1])
             if n <= 0:
@@ -201,8 +211,45 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.send(404)
 
+    def drip(self, count, interval, ctype="text/plain"):
+        self.send_response(200)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(count))
+        self.end_headers()
+        try:
+            for _ in range(count):
+                self.wfile.write(b" ")
+                self.wfile.flush()
+                time.sleep(interval)
+        except OSError:
+            pass  # the client gave up, as it should
+        self.close_connection = True
+
+    def huge(self):
+        """9 MB of JSON; the writes stop when the client ends the transfer."""
+        size = 9 * 1024 * 1024
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        piece = b" " * 65536
+        try:
+            for _ in range(size // len(piece)):
+                self.wfile.write(piece)
+        except OSError:
+            pass
+        self.close_connection = True
+
     def matchmaking(self, mode, query, fields):
-        if mode == "-garbage":
+        if mode == "-loop":
+            self.send(302, b"", "text/plain", {"Location": self.path})
+        elif mode == "-huge" and (query == "ccc" or (query == "clogin" and fields.get("handle") == "77")):
+            self.huge()
+        elif mode == "-slowticket" and query == "ccc":
+            self.drip(1000, 5.0, "application/json")
+        elif mode in ("-huge", "-slowticket"):
+            self.send_json(self.answer(query, fields))
+        elif mode == "-garbage":
             self.send(200, b'{"id": 12, "login": ', "application/json")
         elif mode == "-empty":
             self.send_json({})

@@ -867,6 +867,8 @@ std::string ShippedMapEntities() {
 
 MapSpec ShippedMap() {
 	MapSpec m = HallsRoomMap();
+	// each hall sees the other through the doorway: the door's area portal hides it while closed
+	m.visSameAreaOnly = false;
 	m.entities = ShippedMapEntities();
 	m.withBrushFaces = true;
 	m.drawable = true;

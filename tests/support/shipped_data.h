@@ -230,6 +230,7 @@ std::vector<ShippedFile> ShippedDataFiles();
 
 // One kind at a time, for the tests.
 std::vector<ShippedFile> ShippedSoundFiles();
+std::vector<std::string> ShippedLoopSounds();     // the sounds made to loop, without ".wav"
 std::vector<ShippedFile> ShippedModelFiles();     // models, model textures, skins, animation.cfg
 std::vector<ShippedFile> ShippedPictureFiles();   // sprites, icons and the shader scripts
 // The models' and pictures' files by path.

@@ -17,6 +17,11 @@ namespace {
 
 constexpr double kRate = kShippedSoundRate;
 constexpr double kTwoPi = 6.283185307179586;
+// Peaks of the files, under full scale so that sounds played together leave the mix room; the
+// announcer stands a little above the rest.
+constexpr double kEffectPeak = 0.5;
+constexpr double kAnnouncerPeak = 0.6;
+constexpr double kLoopSeam = 0.03;
 
 enum class Wave { Sine, Square, Saw, Triangle };
 
@@ -131,18 +136,30 @@ public:
 			v = std::tanh( v * gain );
 	}
 
-	// Peak-normalized 16-bit samples; a loop keeps its ends as they are, others fade out.
+	// Peak-normalized 16-bit samples. A sound that does not loop fades out. A loop's last
+	// kLoopSeam seconds are folded onto its start, fading from them into the start, so that its
+	// first sample continues its last as the sound itself would: it wraps without a step.
 	std::vector<int16_t> Finish( double peak, bool loop ) const {
+		std::vector<double> v = s;
+		if( loop ) {
+			const size_t seam = std::min( Samples( kLoopSeam ), v.size() / 2 );
+			const size_t n = v.size() - seam;
+			for( size_t i = 0; i < seam; i++ ) {
+				const double w = (double)i / (double)seam;
+				v[i] = v[i] * w + v[n + i] * ( 1.0 - w );
+			}
+			v.resize( n );
+		}
 		double top = 1e-9;
-		for( double v : s )
-			top = std::max( top, std::fabs( v ) );
-		std::vector<int16_t> out( s.size() );
-		const size_t fade = loop ? 0 : std::min<size_t>( 256, s.size() );
-		for( size_t i = 0; i < s.size(); i++ ) {
-			double v = s[i] / top * peak;
-			if( i >= s.size() - fade )
-				v *= (double)( s.size() - i ) / (double)fade;
-			out[i] = (int16_t)std::lround( v * 32767.0 );
+		for( double x : v )
+			top = std::max( top, std::fabs( x ) );
+		std::vector<int16_t> out( v.size() );
+		const size_t fade = loop ? 0 : std::min<size_t>( 256, v.size() );
+		for( size_t i = 0; i < v.size(); i++ ) {
+			double x = v[i] / top * peak;
+			if( i >= v.size() - fade )
+				x *= (double)( v.size() - i ) / (double)fade;
+			out[i] = (int16_t)std::lround( x * 32767.0 );
 		}
 		return out;
 	}
@@ -192,7 +209,7 @@ std::vector<int16_t> Line( const std::vector<Syllable> &syllables, const Announc
 		at += onset + sy.length + 0.025;
 	}
 	t.Ensure( Track::Samples( at + 0.05 ) );
-	return t.Finish( 0.8, false );
+	return t.Finish( kAnnouncerPeak, false );
 }
 
 // The lines by their file name without the voice number.
@@ -486,10 +503,18 @@ ShippedBytes ShippedSound( const std::string &name ) {
 		throw std::invalid_argument( "no recipe for " + name );
 	Track t;
 	found->second.make( t );
-	return WriteWav( t.Finish( 0.75, found->second.loop ) );
+	return WriteWav( t.Finish( kEffectPeak, found->second.loop ) );
 }
 
 }  // namespace
+
+std::vector<std::string> ShippedLoopSounds() {
+	std::vector<std::string> loops;
+	for( const auto &[name, recipe] : Recipes() )
+		if( recipe.loop )
+			loops.push_back( "sounds/" + name );
+	return loops;
+}
 
 std::vector<ShippedFile> ShippedSoundFiles() {
 	std::vector<ShippedFile> files;

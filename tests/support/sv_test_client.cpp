@@ -9,6 +9,7 @@
 
 #include "qcommon/qcommon.h"
 #include "qcommon/net/network.h"
+#include "support/engine_services.h"
 #include "support/map_writer.h"
 
 namespace testsupport {
@@ -25,22 +26,6 @@ void WriteBytes( const std::string &path, const void *data, size_t size ) {
 	std::filesystem::create_directories( std::filesystem::path( path ).parent_path() );
 	std::ofstream out( path, std::ios::binary );
 	out.write( (const char *)data, (std::streamsize)size );
-}
-
-// The engine services the client's message code needs, started once per test program.
-void StartEngineServices() {
-	static bool started;
-	if( started )
-		return;
-	started = true;
-	Memory_Init();
-	Cbuf_Init();
-	Cmd_PreInit();
-	Cvar_PreInit();
-	Cmd_Init();
-	Cvar_Init();
-	NET_Init();
-	Netchan_Init();
 }
 
 netadr_t ServerAddress( int port ) {
@@ -133,7 +118,7 @@ struct SvTestClient::Impl {
 };
 
 SvTestClient::SvTestClient( const char *localAddress ) : impl_( new Impl ) {
-	StartEngineServices();
+	StartPeerEngineServices();
 	netadr_t any;
 	NET_StringToAddress( localAddress, &any );
 	NET_SetAddressPort( &any, 0 );

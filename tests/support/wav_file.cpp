@@ -24,7 +24,7 @@ uint16_t Get16( const uint8_t *p ) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteWav( const std::vector<int16_t> &samples, int rate ) {
+std::vector<uint8_t> WriteWav( const std::vector<int16_t> &samples, int rate, int channels ) {
 	std::vector<uint8_t> b;
 	const uint32_t dataBytes = (uint32_t)samples.size() * 2;
 	b.insert( b.end(), { 'R', 'I', 'F', 'F' } );
@@ -32,10 +32,10 @@ std::vector<uint8_t> WriteWav( const std::vector<int16_t> &samples, int rate ) {
 	b.insert( b.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' } );
 	Put32( b, 16 );
 	Put16( b, 1 );                  // PCM
-	Put16( b, 1 );                  // mono
+	Put16( b, (uint16_t)channels );
 	Put32( b, (uint32_t)rate );
-	Put32( b, (uint32_t)rate * 2 ); // bytes per second
-	Put16( b, 2 );                  // bytes per frame
+	Put32( b, (uint32_t)( rate * channels * 2 ) ); // bytes per second
+	Put16( b, (uint16_t)( channels * 2 ) );        // bytes per frame
 	Put16( b, 16 );
 	b.insert( b.end(), { 'd', 'a', 't', 'a' } );
 	Put32( b, dataBytes );

@@ -1,5 +1,5 @@
 // The sound files we ship and the tests read: RIFF "WAVE" with one "fmt " chunk of plain PCM and
-// one "data" chunk. The writer makes 16-bit mono files; the reader takes any PCM layout and says
+// one "data" chunk. The writer makes 16-bit files; the reader takes any PCM layout and says
 // what is wrong with anything else.
 #pragma once
 
@@ -11,8 +11,8 @@ namespace testsupport {
 
 constexpr int kShippedSoundRate = 22050;
 
-// A 16-bit mono PCM file of the samples at the rate.
-std::vector<uint8_t> WriteWav( const std::vector<int16_t> &samples, int rate = kShippedSoundRate );
+// A 16-bit PCM file of the samples at the rate, mono or with the channels interleaved.
+std::vector<uint8_t> WriteWav( const std::vector<int16_t> &samples, int rate = kShippedSoundRate, int channels = 1 );
 
 struct WavInfo {
 	int format = 0;          // 1: PCM

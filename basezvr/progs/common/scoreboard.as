@@ -1,4 +1,5 @@
-// Shared by the shipped game types: the scoreboard text and the spawn point choice.
+// Shared by the shipped game types: the scoreboard text, the points of a kill and the spawn
+// point choice.
 
 // The columns of the rows below, for the client's scoreboard: name, score, ping.
 void Scoreboard_SetLayout() {
@@ -22,6 +23,22 @@ String @Scoreboard_Players( uint maxlen, int team ) {
 		board += row;
 	}
 	return board;
+}
+
+// The points a kill gives its killer ("kill" event arguments: the target's entity number first):
+// one for a frag, minus one for killing oneself or, in a team game, a team mate; none outside
+// play time, when frags do not count.
+int Scoreboard_KillPoints( cClient @client, String &in args ) {
+	if( client is null || match.getState() != MATCH_STATE_PLAYTIME )
+		return 0;
+	cEntity @target = G_GetEntity( args.getToken( 0 ).toInt() );
+	if( target is null || target.client is null )
+		return 0;
+	if( target.client is client )
+		return -1;
+	if( gametype.isTeamBased && target.team == client.getEnt().team )
+		return -1;
+	return 1;
 }
 
 // A random spawn point of the class, or null for the game's own choice.

@@ -42,6 +42,7 @@ void GT_SpawnGametype() {
 }
 
 void GT_MatchStateStarted() {
+	Announcer_MatchStateStarted();
 }
 
 bool GT_MatchStateFinished( int incomingMatchState ) {
@@ -76,19 +77,8 @@ void GT_playerRespawn( cEntity @ent, int old_team, int new_team ) {
 }
 
 void GT_scoreEvent( cClient @client, String &score_event, String &args ) {
-	if( score_event != "kill" || client is null )
-		return;
-	G_Print( "kill by player " + client.playerNum + ": " + args + "\n" );
-	// a frag counts only while the match is played; killing oneself costs one
-	if( match.getState() != MATCH_STATE_PLAYTIME )
-		return;
-	cEntity @target = G_GetEntity( args.getToken( 0 ).toInt() );
-	if( target is null || target.client is null )
-		return;
-	if( target.client is client )
-		client.stats.addScore( -1 );
-	else
-		client.stats.addScore( 1 );
+	if( score_event == "kill" && client !is null )
+		client.stats.addScore( Scoreboard_KillPoints( client, args ) );
 }
 
 String @GT_ScoreboardMessage( uint maxlen ) {

@@ -1,16 +1,5 @@
-// Team deathmatch: two teams; a flag base entity per team marks its half of the arena and
-// counts who touches it.
-
-array<int> touches = { 0, 0, 0, 0 };
-
-void teambase_touch( cEntity @self, cEntity @other, const Vec3 planeNormal, int surfFlags ) {
-	if( other is null || other.client is null || other.team != self.team )
-		return;
-	touches[self.team]++;
-	cTeam @team = G_GetTeam( self.team );
-	if( team !is null && match.getState() == MATCH_STATE_PLAYTIME )
-		team.stats.addScore( 1 );
-}
+// Team deathmatch: two teams; a frag scores for the player and his team, a team kill or a
+// suicide costs both a point. A flag base entity per team marks its half of the arena.
 
 void teambase_die( cEntity @self, cEntity @inflicter, cEntity @attacker ) {
 	self.freeEntity();
@@ -25,7 +14,6 @@ cEntity @SpawnTeamBase( int team, const Vec3 &in origin ) {
 	base.solid = SOLID_TRIGGER;
 	base.origin = origin;
 	base.setSize( Vec3( -16, -16, -16 ), Vec3( 16, 16, 40 ) );
-	@base.touch = teambase_touch;
 	@base.die = teambase_die;
 	base.linkEntity();
 	return base;
@@ -55,8 +43,7 @@ void GT_SpawnGametype() {
 }
 
 void GT_MatchStateStarted() {
-	for( uint i = 0; i < touches.length(); i++ )
-		touches[i] = 0;
+	Announcer_MatchStateStarted();
 }
 
 bool GT_MatchStateFinished( int incomingMatchState ) {
@@ -90,7 +77,15 @@ void GT_playerRespawn( cEntity @ent, int old_team, int new_team ) {
 	}
 }
 
+// The team score is the sum of the frags its players made for it.
 void GT_scoreEvent( cClient @client, String &score_event, String &args ) {
+	if( score_event != "kill" || client is null )
+		return;
+	int points = Scoreboard_KillPoints( client, args );
+	client.stats.addScore( points );
+	int team = client.getEnt().team;
+	if( points != 0 && ( team == TEAM_ALPHA || team == TEAM_BETA ) )
+		G_GetTeam( team ).stats.addScore( points );
 }
 
 String @GT_ScoreboardMessage( uint maxlen ) {

@@ -11,6 +11,8 @@ constexpr unsigned int CL_MM_POLL_MSEC = 3000;          // between step-2 reques
 constexpr int CL_MM_MAX_POLLS = 7;
 // A first step the service never answers ends too, so that "connect" does not wait forever.
 constexpr unsigned int CL_MM_STEP1_TIMEOUT_MSEC = 15000;
+// The connect ticket as well: a service that answers a byte at a time must not hold the player.
+constexpr unsigned int CL_MM_TICKET_TIMEOUT_MSEC = 15000;
 constexpr unsigned int CL_MM_HEARTBEAT_MSEC = 180000;
 constexpr unsigned int CL_MM_LOGOUT_WAIT_MSEC = 3000;
 constexpr unsigned int CL_MM_WAIT_SLEEP_MSEC = 20;
@@ -29,6 +31,8 @@ static int cl_mm_loginHandle;
 static unsigned int cl_mm_loginTime;
 static int cl_mm_loginRetries;
 static unsigned int cl_mm_last_heartbeat;
+static stat_query_t *cl_mm_ticketQuery;   // the connect ticket's query while it runs
+static unsigned int cl_mm_ticketTime;
 static bool cl_mm_logout_semaphore;
 static char *cl_mm_errmsg;
 static size_t cl_mm_errmsg_size;
@@ -398,6 +402,7 @@ static void CL_MM_Heartbeat( void ) {
 }
 
 static void cl_mm_connect_done( stat_query_t *query, bool success, void * ) {
+	cl_mm_ticketQuery = nullptr;
 	if( !cl_mm_initialized )
 		return;
 	Com_DPrintf( "CL_MM_Connect: %s\n", CL_MM_PrintableReply( query ) );
@@ -422,8 +427,23 @@ bool CL_MM_Connect( const netadr_t *address ) {
 		return false;
 	sq_api->SetField( query, "saddr", NET_AddressToString( address ) );
 	sq_api->SetCallback( query, cl_mm_connect_done, nullptr );
-	sq_api->Send( query );
+	cl_mm_ticketQuery = query;
+	cl_mm_ticketTime = CL_Milliseconds();
+	sq_api->Send( query );   // a query that cannot go out has answered already
 	return true;
+}
+
+// The ticket's query ends unanswered; the connection goes on without a ticket, as after an error.
+static void CL_MM_CheckTicketTimeout( unsigned int now ) {
+	if( !cl_mm_ticketQuery || now - cl_mm_ticketTime < CL_MM_TICKET_TIMEOUT_MSEC )
+		return;
+	stat_query_t *query = cl_mm_ticketQuery;
+	cl_mm_ticketQuery = nullptr;
+	sq_api->DestroyQuery( query );
+	cls.mm_ticket = 0;
+	CL_MM_ErrorMessage( true, "MM Connect: ticket timeout" );
+	if( cls.state == CLSTATE_GETTICKET )
+		CL_SetClientState( CLSTATE_CONNECTING );
 }
 
 //
@@ -434,6 +454,7 @@ void CL_MM_Frame( void ) {
 	if( !cl_mm_initialized )
 		return;
 	const unsigned int now = CL_Milliseconds();
+	CL_MM_CheckTicketTimeout( now );
 	if( cl_mm_loginState == CL_MM_LOGIN_SENT && now - cl_mm_loginTime >= CL_MM_STEP1_TIMEOUT_MSEC ) {
 		cl_mm_loginState = CL_MM_LOGIN_IDLE;
 		CL_MM_ErrorMessage( true, "MM Login: authentication timeout" );
@@ -541,6 +562,8 @@ static void CL_MM_ResetState( void ) {
 	cl_mm_loginTime = 0;
 	cl_mm_loginRetries = 0;
 	cl_mm_last_heartbeat = 0;
+	cl_mm_ticketQuery = nullptr;
+	cl_mm_ticketTime = 0;
 	cl_mm_logout_semaphore = false;
 	cl_mm_errmsg = nullptr;
 	cl_mm_errmsg_size = 0;

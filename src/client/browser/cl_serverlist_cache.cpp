@@ -48,8 +48,9 @@ static bool CL_ReadCacheDays( const char *token, unsigned int *days ) {
 }
 
 void CL_ReadServerCache( void ) {
+	// the cache is ours: only the copy this program wrote, never one a pack or another folder holds
 	void *buffer = nullptr;
-	if( FS_LoadFile( CL_SERVER_CACHE_FILE, &buffer, nullptr, 0 ) <= 0 || !buffer )
+	if( FS_LoadFileMode( CL_SERVER_CACHE_FILE, FS_READ | FS_OWNFILE, &buffer, nullptr, 0 ) <= 0 || !buffer )
 		return;
 
 	cl_serverlist_t *list = &masterList;

@@ -88,29 +88,124 @@ static void Con_NewEditLine( void ) {
 	key_linepos = 1;
 }
 
-// The length of the line's part that may be echoed: a matchmaking login's password (everything
-// after the user name) never reaches the console or its log.
-static size_t Con_EchoLength( const char *line ) {
-	const char *p = line + 1;
-	if( *p == '\\' || *p == '/' )
-		p++;
-	while( *p == ' ' )
-		p++;
-	if( strncasecmp( p, "mm_login ", 9 ) )
-		return strlen( line );
-	p += 9;
-	while( *p == ' ' )
-		p++;
-	while( *p && *p != ' ' )
-		p++;
-	return *p ? (size_t)( p - line ) : strlen( line );
+// One word of an entered line, by its offsets; a quoted word keeps its quotes.
+struct con_word_t {
+	size_t start, end;
+};
+
+constexpr int CON_ECHO_WORDS = 3;
+constexpr char CON_ECHO_MASK[] = "********";
+
+// The words (at most CON_ECHO_WORDS) of the command at pos, cut as the command buffer cuts it: a
+// semicolon outside a quoted word ends it. Returns the offset of its end.
+static size_t Con_CommandWords( const char *line, size_t pos, con_word_t *words, int *count ) {
+	*count = 0;
+	for( ;; ) {
+		while( line[pos] && (unsigned char)line[pos] <= ' ' )
+			pos++;
+		if( !line[pos] || line[pos] == ';' )
+			return pos;
+		const size_t start = pos;
+		if( line[pos] == '"' ) {
+			pos++;
+			while( line[pos] && line[pos] != '"' )
+				pos++;
+			if( line[pos] )
+				pos++;
+		} else {
+			while( line[pos] && (unsigned char)line[pos] > ' ' && line[pos] != ';' )
+				pos++;
+		}
+		if( *count < CON_ECHO_WORDS )
+			words[( *count )++] = { start, pos };
+	}
+}
+
+// The word's text without its quotes.
+static void Con_WordText( const char *line, const con_word_t &word, char *text, size_t size ) {
+	size_t start = word.start, end = word.end;
+	if( line[start] == '"' ) {
+		start++;
+		if( end > start && line[end - 1] == '"' )
+			end--;
+	}
+	Q_strncpyz( text, line + start, std::min( size, end - start + 1 ) );
+}
+
+static void Con_AppendPart( char *out, size_t size, const char *from, size_t len ) {
+	const size_t used = strlen( out );
+	if( used + 1 < size )
+		Q_strncpyz( out + used, from, std::min( size - used, len + 1 ) );
+}
+
+// Where the password of a connect address starts and its '@' stands; false without one.
+static bool Con_ConnectPassword( const char *line, const con_word_t &address, size_t *start, size_t *at ) {
+	size_t from = address.start + ( line[address.start] == '"' ? 1 : 0 );
+	for( size_t i = from; i + 2 < address.end; i++ ) {
+		if( !strncmp( line + i, "://", 3 ) ) {
+			from = i + 3;
+			break;
+		}
+	}
+	for( size_t i = address.end; i > from; i-- ) {
+		if( line[i - 1] == '@' ) {
+			*start = from;
+			*at = i - 1;
+			return true;
+		}
+	}
+	return false;
+}
+
+// What the console shows of an entered line: a secret never reaches the console or its log. The
+// value after a secret's name (alone or after set, seta or setu) and a matchmaking login's
+// password are masked with the rest of the line; so is the password part of a connect address.
+static void Con_EchoText( const char *line, char *out, size_t size ) {
+	out[0] = 0;
+	size_t pos = 1;   // the prompt
+	if( line[pos] == '\\' || line[pos] == '/' )
+		pos++;
+	size_t shown = 0;   // the line is copied up to here
+	while( line[pos] ) {
+		con_word_t words[CON_ECHO_WORDS];
+		int count;
+		const size_t end = Con_CommandWords( line, pos, words, &count );
+		char first[MAX_TOKEN_CHARS] = "", second[MAX_TOKEN_CHARS] = "";
+		if( count > 0 )
+			Con_WordText( line, words[0], first, sizeof( first ) );
+		if( count > 1 )
+			Con_WordText( line, words[1], second, sizeof( second ) );
+
+		size_t hideAfter = 0;
+		const bool set = !strcasecmp( first, "set" ) || !strcasecmp( first, "seta" ) || !strcasecmp( first, "setu" );
+		if( set && count > 2 && Cvar_IsSecretName( second ) )
+			hideAfter = words[1].end;
+		else if( !set && count > 1 && Cvar_IsSecretName( first ) )
+			hideAfter = words[0].end;
+		else if( !strcasecmp( first, "mm_login" ) && count > 2 )
+			hideAfter = words[1].end;
+		if( hideAfter ) {
+			Con_AppendPart( out, size, line + shown, hideAfter - shown );
+			Con_AppendPart( out, size, " ", 1 );
+			Con_AppendPart( out, size, CON_ECHO_MASK, strlen( CON_ECHO_MASK ) );
+			return;
+		}
+		size_t start, at;
+		if( !strcasecmp( first, "connect" ) && count > 1 && Con_ConnectPassword( line, words[1], &start, &at ) ) {
+			Con_AppendPart( out, size, line + shown, start - shown );
+			Con_AppendPart( out, size, CON_ECHO_MASK, strlen( CON_ECHO_MASK ) );
+			shown = at;
+		}
+		pos = line[end] == ';' ? end + 1 : end;
+	}
+	Con_AppendPart( out, size, line + shown, strlen( line + shown ) );
 }
 
 // Echoes the edit line and moves to a fresh one; while disconnected the echo shows at once.
 static void Con_FinishEditLine( void ) {
-	const char *line = key_lines[edit_line];
-	const size_t shown = Con_EchoLength( line );
-	Com_Printf( "%.*s%s\n", (int)shown, line, line[shown] ? " ********" : "" );
+	char echo[CON_LINE_SIZE + sizeof( CON_ECHO_MASK ) * 4];
+	Con_EchoText( key_lines[edit_line], echo, sizeof( echo ) );
+	Com_Printf( "%s\n", echo );
 	Con_NewEditLine();
 	if( cls.state == CLSTATE_DISCONNECTED )
 		SCR_UpdateScreen();

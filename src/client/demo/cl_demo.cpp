@@ -63,6 +63,14 @@ void CL_Record_f( void ) {
 		Mem_Free( path );
 		return;
 	}
+	// a recording is a demo file, whatever name it was given
+	const char *extension = COM_FileExtension( path );
+	if( !extension || strcasecmp( extension, DEMO_EXTENSION ) ) {
+		if( !silent )
+			Com_Printf( "record: %s is not a demo file name (%s)\n", path, DEMO_EXTENSION );
+		Mem_Free( path );
+		return;
+	}
 	int file = 0;
 	if( FS_FOpenFile( path, &file, FS_WRITE ) == -1 || !file ) {
 		Com_Printf( "Error: Couldn't create the demo file.\n" );

@@ -3,8 +3,10 @@
 #include "client/cl_local.h"
 #include "qcommon/net/demo.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <strings.h>
 
 // A frame reads at most this much of a demo, so that a stream that never gets ahead of the
@@ -279,13 +281,36 @@ static void CL_DemoJumpUsage( void ) {
 	Com_Printf( "Use '+' or '-' in front of the time to specify it in relation to current position\n" );
 }
 
-// The game time a jump leads to: before the start of the demo is its start.
+// The demo's length in ms from its "duration" (whole seconds, rounded up); INT_MAX when the
+// metadata holds none.
+static int64_t CL_DemoLengthMsec( void ) {
+	const char *meta = cls.demo.meta_data;
+	const size_t size = std::min( (size_t)std::max( cls.demo.meta_data_realsize, 0 ), sizeof( cls.demo.meta_data ) - 1 );
+	for( size_t pos = 0; pos < size; ) {
+		const char *key = meta + pos;
+		const char *value = key + strlen( key ) + 1;
+		if( (size_t)( value - meta ) >= size )
+			break;
+		if( !strcasecmp( key, "duration" ) ) {
+			const int64_t seconds = strtoll( value, nullptr, 10 );
+			if( seconds > 0 && seconds <= INT_MAX / 1000 )
+				return seconds * 1000;
+			break;
+		}
+		pos = (size_t)( value - meta ) + strlen( value ) + 1;
+	}
+	return INT_MAX;
+}
+
+// The game time a jump leads to, within the demo: before its start is its start, past its end
+// is its end.
 static unsigned int CL_DemoJumpTarget( int msec, bool relative ) {
 	int64_t target = relative ? (int64_t)cls.gametime + msec : msec;
+	const int64_t length = CL_DemoLengthMsec();
+	if( target > length )
+		target = length;
 	if( target < 0 )
 		target = 0;
-	if( target > UINT_MAX )
-		target = UINT_MAX;
 	return (unsigned int)target;
 }
 

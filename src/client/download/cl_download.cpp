@@ -19,12 +19,15 @@ static bool CL_EndsWith( const char *name, const char *tail ) {
 	return len >= taillen && !strcasecmp( name + len - taillen, tail );
 }
 
-// A script would run with the player's rights at the next start; a module is native code.
+// A script would run with the player's rights at the next start; a module is native code; the
+// rest of what steers the program is taken only from the player's own files (FS_NeverDownloaded).
 const char *CL_ForbiddenDownload( const char *name ) {
 	if( CL_EndsWith( name, ".cfg" ) )
 		return "configuration scripts are never downloaded";
 	if( CL_EndsWith( name, LIB_SUFFIX ) )
 		return "modules are never downloaded";
+	if( FS_BaseFileNeverDownloaded( name ) )
+		return "scripts, modules, fonts, interface media and settings are never downloaded";
 	return nullptr;
 }
 

@@ -133,9 +133,10 @@ static void CL_RememberTried( const char *name ) {
 
 static void CL_SetUpTransfer( const cl_download_offer_t &offer ) {
 	cls.download.name = ZoneCopyString( offer.name );
-	const size_t size = strlen( offer.name ) + sizeof( ".tmp" );
+	// below the download folder, which marks what lies there as downloaded: data only
+	const size_t size = sizeof( FS_DOWNLOAD_DIRECTORY ) + strlen( offer.name ) + sizeof( ".tmp" );
 	cls.download.tempname = (char *)Mem_ZoneMalloc( size );
-	Q_snprintfz( cls.download.tempname, size, "%s.tmp", offer.name );
+	Q_snprintfz( cls.download.tempname, size, "%s/%s.tmp", FS_DOWNLOAD_DIRECTORY, offer.name );
 	cls.download.web = false;
 	cls.download.cancelled = false;
 	cls.download.pending_disconnect = false;

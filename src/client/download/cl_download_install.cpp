@@ -55,7 +55,14 @@ void CL_DownloadComplete( void ) {
 		CL_RemoveTemporaryFile();
 		return;
 	}
-	if( !FS_MoveBaseFile( cls.download.tempname, cls.download.name ) ) {
+	// the temporary file's name without ".tmp": the file stays in the download folder
+	const size_t length = strlen( cls.download.tempname ) - strlen( ".tmp" );
+	char *installed = (char *)Mem_TempMalloc( length + 1 );
+	memcpy( installed, cls.download.tempname, length );
+	installed[length] = '\0';
+	const bool moved = FS_MoveBaseFile( cls.download.tempname, installed );
+	Mem_Free( installed );
+	if( !moved ) {
 		Com_Printf( "Failed to rename the downloaded file\n" );
 		return;
 	}

@@ -5,8 +5,12 @@
 
 #include <strings.h>
 
-static bool CL_ServerIsLocal( void ) {
-	return cls.socket == &cls.socket_loopback || NET_IsLocalAddress( &cls.serveraddress );
+// A server far away has no business pointing the player's machine at itself or at the player's
+// network (a router's pages): a mirror may be where the server is, no nearer.
+static zvrcurl_reach_t CL_MirrorReach( void ) {
+	if( cls.socket == &cls.socket_loopback || NET_IsLocalAddress( &cls.serveraddress ) )
+		return ZVRCURL_REACH_ANY;
+	return NET_IsLANAddress( &cls.serveraddress ) ? ZVRCURL_REACH_PRIVATE : ZVRCURL_REACH_PUBLIC;
 }
 
 bool CL_WebDownloadAllowed( const char *baseurl ) {
@@ -14,9 +18,10 @@ bool CL_WebDownloadAllowed( const char *baseurl ) {
 		Com_Printf( "Not using the web address %s: only http:// and https:// are taken\n", baseurl );
 		return false;
 	}
-	// A server far away has no business pointing the player's machine at itself or its network.
-	if( !CL_ServerIsLocal() && zvrcurl_url_host_is_local( baseurl ) ) {
-		Com_Printf( "Not using the web address %s: a local host\n", baseurl );
+	const zvrcurl_reach_t needed = zvrcurl_url_host_reach( baseurl );
+	if( needed > CL_MirrorReach() ) {
+		Com_Printf( "Not using the web address %s: %s\n", baseurl,
+			needed == ZVRCURL_REACH_ANY ? "a local host" : "a host of a private network" );
 		return false;
 	}
 	return true;
@@ -30,8 +35,12 @@ bool CL_StartWebDownload( const char *baseurl ) {
 	sprintf( url, "%s/%s", baseurl, cls.download.name );
 
 	cls.download.web = true;
+	// The read callback removes a file that grows past its announced size; the cap lies a chunk
+	// beyond, so that the callback sees the chunk that crosses it.
+	constexpr uint32_t CL_WEB_CHUNK_SLACK = 65536;
+	const uint32_t remaining = cls.download.size > cls.download.offset ? (uint32_t)( cls.download.size - cls.download.offset ) : 0;
 	const int result = CL_AsyncStreamPeerRequest( url, referer, cl_downloads_from_web_timeout->integer,
-		cls.download.offset, CL_WebDownloadReadCb, CL_WebDownloadDoneCb, CL_ServerIsLocal() );
+		cls.download.offset, CL_WebDownloadReadCb, CL_WebDownloadDoneCb, CL_MirrorReach(), remaining + CL_WEB_CHUNK_SLACK );
 	Mem_Free( url );
 	if( result != 0 )
 		cls.download.web = false;

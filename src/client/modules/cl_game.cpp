@@ -104,12 +104,12 @@ static void CL_GameModule_FillImports( cgame_imports_t *import ) {
 	import->R_RegisterWorldModel = CL_GameModule_R_RegisterWorldModel;
 	import->R_ModelBounds = R_ModelBounds;
 	import->R_ModelFrameBounds = R_ModelFrameBounds;
-	import->R_RegisterModel = R_RegisterModel;
-	import->R_RegisterPic = R_RegisterPic;
+	import->R_RegisterModel = CL_GameModule_R_RegisterModel;
+	import->R_RegisterPic = CL_GameModule_R_RegisterPic;
 	import->R_RegisterRawPic = R_RegisterRawPic;
-	import->R_RegisterLevelshot = R_RegisterLevelshot;
-	import->R_RegisterSkin = R_RegisterSkin;
-	import->R_RegisterSkinFile = R_RegisterSkinFile;
+	import->R_RegisterLevelshot = CL_GameModule_R_RegisterLevelshot;
+	import->R_RegisterSkin = CL_GameModule_R_RegisterSkin;
+	import->R_RegisterSkinFile = CL_GameModule_R_RegisterSkinFile;
 	import->unused72 = nullptr;
 	import->R_LerpTag = R_LerpTag;
 	import->R_SetCustomColor = R_SetCustomColor;
@@ -174,8 +174,8 @@ void CL_GameModule_Init( void ) {
 
 	cgame_imports_t import;
 	CL_GameModule_FillImports( &import );
-	cge = (cgame_exports_t *)Com_LoadGameLibrary( CGAME_MODULE_NAME, CGAME_ENTRY_NAME, &module_handle, &import,
-		nullptr, cls.pure, nullptr );
+	cge = Com_LoadGameLibraryOf<cgame_exports_t>( CGAME_MODULE_NAME, CGAME_ENTRY_NAME, &module_handle, &import,
+		cls.pure, nullptr );
 	if( !cge ) {
 		CL_GameModule_Unload();
 		Com_Error( ERR_DROP, "Failed to load client game DLL" );

@@ -17,7 +17,9 @@ void CL_GameModule_GetConfigString( int i, char *str, int size ) {
 }
 
 // The names of the module's commands. The game's commands, which the server names, become
-// commands of the client game: a server must never take over "quit" or "bind" that way.
+// commands of the client game, and commands win over aliases and variables: a server must never
+// take over "quit", the player's aliases or variables, or a secret's name ("rcon_password
+// hunter2" would be forwarded to it) that way.
 constexpr int CL_GAMEMODULE_MAX_COMMANDS = 128;
 static char cl_gameModuleCommands[CL_GAMEMODULE_MAX_COMMANDS][MAX_CONFIGSTRING_CHARS];
 
@@ -33,8 +35,8 @@ void CL_GameModule_AddCommand( const char *name, xcommand_t function ) {
 	if( !name || !name[0] )
 		return;
 	if( !CL_GameModule_FindCommand( name ) ) {
-		if( Cmd_Exists( name ) ) {
-			Com_Printf( "The client game's command \"%s\" is a client command already: it stays the client's\n", name );
+		if( Cmd_NameInUse( name ) || Cvar_IsSecretName( name ) ) {
+			Com_DPrintf( "The client game's command \"%s\" is refused: the name is the client's already\n", name );
 			return;
 		}
 		char *slot = nullptr;
@@ -95,6 +97,8 @@ void CL_GameModule_RefreshMouseAngles( void ) {
 }
 
 void CL_GameModule_R_RegisterWorldModel( const char *name ) {
+	if( !CL_MediaNameAllowed( name, "map" ) )
+		return;
 	// the renderer reads the two counts and the rows exactly as the collision model keeps them
 	const dvis_t *vis = cl.cms ? reinterpret_cast<const dvis_t *>( CM_PVSData( cl.cms ) ) : nullptr;
 	R_RegisterWorldModel( name, vis );

@@ -5,6 +5,10 @@
 #include "client/cl_local.h"
 #include "qcommon/net/asyncstream.h"
 
+struct model_s;
+struct shader_s;
+struct skinfile_t;
+
 // Client game
 void CL_GameModule_Error( const char *msg );
 void CL_GameModule_Print( const char *msg );
@@ -34,6 +38,14 @@ void CL_GameModule_SoundUpdate( const vec3_t origin, const vec3_t velocity, cons
 	const vec3_t right, const vec3_t up, const char *identity );
 void *CL_GameModule_MemAlloc( size_t size, const char *filename, int fileline );
 void CL_GameModule_MemFree( void *data, const char *filename, int fileline );
+// Media names a server gives (models, sounds, skins, images): true for a relative file name of the
+// game folders; anything else is refused with a developer print naming what it was for.
+bool CL_MediaNameAllowed( const char *name, const char *what );
+model_s *CL_GameModule_R_RegisterModel( const char *name );
+shader_s *CL_GameModule_R_RegisterPic( const char *name );
+shader_s *CL_GameModule_R_RegisterLevelshot( const char *name, shader_s *defaultShader, bool *usedDefault );
+shader_s *CL_GameModule_R_RegisterSkin( const char *name );
+skinfile_t *CL_GameModule_R_RegisterSkinFile( const char *name );
 
 // User interface
 void CL_UIModule_Error( const char *msg );

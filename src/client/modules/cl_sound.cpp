@@ -245,6 +245,8 @@ sfx_s *CL_SoundModule_RegisterSound( const char *name ) {
 	if( !se )
 		return nullptr;
 	assert( name );
+	if( !CL_MediaNameAllowed( name, "sound" ) )
+		return nullptr;
 	char *finalname = CL_SetSoundExtension( name );
 	sfx_s *sfx = se->RegisterSound( finalname );
 	Mem_Free( finalname );
@@ -294,6 +296,8 @@ void CL_SoundModule_StartBackgroundTrack( const char *intro, const char *loop ) 
 	if( !se )
 		return;
 	assert( intro );
+	if( ( intro[0] && !CL_MediaNameAllowed( intro, "music" ) ) || ( loop && loop[0] && !CL_MediaNameAllowed( loop, "music" ) ) )
+		return;
 	char *introname = CL_SetSoundExtension( intro );
 	char *loopname = loop ? CL_SetSoundExtension( loop ) : nullptr;
 	se->StartBackgroundTrack( introname, loopname );

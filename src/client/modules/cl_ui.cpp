@@ -210,8 +210,8 @@ void CL_UIModule_Init( void ) {
 
 	ui_imports_t import;
 	CL_UIModule_FillImports( &import );
-	uie = (ui_exports_t *)Com_LoadGameLibrary( UI_MODULE_NAME, UI_ENTRY_NAME, &module_handle, &import, nullptr,
-		cls.pure, nullptr );
+	uie = Com_LoadGameLibraryOf<ui_exports_t>( UI_MODULE_NAME, UI_ENTRY_NAME, &module_handle, &import, cls.pure,
+		nullptr );
 	if( !uie ) {
 		CL_UIModule_Unload();
 		Com_Error( ERR_DROP, "Failed to load UI dll" );
@@ -236,9 +236,11 @@ void CL_UIModule_Shutdown( void ) {
 	CL_UIModule_Unload();
 }
 
-// Whole seconds, halves away from zero, without the float rounding of ms * 0.001.
+// Whole seconds, halves away from zero, without the float rounding of ms * 0.001; in 64 bits,
+// so that no time overflows.
 static int CL_UIModule_DemoSeconds( int ms ) {
-	return ms >= 0 ? ( ms + 500 ) / 1000 : -( ( -ms + 500 ) / 1000 );
+	const int64_t t = ms;
+	return (int)( t >= 0 ? ( t + 500 ) / 1000 : -( ( -t + 500 ) / 1000 ) );
 }
 
 void CL_UIModule_Refresh( bool backGround, bool showCursor ) {

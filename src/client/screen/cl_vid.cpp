@@ -183,7 +183,10 @@ static void VID_RestartRenderer( void ) {
 		CL_UIModule_ForceMenuOff();
 		CL_SetKeyDest( KEYDEST_GAME );
 	} else {
-		Cbuf_ExecuteText( EXEC_NOW, "menu_force 1\n" );
+		// before the client has started (the restart inside VID_Init) no interface is loaded
+		// to hear it
+		if( cls.state != CLSTATE_UNINITIALIZED )
+			Cbuf_ExecuteText( EXEC_NOW, "menu_force 1\n" );
 		CL_SetKeyDest( KEYDEST_MENU );
 	}
 

@@ -300,7 +300,9 @@ void BOT_DMclass_VSAYmessages( edict_t *self ) {
 	if( gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] != MATCH_STATE_PLAYTIME || !self->r.client )
 		return;
 	game_client_t *client = self->r.client;
-	if( client->levelState.stats.totalTeamDamageGiven > 25 ) {
+	// once for each 25 points of damage to team mates: every frame would flood the team's chat
+	if( client->levelState.stats.totalTeamDamageGiven - self->ai.vsayTeamDamage > 25 ) {
+		self->ai.vsayTeamDamage = client->levelState.stats.totalTeamDamageGiven;
 		if( AI_Random( 1 ) < 0.5f )
 			G_BOTvsay_f( self, AI_Random( 1 ) < 0.5f ? "sorry" : "oops", true );
 		return;

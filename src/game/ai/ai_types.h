@@ -74,6 +74,7 @@ struct ai_botstate_t {
 	int closestNodeTries;
 	int64_t vsay_timeout;
 	int vsay_goalent;
+	int vsayTeamDamage;         // the damage to team mates the bot last answered for
 	struct edict_s *latched_enemy;
 	int enemyReactionDelay;
 	int notarget;

@@ -345,6 +345,9 @@ static bool G_Pickable( const itemdef_t *item ) {
 void Cmd_Give_f( edict_t *ent ) {
 	if( !G_CheatsAllowed( ent ) )
 		return;
+	// health or weapons given to a body would leave a player who neither fires nor respawns
+	if( ent->deadflag || G_IsDeadPlayer( ent ) )
+		return;
 	game_client_t *client = ent->r.client;
 	const char *name = trap_Cmd_Args();
 	const bool all = !strcasecmp( name, "all" );

@@ -217,8 +217,27 @@ static bool G_asScriptPath( const asstring_t &path ) {
 	return true;
 }
 
-static bool G_asWriteToFile( const asstring_t &path, const asstring_t &data, int mode ) {
+// What a script writes must never be run or loaded by the engine later: a configuration script
+// runs at the next start, a pack joins the search paths, a module is native code.
+static const char *const asForbiddenWriteSuffixes[] = { ".cfg", ".pk3", ".pk2", ".pak", LIB_SUFFIX };
+
+static bool G_asWritablePath( const asstring_t &path ) {
 	if( !G_asScriptPath( path ) )
+		return false;
+	const size_t len = strlen( path.buffer );
+	for( const char *suffix : asForbiddenWriteSuffixes ) {
+		const size_t slen = strlen( suffix );
+		if( len >= slen && !strcasecmp( path.buffer + len - slen, suffix ) ) {
+			G_Printf( "* WARNING: the script may not write '%s': configuration scripts, packs and modules are never "
+				"written by scripts\n", path.buffer );
+			return false;
+		}
+	}
+	return true;
+}
+
+static bool G_asWriteToFile( const asstring_t &path, const asstring_t &data, int mode ) {
+	if( !G_asWritablePath( path ) )
 		return false;
 	int file;
 	if( GAME_IMPORT.FS_FOpenFile( path.buffer, &file, mode ) < 0 || !file )

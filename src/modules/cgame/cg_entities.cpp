@@ -17,7 +17,7 @@ const entity_state_t *CG_SnapshotEntity( int entNum ) {
 }
 
 void CG_UpdateEntities( const snapshot_t *frame, const snapshot_t *oldFrame ) {
-	for( int i = 0; i < frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( frame ); i++ ) {
 		const entity_state_t &state = frame->parsedEntities[i];
 		const int num = state.number;
 		if( num <= 0 || num >= MAX_EDICTS )
@@ -77,7 +77,7 @@ static void CG_InterpolateEntity( cg_entity_t *cent ) {
 }
 
 void CG_InterpolateEntities( void ) {
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const int num = cg.frame->parsedEntities[i].number;
 		if( num > 0 && num < MAX_EDICTS )
 			CG_InterpolateEntity( &cg_entities[num] );
@@ -220,9 +220,19 @@ static void CG_AddLoopSound( const cg_entity_t *cent ) {
 		cgi.S_AddLoopSound( sfx, cent->current.number, 1.0f, ATTN_NORM );
 }
 
+// The eye of a dead player stays where he fell, inside the corpse the game leaves there (its
+// second model index names the player it was): it is not drawn while he is dead. Corpses of
+// earlier deaths lie elsewhere and are drawn once he lives again.
+static bool CG_IsViewersOwnBody( const cg_entity_t *cent, int viewer ) {
+	if( cent->current.type != ET_CORPSE || cent->current.modelindex2 != viewer )
+		return false;
+	const int health = cg.predictedPs.stats[STAT_HEALTH];
+	return health <= 0 && health != STAT_NOTSET;
+}
+
 void CG_AddEntities( void ) {
 	const int viewer = (int)cg.predictedPs.POVnum;
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const int num = cg.frame->parsedEntities[i].number;
 		if( num <= 0 || num >= MAX_EDICTS )
 			continue;
@@ -231,7 +241,7 @@ void CG_AddEntities( void ) {
 		if( type >= ET_EVENT )
 			continue;
 		CG_AddLoopSound( cent );
-		if( num == viewer )
+		if( num == viewer || CG_IsViewersOwnBody( cent, viewer ) )
 			continue;   // the eye is inside it
 		switch( type ) {
 		case ET_PLAYER:

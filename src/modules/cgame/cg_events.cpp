@@ -15,6 +15,11 @@ static struct {
 
 bool CG_IsPredictedEvent( int ev ) {
 	switch( ev ) {
+	case EV_WEAPONACTIVATE:
+	case EV_WEAPONDROP:
+	case EV_NOAMMOCLICK:
+	case EV_FIREWEAPON:
+	case EV_SMOOTHREFIREWEAPON:
 	case EV_DASH:
 	case EV_WALLJUMP:
 	case EV_WALLJUMP_FAILED:
@@ -174,6 +179,29 @@ static void CG_BeamTrail( const entity_state_t *state, int owner, bool insta ) {
 	CG_ShotStart( owner, state->origin, from );
 	static const float electro[4] = { 0.5f, 0.7f, 1.0f, 1.0f }, purple[4] = { 0.8f, 0.4f, 1.0f, 1.0f };
 	CG_Beam( from, trace.endpos, insta ? cgm.beamInsta : cgm.beamElectro, 10.0f, insta ? purple : electro, 500 );
+}
+
+int CG_PredictedShot( const player_state_t *ps, int parm ) {
+	const int weapon = parm & ~FIREWEAPON_STRONG_BIT;
+	if( weapon != WEAP_ELECTROBOLT && weapon != WEAP_INSTAGUN )
+		return 0;   // bullets scatter by the seed of the command's final time stamp: the server's event draws them
+	// the shot leaves the eye after the command's move, along its view, as the server fires it
+	entity_state_t shot;
+	memset( &shot, 0, sizeof( shot ) );
+	shot.type = ET_EVENT;
+	VectorCopy( ps->pmove.origin, shot.origin );
+	shot.origin[2] += ps->viewheight;
+	AngleVectors( ps->viewangles, shot.origin2, nullptr, nullptr );
+	CG_BeamTrail( &shot, (int)ps->POVnum, weapon == WEAP_INSTAGUN );
+	return weapon == WEAP_INSTAGUN ? EV_INSTATRAIL : EV_ELECTROTRAIL;
+}
+
+// Of the snapshot's events, those the prediction played already: the player's own movement and
+// weapon events, and the beams of his shots.
+static bool CG_AlreadyPredicted( const entity_state_t *state, int ev, int parm, int own, int executed ) {
+	const bool ownEvent = state->number == own && CG_IsPredictedEvent( ev );
+	const bool ownBeam = ( ev == EV_ELECTROTRAIL || ev == EV_INSTATRAIL ) && parm == own && state->type >= ET_EVENT;
+	return ( ownEvent || ownBeam ) && CG_PredictedEventHeard( ev, executed );
 }
 
 static void CG_ImpactLight( const vec3_t origin, const float color[4], float radius, sfx_s *sfx ) {
@@ -354,11 +382,10 @@ void CG_EntityEvent( const entity_state_t *state, int ev, int parm, bool predict
 void CG_FireEntityEvents( const snapshot_t *frame ) {
 	const player_state_t *ps = &frame->playerState;
 	const int own = CG_ViewingOwnPlayer() ? (int)ps->POVnum : -1;
-	// the prediction has played the movement events of the player's own commands already
-	const bool predicted = own > 0 && cg_predict && cg_predict->integer && !cg.demoPlaying &&
-		!( ps->pmove.pm_flags & PMF_NO_PREDICTION ) &&
-		( ps->pmove.pm_type == PM_NORMAL || ps->pmove.pm_type == PM_SPECTATOR );
-	for( int i = 0; i < frame->numEntities; i++ ) {
+	// the prediction has played the movement and weapon events of the player's own commands already
+	const bool predicted = own > 0 && CG_CanPredict( ps );
+	const int executed = (int)frame->ucmdExecuted;
+	for( int i = 0; i < CG_FrameEntityCount( frame ); i++ ) {
 		const entity_state_t *state = &frame->parsedEntities[i];
 		if( state->number <= 0 || state->number >= MAX_EDICTS )
 			continue;
@@ -369,11 +396,12 @@ void CG_FireEntityEvents( const snapshot_t *frame ) {
 		const entity_state_t *current = &cg_entities[state->number].current;
 		for( int k = 0; k < MAX_ENTITY_EVENTS; k++ ) {
 			const int ev = state->events[k];
-			if( !ev || ( predicted && state->number == own && CG_IsPredictedEvent( ev ) ) )
+			if( !ev || ( predicted && CG_AlreadyPredicted( state, ev, state->eventParms[k], own, executed ) ) )
 				continue;
 			CG_EntityEvent( current, ev, state->eventParms[k], false );
 		}
 	}
+	CG_PredictedEventsHeardThrough( executed );
 }
 
 // The player's own events: hits he made, damage he took, pickups and the announcer.

@@ -45,9 +45,9 @@ void CG_Trace( trace_t *tr, const vec3_t start, const vec3_t mins, const vec3_t 
 	if( tr->allsolid || !cg.frame )
 		return;
 
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const entity_state_t *state = &cg.frame->parsedEntities[i];
-		if( state->number == ignore || !CG_SolidForTraces( state ) )
+		if( state->number == ignore || state->number <= 0 || state->number >= MAX_EDICTS || !CG_SolidForTraces( state ) )
 			continue;
 		int contents;
 		cmodel_t *cmodel = CG_EntityCollisionModel( state, &contents );
@@ -78,7 +78,7 @@ static int CG_GS_PointContents( const vec3_t point, int timeDelta ) {
 	int contents = cgi.CM_TransformedPointContents( point, nullptr, nullptr, nullptr );
 	if( !cg.frame )
 		return contents;
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const entity_state_t *state = &cg.frame->parsedEntities[i];
 		if( state->solid != SOLID_BMODEL || !CG_SolidForTraces( state ) )
 			continue;
@@ -104,7 +104,7 @@ static void CG_GS_RoundUpToHullSize( vec3_t mins, vec3_t maxs ) {
 static void CG_GS_PMoveTouchTriggers( pmove_t *pm ) {
 	if( !cg.frame || pm->playerState->pmove.pm_type != PM_NORMAL )
 		return;
-	for( int i = 0; i < cg.frame->numEntities; i++ ) {
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
 		const entity_state_t *state = &cg.frame->parsedEntities[i];
 		if( state->type != ET_PUSH_TRIGGER || state->solid != SOLID_BMODEL )
 			continue;
@@ -130,19 +130,12 @@ static const char *CG_GS_GetConfigString( int index ) {
 	return out;
 }
 
-static void CG_GS_PredictedEvent( int entNum, int ev, int parm ) {
-	// only the prediction runs shared code that raises events; the events of the commands it has
-	// not played yet are played now, the others were heard before
-	if( CG_Predicting() )
-		CG_EntityEvent( &cg_entities[entNum & ( MAX_EDICTS - 1 )].current, ev, parm, true );
-}
-
 void CG_InitGameShared( void ) {
 	memset( &gs, 0, sizeof( gs ) );
 	gs.module = GS_MODULE_CGAME;
 	gs.maxclients = 1;
 
-	module_PredictedEvent = CG_GS_PredictedEvent;
+	module_PredictedEvent = CG_PredictedEvent;
 	module_Error = CG_Error;
 	module_Printf = CG_Printf;
 	module_Malloc = CG_GS_Malloc;

@@ -1,10 +1,18 @@
 // The heads-up display: health, armour, the weapon in hand with its ammunition, the weapons held,
-// score, match clock and state, crosshair, the name under it, damage directions and the message
-// lines; the scoreboard instead while it is asked for, and through the intermission.
+// score, match clock and state, frame rate, crosshair, the name of the player under it, damage
+// directions and the message lines; the scoreboard instead while it is asked for, and through the intermission.
 #include "modules/cgame/cg_local.h"
 
 constexpr unsigned int CG_DAMAGE_INDICATOR_MSEC = 1000;
 constexpr int CG_DAMAGE_SECTORS = 8;
+constexpr float CG_POINTED_RANGE = 1000.0f;
+constexpr int CG_FPS_FRAMES = 32;   // the frame rate is the mean of this many frames
+
+// Real times of the last frames drawn.
+static struct {
+	unsigned int times[CG_FPS_FRAMES];
+	unsigned int head;
+} cg_frameTimes;
 
 static const float cg_hudWhite[4] = { 1, 1, 1, 1 };
 static const float cg_hudRed[4] = { 1, 0.25f, 0.2f, 1 };
@@ -98,13 +106,48 @@ static void CG_DrawValue( int x, int y, int align, int value, const float *color
 	cgi.SCR_DrawString( x, y, align, va( "%i", value ), cgm.fontBig, color );
 }
 
+// The player whose drawn box the line through the crosshair meets before any wall, within the
+// range the game names pointed players in; 0 for none.
+int CG_PointedPlayer( void ) {
+	if( !cg.frame )
+		return 0;
+	vec3_t forward, end;
+	AngleVectors( cg.viewAngles, forward, nullptr, nullptr );
+	VectorMA( cg.viewOrigin, CG_POINTED_RANGE, forward, end );
+	trace_t trace;
+	cgi.CM_TransformedBoxTrace( &trace, cg.viewOrigin, end, vec3_origin, vec3_origin, nullptr, MASK_OPAQUE, nullptr,
+		nullptr );
+	float nearest = trace.fraction;
+	int pointed = 0;
+	const int viewer = (int)cg.predictedPs.POVnum;
+	for( int i = 0; i < CG_FrameEntityCount( cg.frame ); i++ ) {
+		const entity_state_t *state = &cg.frame->parsedEntities[i];
+		const int num = state->number;
+		// a dead player is a ghost without a model until he respawns
+		if( num < 1 || num > gs.maxclients || num == viewer || state->type != ET_PLAYER || !state->modelindex ||
+			!state->solid || state->solid == SOLID_BMODEL )
+			continue;
+		vec3_t mins, maxs;
+		GS_BBoxForEntityState( state, mins, maxs );
+		cmodel_t *box = cgi.CM_ModelForBBox( mins, maxs );
+		if( !box )
+			continue;
+		cgi.CM_TransformedBoxTrace( &trace, cg.viewOrigin, end, vec3_origin, vec3_origin, box, CONTENTS_BODY,
+			cg_entities[num].origin, vec3_origin );
+		if( trace.fraction < nearest ) {
+			nearest = trace.fraction;
+			pointed = num;
+		}
+	}
+	return pointed;
+}
+
 static void CG_DrawCrosshair( void ) {
 	const float s = CG_Scale();
 	const float size = 24 * s;
 	CG_DrawPic( cg.vidWidth / 2 - size / 2, cg.vidHeight / 2 - size / 2, size, size, cgm.crosshair, cg_hudWhite );
 
-	const int pointed = cg.predictedPs.stats[STAT_POINTED_PLAYER];
-	if( pointed >= 1 && pointed <= gs.maxclients ) {
+	if( const int pointed = CG_PointedPlayer() ) {
 		cgi.SCR_DrawString( cg.vidWidth / 2, cg.vidHeight / 2 + (int)( 24 * s ), CG_ALIGN_CENTER_TOP,
 			CG_PlayerName( pointed - 1 ), cgm.fontSmall, cg_hudWhite );
 	}
@@ -170,23 +213,56 @@ static void CG_DrawWeaponBar( const cg_hudvalues_t *hud, const player_state_t *p
 	}
 }
 
-static void CG_DrawMatchInfo( const cg_hudvalues_t *hud ) {
+void CG_CountFrame( unsigned int realTime ) {
+	cg_frameTimes.times[cg_frameTimes.head++ % CG_FPS_FRAMES] = realTime;
+}
+
+int CG_FrameRate( void ) {
+	const unsigned int count = std::min( cg_frameTimes.head, (unsigned int)CG_FPS_FRAMES );
+	if( count < 2 )
+		return 0;
+	const unsigned int newest = cg_frameTimes.times[( cg_frameTimes.head - 1 ) % CG_FPS_FRAMES];
+	const unsigned int oldest = cg_frameTimes.times[( cg_frameTimes.head - count ) % CG_FPS_FRAMES];
+	const unsigned int span = newest - oldest;
+	return span ? (int)( (float)( count - 1 ) * 1000.0f / (float)span + 0.5f ) : 0;
+}
+
+// The clock at the top centre with the team scores and the match state under it, the score and
+// the frame rate at the top right; the top left corner is the console's notify lines'. Returns
+// the bottom of what the top shows, where the obituaries begin: a long one reaches the centre.
+static int CG_DrawMatchInfo( const cg_hudvalues_t *hud ) {
 	const float s = CG_Scale();
-	cgi.SCR_DrawString( cg.vidWidth / 2, (int)( 8 * s ), CG_ALIGN_CENTER_TOP, hud->clock, cgm.fontBig, cg_hudWhite );
-	if( hud->stateText[0] )
-		cgi.SCR_DrawString( cg.vidWidth / 2, (int)( 8 * s ) + (int)cgi.SCR_strHeight( cgm.fontBig ), CG_ALIGN_CENTER_TOP,
-			hud->stateText, cgm.fontSmall, cg_hudYellow );
-	const int right = cg.vidWidth - (int)( 8 * s );
-	if( hud->showScore )
-		cgi.SCR_DrawString( right, (int)( 8 * s ), CG_ALIGN_RIGHT_TOP, va( "Score %i", hud->score ), cgm.fontBig,
-			cg_hudWhite );
-	if( hud->alphaScore != STAT_NOTSET && hud->betaScore != STAT_NOTSET )
-		cgi.SCR_DrawString( (int)( 8 * s ), (int)( 8 * s ), CG_ALIGN_LEFT_TOP,
+	const int top = (int)( 8 * s ), centre = cg.vidWidth / 2;
+	const int bigHeight = (int)cgi.SCR_strHeight( cgm.fontBig ), smallHeight = (int)cgi.SCR_strHeight( cgm.fontSmall );
+	int y = top;
+	cgi.SCR_DrawString( centre, y, CG_ALIGN_CENTER_TOP, hud->clock, cgm.fontBig, cg_hudWhite );
+	y += bigHeight;
+	if( hud->alphaScore != STAT_NOTSET && hud->betaScore != STAT_NOTSET ) {
+		cgi.SCR_DrawString( centre, y, CG_ALIGN_CENTER_TOP,
 			va( "%s %i  %s %i", GS_TeamName( TEAM_ALPHA ), hud->alphaScore, GS_TeamName( TEAM_BETA ), hud->betaScore ),
 			cgm.fontSmall, cg_hudWhite );
+		y += smallHeight;
+	}
+	if( hud->stateText[0] ) {
+		cgi.SCR_DrawString( centre, y, CG_ALIGN_CENTER_TOP, hud->stateText, cgm.fontSmall, cg_hudYellow );
+		y += smallHeight;
+	}
+
+	const int right = cg.vidWidth - (int)( 8 * s );
+	int column = top;
+	if( hud->showScore ) {
+		cgi.SCR_DrawString( right, column, CG_ALIGN_RIGHT_TOP, va( "Score %i", hud->score ), cgm.fontBig, cg_hudWhite );
+		column += bigHeight;
+	}
+	if( cg_showfps && cg_showfps->integer ) {
+		cgi.SCR_DrawString( right, column, CG_ALIGN_RIGHT_TOP, va( "%i fps", CG_FrameRate() ), cgm.fontSmall,
+			cg_hudWhite );
+		column += smallHeight;
+	}
 	if( hud->spectator )
 		cgi.SCR_DrawString( cg.vidWidth / 2, cg.vidHeight - (int)( 60 * s ), CG_ALIGN_CENTER_BOTTOM, "Spectating",
 			cgm.fontBig, cg_hudWhite );
+	return std::max( y, column );
 }
 
 static bool CG_ScoreboardShown( const player_state_t *ps ) {
@@ -205,8 +281,11 @@ void CG_DrawHud( void ) {
 		CG_DrawStatus( &hud );
 		CG_DrawWeaponBar( &hud, ps );
 	}
-	CG_DrawMatchInfo( &hud );
-	CG_DrawMessages();
+	const int top = CG_DrawMatchInfo( &hud );
+	CG_DrawMessages( top );
+	if( cg.interrupted )
+		cgi.SCR_DrawString( cg.vidWidth / 2, cg.vidHeight / 4, CG_ALIGN_CENTER_MIDDLE, "Connection interrupted",
+			cgm.fontBig, cg_hudRed );
 	if( CG_ScoreboardShown( ps ) )
 		CG_DrawScoreboard();
 }

@@ -118,6 +118,13 @@ entity_t CG_ModelEntity( const cg_entity_t *cent, model_t *model );
 bool CG_EntityOrigin( int entNum, vec3_t origin );
 // Finds an entity of the newest snapshot; null when it holds none of that number.
 const entity_state_t *CG_SnapshotEntity( int entNum );
+// How many of a frame's entity states the layer reads: the frame comes from the network or a
+// demo, so its count is held to the array whatever it says.
+inline int CG_FrameEntityCount( const snapshot_t *frame ) {
+	if( !frame || frame->numEntities < 0 )
+		return 0;
+	return frame->numEntities < MAX_PARSE_ENTITIES ? frame->numEntities : MAX_PARSE_ENTITIES;
+}
 
 // Player models (cg_pmodels.cpp)
 void CG_ResetPlayerAnimation( cg_entity_t *cent );
@@ -139,10 +146,21 @@ void CG_Trace( trace_t *tr, const vec3_t start, const vec3_t mins, const vec3_t 
 //
 // Runs the player's commands the server has not acknowledged on the newest player state.
 void CG_PredictMovement( void );
+// Whether the player state is the player's own and the prediction runs it (then the snapshot's
+// copies of the events the prediction plays are not played again).
+bool CG_CanPredict( const player_state_t *ps );
+// The shared code's event hook: an event of the command the prediction runs, played the first
+// time the prediction meets it.
+void CG_PredictedEvent( int entNum, int ev, int parm );
+// A snapshot's event of the player's own commands up to the executed one: true when the
+// prediction played it already (it is matched once), false when the prediction never met it
+// (a command the server ran before the player could be predicted, after a respawn say).
+bool CG_PredictedEventHeard( int ev, int executed );
+// The snapshot's events are taken: the commands up to the executed one bring no more.
+void CG_PredictedEventsHeardThrough( int executed );
 // A new snapshot arrived: the next prediction compares itself with it.
 void CG_PredictionNewSnapshot( void );
 void CG_ResetPrediction( void );
-bool CG_Predicting( void );
 // The part of a correction that is still shown, by real time.
 void CG_PredictionErrorNow( vec3_t error );
 
@@ -154,6 +172,10 @@ void CG_FirePlayerStateEvents( const player_state_t *ps );
 void CG_EntityEvent( const entity_state_t *state, int ev, int parm, bool predicted );
 // Events of the player's own entity that the prediction has played already.
 bool CG_IsPredictedEvent( int ev );
+// The instant shot of a predicted fire event of the player's own weapon (the bolt's and the
+// instagun's beams), drawn from the predicted eye along the predicted view; the trail event the
+// server sends for it, 0 for a weapon whose shot is not drawn here.
+int CG_PredictedShot( const player_state_t *ps, int parm );
 void CG_StartSound( sfx_s *sfx, int entNum, int channel, float volume, float attenuation );
 void CG_AnnouncerFrame( void );
 
@@ -189,6 +211,12 @@ void CG_ViewWeaponFired( void );
 // Heads-up display, messages and scoreboard (cg_hud.cpp, cg_messages.cpp, cg_scoreboard.cpp)
 //
 void CG_DrawHud( void );
+// Notes a drawn frame for the frame rate; the frames per second of the last ones, 0 before two.
+void CG_CountFrame( unsigned int realTime );
+int CG_FrameRate( void );
+// The player entity under the crosshair (the line from the eye meets its box before a wall), 0
+// for none.
+int CG_PointedPlayer( void );
 
 // Console commands (cg_commands.cpp): +scores, and the game's commands forwarded to the server.
 void CG_InitCommands( void );
@@ -215,7 +243,8 @@ void CG_CenterPrint( const char *text );
 void CG_AddObituaryLine( const char *text );
 void CG_AddChatLine( const char *text );
 void CG_DamageIndicator( int dirByte, int amount );
-void CG_DrawMessages( void );
+// The obituaries begin at the given height or lower, below what the top right corner shows.
+void CG_DrawMessages( int obituaryTop );
 void CG_SetScoreboardText( const char *text );
 
 // The scoreboard text: rows "&t team score ping", "&p" with one value per layout column, and
@@ -255,6 +284,7 @@ constexpr int CG_MAX_PLAYERINFOS = 256;   // player info configstrings
 
 constexpr unsigned int CG_CORRECTION_MSEC = 100;   // a prediction correction is spread over this
 constexpr int CG_CMD_BACKUP = 64;                  // the client's user command ring
+constexpr unsigned int CG_INTERRUPTED_MSEC = 1000;  // without a snapshot this long the link is down
 
 struct cg_state_t {
 	unsigned int playerNum;
@@ -280,10 +310,17 @@ struct cg_state_t {
 	unsigned int damageTime;       // real time of the last damage
 	int damageAmount;
 	unsigned int weaponKickTime;   // real time of the last shot of the view weapon
+
+	// a link that brings no snapshot for CG_INTERRUPTED_MSEC is shown interrupted, and the drawn
+	// time holds where it was until the next snapshot
+	bool newSnapshot;              // one came since the last drawn frame
+	unsigned int snapshotRealTime; // real time of the first frame that drew the newest snapshot
+	bool interrupted;
+	unsigned int heldTime;         // the server time drawn while interrupted
 };
 extern cg_state_t cg;
 
-extern cvar_t *cg_predict, *cg_showMiss;
+extern cvar_t *cg_predict, *cg_showMiss, *cg_showfps;
 
 bool CG_ViewingOwnPlayer( void );
 int CG_MatchState( void );

@@ -8,7 +8,7 @@
 
 cgame_imports_t cgi;
 cg_state_t cg;
-cvar_t *cg_predict, *cg_showMiss;
+cvar_t *cg_predict, *cg_showMiss, *cg_showfps;
 
 static cgame_exports_t cg_export;
 
@@ -55,6 +55,7 @@ static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidt
 
 	cg_predict = cgi.Cvar_Get( "cg_predict", "1", 0 );
 	cg_showMiss = cgi.Cvar_Get( "cg_showMiss", "0", 0 );
+	cg_showfps = cgi.Cvar_Get( "cg_showfps", "0", CVAR_ARCHIVE );
 
 	CG_InitGameShared();
 	CG_RegisterMedia();
@@ -97,8 +98,12 @@ static void CG_ConfigString( int number, const char *value ) {
 		CG_RegisterConfigString( number );
 }
 
+// The menu over the match offers Ready to a player in the warmup (the hint on screen sends him
+// there); a spectator has to join first.
 static void CG_EscapeKey( void ) {
-	cgi.Cbuf_ExecuteText( EXEC_APPEND, "menu_open game\n" );
+	const bool ready = cg.frame && CG_MatchState() == MATCH_STATE_WARMUP &&
+		cg.frame->playerState.stats[STAT_REALTEAM] > TEAM_SPECTATOR;
+	cgi.Cbuf_ExecuteText( EXEC_APPEND, ready ? "menu_open game ready 1\n" : "menu_open game\n" );
 }
 
 static void CG_GetEntitySpatilization( int entNum, vec3_t origin, vec3_t velocity ) {
@@ -122,6 +127,7 @@ static void CG_NewSnapshot( snapshot_t *newSnapshot, snapshot_t *previousSnapsho
 		previousSnapshot = nullptr;
 	cg.oldFrame = previousSnapshot;
 	cg.frame = newSnapshot;
+	cg.newSnapshot = true;
 	gs.gameState = newSnapshot->gameState;
 
 	CG_UpdateEntities( newSnapshot, previousSnapshot );

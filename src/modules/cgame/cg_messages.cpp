@@ -178,12 +178,13 @@ static void CG_DrawLines( const cg_line_t *ring, int size, int head, unsigned in
 	}
 }
 
-void CG_DrawMessages( void ) {
+void CG_DrawMessages( int obituaryTop ) {
 	const float scale = (float)cg.vidHeight / 600.0f;
 	CG_DrawLines( cgmsg.chat, CG_CHAT_LINES, cgmsg.chatHead, CG_CHAT_MSEC, (int)( 8 * scale ),
 		cg.vidHeight - (int)( 110 * scale ), CG_ALIGN_LEFT_BOTTOM, false );
 	CG_DrawLines( cgmsg.obituaries, CG_OBITUARY_LINES, cgmsg.obituaryHead, CG_OBITUARY_MSEC,
-		cg.vidWidth - (int)( 8 * scale ), (int)( 40 * scale ), CG_ALIGN_RIGHT_TOP, true );
+		cg.vidWidth - (int)( 8 * scale ), std::max( (int)( 40 * scale ), obituaryTop + (int)( 4 * scale ) ),
+		CG_ALIGN_RIGHT_TOP, true );
 
 	if( cgmsg.center.time && CG_Now() - cgmsg.center.time < CG_CENTER_MSEC ) {
 		static const float white[4] = { 1, 1, 1, 1 };

@@ -76,15 +76,31 @@ static void CG_OwnFootsteps( void ) {
 	cgi.S_StartGlobalSound( cgm.sounds[SND_FOOTSTEP1 + ( cg.time / 330 ) % 4], CHAN_BODY, 0.4f );
 }
 
+// The server time to draw: the client's, unless no snapshot came for a while. Then the link is
+// shown interrupted and the view holds still instead of running on past what the server said,
+// until a snapshot comes again. A demo that brings none is paused, not interrupted.
+static unsigned int CG_DrawnTime( unsigned int serverTime ) {
+	if( cg.newSnapshot || !cg.snapshotRealTime ) {
+		cg.newSnapshot = false;
+		cg.snapshotRealTime = cg.realTime ? cg.realTime : 1;
+		cg.interrupted = false;
+	} else if( !cg.interrupted && !cg.demoPlaying && cg.realTime - cg.snapshotRealTime >= CG_INTERRUPTED_MSEC ) {
+		cg.interrupted = true;
+		cg.heldTime = serverTime;
+	}
+	return cg.interrupted ? cg.heldTime : serverTime;
+}
+
 void CG_RenderView( float frameTime, float realFrameTime, int realTime, unsigned int serverTime,
 	float stereo_separation, unsigned int extrapolationTime ) {
 	if( !cg.frame || !cg.worldRegistered )
 		return;
 
-	cg.time = serverTime;
 	cg.realTime = (unsigned int)realTime;
+	cg.time = CG_DrawnTime( serverTime );
 	cg.frameTime = frameTime;
-	cg.lerpFrac = CG_LerpFraction( serverTime );
+	cg.lerpFrac = CG_LerpFraction( cg.time );
+	CG_CountFrame( cg.realTime );
 
 	cgi.RefreshMouseAngles();
 	CG_PredictMovement();

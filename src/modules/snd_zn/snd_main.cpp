@@ -3,10 +3,6 @@
 // with or without an audio device; without one nothing is heard.
 #include <strings.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-
 #include <algorithm>
 #include <cstring>
 
@@ -38,11 +34,13 @@ static bool S_Init( void *hwnd, int maxEntities, bool verbose ) {
 	memset( snd_channels, 0, sizeof( snd_channels ) );
 	music_intro = music_loop = nullptr;
 	music_channel = nullptr;
+	S_ResetMixer( SND_DEFAULT_RATE );
 	S_OpenDevice( verbose );
 	return true;
 }
 
 static void S_Shutdown( bool verbose ) {
+	S_StopAviDemo();
 	S_CloseDevice();
 	memset( snd_channels, 0, sizeof( snd_channels ) );
 	memset( snd_sfx, 0, sizeof( snd_sfx ) );
@@ -56,7 +54,7 @@ static void S_StopChannels( bool keepMusic ) {
 	S_LockMixer();
 	for( channel_t &ch : snd_channels )
 		if( !keepMusic || !ch.music )
-			ch.sfx = nullptr;
+			S_StopChannel( &ch );
 	S_UnlockMixer();
 }
 
@@ -125,16 +123,19 @@ static sfx_s *S_RegisterSound( const char *name ) {
 	return sfx;
 }
 
-// The channel a new sound takes: the same entity channel again, else a free one, else the one
-// nearest its end is taken over.
+// The channel a new sound takes: a free one, else one fading out, else the one played furthest
+// is taken over. The sound it replaces on the same entity channel fades out.
 static channel_t *S_PickChannel( int entnum, int entchannel ) {
 	if( entnum >= 0 && entchannel != 0 ) {
 		for( channel_t &ch : snd_channels )
 			if( ch.sfx && !ch.loop && ch.entnum == entnum && ch.entchannel == entchannel )
-				return &ch;
+				S_StopChannel( &ch );
 	}
 	for( channel_t &ch : snd_channels )
 		if( !ch.sfx )
+			return &ch;
+	for( channel_t &ch : snd_channels )
+		if( ch.stopping )
 			return &ch;
 	channel_t *best = nullptr;
 	for( channel_t &ch : snd_channels )
@@ -226,6 +227,8 @@ static void S_AddLoopSound( sfx_s *sfx, int entnum, float fvol, float attenuatio
 		if( c.sfx == sfx && c.loop && !c.music && c.entnum == entnum )
 			ch = &c;
 	if( ch ) {
+		// a loop fading out since the last frame comes back where it is
+		ch->stopping = false;
 		ch->volume = fvol;
 		ch->attenuation = attenuation;
 	} else if( ( ch = S_StartChannel( sfx, entnum, 0, fvol, attenuation ) ) != nullptr ) {
@@ -251,7 +254,8 @@ static void S_StartMusic( sfx_s *sfx, bool loop ) {
 static void S_StartBackgroundTrack( const char *intro, const char *loop ) {
 	S_LockMixer();
 	if( music_channel )
-		music_channel->sfx = nullptr;
+		S_StopChannel( music_channel );
+	music_channel = nullptr;
 	S_UnlockMixer();
 	music_intro = intro ? S_RegisterSound( intro ) : nullptr;
 	music_loop = loop ? S_RegisterSound( loop ) : nullptr;
@@ -264,7 +268,7 @@ static void S_StartBackgroundTrack( const char *intro, const char *loop ) {
 static void S_StopBackgroundTrack( void ) {
 	S_LockMixer();
 	if( music_channel )
-		music_channel->sfx = nullptr;
+		S_StopChannel( music_channel );
 	S_UnlockMixer();
 	music_channel = nullptr;
 	music_intro = music_loop = nullptr;
@@ -279,10 +283,8 @@ static void S_Update( const vec3_t origin, const vec3_t velocity, const vec3_t f
 		if( !ch.sfx )
 			continue;
 		if( ch.loop && !ch.music ) {
-			if( !ch.touched ) {
-				ch.sfx = nullptr;
-				continue;
-			}
+			if( !ch.touched )
+				S_StopChannel( &ch );
 			ch.touched = false;
 		}
 		S_Spatialize( &ch );
@@ -292,6 +294,7 @@ static void S_Update( const vec3_t origin, const vec3_t velocity, const vec3_t f
 	if( introDone && music_loop )
 		S_StartMusic( music_loop, true );
 	S_UnlockMixer();
+	S_AviFrame( avidump );
 }
 
 static void S_Activate( bool active ) {
@@ -311,23 +314,6 @@ static void S_RawSamples( unsigned int samples, unsigned int rate, unsigned shor
 
 static unsigned int S_GetRawSamplesTime( void ) {
 	return snd_import.Milliseconds();
-}
-
-static void S_BeginAviDemo( void ) {
-}
-
-static void S_StopAviDemo( void ) {
-}
-
-// The shared library's fatal errors end the program through the engine.
-[[noreturn]] void Sys_Error( const char *format, ... ) {
-	char msg[1024];
-	va_list argptr;
-	va_start( argptr, format );
-	vsnprintf( msg, sizeof( msg ), format, argptr );
-	va_end( argptr );
-	snd_import.Error( msg );
-	abort();
 }
 
 extern "C" __attribute__( ( visibility( "default" ) ) ) sound_exports_t *GetSoundAPI( sound_imports_t *imports ) {

@@ -33,7 +33,7 @@ void UI_DrawBackground( void );
 
 // ---- menu items and pages (ui_menu.cpp) ----
 
-constexpr int UI_MAX_ITEMS = 24;
+constexpr int UI_MAX_ITEMS = 32;
 constexpr int UI_MAX_DEPTH = 8;
 constexpr int UI_FIELD_CHARS = 64;
 constexpr int UI_LABEL_CHARS = 96;
@@ -58,6 +58,7 @@ struct uiitem_t {
 	int id;           // the page's own number for the item
 	// choice
 	int value, count;
+	bool clamp;       // the value stops at the first and the last instead of wrapping around
 	const char *( *choiceName )( const uiitem_t *item, int index );
 	// slider
 	float fvalue, fmin, fmax, fstep;
@@ -128,6 +129,9 @@ int UI_CursorY( void );
 // A command for the engine, run after the current frame: a command that restarts the media
 // reloads this module, which must not happen under its own feet.
 void UI_AppendCommand( const char *format, ... ) __attribute__( ( format( printf, 1, 2 ) ) );
+// The value after the key among the arguments of the running "menu_open <name> key value ...",
+// "" when it has none.
+const char *UI_ArgValue( const char *key );
 // Text that may stand as one argument of a command line: no quotes, separators or control
 // characters.
 bool UI_SafeArgument( const char *text );
@@ -141,6 +145,8 @@ struct ui_state_t {
 	bool menuActive;   // menu_force or menu_open: the menu has the keys
 	bool overGame;     // the stack was opened over a match (ESC on its last page resumes)
 	uiitem_t *capture; // the binding waiting for a key
+	bool offerReady;   // the menu over the match has Ready (the client game opens it so in the warmup)
+	bool reopenSettings;   // this module was reloaded by the video restart Settings asked for
 };
 extern ui_state_t ui;
 
@@ -159,6 +165,10 @@ void UI_OpenErrorBox( void );
 void UI_OpenMessageBox( void );
 // Binds the main actions to their usual keys when nothing at all is bound (a first start).
 void UI_BindDefaultsIfUnbound( void );
+// A video restart reloads this module: whether Settings asked for the one that did.
+bool UI_SettingsRestartedVideo( void );
+// Settings again after its video restart, over the menu it was opened from.
+void UI_ReopenSettings( bool inMatch );
 // The binding capture: the key pressed next is bound to the waiting command.
 void UI_CaptureKey( int key );
 // Unbinds every key bound to the item's command.

@@ -55,6 +55,8 @@ static void UI_MenuOpen_f( void ) {
 	}
 	if( !UI_Depth() && page != &uiMainPage && page != &uiGamePage && !( ui.clientState >= CLSTATE_ACTIVE ) )
 		UI_PushPage( &uiMainPage );
+	if( page == &uiGamePage )
+		ui.offerReady = atoi( UI_ArgValue( "ready" ) ) != 0;
 	UI_PushPage( page );
 }
 
@@ -89,6 +91,7 @@ static void UI_Init( int vidWidth, int vidHeight, int protocol, int sharedSeed, 
 	UI_CenterCursor();
 	UI_ClearServers();
 	UI_BindDefaultsIfUnbound();
+	ui.reopenSettings = UI_SettingsRestartedVideo();
 	for( const auto &c : ui_commands )
 		uii.Cmd_AddCommand( c.name, c.function );
 }
@@ -106,6 +109,11 @@ static void UI_Refresh( unsigned int time, int clientState, int serverState, boo
 	const bool wasInMatch = ui.clientState >= CLSTATE_ACTIVE;
 	ui.clientState = clientState;
 	UI_ServersFrame();
+	// once the restart has settled: the menu again, or the match
+	if( ui.reopenSettings && ( UI_Disconnected() || clientState >= CLSTATE_ACTIVE ) ) {
+		ui.reopenSettings = false;
+		UI_ReopenSettings( !UI_Disconnected() );
+	}
 
 	if( UI_Disconnected() ) {
 		if( !ui.menuActive )

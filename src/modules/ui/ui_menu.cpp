@@ -249,7 +249,14 @@ static void UI_Apply( uiitem_t *item ) {
 }
 
 static void UI_StepChoice( uiitem_t *item, int step ) {
-	item->value = ( item->value + step + item->count ) % item->count;
+	int value = item->value + step;
+	if( item->clamp )
+		value = value < 0 ? 0 : value >= item->count ? item->count - 1 : value;
+	else
+		value = ( value + item->count ) % item->count;
+	if( value == item->value )
+		return;
+	item->value = value;
 	UI_Apply( item );
 }
 

@@ -1,4 +1,5 @@
-// The small menu over a match (resume, join or spectate, settings, disconnect, quit), the box
+// The small menu over a match (resume, ready in the warmup, join or spectate, settings,
+// disconnect, quit), the box
 // that tells why a connection failed or ended, the message box, and the names menu_open knows.
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,11 @@ static void UI_Resume( uiitem_t * ) {
 static void UI_Join( uiitem_t * ) {
 	UI_CloseMenu();
 	UI_AppendCommand( "cmd join" );
+}
+
+static void UI_Ready( uiitem_t * ) {
+	UI_CloseMenu();
+	UI_AppendCommand( "cmd ready" );
 }
 
 static void UI_Spectate( uiitem_t * ) {
@@ -39,6 +45,8 @@ static void UI_GameQuit( uiitem_t * ) {
 
 static void UI_GameOpen( uipage_t *page ) {
 	UI_AddAction( page, "Resume", UI_Resume );
+	if( ui.offerReady )
+		UI_AddAction( page, "Ready", UI_Ready );
 	UI_AddAction( page, "Join the match", UI_Join );
 	UI_AddAction( page, "Spectate", UI_Spectate );
 	UI_AddAction( page, "Settings", UI_GameSettings );
@@ -76,8 +84,7 @@ static void UI_ErrorOpen( uipage_t *page ) {
 
 uipage_t uiErrorPage = UI_Page( "connfailed", "Connection", UI_ErrorOpen, nullptr, UI_DrawLines );
 
-// The value after the key in "menu_open connfailed dropreason 0 servername ... droptype 0 ...".
-static const char *UI_ArgValue( const char *key ) {
+const char *UI_ArgValue( const char *key ) {
 	for( int i = 2; i + 1 < uii.Cmd_Argc(); i += 2 ) {
 		if( !strcmp( uii.Cmd_Argv( i ), key ) )
 			return uii.Cmd_Argv( i + 1 );

@@ -30,6 +30,8 @@ typedef enum {
 	FS_READ = 0,
 	FS_WRITE = 1,
 	FS_APPEND = 2,
+	FS_NODOWNLOADS = 0x20,      // a read that never takes the file from a downloaded search path
+	FS_OWNFILE = 0x40,          // a read of a file the program wrote: the write folder's game folder only
 	FS_NOSIZE = 0x80,           // a URL stream returns at once, before its size is known
 } fs_mode_t;
 
@@ -42,6 +44,22 @@ typedef enum {
 
 constexpr int FS_MAX_FILEHANDLES = 1024;
 constexpr int FS_NOTIFY_NEWPAKS = 1;
+
+// ---- downloads: data only ----
+
+// The folder below the write folder that receives what the client downloads, game folder first
+// (downloads/basezvr/x.pk3): its search paths are marked downloaded, which survives a restart.
+constexpr char FS_DOWNLOAD_DIRECTORY[] = "downloads";
+
+// True for a name of a kind that steers the program and so never comes from a downloaded search
+// path: configuration scripts, game scripts under progs/, modules, the client's fonts and
+// interface media, the stored settings (server list cache, matchmaking profiles).
+bool FS_NeverDownloaded( const char *filename );
+// The same for a base file's name, which begins with its game folder ("basezvr/progs/...").
+bool FS_BaseFileNeverDownloaded( const char *filename );
+// True for a name that the engine would load as code or as a pack: a module or a pack file.
+// Such a file is never written by name (only installers move one into place).
+bool FS_IsModuleOrPackName( const char *filename );
 
 // ---- start, stop, folders ----
 
@@ -101,6 +119,11 @@ void FS_FreeBaseFile( void *buffer );
 	FS_LoadFileExt( path, buffer, stack, stacksize, __FILE__, __LINE__ )
 #define FS_LoadBaseFile( path, buffer, stack, stacksize ) \
 	FS_LoadBaseFileExt( path, buffer, stack, stacksize, __FILE__, __LINE__ )
+// The load with read-mode bits that narrow where the file may come from (FS_NODOWNLOADS, FS_OWNFILE).
+int FS_LoadFileModeExt( const char *path, int mode, void **buffer, void *stack, size_t stackSize,
+	const char *filename, int fileline );
+#define FS_LoadFileMode( path, mode, buffer, stack, stacksize ) \
+	FS_LoadFileModeExt( path, mode, buffer, stack, stacksize, __FILE__, __LINE__ )
 
 // ---- pure packs, checksums, manifests ----
 

@@ -106,18 +106,42 @@ static int FS_TakeSlot( FILE *f, uint32_t size, uint32_t restlength, int *filenu
 	return (int)size;
 }
 
+// The read-mode bits narrow a read; they mean nothing to a write.
+constexpr int FS_READ_FLAGS = FS_NODOWNLOADS | FS_OWNFILE;
+
 static bool FS_CheckOpenMode( int mode, bool haveHandle, const char *filename ) {
-	if( ( mode != FS_READ && mode != FS_WRITE && mode != FS_APPEND ) || ( !haveHandle && mode != FS_READ ) ) {
-		Com_Printf( "FS_OpenFile: bad mode %i for %s\n", mode, filename );
+	const int flags = mode & FS_READ_FLAGS;
+	mode &= ~FS_READ_FLAGS;
+	if( ( mode != FS_READ && mode != FS_WRITE && mode != FS_APPEND ) || ( !haveHandle && mode != FS_READ ) ||
+		( flags && mode != FS_READ ) ) {
+		Com_Printf( "FS_OpenFile: bad mode %i for %s\n", mode | flags, filename );
 		return false;
 	}
 	return true;
 }
 
-int FS_FileExists( const char *filename, bool base ) {
+// The write folder's own copy of a file, never a search path's: what the program wrote itself.
+static FILE *FS_OpenOwnFile( const char *filename, bool base ) {
+	char fullpath[1024];
+	if( !FS_WritePathFor( fullpath, sizeof( fullpath ), filename, base ) )
+		return nullptr;
+	return FS_OpenRegularFile( fullpath );
+}
+
+static long FS_ClosedLength( FILE *f ) {
+	const long len = FS_StreamLength( f );
+	fclose( f );
+	return len < 0 || len > INT32_MAX ? -1 : len;
+}
+
+int FS_FileExists( const char *filename, int mode, bool base ) {
 	if( FS_IsUrl( filename ) )
 		return FS_UrlStreamLength( filename );
-	searchpath_t *search = base ? FS_SearchPathForBaseFile( filename ) : FS_SearchPathForFile( filename );
+	if( mode & FS_OWNFILE ) {
+		FILE *f = FS_OpenOwnFile( filename, base );
+		return f ? (int)FS_ClosedLength( f ) : -1;
+	}
+	searchpath_t *search = base ? FS_SearchPathForBaseFileMode( filename, mode ) : FS_SearchPathForFileMode( filename, mode );
 	if( !search )
 		return -1;
 	if( search->pack ) {
@@ -129,12 +153,10 @@ int FS_FileExists( const char *filename, bool base ) {
 	FILE *f;
 	if( !FS_SearchDirectoryForFile( search, filename, &f ) )
 		return -1;
-	const long len = FS_StreamLength( f );
-	fclose( f );
-	return len < 0 || len > INT32_MAX ? -1 : (int)len;
+	return (int)FS_ClosedLength( f );
 }
 
-static int FS_OpenForWriting( const char *filename, int *filenum, int mode, bool base ) {
+int FS_OpenForWriting( const char *filename, int *filenum, int mode, bool base ) {
 	char fullpath[1024];
 	if( !FS_WritePathFor( fullpath, sizeof( fullpath ), filename, base ) )
 		return -1;
@@ -150,6 +172,40 @@ static int FS_OpenForWriting( const char *filename, int *filenum, int mode, bool
 	return FS_TakeSlot( f, (uint32_t)size, 0, filenum );
 }
 
+// The handle of a file found for reading, or -1.
+static int FS_OpenForReading( const char *filename, int *filenum, int mode, bool base ) {
+	FILE *f = nullptr;
+	if( mode & FS_OWNFILE ) {
+		f = FS_OpenOwnFile( filename, base );
+		if( !f ) {
+			Com_DPrintf( "FS_FOpen%sFile: no %s of our own\n", base ? "Base" : "", filename );
+			return -1;
+		}
+	} else {
+		searchpath_t *search = base ? FS_SearchPathForBaseFileMode( filename, mode ) : FS_SearchPathForFileMode( filename, mode );
+		if( !search ) {
+			Com_DPrintf( "FS_FOpen%sFile: can't find %s\n", base ? "Base" : "", filename );
+			return -1;
+		}
+		if( search->pack ) {
+			const int len = _FS_FOpenPakFile( filename, search->pack, filenum );
+			if( len < 0 )
+				return -1;
+			Com_DPrintf( "PackFile: %s : %s\n", search->pack->filename, filename );
+			return len;
+		}
+		if( !FS_SearchDirectoryForFile( search, filename, &f ) )
+			return -1;
+	}
+	const long len = FS_StreamLength( f );
+	if( len < 0 || len > INT32_MAX ) {
+		fclose( f );
+		return -1;
+	}
+	Com_DPrintf( "FS_FOpen%sFile: %s\n", base ? "Base" : "", ( mode & FS_OWNFILE ) ? filename : FS_LastTriedPath() );
+	return FS_TakeSlot( f, (uint32_t)len, (uint32_t)len, filenum );
+}
+
 static int _FS_FOpenFile( const char *filename, int *filenum, int mode, bool base ) {
 	if( filenum )
 		*filenum = 0;
@@ -158,7 +214,7 @@ static int _FS_FOpenFile( const char *filename, int *filenum, int mode, bool bas
 	if( !filename || !FS_CheckOpenMode( mode, filenum != nullptr, filename ? filename : "(null)" ) )
 		return -1;
 	if( !filenum )
-		return FS_FileExists( filename, base );
+		return FS_FileExists( filename, mode, base );
 	if( FS_IsUrl( filename ) ) {
 		if( mode != FS_READ ) {
 			Com_DPrintf( "FS_OpenFile: Tried to open URL %s in write-mode!", filename );
@@ -166,31 +222,14 @@ static int _FS_FOpenFile( const char *filename, int *filenum, int mode, bool bas
 		}
 		return FS_OpenUrlStream( filename, filenum, nosize );
 	}
-	if( mode != FS_READ )
-		return FS_OpenForWriting( filename, filenum, mode, base );
-
-	searchpath_t *search = base ? FS_SearchPathForBaseFile( filename ) : FS_SearchPathForFile( filename );
-	if( !search ) {
-		Com_DPrintf( "FS_FOpen%sFile: can't find %s\n", base ? "Base" : "", filename );
-		return -1;
-	}
-	if( search->pack ) {
-		const int len = _FS_FOpenPakFile( filename, search->pack, filenum );
-		if( len < 0 )
+	if( mode == FS_WRITE || mode == FS_APPEND ) {
+		if( FS_IsModuleOrPackName( filename ) ) {
+			Com_Printf( "Refusing to write %s: modules and packs are never written by name\n", filename );
 			return -1;
-		Com_DPrintf( "PackFile: %s : %s\n", search->pack->filename, filename );
-		return len;
+		}
+		return FS_OpenForWriting( filename, filenum, mode, base );
 	}
-	FILE *f;
-	if( !FS_SearchDirectoryForFile( search, filename, &f ) )
-		return -1;
-	const long len = FS_StreamLength( f );
-	if( len < 0 || len > INT32_MAX ) {
-		fclose( f );
-		return -1;
-	}
-	Com_DPrintf( "FS_FOpen%sFile: %s\n", base ? "Base" : "", FS_LastTriedPath() );
-	return FS_TakeSlot( f, (uint32_t)len, (uint32_t)len, filenum );
+	return FS_OpenForReading( filename, filenum, mode, base );
 }
 
 int FS_FOpenFile( const char *filename, int *filenum, int mode ) {
@@ -374,10 +413,10 @@ int FS_Flush( int file ) {
 }
 
 // A read that falls short fails the whole load: callers never see a half-filled buffer.
-static int FS_LoadWholeFile( const char *path, void **buffer, void *stack, size_t stackSize,
+static int FS_LoadWholeFile( const char *path, int mode, void **buffer, void *stack, size_t stackSize,
 	const char *filename, int fileline, bool base ) {
 	int file;
-	const int len = base ? FS_FOpenBaseFile( path, &file, FS_READ ) : FS_FOpenFile( path, &file, FS_READ );
+	const int len = base ? FS_FOpenBaseFile( path, &file, mode ) : FS_FOpenFile( path, &file, mode );
 	if( !file ) {
 		if( buffer )
 			*buffer = nullptr;
@@ -405,11 +444,22 @@ static int FS_LoadWholeFile( const char *path, void **buffer, void *stack, size_
 }
 
 int FS_LoadFileExt( const char *path, void **buffer, void *stack, size_t stackSize, const char *filename, int fileline ) {
-	return FS_LoadWholeFile( path, buffer, stack, stackSize, filename, fileline, false );
+	return FS_LoadWholeFile( path, FS_READ, buffer, stack, stackSize, filename, fileline, false );
+}
+
+int FS_LoadFileModeExt( const char *path, int mode, void **buffer, void *stack, size_t stackSize,
+	const char *filename, int fileline ) {
+	if( mode & ( FS_WRITE | FS_APPEND ) ) {
+		Com_Printf( "FS_LoadFile: bad mode %i for %s\n", mode, path ? path : "(null)" );
+		if( buffer )
+			*buffer = nullptr;
+		return -1;
+	}
+	return FS_LoadWholeFile( path, mode, buffer, stack, stackSize, filename, fileline, false );
 }
 
 int FS_LoadBaseFileExt( const char *path, void **buffer, void *stack, size_t stackSize, const char *filename, int fileline ) {
-	return FS_LoadWholeFile( path, buffer, stack, stackSize, filename, fileline, true );
+	return FS_LoadWholeFile( path, FS_READ, buffer, stack, stackSize, filename, fileline, true );
 }
 
 void FS_FreeFile( void *buffer ) {

@@ -95,6 +95,8 @@ static int FS_PackGetFileList( searchpath_t *search, const char *dir, const char
 		const char *slash = strchr( rest, '/' );
 		if( slash && slash[1] )
 			continue;
+		if( search->downloaded && FS_NeverDownloaded( file->name ) )
+			continue;
 		files[found].name = (char *)rest;
 		files[found].searchPath = search;
 		found++;
@@ -131,7 +133,10 @@ static int FS_FolderGetFileList( searchpath_t *search, const char *dir, const ch
 	int found = 0;
 	for( int i = 0; i < numfiles; i++ ) {
 		const char *name = list[i] + prefixlen;
-		if( found < freeFiles && !( !noExt && !folders && strlen( name ) <= strlen( extension ) ) ) {
+		// the full name below the folder is what a look-up would ask for
+		const char *relative = list[i] + strlen( search->path ) + 1;
+		const bool refused = search->downloaded && FS_NeverDownloaded( relative );
+		if( !refused && found < freeFiles && !( !noExt && !folders && strlen( name ) <= strlen( extension ) ) ) {
 			size_t len = strlen( name );
 			const bool addSlash = folders && ( !len || name[len - 1] != '/' );
 			char *copy = (char *)Mem_ZoneMalloc( len + 2 );

@@ -47,6 +47,7 @@ typedef struct pack_s {
 typedef struct searchpath_s {
 	char *path;
 	pack_t *pack;
+	bool downloaded;            // below the download folder: data only (FS_NeverDownloaded)
 	struct searchpath_s *next;
 } searchpath_t;
 
@@ -88,6 +89,10 @@ char *FS_TempName( size_t size );
 const char *FS_LastTriedPath( void );
 searchpath_t *FS_SearchPathForFile( const char *filename );
 searchpath_t *FS_SearchPathForBaseFile( const char *filename );
+// The look-ups with the open-mode bits of a read: FS_NODOWNLOADS leaves downloaded search paths
+// out whatever the name.
+searchpath_t *FS_SearchPathForFileMode( const char *filename, int mode );
+searchpath_t *FS_SearchPathForBaseFileMode( const char *filename, int mode );
 bool FS_SearchDirectoryForFile( searchpath_t *search, const char *filename, FILE **out );
 bool FS_IsForbiddenGameDir( const char *dir );
 // Visits the search list in the order of look-ups: pure packs first, then every other entry.
@@ -100,11 +105,15 @@ int FS_UpdateGameDirectory( const char *dir );
 
 // fs_handles.cpp
 void FS_ResetHandles( void );
+// Opens the write folder's file for writing or appending, without the check of its name: the
+// copy of a module to the folder it runs from is the one writer of a module file.
+int FS_OpenForWriting( const char *filename, int *filenum, int mode, bool base );
 // Takes a free slot for an open stream; on failure the stream is closed and 0 returned.
 int FS_OpenFileHandle( FILE *f, filehandle_t **fh );
 void FS_CloseFileHandle( filehandle_t *fh );
 filehandle_t *FS_FileHandleForNum( int file );
-int FS_FileExists( const char *filename, bool base );
+// The size of the file a read of that mode would open, or -1.
+int FS_FileExists( const char *filename, int mode, bool base );
 int FS_AbsoluteFileExists( const char *filename );
 // Reads from the platform stream in blocks; false (with a message) when it falls short.
 bool FS_ReadStream( FILE *f, void *buffer, size_t len, const char *what );

@@ -100,8 +100,8 @@ static bool _FS_CopyFile( const char *src, const char *dst, bool base ) {
 	if( !dstfull || ( srcfull && !strcmp( srcfull, dstfull ) ) )
 		return false;
 
-	int dstnum, srcnum;
-	if( ( base ? FS_FOpenBaseFile( dst, &dstnum, FS_WRITE ) : FS_FOpenFile( dst, &dstnum, FS_WRITE ) ) < 0 || !dstnum )
+	int dstnum = 0, srcnum;
+	if( FS_OpenForWriting( dst, &dstnum, FS_WRITE, base ) < 0 || !dstnum )
 		return false;
 	const int length = base ? FS_FOpenBaseFile( src, &srcnum, FS_READ ) : FS_FOpenFile( src, &srcnum, FS_READ );
 	if( length < 0 || !srcnum ) {
@@ -132,7 +132,13 @@ bool FS_CopyBaseFile( const char *src, const char *dst ) {
 	return _FS_CopyFile( src, dst, true );
 }
 
+// A game file never becomes a module or a pack by a move; the installers of downloads and updates
+// move base files into place.
 static bool _FS_MoveFile( const char *src, const char *dst, bool base ) {
+	if( !base && FS_IsModuleOrPackName( dst ) ) {
+		Com_Printf( "Refusing to move %s to %s: modules and packs are never written by name\n", src ? src : "", dst );
+		return false;
+	}
 	const char *srcfull = base ? FS_AbsoluteNameForBaseFile( src ) : FS_AbsoluteNameForFile( src );
 	if( !srcfull || !FS_IsInsideWriteDirectory( srcfull ) )
 		return false;

@@ -19,8 +19,9 @@ searchpath_t *fs_base_searchpaths;
 
 const char *const pak_extensions[] = { "pk3", "pak", "pk2" };
 const int num_pak_extensions = 3;
-const char *const forbidden_gamedirs[] = { "docs", "libs", "browser", APPLICATION ".app" };
-const int num_forbidden_gamedirs = 4;
+// The download folder is no game folder: its game folders hold what was downloaded.
+const char *const forbidden_gamedirs[] = { "docs", "libs", "browser", APPLICATION ".app", FS_DOWNLOAD_DIRECTORY };
+const int num_forbidden_gamedirs = 5;
 
 static int fs_notifications;
 static bool fs_initialized;
@@ -60,12 +61,13 @@ bool FS_IsForbiddenGameDir( const char *dir ) {
 	return false;
 }
 
-static searchpath_t *FS_NewSearchPath( const char *path, pack_t *pack ) {
+static searchpath_t *FS_NewSearchPath( const char *path, pack_t *pack, bool downloaded ) {
 	searchpath_t *search = (searchpath_t *)Mem_Alloc( fs_mempool, sizeof( searchpath_t ) );
 	const size_t len = strlen( path ) + 1;
 	search->path = (char *)Mem_Alloc( fs_mempool, len );
 	memcpy( search->path, path, len );
 	search->pack = pack;
+	search->downloaded = downloaded;
 	return search;
 }
 
@@ -75,15 +77,29 @@ static void FS_FreeSearchPath( searchpath_t *search ) {
 	Mem_Free( search );
 }
 
-bool FS_AddBasePath( const char *path ) {
-	searchpath_t *search = FS_NewSearchPath( path, nullptr );
+static searchpath_t *FS_NewBasePath( const char *path, bool downloaded ) {
+	searchpath_t *search = FS_NewSearchPath( path, nullptr, downloaded );
 	COM_SanitizeFilePath( search->path );
 	// A trailing slash would make "/x/" and "/x" different write folders.
 	for( size_t len = strlen( search->path ); len > 1 && search->path[len - 1] == '/'; len-- )
 		search->path[len - 1] = '\0';
+	return search;
+}
+
+bool FS_AddBasePath( const char *path ) {
+	searchpath_t *search = FS_NewBasePath( path, false );
 	search->next = fs_basepaths;
 	fs_basepaths = search;
 	return true;
+}
+
+// The download folder stands right behind the write folder: its files outrank the installation's
+// as before, but a file the player put into the write folder outranks them.
+static void FS_AddDownloadBasePath( void ) {
+	const std::string path = std::string( FS_WriteDirectory() ) + "/" + FS_DOWNLOAD_DIRECTORY;
+	searchpath_t *search = FS_NewBasePath( path.c_str(), true );
+	search->next = fs_basepaths->next;
+	fs_basepaths->next = search;
 }
 
 // ---- pack discovery and placement ----
@@ -163,7 +179,7 @@ static void FS_PlacePackSearchPath( searchpath_t *entry ) {
 static int FS_TouchGamePath( searchpath_t *basepath, const char *gamedir, bool add ) {
 	if( add ) {
 		const std::string path = std::string( basepath->path ) + "/" + gamedir;
-		searchpath_t *search = FS_NewSearchPath( path.c_str(), nullptr );
+		searchpath_t *search = FS_NewSearchPath( path.c_str(), nullptr, basepath->downloaded );
 		search->next = fs_searchpaths;
 		fs_searchpaths = search;
 	}
@@ -176,7 +192,7 @@ static int FS_TouchGamePath( searchpath_t *basepath, const char *gamedir, bool a
 		if( !pack )
 			continue;
 		const std::string folder = pakPath.substr( 0, pakPath.rfind( '/' ) );
-		searchpath_t *entry = FS_NewSearchPath( folder.c_str(), pack );
+		searchpath_t *entry = FS_NewSearchPath( folder.c_str(), pack, basepath->downloaded );
 		FS_PlacePackSearchPath( entry );
 		count++;
 	}
@@ -342,29 +358,45 @@ searchpath_t *FS_VisitSearchPaths( fs_pathvisitor_t visit, void *ctx ) {
 struct fileLookup_t {
 	const char *name;
 	unsigned hash;
+	bool noDownloads;
 };
 
 static bool FS_PathHoldsFile( searchpath_t *search, void *ctx ) {
 	const fileLookup_t *lookup = (const fileLookup_t *)ctx;
+	if( search->downloaded && lookup->noDownloads )
+		return false;
 	if( search->pack )
 		return FS_SearchPakForFile( search->pack, lookup->name, (int)lookup->hash, nullptr );
 	return FS_SearchDirectoryForFile( search, lookup->name, nullptr );
 }
 
-searchpath_t *FS_SearchPathForFile( const char *filename ) {
+searchpath_t *FS_SearchPathForFileMode( const char *filename, int mode ) {
 	if( !filename || !COM_ValidateRelativeFilename( filename ) )
 		return nullptr;
-	fileLookup_t lookup = { filename, FS_PackHashValue( filename ) };
+	const bool noDownloads = ( mode & FS_NODOWNLOADS ) || FS_NeverDownloaded( filename );
+	fileLookup_t lookup = { filename, FS_PackHashValue( filename ), noDownloads };
 	return FS_VisitSearchPaths( FS_PathHoldsFile, &lookup );
 }
 
-searchpath_t *FS_SearchPathForBaseFile( const char *filename ) {
+searchpath_t *FS_SearchPathForFile( const char *filename ) {
+	return FS_SearchPathForFileMode( filename, FS_READ );
+}
+
+searchpath_t *FS_SearchPathForBaseFileMode( const char *filename, int mode ) {
 	if( !filename || !COM_ValidateRelativeFilename( filename ) )
 		return nullptr;
-	for( searchpath_t *b = fs_basepaths; b; b = b->next )
+	const bool noDownloads = ( mode & FS_NODOWNLOADS ) || FS_BaseFileNeverDownloaded( filename );
+	for( searchpath_t *b = fs_basepaths; b; b = b->next ) {
+		if( b->downloaded && noDownloads )
+			continue;
 		if( FS_SearchDirectoryForFile( b, filename, nullptr ) )
 			return b;
+	}
 	return nullptr;
+}
+
+searchpath_t *FS_SearchPathForBaseFile( const char *filename ) {
+	return FS_SearchPathForBaseFileMode( filename, FS_READ );
 }
 
 struct extensionLookup_t {
@@ -376,7 +408,8 @@ struct extensionLookup_t {
 static bool FS_PathHoldsExtension( searchpath_t *search, void *ctx ) {
 	extensionLookup_t *lookup = (extensionLookup_t *)ctx;
 	for( size_t i = 0; i < lookup->names.size(); i++ ) {
-		fileLookup_t one = { lookup->names[i].c_str(), lookup->hashes[i] };
+		const char *name = lookup->names[i].c_str();
+		fileLookup_t one = { name, lookup->hashes[i], FS_NeverDownloaded( name ) };
 		if( FS_PathHoldsFile( search, &one ) ) {
 			lookup->found = (int)i;
 			return true;
@@ -450,6 +483,7 @@ void FS_Init( void ) {
 	const char *userdir = Sys_FS_GetWriteDirectory();
 	if( home && fs_usehomedir->integer && userdir )
 		FS_AddBasePath( userdir );
+	FS_AddDownloadBasePath();
 
 	fs_basegame = Cvar_Get( "fs_basegame", DEFAULT_BASEGAME, CVAR_NOSET );
 	if( !fs_basegame->string[0] )

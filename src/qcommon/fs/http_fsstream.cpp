@@ -21,6 +21,7 @@ int FS_OpenUrlStream( const char *url, int *filenum, bool nosize ) {
 		return -1;
 	}
 	fh->streamHandle = req;
+	zvrcurl_set_limits( req, ZVRCURL_FILE_MAX_BYTES, ZVRCURL_FILE_MAX_SECONDS );
 	zvrcurl_stream_callbacks( req, nullptr, FS_UrlStreamDone, fh );
 	zvrcurl_start( req );
 	*filenum = num;

@@ -30,6 +30,6 @@ int SNAP_ReadDemoMessage( int demofile, msg_t *msg );
 size_t SNAP_ClearDemoMeta( char *meta_data, size_t meta_data_max_size );
 size_t SNAP_SetDemoMetaKeyValue( char *meta_data, size_t meta_data_max_size, size_t meta_data_realsize,
 	const char *key, const char *value );
-// Reads the metadata of a demo file into buffer (always terminated) and returns its stored size;
-// 0 when the file has none or its block is damaged.
+// Reads the metadata of a demo file into buffer (always terminated) and returns the bytes it
+// copied, at most the buffer's size; 0 when the file has none or its block is damaged.
 size_t SNAP_ReadDemoMetaData( int demofile, char *meta_data, size_t meta_data_size );

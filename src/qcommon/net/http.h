@@ -11,9 +11,23 @@
 
 constexpr int ZVRCURL_MAX_TRANSFERS = 4;
 constexpr int ZVRCURL_DEFAULT_TIMEOUT = 15;            // seconds of inactivity
-constexpr int ZVRCURL_PEER_MAX_REDIRECTS = 5;
+constexpr int ZVRCURL_MAX_REDIRECTS = 5;               // for every request
 constexpr uint32_t ZVRCURL_PAUSE_UNREAD = 409600;      // a buffered request pauses with this much unread
 constexpr uint32_t ZVRCURL_RESUME_SLACK = 102400;      // and resumes once a read leaves less than its size plus this
+// Whatever a peer or service sends, a request ends: at its body-size cap, and at its time limit
+// (seconds from its start, redirects included). A new request has the limits of a service's
+// answer; a file has its own.
+constexpr uint32_t ZVRCURL_ANSWER_MAX_BYTES = 262144;
+constexpr int ZVRCURL_ANSWER_MAX_SECONDS = 30;
+constexpr uint32_t ZVRCURL_FILE_MAX_BYTES = 1024u * 1024u * 1024u;
+constexpr int ZVRCURL_FILE_MAX_SECONDS = 3600;
+
+// Which hosts a request to an address that a peer named may reach.
+enum zvrcurl_reach_t {
+	ZVRCURL_REACH_PUBLIC = 0,    // neither this machine nor a private network
+	ZVRCURL_REACH_PRIVATE = 1,   // a private network too (10/8, 172.16/12, 192.168/16), never this machine
+	ZVRCURL_REACH_ANY = 2,       // this machine too
+};
 
 enum zvrcurl_status_t {
 	ZVRCURL_STATUS_NEW = 0,
@@ -43,21 +57,27 @@ int zvrcurl_header( zvrcurl_req_t *req, const char *name, const char *value, ...
 int zvrcurl_formadd( zvrcurl_req_t *req, const char *name, const char *value, ... ) Q_PRINTF_FMT( 3, 4 );
 int zvrcurl_formadd_raw( zvrcurl_req_t *req, const char *name, const void *data, size_t size );
 int zvrcurl_set_postfields( zvrcurl_req_t *req, const void *data, size_t size );
+// Seconds without a byte coming in or being read (0: none).
 void zvrcurl_set_timeout( zvrcurl_req_t *req, int seconds );
+// The body-size cap and the time limit; a larger body or a longer transfer fails the request.
+void zvrcurl_set_limits( zvrcurl_req_t *req, uint32_t maxBytes, int maxSeconds );
 void zvrcurl_set_resume_from( zvrcurl_req_t *req, uint32_t offset );
 void zvrcurl_stream_callbacks( zvrcurl_req_t *req, zvrcurl_read_cb read_cb, zvrcurl_done_cb done_cb, void *custom );
 void zvrcurl_start( zvrcurl_req_t *req );
 void zvrcurl_delete( zvrcurl_req_t *req );
 void zvrcurl_pause( zvrcurl_req_t *req );
 void zvrcurl_unpause( zvrcurl_req_t *req );
-// Holds a request to an address that a peer named: http and https only, redirects included and
-// at most ZVRCURL_PEER_MAX_REDIRECTS of them, an HTTP error answer fails the transfer instead of
-// delivering its body, and, unless allowLocal, no connection to a loopback or link-local address
-// (without a proxy: a proxy resolves the host itself). 0, or -1 when libcurl refuses a limit.
-int zvrcurl_set_peer_limits( zvrcurl_req_t *req, bool allowLocal );
-// True when the host of the address is "localhost" or a loopback, link-local or unspecified
-// address literal (no name is looked up), or when the address does not parse.
-bool zvrcurl_url_host_is_local( const char *url );
+// Holds a request to an address that a peer named: http and https only, redirects included, an
+// HTTP error answer fails the transfer instead of delivering its body, and no connection to a
+// host beyond the reach (without a proxy: a proxy resolves the host itself). 0, or -1 when
+// libcurl refuses a limit.
+int zvrcurl_set_peer_limits( zvrcurl_req_t *req, zvrcurl_reach_t reach );
+// The reach that the host of the address needs, from the address alone (no name is looked up):
+// ZVRCURL_REACH_ANY for "localhost", a loopback, link-local or unspecified literal and an address
+// that does not parse, ZVRCURL_REACH_PRIVATE for a private-network literal.
+zvrcurl_reach_t zvrcurl_url_host_reach( const char *url );
+// True when the host is "localhost" or a loopback address literal (127/8, ::1).
+bool zvrcurl_url_host_is_loopback( const char *url );
 
 // Reading a request.
 int zvrcurl_status( const zvrcurl_req_t *req );

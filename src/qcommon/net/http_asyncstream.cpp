@@ -83,10 +83,15 @@ void AsyncStream_ShutdownModule( async_stream_module_t *module ) {
 	module->free( module, __FILE__, __LINE__ );
 }
 
-// peerLimits: -1 none, 0 held to the peer limits, 1 the same with local hosts allowed.
+// The peer limits of a request to an address a peer named; a request of the client's own has none.
+struct async_stream_peer_t {
+	zvrcurl_reach_t reach;
+	uint32_t maxBytes;
+};
+
 static int AsyncStream_StartRequest( async_stream_module_t *module, const char *url, const char *method,
 	const char *data, const char *referer, int timeout, int resumeFrom,
-	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep, int peerLimits ) {
+	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep, const async_stream_peer_t *peer ) {
 	assert( module );
 	if( !module ) {
 		Com_Printf( "^3AsyncStream_PerformRequest: no module specified.\n" );
@@ -109,7 +114,7 @@ static int AsyncStream_StartRequest( async_stream_module_t *module, const char *
 		data = "";
 
 	zvrcurl_req_t *req;
-	if( peerLimits >= 0 )
+	if( peer )
 		req = zvrcurl_create( "%s", url );   // the address as the peer gave it, nothing joined
 	else
 		req = get ? zvrcurl_create( "%s%s%s", url, strchr( url, '?' ) ? "&" : "?", data ) : zvrcurl_create( "%s", url );
@@ -117,7 +122,7 @@ static int AsyncStream_StartRequest( async_stream_module_t *module, const char *
 		Com_Printf( "^3AsyncStream_PerformRequest(\"%s\"): failed to create HTTP request instance.\n", module->name );
 		return -100;
 	}
-	if( peerLimits >= 0 && zvrcurl_set_peer_limits( req, peerLimits > 0 ) != 0 ) {
+	if( peer && zvrcurl_set_peer_limits( req, peer->reach ) != 0 ) {
 		zvrcurl_delete( req );
 		Com_Printf( "^3AsyncStream_PerformRequest(\"%s\"): failed to limit the request.\n", module->name );
 		return -4;
@@ -146,6 +151,8 @@ static int AsyncStream_StartRequest( async_stream_module_t *module, const char *
 	if( resumeFrom )
 		zvrcurl_set_resume_from( req, (uint32_t)resumeFrom );
 	zvrcurl_set_timeout( req, timeout );
+	if( peer )
+		zvrcurl_set_limits( req, peer->maxBytes, ZVRCURL_FILE_MAX_SECONDS );
 	zvrcurl_stream_callbacks( req, AsyncStream_ReadCallback, AsyncStream_DoneCallback, handler );
 	zvrcurl_start( req );
 	return 0;
@@ -155,14 +162,15 @@ int AsyncStream_PerformRequest( async_stream_module_t *module, const char *url, 
 	const char *data, const char *referer, int timeout, int resumeFrom,
 	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep ) {
 	return AsyncStream_StartRequest( module, url, method, data, referer, timeout, resumeFrom, read_cb, done_cb,
-		privatep, -1 );
+		privatep, nullptr );
 }
 
 int AsyncStream_PerformPeerRequest( async_stream_module_t *module, const char *url, const char *referer,
 	int timeout, int resumeFrom, async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep,
-	bool allowLocal ) {
+	zvrcurl_reach_t reach, uint32_t maxBytes ) {
+	const async_stream_peer_t peer = { reach, maxBytes };
 	return AsyncStream_StartRequest( module, url, "GET", nullptr, referer, timeout, resumeFrom, read_cb, done_cb,
-		privatep, allowLocal ? 1 : 0 );
+		privatep, &peer );
 }
 
 void AsyncStream_CancelRequests( async_stream_module_t *module, async_stream_done_cb_t done_cb ) {

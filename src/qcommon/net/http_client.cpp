@@ -30,7 +30,10 @@ struct zvrcurl_req_t {
 	bool inmulti;     // the easy handle sits on the multi handle
 	bool donecalled;  // the done callback ran (after a time-out it runs no more)
 	time_t last_action;
+	time_t started;   // when it got its place among the transfers
 	int timeout;
+	uint32_t maxbytes;
+	int maxtime;
 	void *customp;
 	zvrcurl_done_cb done_cb;
 	zvrcurl_read_cb read_cb;
@@ -94,9 +97,20 @@ static bool zvrcurl_setopt_failed( CURLcode code ) {
 // libcurl callbacks
 //
 
+// The address without its fields, which may carry what the console must not show.
+static int zvrcurl_shown_length( const char *url ) {
+	const char *query = strchr( url, '?' );
+	return query ? (int)( query - url ) : (int)strlen( url );
+}
+
 static size_t zvrcurl_write( char *ptr, size_t size, size_t nmemb, void *userdata ) {
 	zvrcurl_req_t *req = (zvrcurl_req_t *)userdata;
 	const size_t n = size * nmemb;
+	if( (uint64_t)req->received + n > req->maxbytes ) {
+		Com_Printf( "HTTP: %.*s: the answer is larger than %u bytes, ended\n", zvrcurl_shown_length( req->url ), req->url,
+			(unsigned)req->maxbytes );
+		return 0;
+	}
 	req->bodystarted = true;
 	req->received += (uint32_t)n;
 	req->last_action = zvrcurl_now();
@@ -183,6 +197,7 @@ zvrcurl_req_t *zvrcurl_create( const char *url, ... ) {
 
 	if( ZVRCURL_SETOPT( curl, CURLOPT_URL, address ) || ZVRCURL_SETOPT( curl, CURLOPT_WRITEFUNCTION, zvrcurl_write ) ||
 		ZVRCURL_SETOPT( curl, CURLOPT_NOPROGRESS, 1L ) || ZVRCURL_SETOPT( curl, CURLOPT_FOLLOWLOCATION, 1L ) ||
+		ZVRCURL_SETOPT( curl, CURLOPT_MAXREDIRS, (long)ZVRCURL_MAX_REDIRECTS ) ||
 		ZVRCURL_SETOPT( curl, CURLOPT_HEADERFUNCTION, zvrcurl_readheader ) ||
 		ZVRCURL_SETOPT( curl, CURLOPT_CONNECTTIMEOUT, 0L ) || ZVRCURL_SETOPT( curl, CURLOPT_USERAGENT, zvrcurl_useragent ) ) {
 		zvrcurl_lib->easy_cleanup( curl );
@@ -208,6 +223,7 @@ zvrcurl_req_t *zvrcurl_create( const char *url, ... ) {
 	http_requests = req;
 
 	zvrcurl_set_timeout( req, ZVRCURL_DEFAULT_TIMEOUT );
+	zvrcurl_set_limits( req, ZVRCURL_ANSWER_MAX_BYTES, ZVRCURL_ANSWER_MAX_SECONDS );
 
 	if( ZVRCURL_SETOPT( curl, CURLOPT_URL, req->url ) || ZVRCURL_SETOPT( curl, CURLOPT_WRITEDATA, req ) ||
 		ZVRCURL_SETOPT( curl, CURLOPT_HEADERDATA, req ) || ZVRCURL_SETOPT( curl, CURLOPT_PRIVATE, req ) ) {
@@ -215,9 +231,7 @@ zvrcurl_req_t *zvrcurl_create( const char *url, ... ) {
 		return NULL;
 	}
 
-	// The fields of an address may carry what the console must not show.
-	const char *query = strchr( req->url, '?' );
-	Com_DPrintf( "   CURL CREATE %.*s\n", query ? (int)( query - req->url ) : (int)strlen( req->url ), req->url );
+	Com_DPrintf( "   CURL CREATE %.*s\n", zvrcurl_shown_length( req->url ), req->url );
 	return req;
 }
 
@@ -297,6 +311,13 @@ void zvrcurl_set_timeout( zvrcurl_req_t *req, int seconds ) {
 		req->timeout = seconds;
 }
 
+void zvrcurl_set_limits( zvrcurl_req_t *req, uint32_t maxBytes, int maxSeconds ) {
+	if( !req )
+		return;
+	req->maxbytes = maxBytes;
+	req->maxtime = maxSeconds;
+}
+
 void zvrcurl_set_resume_from( zvrcurl_req_t *req, uint32_t offset ) {
 	if( !req || !req->curl )
 		return;
@@ -308,17 +329,22 @@ void zvrcurl_set_resume_from( zvrcurl_req_t *req, uint32_t offset ) {
 // Limits for addresses a peer named
 //
 
-// Loopback (127/8, ::1), "this host" (0/8, ::), link-local (169.254/16, fe80::/10), and the
-// same behind an IPv4-mapped IPv6 address.
-static bool zvrcurl_local_address( const netadr_t *address ) {
+// The reach an address needs. This machine: loopback (127/8, ::1), "this host" (0/8, ::),
+// link-local (169.254/16, fe80::/10); a private network: 10/8, 172.16/12, 192.168/16; the same
+// behind an IPv4-mapped IPv6 address.
+static zvrcurl_reach_t zvrcurl_address_reach( const netadr_t *address ) {
 	if( address->type == NETADDR_LOOPBACK )
-		return true;
+		return ZVRCURL_REACH_ANY;
 	if( address->type == NETADDR_IPV4 ) {
 		const uint8_t *ip = address->address.ipv4.ip;
-		return ip[0] == 127 || ip[0] == 0 || ( ip[0] == 169 && ip[1] == 254 );
+		if( ip[0] == 127 || ip[0] == 0 || ( ip[0] == 169 && ip[1] == 254 ) )
+			return ZVRCURL_REACH_ANY;
+		if( ip[0] == 10 || ( ip[0] == 172 && ( ip[1] & 0xF0 ) == 0x10 ) || ( ip[0] == 192 && ip[1] == 168 ) )
+			return ZVRCURL_REACH_PRIVATE;
+		return ZVRCURL_REACH_PUBLIC;
 	}
 	if( address->type != NETADDR_IPV6 )
-		return false;
+		return ZVRCURL_REACH_PUBLIC;
 	const uint8_t *ip = address->address.ipv6.ip;
 	static const uint8_t zeros[16] = {};
 	static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF };
@@ -326,15 +352,15 @@ static bool zvrcurl_local_address( const netadr_t *address ) {
 		netadr_t v4;
 		NET_InitAddress( &v4, NETADDR_IPV4 );
 		memcpy( v4.address.ipv4.ip, ip + 12, 4 );
-		return zvrcurl_local_address( &v4 );
+		return zvrcurl_address_reach( &v4 );
 	}
 	if( !memcmp( ip, zeros, 15 ) && ( ip[15] == 0 || ip[15] == 1 ) )
-		return true;
-	return ip[0] == 0xFE && ( ip[1] & 0xC0 ) == 0x80;
+		return ZVRCURL_REACH_ANY;
+	return ip[0] == 0xFE && ( ip[1] & 0xC0 ) == 0x80 ? ZVRCURL_REACH_ANY : ZVRCURL_REACH_PUBLIC;
 }
 
 // Only address literals are parsed: a host name would start a blocking look-up.
-static bool zvrcurl_literal_is_local( const char *host ) {
+static zvrcurl_reach_t zvrcurl_literal_reach( const char *host ) {
 	char text[128];
 	Q_strncpyz( text, host, sizeof( text ) );
 	size_t len = strlen( text );
@@ -345,50 +371,89 @@ static bool zvrcurl_literal_is_local( const char *host ) {
 	}
 	const bool ipv6 = strchr( start, ':' ) != nullptr;
 	if( !ipv6 && strspn( start, "0123456789." ) != strlen( start ) )
-		return false;
+		return ZVRCURL_REACH_PUBLIC;
 	netadr_t address;
-	return NET_StringToAddress( start, &address ) && zvrcurl_local_address( &address );
+	return NET_StringToAddress( start, &address ) ? zvrcurl_address_reach( &address ) : ZVRCURL_REACH_PUBLIC;
 }
 
-bool zvrcurl_url_host_is_local( const char *url ) {
+// The host of an address as libcurl reads it, without the root's dot; false when it has none.
+static bool zvrcurl_url_host( const char *url, char *host, size_t size ) {
 	const zvrcurl_library_t *curl = zvrcurl_library();
 	CURLU *parsed = curl ? curl->url() : nullptr;
 	if( !parsed )
-		return true;
-	char *host = nullptr;
-	bool local = true;
-	if( curl->url_set( parsed, CURLUPART_URL, url, 0 ) == CURLUE_OK &&
-		curl->url_get( parsed, CURLUPART_HOST, &host, 0 ) == CURLUE_OK && host ) {
-		size_t len = strlen( host );
+		return false;
+	char *part = nullptr;
+	const bool found = curl->url_set( parsed, CURLUPART_URL, url, 0 ) == CURLUE_OK &&
+		curl->url_get( parsed, CURLUPART_HOST, &part, 0 ) == CURLUE_OK && part && strlen( part ) < size;
+	if( found ) {
+		Q_strncpyz( host, part, size );
+		const size_t len = strlen( host );
 		if( len > 1 && host[len - 1] == '.' )
-			host[--len] = 0;   // the root's dot names the same host
-		local = !strcasecmp( host, "localhost" ) || ( len > 10 && !strcasecmp( host + len - 10, ".localhost" ) ) ||
-			zvrcurl_literal_is_local( host );
+			host[len - 1] = 0;   // the root's dot names the same host
 	}
-	curl->free( host );
+	curl->free( part );
 	curl->url_cleanup( parsed );
-	return local;
+	return found;
+}
+
+static bool zvrcurl_host_is_localhost( const char *host ) {
+	const size_t len = strlen( host );
+	return !strcasecmp( host, "localhost" ) || ( len > 10 && !strcasecmp( host + len - 10, ".localhost" ) );
+}
+
+zvrcurl_reach_t zvrcurl_url_host_reach( const char *url ) {
+	char host[256];
+	if( !zvrcurl_url_host( url, host, sizeof( host ) ) || zvrcurl_host_is_localhost( host ) )
+		return ZVRCURL_REACH_ANY;
+	return zvrcurl_literal_reach( host );
+}
+
+bool zvrcurl_url_host_is_loopback( const char *url ) {
+	char host[256];
+	if( !zvrcurl_url_host( url, host, sizeof( host ) ) )
+		return false;
+	if( zvrcurl_host_is_localhost( host ) )
+		return true;
+	char *start = host;
+	const size_t len = strlen( host );
+	if( len >= 2 && host[0] == '[' && host[len - 1] == ']' ) {
+		host[len - 1] = 0;
+		start++;
+	}
+	if( !strchr( start, ':' ) && strspn( start, "0123456789." ) != strlen( start ) )
+		return false;   // a name is not looked up
+	netadr_t address;
+	if( !NET_StringToAddress( start, &address ) )
+		return false;
+	static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF };
+	if( address.type == NETADDR_IPV6 && !memcmp( address.address.ipv6.ip, mapped, sizeof( mapped ) ) )
+		return address.address.ipv6.ip[12] == 127;
+	return address.type == NETADDR_LOOPBACK || ( address.type == NETADDR_IPV4 && address.address.ipv4.ip[0] == 127 ) ||
+		( address.type == NETADDR_IPV6 && NET_IsLocalAddress( &address ) );
 }
 
 // Runs once a connection stands, before the request goes out: redirects and names that resolve
-// to this machine are caught here.
-static int zvrcurl_peer_prereq( void *, char *primaryIp, char *, int, int ) {
-	if( !primaryIp || !zvrcurl_literal_is_local( primaryIp ) )
+// to this machine or a private network are caught here.
+static int zvrcurl_peer_prereq( void *clientp, char *primaryIp, char *, int, int ) {
+	const zvrcurl_reach_t reach = (zvrcurl_reach_t)(intptr_t)clientp;
+	if( !primaryIp || zvrcurl_literal_reach( primaryIp ) <= reach )
 		return CURL_PREREQFUNC_OK;
-	Com_Printf( "HTTP: refusing the local address %s that a server named\n", primaryIp );
+	Com_Printf( "HTTP: refusing the %s address %s that a server named\n",
+		zvrcurl_literal_reach( primaryIp ) == ZVRCURL_REACH_ANY ? "local" : "private", primaryIp );
 	return CURL_PREREQFUNC_ABORT;
 }
 
-int zvrcurl_set_peer_limits( zvrcurl_req_t *req, bool allowLocal ) {
+int zvrcurl_set_peer_limits( zvrcurl_req_t *req, zvrcurl_reach_t reach ) {
 	if( !req || !req->curl || req->status != ZVRCURL_STATUS_NEW )
 		return -1;
 	if( ZVRCURL_SETOPT( req->curl, CURLOPT_PROTOCOLS_STR, "http,https" ) ||
 		ZVRCURL_SETOPT( req->curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https" ) ||
-		ZVRCURL_SETOPT( req->curl, CURLOPT_MAXREDIRS, (long)ZVRCURL_PEER_MAX_REDIRECTS ) ||
 		ZVRCURL_SETOPT( req->curl, CURLOPT_FAILONERROR, 1L ) )
 		return -1;
 	const bool proxied = http_proxy && http_proxy->string[0];
-	if( !allowLocal && !proxied && ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQFUNCTION, zvrcurl_peer_prereq ) )
+	if( reach != ZVRCURL_REACH_ANY && !proxied &&
+		( ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQFUNCTION, zvrcurl_peer_prereq ) ||
+			ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQDATA, (void *)(intptr_t)reach ) ) )
 		return -1;
 	return 0;
 }
@@ -546,14 +611,19 @@ int zvrcurl_perform( void ) {
 			else
 				req->inmulti = true;
 			req->status = ZVRCURL_STATUS_RUNNING;
-			req->last_action = now;
+			req->last_action = req->started = now;
 			curlmulti_num_handles++;
 		}
 		if( req->status != ZVRCURL_STATUS_RUNNING )
 			continue;
-		if( req->paused ) {
-			req->last_action = now;
-		} else if( req->timeout && now >= req->last_action + req->timeout ) {
+		// A paused request waits for its owner to read: one who reads nothing meanwhile ends it.
+		if( req->maxtime && now >= req->started + req->maxtime ) {
+			Com_Printf( "HTTP: %.*s: no answer within %i seconds, ended\n", zvrcurl_shown_length( req->url ), req->url,
+				req->maxtime );
+			zvrcurl_timeout( req );
+			continue;
+		}
+		if( req->timeout && now >= req->last_action + req->timeout ) {
 			zvrcurl_timeout( req );
 			continue;
 		}
@@ -632,6 +702,8 @@ size_t zvrcurl_read( zvrcurl_req_t *req, void *buffer, size_t size ) {
 	if( copied < size )
 		out[copied] = 0;
 	req->consumed += (uint32_t)copied;
+	if( copied )
+		req->last_action = zvrcurl_now();   // reading is what a paused request waits for
 	return copied;
 }
 

@@ -1,5 +1,6 @@
 // Network address records: construction, ports, comparison, classification and printing.
 #include "qcommon/net/net_local.h"
+#include "qcommon/sys.h"
 
 #include <arpa/inet.h>
 
@@ -83,9 +84,44 @@ bool NET_IsLocalAddress( const netadr_t *address ) {
 	}
 }
 
-bool NET_IsLANAddress( const netadr_t *address ) {
-	if( NET_IsLocalAddress( address ) )
+static bool NET_SameHost( const sys_ifaddress_t *own, const netadr_t *address ) {
+	if( address->type == NETADDR_IPV4 )
+		return own->family == 4 && !memcmp( own->ip, address->address.ipv4.ip, 4 );
+	return address->type == NETADDR_IPV6 && own->family == 6 && !memcmp( own->ip, address->address.ipv6.ip, 16 );
+}
+
+constexpr int NET_MAX_OWN_ADDRESSES = 64;
+constexpr unsigned int NET_OWN_ADDRESSES_MSEC = 1000;
+
+static sys_ifaddress_t net_ownAddresses[NET_MAX_OWN_ADDRESSES];
+static int net_numOwnAddresses;
+static bool net_ownAddressesRead;
+static unsigned int net_ownAddressesTime;
+
+static bool NET_InOwnAddresses( const netadr_t *address ) {
+	for( int i = 0; i < net_numOwnAddresses; i++ ) {
+		if( NET_SameHost( &net_ownAddresses[i], address ) )
+			return true;
+	}
+	return false;
+}
+
+// One of the machine's own interface addresses, whatever its range: a server on this machine
+// answers from it. Interfaces come and go, so the list is read again when an address is not in
+// it, but at most once a second, however many packets ask.
+static bool NET_IsOwnAddress( const netadr_t *address ) {
+	if( NET_InOwnAddresses( address ) )
 		return true;
+	const unsigned int now = Sys_Milliseconds();
+	if( net_ownAddressesRead && now - net_ownAddressesTime < NET_OWN_ADDRESSES_MSEC )
+		return false;
+	net_numOwnAddresses = Sys_InterfaceAddresses( net_ownAddresses, NET_MAX_OWN_ADDRESSES );
+	net_ownAddressesRead = true;
+	net_ownAddressesTime = now;
+	return NET_InOwnAddresses( address );
+}
+
+static bool NET_IsPrivateRange( const netadr_t *address ) {
 	if( address->type == NETADDR_IPV4 ) {
 		const uint8_t *ip = address->address.ipv4.ip;
 		return ip[0] == 10 || ( ip[0] == 172 && ( ip[1] & 0xF0 ) == 0x10 )
@@ -97,6 +133,12 @@ bool NET_IsLANAddress( const netadr_t *address ) {
 		return ip[0] == 0xFE && ( ip[1] & 0xC0 ) == 0x80;
 	}
 	return false;
+}
+
+bool NET_IsLANAddress( const netadr_t *address ) {
+	if( NET_IsLocalAddress( address ) || NET_IsPrivateRange( address ) )
+		return true;
+	return ( address->type == NETADDR_IPV4 || address->type == NETADDR_IPV6 ) && NET_IsOwnAddress( address );
 }
 
 bool NET_IsAnyAddress( const netadr_t *address ) {

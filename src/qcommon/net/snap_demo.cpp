@@ -234,7 +234,7 @@ size_t SNAP_ReadDemoMetaData( int demofile, char *meta_data, size_t meta_data_si
 	if( end > meta_data_size - 1 )
 		end = meta_data_size - 1;
 	meta_data[end] = '\0';
-	return (size_t)size;
+	return got > 0 ? (size_t)got : 0;   // what the buffer holds, which may be less than the stored size
 }
 
 //

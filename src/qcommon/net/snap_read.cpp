@@ -36,9 +36,15 @@ void SNAP_ParseBaseline( msg_t *msg, entity_state_t *baselines ) {
 	MSG_ReadDeltaEntity( msg, &nullEntityState, to, newnum, bits );
 }
 
+// The list is read by the client game as it stands: it never holds more states than its array,
+// and its numbers rise (our server writes them so), or the frame is refused.
 void SNAP_DeltaEntity( msg_t *msg, snapshot_t *frame, int newnum, const entity_state_t *old, unsigned bits ) {
-	entity_state_t *state = &frame->parsedEntities[frame->numEntities & ( MAX_PARSE_ENTITIES - 1 )];
-	frame->numEntities++;
+	if( frame->numEntities < 0 || frame->numEntities >= MAX_PARSE_ENTITIES )
+		Com_Error( ERR_DROP, "SNAP_ParsePacketEntities: more than %i entities in a frame", MAX_PARSE_ENTITIES );
+	if( frame->numEntities > 0 && newnum <= frame->parsedEntities[frame->numEntities - 1].number )
+		Com_Error( ERR_DROP, "SNAP_ParsePacketEntities: entity %i does not follow entity %i", newnum,
+			frame->parsedEntities[frame->numEntities - 1].number );
+	entity_state_t *state = &frame->parsedEntities[frame->numEntities++];
 	MSG_ReadDeltaEntity( msg, old, state, newnum, bits );
 }
 

@@ -57,7 +57,8 @@ public:
 
 	const std::string &Install() const { return install_; }
 	const std::string &Home() const { return home_; }
-	// The write folder's game folder, where downloads and the temporary module copies land.
+	// The write folder's game folder, where the temporary module copies land (downloads go below
+	// its downloads/ folder).
 	std::string WriteGameDir() const { return std::string( FS_WriteDirectory() ) + "/basezvr"; }
 
 	// Copies a built test module into place (creating folders) under a new name.

@@ -57,7 +57,9 @@ TEST_F( ClConfig, WriteconfigWritesANamedFileWithoutTheHeader ) {
 	};
 	const Case cases[] = {
 		{ "writeconfig mine", "Writing: mine.cfg\n", "mine.cfg" },
-		{ "writeconfig sub\\other.txt", "Writing: sub/other.txt\n", "sub/other.txt" },
+		{ "writeconfig sub\\other", "Writing: sub/other.cfg\n", "sub/other.cfg" },
+		{ "writeconfig notes.txt", "writeconfig: notes.txt is not a configuration file name (.cfg)\n", nullptr },
+		{ "writeconfig game_x86_64.so", "writeconfig: game_x86_64.so is not a configuration file name (.cfg)\n", nullptr },
 		{ "writeconfig ../outside", "Invalid filename", nullptr },
 		{ "writeconfig", "Usage: writeconfig <filename>\n", nullptr },
 		{ "writeconfig a b", "Usage: writeconfig <filename>\n", nullptr },
@@ -73,6 +75,8 @@ TEST_F( ClConfig, WriteconfigWritesANamedFileWithoutTheHeader ) {
 		}
 	}
 	EXPECT_TRUE( ReadFileBytes( env.Home() + "/Ardvex-1.0/outside.cfg" ).empty() );
+	for( const char *refused : { "notes.txt", "game_x86_64.so" } )
+		EXPECT_TRUE( Written( refused ).empty() ) << refused;
 	Cmd_RemoveCommand( "writeconfig" );
 }
 

@@ -76,12 +76,17 @@ TEST_F( ClConfigstrings, MultiviewFollowsTheServer ) {
 	EXPECT_NE( out.Text().find( "multiview: 1\nmultiview: 0\n" ), std::string::npos );
 }
 
-TEST_F( ClConfigstrings, CvarInfoAnswersWithoutSecrets ) {
+TEST_F( ClConfigstrings, CvarInfoAnswersWithoutSecretsPathsOrLogins ) {
 	Cvar_Get( "sensitivity", "3", 0 );
 	Cvar_Get( "cl_longone", std::string( 1005, 'v' ).c_str(), 0 );
 	Cvar_Set( "rcon_password", "secret" );
 	Cvar_Set( "irc_password", "secret" );
 	Cvar_Get( "http_proxyuserpwd", "user:secret", CVAR_CREDENTIAL );
+	Cvar_Get( "password", "letmein", CVAR_USERINFO );
+	Cvar_Get( "cl_mm_user", "player@example", CVAR_ARCHIVE );
+	Cvar_Get( "fs_basepath", "/home/someone/ardvex", CVAR_NOSET );
+	Cvar_Get( "fs_cdpath", "/media/someone", CVAR_NOSET );
+	Cvar_Get( "fs_game", "basezvr", 0 );
 	struct Case {
 		const char *what;
 		std::string name;
@@ -93,6 +98,11 @@ TEST_F( ClConfigstrings, CvarInfoAnswersWithoutSecrets ) {
 		{ "the remote console password", "rcon_password", "cvarinfo \"rcon_password\" \"not found\"" },
 		{ "the IRC password", "irc_password", "cvarinfo \"irc_password\" \"not found\"" },
 		{ "the proxy credentials", "http_proxyuserpwd", "cvarinfo \"http_proxyuserpwd\" \"not found\"" },
+		{ "the server password", "PASSWORD", "cvarinfo \"PASSWORD\" \"not found\"" },
+		{ "the matchmaking login", "cl_mm_user", "cvarinfo \"cl_mm_user\" \"not found\"" },
+		{ "the install folder", "fs_basepath", "cvarinfo \"fs_basepath\" \"not found\"" },
+		{ "another folder", "FS_CDPATH", "cvarinfo \"FS_CDPATH\" \"not found\"" },
+		{ "the game folder, which is no path", "fs_game", "cvarinfo \"fs_game\" \"basezvr\"" },
 		{ "a value that does not fit", "cl_longone", "cvarinfo \"cl_longone\" \"too long\"" },
 		{ "a long name that fits", std::string( 990, 'n' ), "cvarinfo \"" + std::string( 990, 'n' ) + "\" \"not found\"" },
 		{ "a name of 1011 characters", std::string( 1011, 'n' ), "cvarinfo \"invalid\"" },

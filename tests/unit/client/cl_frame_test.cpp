@@ -75,17 +75,23 @@ TEST_F( ClFrame, TheClocksAddUp ) {
 	EXPECT_EQ( cls.gametime, game + 3 ) << "a paused demo adds no game time";
 }
 
+// The shipped default is snapped without a word; a value someone set is reported when it moves.
 TEST_F( ClFrame, TheAviFrameRateDividesASecondIntoWholeMilliseconds ) {
 	struct Case {
 		const char *value;
 		float fps;
+		bool reported;
 	};
-	const Case cases[] = { { "30.3", 1000.0f / 33.0f }, { "0", 1.0f }, { "0.3", 1.0f }, { "5000", 1000.0f }, { "60", 1000.0f / 16.0f } };
+	const Case cases[] = { { "30.3", 1000.0f / 33.0f, false }, { "0", 1.0f, true }, { "0.3", 1.0f, true },
+		{ "5000", 1000.0f, true }, { "60", 1000.0f / 16.0f, true }, { "50", 50.0f, false } };
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.value );
 		Cvar_Set( "cl_demoavi_fps", c.value );
+		PrintCapture capture;
 		CL_Frame( 1, 1 );
 		EXPECT_NEAR( Cvar_Value( "cl_demoavi_fps" ), c.fps, 0.001f );
+		EXPECT_EQ( capture.Text().find( "cl_demoavi_fps value has been adjusted" ) != std::string::npos, c.reported )
+			<< capture.Text();
 	}
 }
 

@@ -2,6 +2,8 @@
 // target, and the 1 ms steps of the delta in use.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "unit/client/cl_test_env.h"
 
 namespace {
@@ -43,6 +45,22 @@ TEST_F( ClTimeSync, TheFirstSampleAndAFarOneRestartTheHistory ) {
 	CL_TimeDeltaSample( Snapshot( 3, 20050 + 176 ) );
 	EXPECT_EQ( cl.new_server_time_delta, 10176 ) << "176 ms off restarts";
 	EXPECT_EQ( cl.server_time_delta, 10176 );
+}
+
+// A demo jump can put the game time anywhere: the sample's arithmetic never overflows.
+TEST_F( ClTimeSync, SamplesAtTheEndsOfTheClockRestartWithoutOverflow ) {
+	cl.current_snap_num = 1;
+	cls.gametime = 0;
+	cl.new_server_time_delta = INT_MIN + 10;
+	CL_TimeDeltaSample( Snapshot( 2, UINT_MAX ) );
+	EXPECT_EQ( cl.new_server_time_delta, INT_MAX ) << "a far sample restarts the history, held to an int";
+	cls.gametime = UINT_MAX;
+	CL_TimeDeltaSample( Snapshot( 3, 0 ) );
+	EXPECT_EQ( cl.new_server_time_delta, INT_MIN );
+	cl.server_time_delta = INT_MAX;
+	cl.pending_snap_num = 0;
+	cl.current_snap_num = 2;
+	CL_UpdateSnapshot();   // the jump test of the new target in 64 bits
 }
 
 TEST_F( ClTimeSync, SamplesAreClampedToOneSnapshotIntervalEachWay ) {

@@ -45,6 +45,14 @@ TEST_F( Matchmaker, PasswordsAreRememberedPrivatelyUpToTheirLimit ) {
 	EXPECT_EQ( MM_PasswordRead( "long" ), nullptr ) << "an empty file gives no password";
 }
 
+TEST_F( Matchmaker, APasswordIsReadOnlyFromTheWriteFolder ) {
+	// a profile in the installation or in a pack would log the player in with someone else's secret
+	PutGameFile( mm_passwordFilename( "player" ), "planted" );
+	EXPECT_EQ( MM_PasswordRead( "player" ), nullptr );
+	MM_PasswordWrite( "player", "mine" );
+	EXPECT_STREQ( MM_PasswordRead( "player" ), "mine" );
+}
+
 TEST_F( Matchmaker, ParseResponseSplitsWordsAndDropsLeadingBlanks ) {
 	struct Case { const char *text; std::vector<std::string> words; };
 	const Case cases[] = {

@@ -181,6 +181,38 @@ TEST_F( StatQuery, EmptyServiceAddressMakesNoQueryAndSaysSo ) {
 	EXPECT_EQ( text.find( line, text.find( line ) + 1 ), std::string::npos ) << "said once";
 }
 
+// Logins, passwords and server keys go to the service: in clear only to this machine.
+TEST_F( StatQuery, AServiceAddressMustBeHttpsUnlessItIsThisMachine ) {
+	struct Case {
+		const char *url;
+		bool used;
+	};
+	const Case cases[] = {
+		{ "https://mm.invalid/mm", true },
+		{ "HTTPS://mm.invalid", true },
+		{ "http://127.0.0.1:1/mm", true },
+		{ "http://localhost:1/mm", true },
+		{ "http://[::1]:1/mm", true },
+		{ "http://mm.invalid/mm", false },
+		{ "http://192.168.1.5/mm", false },
+		{ "http://169.254.1.1/mm", false },
+		{ "http://127.0.0.1.mm.invalid/mm", false },
+		{ "ftp://127.0.0.1/mm", false },
+	};
+	for( const Case &c : cases ) {
+		SetServiceUrl( c.url );
+		PrintCapture capture;
+		stat_query_t *query = api->CreateQuery( "slogin", false );
+		EXPECT_EQ( query != nullptr, c.used ) << c.url;
+		EXPECT_EQ( capture.Text().find( "is no https:// address" ) != std::string::npos, !c.used ) << c.url << capture.Text();
+		if( query )
+			api->DestroyQuery( query );
+	}
+	PrintCapture capture;
+	EXPECT_EQ( api->CreateQuery( "slogin", false ), nullptr );
+	EXPECT_EQ( capture.Text(), "" ) << "the same address is said once";
+}
+
 TEST_F( StatQuery, LastShutdownCancelsLiveQueriesAndEmptiesTheTable ) {
 	StatQuery_Init();
 	EXPECT_EQ( StatQuery_GetAPI(), api );

@@ -1,5 +1,6 @@
 // The shipped sounds: each committed file is what its generator makes, and each is a PCM file a
-// player can play: 16-bit mono at 22050 Hz, short, audible and not clipped.
+// player can play: 16-bit mono at 22050 Hz, short, audible, with headroom for the mix, and the
+// loops wrap without a step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,10 +46,32 @@ TEST( ShippedSounds, EachIsShortAudiblePcmAndTheSetStaysSmall ) {
 		for( int16_t s : wav.samples )
 			peak = std::max( peak, std::abs( (int)s ) );
 		EXPECT_GT( peak, 16000 ) << file.path << " is nearly silent";
-		EXPECT_LT( peak, 32767 ) << file.path << " clips";
+		// -4 dBFS at most: a few sounds at once still fit under full scale
+		EXPECT_LE( peak, 20675 ) << file.path << " leaves the mix no headroom";
 		total += file.bytes.size();
 	}
 	EXPECT_LT( total, 4u << 20 );
+}
+
+// A loop's wrap, from its last sample to its first, is a step like those inside it (a
+// sample-to-sample step that 99% of its steps reach), not a jump.
+TEST( ShippedSounds, LoopsWrapWithoutAStep ) {
+	const std::vector<std::string> loops = testsupport::ShippedLoopSounds();
+	EXPECT_EQ( loops.size(), 10u );
+	for( const ShippedFile &file : testsupport::ShippedSoundFiles() ) {
+		const std::string name = file.path.substr( 0, file.path.size() - 4 );
+		if( std::find( loops.begin(), loops.end(), name ) == loops.end() )
+			continue;
+		testsupport::WavInfo wav;
+		ASSERT_EQ( testsupport::ReadWav( file.bytes, wav ), "" ) << file.path;
+		const std::vector<int16_t> &s = wav.samples;
+		std::vector<int> steps;
+		for( size_t i = 1; i < s.size(); i++ )
+			steps.push_back( std::abs( s[i] - s[i - 1] ) );
+		std::sort( steps.begin(), steps.end() );
+		const int usual = steps[steps.size() * 99 / 100];
+		EXPECT_LE( std::abs( s.front() - s.back() ), usual ) << file.path << " jumps where it wraps";
+	}
 }
 
 // The reader the tests trust says why a file is no PCM WAVE file.
@@ -77,13 +100,11 @@ TEST( ShippedSounds, TheReaderRefusesWhatIsNoPcmWave ) {
 		EXPECT_EQ( testsupport::ReadWav( bad, wav ), c.reason ) << c.what;
 	}
 	// an odd-sized chunk before the data is padded to an even size
-	// (built in room reserved beforehand: g++ 12 takes the growth of a 36-byte vector by an
-	// initializer list for a read past its end, a false -Warray-bounds)
-	const uint8_t listChunk[] = { 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0 };
+	// (room reserved up front: GCC 12 warns of a zero-length move in a growing insert at the end)
 	std::vector<uint8_t> listed;
-	listed.reserve( good.size() + sizeof( listChunk ) );
-	listed.insert( listed.end(), good.begin(), good.begin() + 36 );
-	listed.insert( listed.end(), listChunk, listChunk + sizeof( listChunk ) );
+	listed.reserve( good.size() + 12 );
+	listed.assign( good.begin(), good.begin() + 36 );
+	listed.insert( listed.end(), { 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0 } );
 	listed.insert( listed.end(), good.begin() + 36, good.end() );
 	listed[4] = (uint8_t)( listed.size() - 8 );
 	ASSERT_EQ( testsupport::ReadWav( listed, wav ), "" );

@@ -16,6 +16,12 @@ TEST_F( CmdTest, CutsLinesAtSemicolonsOutsideQuotes ) {
 		{ "echo a;echo b\n", "a \nb \n" },
 		{ "echo \"a;b\"\n", "a;b \n" },
 		{ "echo \\\"a;b\n", "\\\"a \nUnknown command \"b\"\n" },   // an escaped quote opens nothing
+		// quotes as the tokenizer reads them: a backslash escapes nothing, a quote opens only where
+		// a word begins
+		{ "echo \"a\\\" \";echo b\"\n", "a\\ ;echo b \n" },
+		{ "echo \"a\"\";b\"\n", "a ;b \n" },
+		{ "echo a\"b;echo c\n", "a\"b \nc \n" },
+		{ "echo \"a\";echo b\n", "a \nb \n" },   // the closing quote ends the quoted text
 		{ "echo \"a\nb\"\n", "a \nUnknown command \"b\"\"\n" },     // a line feed ends even quoted text
 		{ "echo a // comment;echo b\n", "a \nb \n" },
 		{ "echo $x \"\" end\n", "$x  end \n" },

@@ -233,8 +233,8 @@ TEST_F( CvarTest, ListingShowsFlagsAndHidesDeveloperVariables ) {
 		"*U  C lst_a \"1\", default: \"1\"\n"
 		"  SL  lst_b \"^2x^7\", default: \"^2x^7\"\n"
 		"   -  lst_c \"0\", default: \"0\"\n"
-		"4 variables\n" );
-	EXPECT_EQ( Run( "cvarlist LST_DEV\n" ), "\nConsole variables:\n1 variables\n" );
+		"3 variables\n" ) << "the count is of the variables listed";
+	EXPECT_EQ( Run( "cvarlist LST_DEV\n" ), "\nConsole variables:\n0 variables\n" );
 
 	EXPECT_EQ( Cvar_CompleteCountPossible( "lst_" ), 3 );
 	char **list = Cvar_CompleteBuildListUser( "lst" );

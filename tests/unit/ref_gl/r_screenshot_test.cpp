@@ -45,6 +45,15 @@ TEST_F( RefScreenshot, RefusesNamesOutsideTheScreenshotsFolder ) {
 	EXPECT_EQ( Written( "../x.jpg" ), "" );
 }
 
+TEST_F( RefScreenshot, WritesOnlyImageFiles ) {
+	for( const char *name : { "autoexec.cfg", "zzz.pk3", "cgame_x86_64.so", "notes.txt" } ) {
+		EXPECT_EQ( Run( std::string( "screenshot " ) + name + "\n" ),
+			std::string( "screenshot: screenshots/" ) + name + " is not an image file name (.tga, .jpg, .png)\n" ) << name;
+		EXPECT_EQ( Written( std::string( "screenshots/" ) + name ), "" ) << name;
+	}
+	EXPECT_TRUE( fakegl::CallsOf( "glReadPixels" ).empty() ) << "nothing was read for a refused name";
+}
+
 TEST_F( RefScreenshot, WritesTgaFilesBottomRowFirst ) {
 	Cvar_ForceSet( "r_screenshot_jpeg", "0" );
 	EXPECT_EQ( Run( "screenshot t silent\n" ), "" );

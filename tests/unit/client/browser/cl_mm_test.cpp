@@ -264,4 +264,27 @@ TEST_F( ClientMatchmaking, ALoggedInClientSendsItsTicketInTheConnectPacket ) {
 	CL_Disconnect( nullptr );
 }
 
+// A service that answers the ticket a byte at a time never finishes it: after 15 s the client
+// goes on connecting without one, and the late answer changes nothing.
+TEST_F( ClientMatchmaking, AConnectTicketThatDoesNotComeEndsAfter15Seconds ) {
+	Cvar_ForceSet( "mm_url", server_->Url( "/mm-slowticket" ).c_str() );
+	ASSERT_TRUE( LogIn() );
+	CL_Connect( "127.0.0.1", SOCKET_UDP, &env.ServerAddress() );
+	ASSERT_EQ( cls.state, CLSTATE_GETTICKET );
+	for( int i = 0; i < 20; i++ )
+		zvrcurl_perform();
+	ClTestEnv::Advance( 14999 );
+	CL_MM_Frame();
+	EXPECT_EQ( cls.state, CLSTATE_GETTICKET );
+	ClTestEnv::Advance( 1 );
+	PrintCapture out;
+	CL_MM_Frame();
+	EXPECT_NE( out.Text().find( "MM Connect: ticket timeout\n" ), std::string::npos ) << out.Text();
+	EXPECT_EQ( cls.state, CLSTATE_CONNECTING );
+	EXPECT_EQ( cls.mm_ticket, 0u );
+	Pump();   // the ticket's request is gone: nothing is left running
+	EXPECT_EQ( zvrcurl_perform(), 0 );
+	CL_Disconnect( nullptr );
+}
+
 }  // namespace

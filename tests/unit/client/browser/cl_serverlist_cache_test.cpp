@@ -52,4 +52,16 @@ TEST_F( ClServerCache, TheReaderSkipsAddressesWithoutADateOnTheirLine ) {
 		<< "a day of 0 is today";
 }
 
+TEST_F( ClServerCache, OnlyTheCacheThisProgramWroteIsRead ) {
+	// a cache from the installation or a download names servers the player never saw
+	const std::string planted = "master\n10.6.6.6:44400 0\n";
+	testsupport::WriteFileBytes( env.Core().Install() + "/basezvr/" + CL_SERVER_CACHE_FILE, planted );
+	testsupport::WriteFileBytes( std::string( FS_WriteDirectory() ) + "/downloads/basezvr/" + CL_SERVER_CACHE_FILE, planted );
+	CL_ReadServerCache();
+	EXPECT_EQ( masterList.head, nullptr );
+	testsupport::WriteFileBytes( CacheFile(), "master\n10.0.0.1:1 0\n" );
+	CL_ReadServerCache();
+	EXPECT_EQ( Addresses( masterList ), ( std::vector<std::string>{ "10.0.0.1:1 " + std::to_string( Com_DaysSince1900() ) } ) );
+}
+
 }  // namespace

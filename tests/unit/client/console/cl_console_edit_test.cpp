@@ -91,7 +91,8 @@ TEST_F( ConsoleEdit, EnterEchoesTheLineAndStartsTheNext ) {
 	EXPECT_EQ( key_linepos, 1 );
 }
 
-TEST_F( ConsoleEdit, TheEchoHidesAMatchmakingPassword ) {
+// The echo goes to the scroll-back, "condump" and the console log.
+TEST_F( ConsoleEdit, TheEchoHidesSecrets ) {
 	struct Case {
 		const char *typed, *echoed;
 	};
@@ -100,6 +101,23 @@ TEST_F( ConsoleEdit, TheEchoHidesAMatchmakingPassword ) {
 		{ "/MM_LOGIN  bob  hunter2 more", "]/MM_LOGIN  bob ********\n" },
 		{ "mm_login bob", "]mm_login bob\n" },
 		{ "mm_loginx bob hunter2", "]mm_loginx bob hunter2\n" },
+		{ "rcon_password hunter2", "]rcon_password ********\n" },
+		{ "/RCON_PASSWORD \"hunter 2\"", "]/RCON_PASSWORD ********\n" },
+		{ "set rcon_password hunter2", "]set rcon_password ********\n" },
+		{ "seta irc_password \"x y\" more", "]seta irc_password ********\n" },
+		{ "setu password letmein", "]setu password ********\n" },
+		{ "password letmein", "]password ********\n" },
+		{ "echo a;  password letmein; echo b", "]echo a;  password ********\n" },
+		{ "echo \"a;password\" letmein", "]echo \"a;password\" letmein\n" },
+		{ "echo \"a; rcon_password x\"", "]echo \"a; rcon_password x\"\n" },   // quoted: one command
+		{ "set \"rcon_password\" hunter2", "]set \"rcon_password\" ********\n" },
+		{ "rcon_password", "]rcon_password\n" },
+		{ "set rcon_password", "]set rcon_password\n" },
+		{ "set name rcon_password", "]set name rcon_password\n" },
+		{ "connect pw@127.0.0.1:44400", "]connect ********@127.0.0.1:44400\n" },
+		{ "connect Ardvex://p@w@host#team;echo x", "]connect Ardvex://********@host#team;echo x\n" },
+		{ "connect 127.0.0.1", "]connect 127.0.0.1\n" },
+		{ "echo pw@host", "]echo pw@host\n" },
 	};
 	cls.state = CLSTATE_DISCONNECTED;
 	for( const Case &c : cases ) {

@@ -54,7 +54,15 @@ TEST_F( Console, DumpWritesTheScrollBackOldestFirst ) {
 	EXPECT_EQ( Run( "condump logs\\today\n" ), "Dumped console text: logs/today.txt\n" );
 	EXPECT_EQ( Load( "logs/today.txt" ), "first\r\n^1second\r\n" );
 	Run( "condump kept.log\n" );
-	EXPECT_NE( Load( "kept.log" ), "<missing>" ) << "an extension stays";
+	EXPECT_NE( Load( "kept.log" ), "<missing>" ) << "a text extension stays";
+}
+
+TEST_F( Console, DumpWritesOnlyATextFile ) {
+	StartFileSystem();
+	for( const char *name : { "autoexec.cfg", "zzz.pk3", "cgame_x86_64.so", "demos/x.ad15" } ) {
+		EXPECT_EQ( Run( va( "condump %s\n", name ) ), va( "condump: %s is not a text file name (.txt or .log)\n", name ) );
+		EXPECT_EQ( Load( name ), "<missing>" ) << name;
+	}
 }
 
 TEST_F( Console, ShutdownRemovesTheCommands ) {

@@ -364,6 +364,39 @@ TEST_F( ClDemoPlay, DemojumpMovesTheClockAndRewindsForAnEarlierTime ) {
 	EXPECT_EQ( cls.demo.basetime, 1234 ) << "the info record is read again";
 }
 
+// A jump goes no further than the demo lasts, however large the time: the clock and the
+// client's time arithmetic stay in range.
+TEST_F( ClDemoPlay, DemojumpStaysWithinTheDemosLength ) {
+	DemoBytes timed;
+	timed.Record( DemoBytes::Info( 1234, std::string( "mapname\0halls\0duration\0" "90\0", 26 ) ) )
+		.Record( DemoBytes::ServerData() ).End();
+	Put( "timed.ad15", timed );
+	Run( "demo timed" );
+	CL_ReadDemoMessage();   // the info record
+	for( const char *time : { "2147483647", "+2147483647", "99999:99", "1:31" } ) {
+		Run( std::string( "demojump " ) + time );
+		EXPECT_EQ( cls.gametime, 90000u ) << time;
+	}
+	Run( "demojump 1:29" );
+	EXPECT_EQ( cls.gametime, 89000u );
+	CL_Disconnect( nullptr );
+
+	// without a length the jump stops at the largest time the arithmetic takes
+	Put( "untimed.ad15", DemoBytes::Opening().End() );
+	Run( "demo untimed" );
+	CL_ReadDemoMessage();
+	Run( "demojump 2147483647" );
+	EXPECT_EQ( cls.gametime, (unsigned int)INT_MAX );
+	cl.server_time_delta = 0;
+	cl.received_snap_num = 7;
+	snapshot_t *newest = &cl.snapshots[7 & SNAP_UPDATE_MASK];
+	newest->valid = true;
+	newest->serverTime = UINT_MAX;
+	CL_TimeDeltaSample( newest );   // far from the clock: no overflow on the way
+	Run( "demojump 0" );
+	EXPECT_EQ( cls.gametime, 0u );
+}
+
 TEST_F( ClDemoPlay, DemoaviWithoutADemoPrintsItsUsage ) {
 	EXPECT_EQ( Run( "demoavi" ), "Usage: ^3demoavi <demoname>^7 or ^3demoavi^7 while playing a demo\n" );
 	EXPECT_EQ( Run( "demoavi missing" ), "No valid demo file found\n" );

@@ -66,6 +66,11 @@ TEST_F( ClDemoRecord, RecordRefusesWithItsTextsAndSilentHidesThoseItMay ) {
 		{ "outside demos/", CLSTATE_ACTIVE, false, false, "record ../escape", "Invalid filename.\n" },
 		{ "outside through back-slashes", CLSTATE_ACTIVE, false, false, "record a\\..\\..\\b", "Invalid filename.\n" },
 		{ "outside, silent", CLSTATE_ACTIVE, false, false, "record ../escape silent", "" },
+		{ "a script's name", CLSTATE_ACTIVE, false, false, "record autoexec.cfg",
+			"record: demos/autoexec.cfg is not a demo file name (.ad15)\n" },
+		{ "a module's name", CLSTATE_ACTIVE, false, false, "record cgame_x86_64.so",
+			"record: demos/cgame_x86_64.so is not a demo file name (.ad15)\n" },
+		{ "a pack's name, silent", CLSTATE_ACTIVE, false, false, "record zzz.pk3 silent", "" },
 	};
 	for( const Case &c : cases ) {
 		cls.state = c.state;
@@ -76,6 +81,8 @@ TEST_F( ClDemoRecord, RecordRefusesWithItsTextsAndSilentHidesThoseItMay ) {
 	}
 	cls.demo.recording = false;
 	EXPECT_FALSE( std::filesystem::exists( DemoFile( "../escape.ad15" ) ) );
+	for( const char *refused : { "autoexec.cfg", "cgame_x86_64.so", "zzz.pk3" } )
+		EXPECT_FALSE( std::filesystem::exists( DemoFile( refused ) ) ) << refused;
 
 	// a folder where the file would go: the failure is said even when silent
 	std::filesystem::create_directories( DemoFile( "blocked.ad15" ) );

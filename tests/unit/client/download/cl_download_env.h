@@ -92,6 +92,8 @@ protected:
 	static bool Exists( const std::string &name ) { return std::filesystem::exists( WritePath( name ) ); }
 	static std::string ReadBack( const std::string &name ) { return ReadFileBytes( WritePath( name ) ); }
 	static void Put( const std::string &name, const std::string &bytes ) { WriteFileBytes( WritePath( name ), bytes ); }
+	// Where a download of that name lies: below the download folder, which marks it as data only.
+	static std::string Dl( const std::string &name ) { return std::string( FS_DOWNLOAD_DIRECTORY ) + "/" + name; }
 
 	// Bytes that differ at every position, so a misplaced chunk shows.
 	static std::string Pattern( size_t n, int seed = 7 ) {

@@ -45,6 +45,15 @@ TEST_F( ClDownloadInit, EachRefusalPrintsItsTextAndEndsTheRequest ) {
 			"Not downloading basezvr/autoexec.cfg: configuration scripts are never downloaded\n" },
 		{ "a module", "maps/a.bsp", false, "\"basezvr/cgame_x86_64.so\" 100 5 1 \"\"",
 			"Not downloading basezvr/cgame_x86_64.so: modules are never downloaded\n" },
+		{ "a game script", "maps/a.bsp", false, "\"basezvr/progs/gametypes/dm.as\" 100 5 1 \"\"",
+			"Not downloading basezvr/progs/gametypes/dm.as: scripts, modules, fonts, interface media and settings are "
+			"never downloaded\n" },
+		{ "a font", "maps/a.bsp", false, "\"basezvr/fonts/bitstream_10.afd\" 100 5 1 \"\"",
+			"Not downloading basezvr/fonts/bitstream_10.afd: scripts, modules, fonts, interface media and settings are "
+			"never downloaded\n" },
+		{ "the server cache", "maps/a.bsp", false, "\"basezvr/serverscache.txt\" 100 5 1 \"\"",
+			"Not downloading basezvr/serverscache.txt: scripts, modules, fonts, interface media and settings are "
+			"never downloaded\n" },
 		{ "a pack for a plain request", "maps/a.bsp", false, "\"basezvr/a.pk3\" 100 5 1 \"\"",
 			"Got a pak file when requesting normal one, not downloading\n" },
 		{ "a plain file for a pack request", "maps/a.bsp", true, "\"basezvr/maps/a.bsp\" 100 5 1 \"\"",
@@ -73,8 +82,8 @@ TEST_F( ClDownloadInit, EachRefusalPrintsItsTextAndEndsTheRequest ) {
 		EXPECT_EQ( cls.download.filenum, 0 );
 		EXPECT_EQ( cls.state, CLSTATE_CONNECTED );
 	}
-	EXPECT_FALSE( Exists( "basezvr/a.pk3.tmp" ) );
-	EXPECT_FALSE( Exists( "basezvr/autoexec.cfg.tmp" ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/a.pk3.tmp" ) ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/autoexec.cfg.tmp" ) ) );
 }
 
 TEST_F( ClDownloadInit, AnswersOutOfTurnAreIgnored ) {
@@ -120,7 +129,7 @@ TEST_F( ClDownloadInit, AModulePackEndsTheConnectionUnlessAllowedAndWritesNothin
 		"Downloading of modules disabled." );
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
 	EXPECT_EQ( cls.download.requestname, nullptr );
-	EXPECT_FALSE( Exists( "basezvr/modules10_x.pk3.tmp" ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/modules10_x.pk3.tmp" ) ) );
 
 	// asked for by name, the request itself ends it
 	env.ConnectTo( CLSTATE_CONNECTED );
@@ -146,6 +155,10 @@ TEST_F( ClDownloadInit, RequestsTheClientWillNotMake ) {
 		{ "a quote that would end the argument", "maps/a\".bsp", "Can't download: maps/a\".bsp. Invalid filename.\n" },
 		{ "a script", "autoexec.cfg", "Can't download: autoexec.cfg. Refused: configuration scripts are never downloaded.\n" },
 		{ "a module", "game_x86_64.so", "Can't download: game_x86_64.so. Refused: modules are never downloaded.\n" },
+		{ "a game script", "progs/gametypes/dm.as", "Can't download: progs/gametypes/dm.as. Refused: scripts, modules, "
+			"fonts, interface media and settings are never downloaded.\n" },
+		{ "the interface's media", "gfx/ui/console.tga", "Can't download: gfx/ui/console.tga. Refused: scripts, modules, "
+			"fonts, interface media and settings are never downloaded.\n" },
 		{ "a file already here", "maps/here.bsp", "Can't download: maps/here.bsp. File already exists.\n" },
 	};
 	for( const Case &c : cases ) {
@@ -171,11 +184,11 @@ TEST_F( ClDownloadInit, RequestsTheClientWillNotMake ) {
 
 TEST_F( ClDownloadInit, AnInterruptedTransferResumesFromItsTemporaryFile ) {
 	const std::string file = Pattern( 3000 );
-	Put( "basezvr/maps/big.bsp.tmp", file.substr( 0, 1000 ) );
+	Put( Dl( "basezvr/maps/big.bsp.tmp" ), file.substr( 0, 1000 ) );
 	ASSERT_TRUE( CL_DownloadRequest( "maps/big.bsp", false ) );
 	PrintCapture out;
 	Answer( Offer( "basezvr/maps/big.bsp", file ) );
-	EXPECT_EQ( out.Text(), "Server download: basezvr/maps/big.bsp.tmp\n" );
+	EXPECT_EQ( out.Text(), "Server download: downloads/basezvr/maps/big.bsp.tmp\n" );
 	EXPECT_EQ( LastQueued(), "nextdl \"basezvr/maps/big.bsp\" 1000" );
 	EXPECT_EQ( cls.download.offset, 1000 );
 	EXPECT_EQ( cls.download.baseoffset, 1000 ) << "the speed counts from there";
@@ -184,18 +197,18 @@ TEST_F( ClDownloadInit, AnInterruptedTransferResumesFromItsTemporaryFile ) {
 
 	// the rest completes the file
 	EXPECT_EQ( Chunk( "basezvr/maps/big.bsp", 1000, file.substr( 1000 ) ), "" );
-	EXPECT_TRUE( ReadBack( "basezvr/maps/big.bsp" ) == file );
-	EXPECT_FALSE( Exists( "basezvr/maps/big.bsp.tmp" ) );
+	EXPECT_TRUE( ReadBack( Dl( "basezvr/maps/big.bsp" ) ) == file );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/big.bsp.tmp" ) ) );
 }
 
 TEST_F( ClDownloadInit, ATemporaryFileLongerThanTheFileStartsAgain ) {
 	const std::string file = Pattern( 3000 );
-	Put( "basezvr/maps/big.bsp.tmp", Pattern( 4000, 3 ) );
+	Put( Dl( "basezvr/maps/big.bsp.tmp" ), Pattern( 4000, 3 ) );
 	ASSERT_TRUE( CL_DownloadRequest( "maps/big.bsp", false ) );
 	Answer( Offer( "basezvr/maps/big.bsp", file ) );
 	EXPECT_EQ( LastQueued(), "nextdl \"basezvr/maps/big.bsp\" 0" );
 	EXPECT_EQ( cls.download.baseoffset, 0 );
-	EXPECT_EQ( ReadBack( "basezvr/maps/big.bsp.tmp" ), "" );
+	EXPECT_EQ( ReadBack( Dl( "basezvr/maps/big.bsp.tmp" ) ), "" );
 }
 
 TEST_F( ClDownloadInit, AChainSkipsWhatItTriedAlready ) {

@@ -40,9 +40,9 @@ TEST_F( ClDownloadInstall, AWrongChecksumRemovesTheFile ) {
 	const std::string bytes = Pattern( 3000 );
 	const std::string printed = Transfer( "maps/a.bsp", false, "basezvr/maps/a.bsp", bytes, Checksum( bytes ) + 1 );
 	EXPECT_NE( printed.find( "Downloaded file has wrong checksum. Removing: " + std::to_string( Checksum( bytes ) + 1 ) +
-		" " + std::to_string( Checksum( bytes ) ) + " basezvr/maps/a.bsp.tmp\n" ), std::string::npos ) << printed;
-	EXPECT_FALSE( Exists( "basezvr/maps/a.bsp" ) );
-	EXPECT_FALSE( Exists( "basezvr/maps/a.bsp.tmp" ) );
+		" " + std::to_string( Checksum( bytes ) ) + " downloads/basezvr/maps/a.bsp.tmp\n" ), std::string::npos ) << printed;
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/a.bsp" ) ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/a.bsp.tmp" ) ) );
 	EXPECT_EQ( cls.download.success_count, 0 );
 }
 
@@ -60,8 +60,8 @@ TEST_F( ClDownloadInstall, PacksMustOpenAndHoldTheFileAsked ) {
 		SCOPED_TRACE( c.what );
 		const std::string printed = Transfer( "maps/a.bsp", true, "basezvr/apure.pk3", c.bytes, 1234 );
 		EXPECT_NE( printed.find( c.printed ), std::string::npos ) << printed;
-		EXPECT_FALSE( Exists( "basezvr/apure.pk3" ) );
-		EXPECT_FALSE( Exists( "basezvr/apure.pk3.tmp" ) );
+		EXPECT_FALSE( Exists( Dl( "basezvr/apure.pk3" ) ) );
+		EXPECT_FALSE( Exists( Dl( "basezvr/apure.pk3.tmp" ) ) );
 	}
 }
 
@@ -71,7 +71,7 @@ TEST_F( ClDownloadInstall, AGoodPackJoinsTheSearchPaths ) {
 	EXPECT_FALSE( CL_DownloadFileExists( "maps/a.bsp" ) );
 	const std::string printed = Transfer( "maps/a.bsp", true, "basezvr/apure.pk3", pack, checksum );
 	EXPECT_EQ( printed.find( "Removing" ), std::string::npos ) << printed;
-	EXPECT_TRUE( ReadBack( "basezvr/apure.pk3" ) == pack );
+	EXPECT_TRUE( ReadBack( Dl( "basezvr/apure.pk3" ) ) == pack );
 	EXPECT_TRUE( CL_DownloadFileExists( "maps/a.bsp" ) );
 	EXPECT_EQ( cls.download.success_count, 1 );
 }

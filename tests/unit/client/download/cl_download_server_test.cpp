@@ -36,8 +36,8 @@ TEST_F( ClDownloadServer, ChunksInOrderMakeTheFile ) {
 	EXPECT_EQ( Chunk( name, 5216, file.substr( 5216 ) ), "" );
 	EXPECT_EQ( out.Text(), "Download complete: " + name + "\n" );
 	EXPECT_EQ( LastQueued(), Next( -1 ) );
-	EXPECT_TRUE( ReadBack( name ) == file );
-	EXPECT_FALSE( Exists( name + ".tmp" ) );
+	EXPECT_TRUE( ReadBack( Dl( name ) ) == file );
+	EXPECT_FALSE( Exists( Dl( name + ".tmp" ) ) );
 	EXPECT_EQ( cls.download.requestname, nullptr );
 	EXPECT_EQ( cls.download.success_count, 1 );
 	EXPECT_EQ( cls.download.percent, 0.0 );
@@ -90,7 +90,7 @@ TEST_F( ClDownloadServer, WrongChunksAreSkippedAndTheOffsetAskedAgain ) {
 		EXPECT_EQ( LastQueued(), Next( 1000 ) );
 		EXPECT_EQ( cls.download.offset, 1000 );
 		FS_Flush( cls.download.filenum );
-		EXPECT_TRUE( ReadBack( name + ".tmp" ) == file.substr( 0, 1000 ) ) << "nothing of the chunk was written";
+		EXPECT_TRUE( ReadBack( Dl( name + ".tmp" ) ) == file.substr( 0, 1000 ) ) << "nothing of the chunk was written";
 	}
 
 	// another file's chunk is skipped and asks nothing
@@ -102,7 +102,7 @@ TEST_F( ClDownloadServer, WrongChunksAreSkippedAndTheOffsetAskedAgain ) {
 
 	// the offset asked for goes on
 	EXPECT_EQ( Chunk( name, 1000, file.substr( 1000 ) ), "" );
-	EXPECT_TRUE( ReadBack( name ) == file );
+	EXPECT_TRUE( ReadBack( Dl( name ) ) == file );
 }
 
 TEST_F( ClDownloadServer, AShortChunkEndsTheConnection ) {
@@ -110,7 +110,7 @@ TEST_F( ClDownloadServer, AShortChunkEndsTheConnection ) {
 	EXPECT_EQ( ChunkClaiming( name, 0, 101, file.substr( 0, 100 ) ),
 		"Download message didn't have as much data as it promised" );
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
-	EXPECT_FALSE( Exists( name + ".tmp" ) ) << "the disconnect removes the partial file";
+	EXPECT_FALSE( Exists( Dl( name + ".tmp" ) ) ) << "the disconnect removes the partial file";
 }
 
 TEST_F( ClDownloadServer, ChunksWithoutATransferAreSkipped ) {
@@ -153,7 +153,7 @@ TEST_F( ClDownloadServer, SixTimeOutsGiveUpAndAChunkResetsTheCount ) {
 	EXPECT_EQ( out.Text(), "Download timed out: " + name + "\n" );
 	EXPECT_EQ( LastQueued(), Next( -2 ) );
 	EXPECT_EQ( cls.download.requestname, nullptr );
-	EXPECT_TRUE( ReadBack( name + ".tmp" ) == file.substr( 0, 500 ) ) << "kept for a later resume";
+	EXPECT_TRUE( ReadBack( Dl( name + ".tmp" ) ) == file.substr( 0, 500 ) ) << "kept for a later resume";
 }
 
 TEST_F( ClDownloadServer, AnUnansweredRequestTimesOut ) {

@@ -39,10 +39,10 @@ TEST_F( ClDownload, CancelEndsTheTransferAndRemovesItsFile ) {
 	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
 	Answer( Offer( "basezvr/maps/a.bsp", file ) );
 	ASSERT_EQ( Chunk( "basezvr/maps/a.bsp", 0, file.substr( 0, 1000 ) ), "" );
-	ASSERT_TRUE( Exists( "basezvr/maps/a.bsp.tmp" ) );
+	ASSERT_TRUE( Exists( Dl( "basezvr/maps/a.bsp.tmp" ) ) );
 	EXPECT_EQ( Run( "downloadcancel" ), "Canceled download of basezvr/maps/a.bsp\n" );
 	EXPECT_EQ( LastQueued(), "nextdl \"basezvr/maps/a.bsp\" -2" );
-	EXPECT_FALSE( Exists( "basezvr/maps/a.bsp.tmp" ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/a.bsp.tmp" ) ) );
 	EXPECT_EQ( cls.download.requestname, nullptr );
 	EXPECT_FALSE( cls.download.cancelled );
 	EXPECT_STREQ( Cvar_String( "cl_download_percent" ), "0" );

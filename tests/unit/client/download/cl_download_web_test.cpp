@@ -52,19 +52,19 @@ protected:
 
 TEST_F( ClDownloadWeb, APartialFileResumesFromTheMirror ) {
 	const std::string file = Pattern( kSize );
-	Put( "basezvr/maps/w.bsp.tmp", file.substr( 0, 1000 ) );
+	Put( Dl( "basezvr/maps/w.bsp.tmp" ), file.substr( 0, 1000 ) );
 	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
 	PrintCapture out;
 	Answer( WebOffer( kSize ) );
 	EXPECT_TRUE( cls.download.web );
 	EXPECT_EQ( cls.download.baseoffset, 1000 );
 	ASSERT_TRUE( RequestEnds() );
-	EXPECT_NE( out.Text().find( "Web download: basezvr/maps/w.bsp.tmp from " + Base() + "/basezvr/maps/w.bsp\n" ),
+	EXPECT_NE( out.Text().find( "Web download: downloads/basezvr/maps/w.bsp.tmp from " + Base() + "/basezvr/maps/w.bsp\n" ),
 		std::string::npos ) << out.Text();
-	EXPECT_NE( out.Text().find( "Web download successful: basezvr/maps/w.bsp.tmp (206)\n" ), std::string::npos )
+	EXPECT_NE( out.Text().find( "Web download successful: downloads/basezvr/maps/w.bsp.tmp (206)\n" ), std::string::npos )
 		<< "only the rest was asked for: " << out.Text();
-	EXPECT_TRUE( ReadBack( "basezvr/maps/w.bsp" ) == file );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_TRUE( ReadBack( Dl( "basezvr/maps/w.bsp" ) ) == file );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 	EXPECT_EQ( cls.download.success_count, 1 );
 }
 
@@ -73,11 +73,11 @@ TEST_F( ClDownloadWeb, MoreDataThanAnnouncedEndsTheTransferAndRemovesTheFile ) {
 	PrintCapture out;
 	Answer( WebOffer( 2000 ) );
 	ASSERT_TRUE( RequestEnds() );
-	EXPECT_NE( out.Text().find( "Web download basezvr/maps/w.bsp.tmp: more than the 2000 bytes announced, removed\n" ),
+	EXPECT_NE( out.Text().find( "Web download downloads/basezvr/maps/w.bsp.tmp: more than the 2000 bytes announced, removed\n" ),
 		std::string::npos ) << out.Text();
-	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp" ), std::string::npos );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp" ) );
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp" ), std::string::npos );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp" ) ) );
 }
 
 TEST_F( ClDownloadWeb, AMissingFileFailsWithoutWritingItsErrorPage ) {
@@ -85,10 +85,10 @@ TEST_F( ClDownloadWeb, AMissingFileFailsWithoutWritingItsErrorPage ) {
 	PrintCapture out;
 	Answer( "\"basezvr/maps/none.bsp\" 500 77 0 \"" + Base() + "\"" );
 	ASSERT_TRUE( RequestEnds() );
-	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/none.bsp.tmp (-22)\n" ), std::string::npos )
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/none.bsp.tmp (-22)\n" ), std::string::npos )
 		<< out.Text();
-	EXPECT_EQ( ReadBack( "basezvr/maps/none.bsp.tmp" ), "" );
-	EXPECT_FALSE( Exists( "basezvr/maps/none.bsp" ) );
+	EXPECT_EQ( ReadBack( Dl( "basezvr/maps/none.bsp.tmp" ) ), "" );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/none.bsp" ) ) );
 }
 
 TEST_F( ClDownloadWeb, ATransferThatDoesNotStartFallsBackToTheServer ) {
@@ -111,7 +111,7 @@ TEST_F( ClDownloadWeb, ATransferThatDoesNotStartFallsBackToTheServer ) {
 	zvrcurl_init();
 }
 
-TEST_F( ClDownloadWeb, AWebAddressOfAnotherServersNetworkIsNotUsed ) {
+TEST_F( ClDownloadWeb, AWebAddressOnThePlayersMachineOrNetworkIsNotUsed ) {
 	NET_StringToAddress( "192.0.2.10:44400", &cls.serveraddress );   // a documentation address: nothing is sent
 	struct Case {
 		const char *url;
@@ -130,12 +130,33 @@ TEST_F( ClDownloadWeb, AWebAddressOfAnotherServersNetworkIsNotUsed ) {
 		{ "http://[::ffff:127.0.0.1]/files", false },
 		{ "file:///etc", false },
 		{ "gopher://mirror.invalid/", false },
+		// the player's own network: a router's pages
+		{ "http://10.0.0.1/files", false },
+		{ "http://172.16.5.5:80/files", false },
+		{ "http://172.31.0.1/files", false },
+		{ "http://192.168.1.1/files", false },
+		{ "http://[::ffff:192.168.1.1]/files", false },
+		{ "http://172.32.0.1/files", true },
 	};
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.url );
 		PrintCapture out;
 		EXPECT_EQ( CL_WebDownloadAllowed( c.url ), c.allowed );
 		EXPECT_EQ( out.Text().empty(), c.allowed );
+	}
+
+	// a server on a private network may name a mirror there, never one on the player's machine
+	NET_StringToAddress( "10.1.2.3:44400", &cls.serveraddress );   // only compared: nothing is sent
+	{
+		PrintCapture quiet;
+		EXPECT_TRUE( CL_WebDownloadAllowed( "http://192.168.1.1/files" ) );
+		EXPECT_FALSE( CL_WebDownloadAllowed( "http://127.0.0.1/files" ) );
+	}
+	NET_StringToAddress( "192.0.2.10:44400", &cls.serveraddress );
+	{
+		PrintCapture out;
+		EXPECT_FALSE( CL_WebDownloadAllowed( "http://192.168.1.1/files" ) );
+		EXPECT_NE( out.Text().find( "a host of a private network" ), std::string::npos ) << out.Text();
 	}
 
 	// offered with the server's own transfer, the server sends it
@@ -154,8 +175,8 @@ TEST_F( ClDownloadWeb, CancelEndsTheTransferThroughItsCallbacks ) {
 	EXPECT_TRUE( cls.download.web ) << "the transfer ends in the HTTP client's frame";
 	PrintCapture out;
 	ASSERT_TRUE( RequestEnds() );
-	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp" ), std::string::npos ) << out.Text();
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp" ), std::string::npos ) << out.Text();
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 	EXPECT_FALSE( cls.download.cancelled );
 }
 
@@ -166,11 +187,11 @@ TEST_F( ClDownloadWeb, ADropErrorEndsTheTransferAtOnceAndKeepsItsText ) {
 	ClTestEnv::TakeCaptured();
 	PrintCapture out;
 	EXPECT_EQ( ClDropError( [] { Com_Error( ERR_DROP, "the map broke" ); } ), "the map broke" );
-	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
 	EXPECT_FALSE( cls.download.web );
 	EXPECT_EQ( cls.download.requestname, nullptr );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 	bool shown = false;
 	for( const ClCommand &c : ClTestEnv::TakeCaptured() )
 		shown |= c.size() > 8 && c[0] == "menu_open" && c.back() == "the map broke";
@@ -202,7 +223,7 @@ TEST_F( ClDownloadWeb, ADisconnectDoesNotWaitForASilentMirrorForEver ) {
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
 	EXPECT_FALSE( cls.download.web );
 	EXPECT_EQ( cls.download.requestname, nullptr );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 }
 
 TEST_F( ClDownloadWeb, TheShutdownEndsTheTransferAndItsPendingDisconnect ) {
@@ -211,11 +232,11 @@ TEST_F( ClDownloadWeb, TheShutdownEndsTheTransferAndItsPendingDisconnect ) {
 	Cmd_ExecuteString( "disconnect" );   // a pending mark does not hold the shutdown up
 	PrintCapture out;
 	CL_Shutdown();
-	EXPECT_NE( out.Text().find( "Web download failed: basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
 	EXPECT_EQ( cls.state, CLSTATE_UNINITIALIZED );
 	EXPECT_FALSE( cls.download.web );
 	EXPECT_EQ( cls.download.requestname, nullptr );
-	EXPECT_FALSE( Exists( "basezvr/maps/w.bsp.tmp" ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 	CL_Init();   // for the fixture's own shutdown
 }
 

@@ -168,7 +168,9 @@ TEST_F( ClientGameBridge, TheModuleNeverTakesOverAClientCommandAndLeavesNoneBehi
 	StartWithModule();
 	CL_GameModule_Init();
 	Cmd_AddCommand( "clientsown", ClientsOwn );
+	developer = Cvar_Get( "developer", "1", 0 );   // the refusal is a developer print
 	EXPECT_NE( Printed( [] { CL_GameModule_AddCommand( "ClientsOwn", nullptr ); } ), "" ) << "told, not taken";
+	developer = nullptr;
 	CL_GameModule_RemoveCommand( "clientsown" );
 	EXPECT_TRUE( Cmd_Exists( "clientsown" ) ) << "the module removes only what it added";
 
@@ -195,6 +197,81 @@ TEST_F( ClientGameBridge, TheModuleNeverTakesOverAClientCommandAndLeavesNoneBehi
 	EXPECT_TRUE( Cmd_Exists( "leftbehind" ) );
 	for( const char *name : { "clientsown", "modulesown", "leftbehind" } )
 		Cmd_RemoveCommand( name );
+}
+
+// Model, picture, skin and map names come from the server's configstrings: only relative file names
+// of the game folders reach the renderer; an address would reach the file system's URL reader.
+TEST_F( ClientGameBridge, MediaNamesThatAreNoRelativeFileNamesAreRefused ) {
+	Start();
+	struct Case { const char *name; bool allowed; };
+	const Case cases[] = {
+		{ "models/players/grunt.md3", true }, { "*1", true }, { "$whiteimage", true }, { "gfx/hud/crosshair", true },
+		{ "http://127.0.0.1:1/m.md3", false }, { "../../etc/passwd", false }, { "/etc/passwd", false },
+		{ "models\\x.md3", false }, { ".hidden", false }, { "", false },
+	};
+	for( const Case &c : cases )
+		EXPECT_EQ( CL_MediaNameAllowed( c.name, "model" ), c.allowed ) << c.name;
+	EXPECT_FALSE( CL_MediaNameAllowed( nullptr, "model" ) );
+
+	cvar_t *const before = developer;
+	developer = Cvar_Get( "developer", "0", 0 );
+	Cvar_ForceSet( "developer", "1" );
+	PrintCapture out;
+	// refused before the renderer, which this test never started, is reached
+	const char *url = "http://127.0.0.1:1/m.md3";
+	EXPECT_EQ( CL_GameModule_R_RegisterModel( url ), nullptr );
+	EXPECT_EQ( CL_GameModule_R_RegisterPic( url ), nullptr );
+	EXPECT_EQ( CL_GameModule_R_RegisterLevelshot( url, nullptr, nullptr ), nullptr );
+	EXPECT_EQ( CL_GameModule_R_RegisterSkin( url ), nullptr );
+	EXPECT_EQ( CL_GameModule_R_RegisterSkinFile( url ), nullptr );
+	CL_GameModule_R_RegisterWorldModel( url );
+	Cvar_ForceSet( "developer", "0" );
+	developer = before;
+	for( const char *what : { "model", "image", "skin", "map" } )
+		EXPECT_NE( out.Text().find( std::string( "Refusing the " ) + what + " name \"" + url + "\": not a relative file name\n" ),
+			std::string::npos ) << what << ": " << out.Text();
+}
+
+// A server names the game's commands; one named like the player's variable, alias or secret
+// would take the player's later line of that name and forward it to the server.
+TEST_F( ClientGameBridge, AGameCommandNeverBorrowsANameThePlayerUses ) {
+	StartWithModule();
+	CL_GameModule_Init();
+	Cvar_Get( "password", "", CVAR_USERINFO );           // empty, as it is until the player sets it
+	Cvar_Get( "cl_hostile_empty", "", 0 );
+	Cbuf_ExecuteText( EXEC_NOW, "alias hostilealias \"echo mine\"" );
+	Dynvar_Create( "hostile_dynvar", false, DYNVAR_WRITEONLY, DYNVAR_READONLY );
+	Cmd_AddCommand( "hostile_clientcmd", ClientsOwn );
+	const char *const taken[] = {
+		"password",            // the server password: a secret, and a variable with no value
+		"cl_hostile_empty",    // any variable, whatever its value
+		"hostilealias",        // the player's alias
+		"hostile_dynvar",      // a dynamic variable
+		"RCON_PASSWORD",       // a secret known by name, in any case, declared or not
+		"sv_mm_authkey",
+		"hostile_clientcmd",   // a client command
+	};
+	for( const char *name : taken ) {
+		CL_GameModule_AddCommand( name, nullptr );
+		EXPECT_EQ( Cmd_Exists( name ), !strcmp( name, "hostile_clientcmd" ) ) << name;
+	}
+	// the refused names are not the module's to remove
+	for( const char *name : taken )
+		CL_GameModule_RemoveCommand( name );
+	EXPECT_TRUE( Cmd_Exists( "hostile_clientcmd" ) );
+	EXPECT_NE( Cvar_Find( "cl_hostile_empty" ), nullptr );
+	PrintCapture capture;
+	Cbuf_ExecuteText( EXEC_NOW, "hostilealias" );
+	Cbuf_Execute();
+	EXPECT_EQ( capture.Text(), "mine \n" ) << "the alias still runs";
+
+	CL_GameModule_AddCommand( "hostile_free", nullptr );
+	EXPECT_TRUE( Cmd_Exists( "hostile_free" ) ) << "a free name is taken";
+	CL_GameModule_Shutdown();
+	EXPECT_FALSE( Cmd_Exists( "hostile_free" ) );
+	Cbuf_ExecuteText( EXEC_NOW, "unalias hostilealias" );
+	Cmd_RemoveCommand( "hostile_clientcmd" );
+	Dynvar_Destroy( Dynvar_Lookup( "hostile_dynvar" ) );
 }
 
 TEST_F( ClientGameBridge, TheModulesErrorsDropTheConnection ) {

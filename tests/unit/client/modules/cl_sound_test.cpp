@@ -1,10 +1,11 @@
 // The sound bridge: the module table with its fallback, refused versions and starts, the sound
 // extensions, the raw-sample clock, and our "zn" layer on SDL's dummy audio driver and without
-// any audio device.
+// any audio device, and writing an AVI dump's sound.
 #include <cstdlib>
 
 #include "client/modules/cl_modules_local.h"
 #include "support/client_module_env.h"
+#include "support/wav_file.h"
 #include "support/wav_writer.h"
 
 using testsupport::ClientModuleTest;
@@ -132,6 +133,31 @@ TEST_F( ClientSoundBridge, SoundNamesGetTheFirstExtensionThatExists ) {
 	EXPECT_STREQ( Cvar_String( "snddouble_track" ), "sounds/none sounds/only.wav" );
 }
 
+// A sound or music name comes from the server's configstrings: an address or a path out of the game
+// folders never reaches the module, which would hand it to the file system's URL reader.
+TEST_F( ClientSoundBridge, SoundNamesThatAreNoRelativeFileNamesAreRefused ) {
+	InstallRow( "zn" );
+	Start();
+	Load( "1", "2" );
+	cvar_t *const before = developer;
+	developer = Cvar_Get( "developer", "0", 0 );
+	Cvar_ForceSet( "developer", "1" );
+	for( const char *name : { "http://127.0.0.1:1/s.wav", "../outside.wav", "/etc/passwd", "sounds\\a.wav", "" } ) {
+		Cvar_ForceSet( "snddouble_registered", "none" );
+		Cvar_ForceSet( "snddouble_track", "none" );
+		PrintCapture out;
+		EXPECT_EQ( CL_SoundModule_RegisterSound( name ), nullptr ) << name;
+		CL_SoundModule_StartBackgroundTrack( "sounds/ok", name[0] ? name : nullptr );
+		CL_SoundModule_StartBackgroundTrack( name[0] ? name : "../x", nullptr );
+		EXPECT_STREQ( Cvar_String( "snddouble_registered" ), "none" ) << name;
+		EXPECT_STREQ( Cvar_String( "snddouble_track" ), name[0] ? "none" : "sounds/ok (null)" ) << name;
+		EXPECT_NE( out.Text().find( std::string( "Refusing the sound name \"" ) + name + "\": not a relative file name\n" ),
+			std::string::npos ) << out.Text();
+	}
+	Cvar_ForceSet( "developer", "0" );
+	developer = before;
+}
+
 TEST_F( ClientSoundBridge, WithoutAModuleTheRawClockIsTheClients ) {
 	Start();
 	Load( "1", "2" );
@@ -190,6 +216,36 @@ TEST_F( ClientSoundBridge, OurLayerStartsWithOrWithoutAnAudioDevice ) {
 		CL_SoundModule_Shutdown( true );
 	}
 	unsetenv( "SDL_AUDIODRIVER" );
+}
+
+// An AVI dump with sound: our layer writes its mix beside the pictures, a picture's length of it
+// for each frame of the dump.
+TEST_F( ClientSoundBridge, AnAviDumpWritesOurLayersMixBesideThePictures ) {
+	Install( "stage:libs/snd_zn_x86_64.so", "libs/snd_zn_x86_64.so" );
+	PutFile( "sounds/tone.wav", testsupport::WavTone( 44100, 1, 44100 ) );
+	Start();
+	Cvar_Get( "cl_demoavi_video", "1", 0 );
+	Cvar_Get( "cl_demoavi_fps", "25", 0 );
+	setenv( "SDL_AUDIODRIVER", "no-such-driver", 1 );
+	Load( "1", "0" );
+	unsetenv( "SDL_AUDIODRIVER" );
+	CL_SoundModule_BeginAviDemo();
+	CL_SoundModule_StartLocalSound( "sounds/tone" );
+	const vec3_t zero = { 0, 0, 0 }, forward = { 1, 0, 0 }, right = { 0, -1, 0 }, up = { 0, 0, 1 };
+	for( int frame = 0; frame < 5; frame++ )
+		CL_SoundModule_Update( zero, zero, forward, right, up, nullptr, true );
+	CL_SoundModule_StopAviDemo();
+
+	const std::string bytes = testsupport::ReadFileBytes( env.WriteGameDir() + "/avi/audio.wav" );
+	testsupport::WavInfo wav;
+	ASSERT_EQ( testsupport::ReadWav( std::vector<uint8_t>( bytes.begin(), bytes.end() ), wav ), "" );
+	EXPECT_EQ( wav.channels, 2 );
+	EXPECT_EQ( wav.frames, 5u * 44100 / 25 );
+	int peak = 0;
+	for( int16_t s : wav.samples )
+		peak = std::max( peak, std::abs( (int)s ) );
+	// the tone's 8000 at the default volume of 0.8
+	EXPECT_NEAR( peak, 6400, 8 );
 }
 
 }  // namespace

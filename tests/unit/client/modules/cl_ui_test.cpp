@@ -1,6 +1,8 @@
 // The user-interface bridge with the interface test module: Init, the fatal version check, the
 // demo seconds of Refresh, the connect screen's figures, the request stream's end before the
 // module's Shutdown, and configstring reads.
+#include <climits>
+
 #include "client/modules/cl_modules_local.h"
 #include "qcommon/net/http.h"
 #include "support/client_module_env.h"
@@ -62,13 +64,15 @@ TEST_F( ClientUIBridge, RefreshRoundsTheDemoTimeToWholeSeconds ) {
 	StartWithModule();
 	CL_UIModule_Init();
 	struct Case { int ms; const char *seconds; };
-	const Case cases[] = { { 0, "0" }, { 499, "0" }, { 500, "1" }, { 2499, "2" }, { 2500, "3" } };
+	const Case cases[] = { { 0, "0" }, { 499, "0" }, { 500, "1" }, { 2499, "2" }, { 2500, "3" },
+		{ INT_MAX, "2147484" } };   // no overflow on the way
 	for( const Case &c : cases ) {
 		cls.demo.time = c.ms;
 		CL_UIModule_Refresh( true, false );
 		const std::string refresh = Reported( "uidouble_refresh" );
 		EXPECT_EQ( refresh.substr( 0, refresh.find( ' ', 4 ) ), std::string( "0 0 " ) + c.seconds ) << c.ms;
 	}
+	cls.demo.time = 2500;
 	cls.demo.paused = true;
 	CL_UIModule_Refresh( false, true );
 	EXPECT_EQ( Reported( "uidouble_refresh" ), "0 1 3 0 1" );

@@ -1,5 +1,7 @@
 // Font description files and the font list: parsing, invalid files, registering once by name,
 // the system fonts with their fallbacks, and the fonts the base folder ships.
+#include <filesystem>
+
 #include "support/client_fixture.h"
 #include "support/shipped_fonts.h"
 
@@ -149,11 +151,49 @@ TEST_F( Fonts, TheShippedFilesAreTheFixtureToolsOutputAndParse ) {
 		<< regenerate;
 }
 
-using FontsDeathTest = Fonts;
-TEST_F( FontsDeathTest, NoSmallFontAtAllIsFatal ) {
-	GTEST_FLAG_SET( death_test_style, "threadsafe" );
+// The built-in font stands in for a small font that does not load, under the name the modules ask
+// for; its sheet and glyphs are those of the shipped bitstream_10.
+TEST_F( Fonts, ADamagedOrMissingSmallFontFallsBackToTheBuiltInFont ) {
+	struct Case {
+		const char *what;
+		const char *afd;   // the game folder's fonts/bitstream_10.afd, or none
+	};
+	const Case cases[] = { { "no font files at all", nullptr }, { "an empty description", "" },
+		{ "a description without glyphs", "128 64\n" } };
+	const testsupport::ShippedFont &shipped = testsupport::kShippedFonts[0];
+	ASSERT_TRUE( Parse( testsupport::ShippedFontDescription( shipped ).c_str() ) );
+	const std::string sheet = testsupport::AsString( testsupport::ShippedFontSheet( shipped ) );
+	constexpr size_t kTgaHeader = 18;
 	StartFileSystem();
-	EXPECT_EXIT( SCR_RegisterConsoleMedia(), ::testing::ExitedWithCode( 1 ), "Couldn't load default font \"bitstream_10\"" );
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		std::filesystem::remove( GameFolder() + "/fonts/bitstream_10.afd" );
+		if( c.afd )
+			PutGameFile( "fonts/bitstream_10.afd", c.afd );
+		PrintCapture out;
+		SCR_RegisterConsoleMedia();
+		EXPECT_NE( out.Text().find( "WARNING: Couldn't load the font \"bitstream_10\" nor \"bitstream_10\": using the "
+			"built-in font\n" ), std::string::npos ) << out.Text();
+		mufont_t *font = cls.fontSystemSmall;
+		ASSERT_NE( font, nullptr );
+		EXPECT_STREQ( font->name, "bitstream_10" );
+		EXPECT_EQ( SCR_RegisterFont( "bitstream_10" ), font ) << "the modules find it by the cvar's name";
+		ASSERT_EQ( font->numglyphs, desc_.numglyphs );
+		EXPECT_EQ( font->fontheight, desc_.fontheight );
+		for( int g = 0; g < (int)font->numglyphs; g++ ) {
+			EXPECT_EQ( font->glyphs[g].x, Glyph( g ).x ) << g;
+			EXPECT_EQ( font->glyphs[g].height, Glyph( g ).height ) << g;
+			EXPECT_FLOAT_EQ( font->glyphs[g].s2, Glyph( g ).s2 ) << g;
+		}
+		const std::vector<uint8_t> &pixels = fakeclient::rawPics[font->shadername];
+		ASSERT_EQ( pixels.size() + kTgaHeader, sheet.size() );
+		size_t differing = 0;
+		for( size_t i = 3; i < pixels.size(); i += 4 )
+			differing += pixels[i] != (uint8_t)sheet[kTgaHeader + i];
+		EXPECT_EQ( differing, 0u ) << "the glyphs are drawn where the shipped sheet has them";
+		EXPECT_EQ( font->shader, fakeclient::ShaderFor( font->shadername ) );
+		SCR_ShutDownConsoleMedia();
+	}
 }
 
 }  // namespace

@@ -87,6 +87,15 @@ TEST_F( Video, StartingOpensTheModeAndForcesTheMenu ) {
 	EXPECT_EQ( cls.disable_screen, 0u );
 }
 
+// The client's own start opens the video before it has loaded an interface: nobody would hear
+// "menu_force" then, and the client forces the menu itself once the interface is up.
+TEST_F( Video, TheFirstStartForcesNoMenuBeforeTheInterfaceIsLoaded ) {
+	cls.state = CLSTATE_UNINITIALIZED;
+	Start( "3" );
+	EXPECT_EQ( fakeclient::commands, "" );
+	EXPECT_EQ( cls.key_dest, KEYDEST_MENU );
+}
+
 TEST_F( Video, DetectionBadModesAndCustomSizes ) {
 	struct Case {
 		const char *what, *mode;

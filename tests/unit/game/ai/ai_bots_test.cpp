@@ -267,6 +267,38 @@ TEST_F( BotsTest, ABotStuckForItsBlockedTimeGivesUp ) {
 	EXPECT_GE( bot->ai.blocked_timeout, level.time + 10000 );
 }
 
+// A bot that hurt its team mates answers for it once for each 25 points of it, not at every frame.
+TEST_F( BotsTest, ABotApologisesOnceForEachTwentyFivePointsOfTeamDamage ) {
+	BOT_DoSpawnBot();
+	edict_t *bot = PLAYERENT( 0 );
+	bot->r.client->connState.team = TEAM_ALPHA;
+	G_ClientRespawn( bot, false );
+	bot->s.team = TEAM_ALPHA;
+	gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_PLAYTIME;
+	gs.gameState.stats[GAMESTATE_STAT_FLAGS] |= MATCHFLAG_TEAM_BASED;
+	gs.gameState.stats[GAMESTATE_STAT_MAXPLAYERSPERTEAM] = 0;
+	auto apologies = [this]( int frames ) {
+		fake.gameCommands.clear();
+		for( int i = 0; i < frames; i++ )
+			BOT_DMclass_VSAYmessages( PLAYERENT( 0 ) );
+		int n = 0;
+		for( const auto &c : fake.gameCommands )
+			n += c.second.find( "(v) Sorry!" ) != std::string::npos || c.second.find( "(v) Oops!" ) != std::string::npos;
+		return n;
+	};
+	bot->r.client->levelState.stats.totalTeamDamageGiven = 20;
+	EXPECT_EQ( apologies( 200 ), 0 ) << "25 points or less";
+	bot->r.client->levelState.stats.totalTeamDamageGiven = 30;
+	EXPECT_LE( apologies( 200 ), 1 );
+	bot->r.client->levelState.stats.totalTeamDamageGiven = 50;
+	EXPECT_EQ( apologies( 200 ), 0 ) << "no new 25 points";
+	bot->r.client->levelState.stats.totalTeamDamageGiven = 56;
+	EXPECT_LE( apologies( 200 ), 1 );
+	EXPECT_EQ( bot->ai.vsayTeamDamage, 56 );
+	gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_WARMUP;
+	gs.gameState.stats[GAMESTATE_STAT_FLAGS] &= ~MATCHFLAG_TEAM_BASED;
+}
+
 TEST_F( BotsTest, NodeEditingCommandsAndTheirRefusals ) {
 	fake.printed.clear();
 	AI_SaveNavigation();

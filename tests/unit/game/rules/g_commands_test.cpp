@@ -252,6 +252,9 @@ TEST_F( GameCommandsTest, CheatsNeedTheServersLeaveAndKillWaitsAfterARespawn ) {
 	EXPECT_EQ( ann->moveType, MOVETYPE_NOCLIP );
 	Type( 0, { "noclip" } );
 	EXPECT_EQ( ann->moveType, MOVETYPE_PLAYER );
+	const int held = Client( 0 )->ps.inventory[WEAP_ROCKETLAUNCHER];
+	Type( 0, { "give", "weapons" } );
+	EXPECT_EQ( Client( 0 )->ps.inventory[WEAP_ROCKETLAUNCHER], held + 1 ) << "a living player gets what he asks for";
 
 	level.time = Client( 0 )->spawnState.respawnTimeStamp + 4000;
 	Type( 0, { "kill" } );
@@ -261,6 +264,18 @@ TEST_F( GameCommandsTest, CheatsNeedTheServersLeaveAndKillWaitsAfterARespawn ) {
 	EXPECT_FALSE( ann->flags & FL_GODMODE );
 	EXPECT_LE( ann->health, 0 );
 	EXPECT_EQ( meansOfDeath, MOD_SUICIDE );
+
+	// a dead player gets nothing: health on a body would keep it from respawning
+	const int rockets = Client( 0 )->ps.inventory[WEAP_ROCKETLAUNCHER];
+	for( const char *what : { "all", "health", "weapons", "rocket launcher" } ) {
+		SCOPED_TRACE( what );
+		Type( 0, { "give", what } );
+		EXPECT_LE( ann->health, 0 );
+		EXPECT_EQ( Client( 0 )->ps.inventory[WEAP_ROCKETLAUNCHER], rockets );
+	}
+	ann->health = 50;   // a body given health before, as the fault left it, is still a body
+	Type( 0, { "give", "weapons" } );
+	EXPECT_EQ( Client( 0 )->ps.inventory[WEAP_ROCKETLAUNCHER], rockets );
 }
 
 TEST_F( GameCommandsTest, PositionsAreSavedLoadedAndSetWhereThePlayerFits ) {

@@ -414,7 +414,7 @@ std::string ReadShipped( const std::string &path ) {
 // The game types we ship build and run every entry point on a level with two spawn points.
 TEST_F( GametypeScriptTest, ShippedGametypesBuildAndRun ) {
 	for( const char *path : { "progs/gametypes/dm.gt", "progs/gametypes/dm.as", "progs/gametypes/tdm.gt",
-		     "progs/gametypes/tdm.as", "progs/common/scoreboard.as" } ) {
+		     "progs/gametypes/tdm.as", "progs/common/scoreboard.as", "progs/common/announcer.as" } ) {
 		fake.readableFiles[path] = ReadShipped( path );
 		ASSERT_FALSE( fake.readableFiles[path].empty() ) << path;
 	}
@@ -472,6 +472,9 @@ const char *const kApiScript =
 	"int pastTheEnd() { return G_GetEntity( numEntities ) is null && G_GetEntity( -1 ) is null && G_GetClient( maxClients ) is null ? 1 : 0; }\n"
 	"int files() { return G_FileLength( \"../secret.txt\" ) + G_FileLength( \"none.txt\" ) * 10 + G_LoadFile( \"data/empty.txt\" ).length() * 100; }\n"
 	"int written() { return G_WriteFile( \"data/out.txt\", \"one\" ) && G_AppendToFile( \"data/out.txt\", \"two\" ) && !G_WriteFile( \"/etc/x\", \"no\" ) ? 1 : 0; }\n"
+	"int runnable() { return ( G_WriteFile( \"autoexec.cfg\", \"bind a quit\" ) ? 1 : 0 ) + ( G_AppendToFile( \"config.CFG\", \"x\" ) ? 2 : 0 )\n"
+	"  + ( G_WriteFile( \"zzz.pk3\", \"PK\" ) ? 4 : 0 ) + ( G_WriteFile( \"maps/x.pak\", \"PACK\" ) ? 8 : 0 )\n"
+	"  + ( G_WriteFile( \"game_x86_64.so\", \"ELF\" ) ? 16 : 0 ) + ( G_WriteFile( \"notes.cfg.txt\", \"text\" ) ? 32 : 0 ); }\n"
 	"int explode() { cEntity @e = G_SpawnEntity( \"boom\" ); e.explosionEffect( 4096 ); return e.entNum; }\n"
 	"int item() { cItem @i = G_GetItemByClassname( \"item_armor_ga\" ); return i is null ? -1 : i.tag; }\n"
 	"int configs() { G_ConfigString( CS_GAMETYPETITLE, \"Title\" ); G_ConfigString( 10, \"no\" ); G_ConfigString( 15, \"no\" );\n"
@@ -510,6 +513,13 @@ TEST_F( GametypeScriptTest, ApiBindingsRefuseWhatTheyMust ) {
 	EXPECT_TRUE( Printed( "* WARNING: the script used the invalid file name '../secret.txt'\n" ) );
 	EXPECT_EQ( run( "int written()" ), 1 );
 	EXPECT_EQ( fake.readableFiles["data/out.txt"], "onetwo" );
+	fake.printed.clear();
+	EXPECT_EQ( run( "int runnable()" ), 32 ) << "scripts, packs and modules are refused; a text file is written";
+	for( const char *name : { "autoexec.cfg", "config.CFG", "zzz.pk3", "maps/x.pak", "game_x86_64.so" } ) {
+		EXPECT_EQ( fake.readableFiles.count( name ), 0u ) << name;
+		EXPECT_TRUE( Printed( std::string( "* WARNING: the script may not write '" ) + name +
+			"': configuration scripts, packs and modules are never written by scripts\n" ) ) << name;
+	}
 	const int boom = run( "int explode()" );
 	ASSERT_GT( boom, 0 );
 	EXPECT_EQ( run( "int item()" ), GS_FindItemByClassname( "item_armor_ga" ) ? GS_FindItemByClassname( "item_armor_ga" )->tag : -1 );

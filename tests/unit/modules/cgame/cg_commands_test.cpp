@@ -1,5 +1,5 @@
 // The game's published commands as console commands of the layer: each forwards to the server
-// and follows its configstring.
+// and follows its configstring; next and previous weapon ask the server for a weapon held.
 #include <gtest/gtest.h>
 
 #include "support/fake_cgame_imports.h"
@@ -7,6 +7,7 @@
 namespace {
 
 using testsupport::FakeCgameImports;
+using testsupport::FakeSnapshot;
 
 TEST( CgCommands, PublishedNamesForwardAndFollowTheirConfigstrings ) {
 	FakeCgameImports fake;
@@ -48,6 +49,64 @@ TEST( CgCommands, PublishedNamesForwardAndFollowTheirConfigstrings ) {
 
 	exports->Shutdown();
 	EXPECT_TRUE( fake.commands.empty() ) << "none is left behind";
+}
+
+// Gunblade in hand, a machinegun without ammunition, a rocket launcher and an electrobolt with
+// it: the steps pass over the weapons not held or empty (the server would not take them in hand)
+// and wrap around.
+TEST( CgCommands, NextAndPreviousWeaponAskTheServerForAWeaponHeld ) {
+	FakeCgameImports fake;
+	testsupport::FakeCgameInit( fake );
+	cgame_exports_t *exports = GetCGameAPI( &cgi );
+	ASSERT_TRUE( fake.commands["weapnext"] && fake.commands["weapprev"] );
+
+	FakeSnapshot frame( 1, 1000 );
+	player_state_t &ps = frame.snap.playerState;
+	ps.pmove.pm_type = PM_NORMAL;
+	ps.pmove.stats[PM_STAT_FEATURES] = PMFEAT_DEFAULT;
+	ps.stats[STAT_WEAPON] = ps.stats[STAT_PENDING_WEAPON] = WEAP_GUNBLADE;
+	for( int weapon : { WEAP_GUNBLADE, WEAP_MACHINEGUN, WEAP_ROCKETLAUNCHER, WEAP_ELECTROBOLT } )
+		ps.inventory[weapon] = 1;
+	ps.inventory[AMMO_ROCKETS] = 5;
+	ps.inventory[AMMO_BOLTS] = 5;
+	exports->NewSnapshot( &frame.snap, nullptr );
+
+	const struct {
+		const char *command;
+		int pending;   // what the server has made pending by then
+		const char *asked;
+	} steps[] = {
+		{ "weapnext", WEAP_GUNBLADE, "use 5\n" },
+		{ "weapnext", WEAP_GUNBLADE, "use 8\n" },   // before the server answered: on from the one asked
+		{ "weapnext", WEAP_ELECTROBOLT, "use 1\n" },   // wraps past the last weapon
+		{ "weapprev", WEAP_GUNBLADE, "use 8\n" },
+		{ "weapprev", WEAP_ELECTROBOLT, "use 5\n" },
+		// the server took the rocket launcher, then a number key asked for the gunblade: the
+		// step starts from what is pending, not from the rocket launcher
+		{ "weapnext", WEAP_GUNBLADE, "use 5\n" },
+	};
+	for( const auto &step : steps ) {
+		SCOPED_TRACE( std::string( step.command ) + " " + step.asked );
+		ps.stats[STAT_PENDING_WEAPON] = (int16_t)step.pending;
+		fake.executed.clear();
+		fake.commands[step.command]();
+		EXPECT_EQ( fake.executed, std::vector<std::string>{ step.asked } );
+	}
+
+	// nothing to switch to in a demo, as a corpse, nor while watching someone else
+	fake.executed.clear();
+	cg.demoPlaying = true;
+	fake.commands["weapnext"]();
+	cg.demoPlaying = false;
+	ps.pmove.pm_type = PM_GIB;
+	fake.commands["weapnext"]();
+	ps.pmove.pm_type = PM_NORMAL;
+	ps.POVnum = 2;
+	fake.commands["weapprev"]();
+	EXPECT_TRUE( fake.executed.empty() );
+
+	exports->Shutdown();
+	EXPECT_FALSE( fake.commands.count( "weapnext" ) );
 }
 
 }  // namespace

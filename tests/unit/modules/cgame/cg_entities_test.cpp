@@ -1,8 +1,13 @@
 // Entities between two snapshots: where each is drawn at the frame's fraction, when it is not
-// blended (teleported, new, changed), linear projectiles on their path, and items turning.
+// blended (teleported, new, changed), linear projectiles on their path, and items turning; each
+// player drawn once and where it is through leaving, teleports, deaths and a new map, and never
+// the viewer's own body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "support/fake_cgame_imports.h"
 
@@ -129,6 +134,143 @@ TEST_F( CgEntities, ItemsTurnInPlaceAndShowTheirKindsIconOnAnAmmoBox ) {
 	DrawnAt( 1500, 12 );
 	const vec3_t after = { fake.entities[0].axis[0][0], fake.entities[0].axis[0][1], 0 };
 	EXPECT_LT( DotProduct( before, after ), 0.95f ) << "half a second turns it";
+}
+
+// Players through a match: the shipped player model at model index 2, the viewer entity 1.
+class CgPlayersDrawn : public ::testing::Test {
+protected:
+	void SetUp() override {
+		std::ifstream in( std::string( ARDVEX_SOURCE_DIR ) + "/basezvr/models/players/zoruda/animation.cfg" );
+		std::stringstream text;
+		text << in.rdbuf();
+		fake.files["models/players/zoruda/animation.cfg"] = text.str();
+		fake.configstrings[CS_MODELS + 2] = "$models/players/zoruda";
+		Load();
+	}
+	void TearDown() override { exports->Shutdown(); }
+	void Load() {
+		testsupport::FakeCgameInit( fake );
+		exports = GetCGameAPI( &cgi );
+		ASSERT_GE( cgc.pmodels[2], 0 ) << fake.Printed();
+	}
+
+	// The next snapshot: the viewer alive (or dead), and the entities the fill adds.
+	FakeSnapshot &Next( unsigned int frame, unsigned int time, bool viewerDead = false ) {
+		snaps_.push_back( std::make_unique<FakeSnapshot>( frame, time ) );
+		FakeSnapshot &s = *snaps_.back();
+		s.snap.playerState.stats[STAT_HEALTH] = viewerDead ? 0 : 100;
+		VectorSet( s.snap.playerState.pmove.origin, 0, 0, 0 );
+		entity_state_t &own = s.Add( 1, ET_PLAYER );
+		own.modelindex = viewerDead ? 0 : 2;   // a dead player is a ghost; his body lies beside
+		return s;
+	}
+	static entity_state_t &Player( FakeSnapshot &s, int number, int type, float x, bool teleported = false ) {
+		entity_state_t &p = s.Add( number, type );
+		p.modelindex = 2;
+		p.solid = type == ET_PLAYER ? ( 2 | ( 3 << 5 ) | ( 9 << 10 ) ) : 0;
+		VectorSet( p.origin, x, 0, 0 );
+		p.teleported = teleported;
+		return p;
+	}
+	void Deliver( const snapshot_t *previous ) {
+		exports->NewSnapshot( &snaps_.back()->snap, const_cast<snapshot_t *>( previous ) );
+	}
+	// Where each drawn player's legs stand, left to right, at that server time.
+	std::vector<float> LegsAt( unsigned int time ) {
+		fake.ClearRecords();
+		exports->RenderView( 0.016f, 0.016f, (int)time, time, 0, 0 );
+		std::vector<float> legs;
+		for( const entity_t &e : fake.entities )
+			if( fake.ModelName( e.model ) == "models/players/zoruda/lower.md3" )
+				legs.push_back( e.origin[0] );
+		std::sort( legs.begin(), legs.end() );
+		return legs;
+	}
+
+	FakeCgameImports fake;
+	cgame_exports_t *exports = nullptr;
+	std::vector<std::unique_ptr<FakeSnapshot>> snaps_;
+};
+
+TEST_F( CgPlayersDrawn, EachPlayerIsDrawnOnceWhereItIsThroughLeavingTeleportsDeathsAndANewMap ) {
+	using Legs = std::vector<float>;
+	// a bot runs, leaves the view, comes back elsewhere, teleports, dies and respawns
+	Player( Next( 1, 1000 ), 2, ET_PLAYER, 100 );
+	Deliver( nullptr );
+	Player( Next( 2, 1050 ), 2, ET_PLAYER, 140 );
+	Deliver( &snaps_[0]->snap );
+	EXPECT_EQ( LegsAt( 1025 ), Legs( { 120 } ) ) << "between its two snapshots";
+	Next( 3, 1100 );
+	Deliver( &snaps_[1]->snap );
+	EXPECT_EQ( LegsAt( 1100 ), Legs() ) << "out of view: not drawn from an older snapshot";
+	Player( Next( 4, 1150 ), 2, ET_PLAYER, 600 );
+	Deliver( &snaps_[2]->snap );
+	EXPECT_EQ( LegsAt( 1125 ), Legs( { 600 } ) ) << "back in view: where it is, not blended from where it left";
+	Player( Next( 5, 1200 ), 2, ET_PLAYER, -800, true );
+	Deliver( &snaps_[3]->snap );
+	EXPECT_EQ( LegsAt( 1175 ), Legs( { -800 } ) ) << "a teleport is not blended";
+	FakeSnapshot &death = Next( 6, 1250 );
+	entity_state_t &ghost = death.Add( 2, ET_PLAYER );
+	VectorSet( ghost.origin, -790, 0, 0 );
+	Player( death, 20, ET_CORPSE, -790, true );
+	Deliver( &snaps_[4]->snap );
+	EXPECT_EQ( LegsAt( 1250 ), Legs( { -790 } ) ) << "its body, and no ghost";
+	FakeSnapshot &respawn = Next( 7, 1300 );
+	Player( respawn, 2, ET_PLAYER, 300, true );
+	Player( respawn, 20, ET_CORPSE, -790 );
+	Deliver( &snaps_[5]->snap );
+	EXPECT_EQ( LegsAt( 1275 ), Legs( { -790, 300 } ) ) << "the body and the player once each";
+	EXPECT_EQ( LegsAt( 1300 ), Legs( { -790, 300 } ) );
+
+	// the next map: the module starts again, the server's frames count from 1
+	exports->Shutdown();
+	Load();
+	Player( Next( 1, 500 ), 2, ET_PLAYER, 50 );
+	Deliver( nullptr );
+	EXPECT_EQ( LegsAt( 500 ), Legs( { 50 } ) ) << "nothing of the last map";
+	Player( Next( 2, 550 ), 2, ET_PLAYER, 60 );
+	Deliver( &snaps_.end()[-2]->snap );
+	EXPECT_EQ( LegsAt( 525 ), Legs( { 55 } ) );
+}
+
+TEST_F( CgPlayersDrawn, TheViewersOwnBodyIsNeverDrawnInHisView ) {
+	using Legs = std::vector<float>;
+	Player( Next( 1, 1000 ), 3, ET_PLAYER, 200 );
+	Deliver( nullptr );
+	EXPECT_EQ( LegsAt( 1000 ), Legs( { 200 } ) ) << "another player, and not the viewer's own model";
+
+	// the viewer dies (or types kill): his eye stays in the body the game leaves where he fell
+	FakeSnapshot &dead = Next( 2, 1050, true );
+	Player( dead, 3, ET_PLAYER, 200 );
+	Player( dead, 21, ET_CORPSE, 0, true ).modelindex2 = 1;
+	Player( dead, 22, ET_CORPSE, 400 ).modelindex2 = 3;
+	Deliver( &snaps_[0]->snap );
+	EXPECT_EQ( LegsAt( 1050 ), Legs( { 200, 400 } ) ) << "the other player's body is drawn, his own not";
+
+	// alive again elsewhere, he sees the body he left
+	FakeSnapshot &alive = Next( 3, 1100 );
+	VectorSet( alive.snap.playerState.pmove.origin, -600, 0, 0 );
+	Player( alive, 21, ET_CORPSE, 0 ).modelindex2 = 1;
+	Deliver( &snaps_[1]->snap );
+	EXPECT_EQ( LegsAt( 1100 ), Legs( { 0 } ) );
+}
+
+// A frame reaches the layer from the network or a demo: whatever its count says, only the
+// states of its array are read (under the sanitizers a read past it is a fault).
+TEST_F( CgEntities, AFrameCountPastTheArrayIsReadOnlyToItsEnd ) {
+	Snapshots( []( FakeSnapshot &a, FakeSnapshot &b ) {
+		for( FakeSnapshot *s : { &a, &b } ) {
+			for( int n = 1; n < MAX_EDICTS; n++ )
+				s->Add( n, ET_GENERIC ).modelindex = 1;
+			s->snap.numEntities = MAX_PARSE_ENTITIES + 2000;
+		}
+	} );
+	DrawnAt( 1025, 5 );
+	EXPECT_EQ( fake.entities.size(), (size_t)( MAX_EDICTS - 2 ) ) << "every entity but the viewer's own, once";
+	trace_t tr;
+	const vec3_t start = { 0, 0, 0 }, end = { 64, 0, 0 };
+	CG_Trace( &tr, start, vec3_origin, vec3_origin, end, 0, MASK_SOLID );
+	EXPECT_EQ( tr.fraction, 1.0f );
 }
 
 }  // namespace

@@ -123,9 +123,11 @@ TEST_F( CgEvents, TheGamesSoundEventsPlayByTheirAttenuationAndChannel ) {
 	}
 }
 
-TEST_F( CgEvents, ThePlayersOwnMovementEventsComeFromThePredictionNotTheSnapshot ) {
-	// entity 1 is the player's own: with prediction on, its jump was heard when predicted
-	EXPECT_EQ( Event( 1, ET_PLAYER, EV_JUMP, 0 ).size(), 0u );
+TEST_F( CgEvents, ThePlayersOwnEventsThePredictionNeverRanPlayFromTheSnapshot ) {
+	// entity 1 is the player's own: the prediction ran none of his commands (as after a respawn),
+	// so the snapshot's events are the only ones; those it ran are tested with the prediction
+	EXPECT_EQ( Event( 1, ET_PLAYER, EV_JUMP, 0 ).size(), 1u );
+	EXPECT_EQ( Event( 1, ET_PLAYER, EV_WEAPONACTIVATE, WEAP_GUNBLADE ).size(), 1u );
 	EXPECT_EQ( Event( 1, ET_PLAYER, EV_PAIN, 1 ).size(), 1u ) << "pain is never predicted";
 	cgi.Cvar_Set( "cg_predict", "0" );
 	cg_predict->integer = 0;

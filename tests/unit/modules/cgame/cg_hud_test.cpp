@@ -1,11 +1,13 @@
 // The heads-up display's values from the player's statistics and the match state, and what the
-// drawn frame shows of them.
+// drawn frame shows of them: where the team scores and the frame rate stand, the name under the
+// crosshair only for a player it is on, and a link that brings no snapshot shown interrupted.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
 #include "support/fake_cgame_imports.h"
+#include "support/game_collision_env.h"
 
 namespace {
 
@@ -102,6 +104,7 @@ class CgHudDraw : public ::testing::Test {
 protected:
 	void SetUp() override {
 		fake.configstrings[CS_PLAYERINFOS + 0] = "\\name\\Alpha";
+		fake.configstrings[CS_PLAYERINFOS + 0] = "\\name\\Alpha";
 		fake.configstrings[CS_PLAYERINFOS + 1] = "\\name\\Bravo";
 		testsupport::FakeCgameInit( fake );
 		exports = GetCGameAPI( &cgi );
@@ -116,9 +119,12 @@ protected:
 		snap->AddGameCommand( "scb \"&t 1 0 0 &p 0 48 &p 1 120 \"" );
 	}
 	void TearDown() override { exports->Shutdown(); }
-	bool Shows( const std::string &text ) const {
-		return std::any_of( fake.texts.begin(), fake.texts.end(),
-			[&]( const testsupport::FakeCgameText &t ) { return t.text == text; } );
+	bool Shows( const std::string &text ) const { return Find( text ) != nullptr; }
+	const testsupport::FakeCgameText *Find( const std::string &text ) const {
+		for( const testsupport::FakeCgameText &t : fake.texts )
+			if( t.text == text )
+				return &t;
+		return nullptr;
 	}
 	void Draw() {
 		exports->NewSnapshot( &snap->snap, nullptr );
@@ -147,6 +153,154 @@ TEST_F( CgHudDraw, TheFrameShowsHealthArmourAndScoreAndTheScoreboardOnlyWhenAske
 	Draw();
 	EXPECT_TRUE( Shows( "Bravo" ) ) << "the intermission shows the scores";
 	EXPECT_FALSE( Shows( "100" ) ) << "and no health";
+}
+
+TEST_F( CgHudDraw, TheTeamScoresStandUnderTheClockClearOfTheNotifyLines ) {
+	snap->snap.playerState.stats[STAT_TEAM_ALPHA_SCORE] = 12;
+	snap->snap.playerState.stats[STAT_TEAM_BETA_SCORE] = 9;
+	snap->snap.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_WARMUP;
+	cg.realTime = 1;
+	CG_AddObituaryLine( "Bravo was shredded by Alpha's riotgun" );
+	Draw();
+	const testsupport::FakeCgameText *teams = Find( va( "%s 12  %s 9", GS_TeamName( TEAM_ALPHA ), GS_TeamName( TEAM_BETA ) ) );
+	const testsupport::FakeCgameText *clock = Find( "0:01" ), *state = Find( "Warmup" );
+	const testsupport::FakeCgameText *obituary = Find( "Bravo was shredded by Alpha's riotgun" );
+	ASSERT_TRUE( teams && clock && state && obituary );
+	// the console's notify lines run from the top left corner down
+	EXPECT_EQ( teams->x, 400 ) << "centred";
+	EXPECT_GT( teams->y, clock->y ) << "under the clock";
+	EXPECT_GT( state->y, teams->y ) << "and the match state under them";
+	EXPECT_GE( obituary->y, state->y + 12 ) << "a long obituary line begins below them all (the fake's lines are 12 high)";
+}
+
+TEST_F( CgHudDraw, TheFrameRateShowsWithItsCvar ) {
+	exports->NewSnapshot( &snap->snap, nullptr );
+	auto frames = [&]( int count, int step ) {
+		for( int i = 0; i < count; i++ ) {
+			fake.ClearRecords();
+			static int realTime = 1000;
+			realTime += step;
+			exports->RenderView( 0.016f, 0.016f, realTime, 1000, 0, 0 );
+		}
+	};
+	frames( 40, 20 );
+	EXPECT_FALSE( Shows( "50 fps" ) ) << "off by default";
+	cgi.Cvar_Set( "cg_showfps", "1" );
+	cg_showfps->integer = 1;
+	frames( 40, 20 );
+	const testsupport::FakeCgameText *fps = Find( "50 fps" );
+	ASSERT_NE( fps, nullptr );
+	const testsupport::FakeCgameText *score = Find( "Score 4" );
+	ASSERT_NE( score, nullptr );
+	EXPECT_EQ( fps->x, score->x ) << "at the top right";
+	EXPECT_GT( fps->y, score->y ) << "under the score";
+	frames( 40, 4 );
+	EXPECT_TRUE( Shows( "250 fps" ) ) << "the last frames' rate";
+	cgi.Cvar_Set( "cg_showfps", "0" );
+	cg_showfps->integer = 0;
+}
+
+TEST_F( CgHudDraw, ALinkWithoutSnapshotsForASecondIsShownInterruptedAndHoldsTheView ) {
+	snap->snap.playerState.pmove.pm_type = PM_NORMAL;
+	snap->snap.playerState.stats[STAT_TEAM_ALPHA_SCORE] = snap->snap.playerState.stats[STAT_TEAM_BETA_SCORE] =
+		STAT_NOTSET;
+	snap->snap.gameState.longstats[GAMESTATE_LONG_MATCHSTART] = 0;
+	exports->NewSnapshot( &snap->snap, nullptr );
+	auto frame = [&]( int realTime, unsigned int serverTime ) {
+		fake.ClearRecords();
+		exports->RenderView( 0.016f, 0.016f, realTime, serverTime, 0, 0 );
+	};
+	frame( 5000, 1000 );
+	frame( 5900, 1900 );
+	EXPECT_FALSE( Shows( "Connection interrupted" ) ) << "under a second is a late snapshot";
+	frame( 6000, 2000 );
+	EXPECT_TRUE( Shows( "Connection interrupted" ) );
+	EXPECT_TRUE( Shows( "0:02" ) );
+	frame( 9000, 5000 );
+	EXPECT_TRUE( Shows( "Connection interrupted" ) );
+	EXPECT_TRUE( Shows( "0:02" ) ) << "the clock holds where the link went down";
+
+	// the link comes back
+	FakeSnapshot next( 2, 5050 );
+	next.snap.playerState = snap->snap.playerState;
+	next.snap.gameState = snap->snap.gameState;
+	exports->NewSnapshot( &next.snap, &snap->snap );
+	frame( 9050, 5050 );
+	EXPECT_FALSE( Shows( "Connection interrupted" ) );
+	EXPECT_TRUE( Shows( "0:06" ) ) << "the clock runs again";
+	frame( 9950, 5950 );
+	EXPECT_FALSE( Shows( "Connection interrupted" ) );
+}
+
+// The name under the crosshair in the shipped map's west hall: the viewer at its first spawn point
+// looking east, player 2 ("Bravo") somewhere.
+class CgHudPointed : public ::testing::Test {
+protected:
+	void SetUp() override {
+		cms_ = testsupport::NewShippedMapState( mapBytes_ );
+		fake.cms = cms_;
+		fake.configstrings[CS_PLAYERINFOS + 0] = "\\name\\Alpha";
+		fake.configstrings[CS_PLAYERINFOS + 1] = "\\name\\Bravo";
+		fake.configstrings[CS_MODELS + 2] = "models/players/zoruda/lower.md3";
+		testsupport::FakeCgameInit( fake );
+		exports = GetCGameAPI( &cgi );
+	}
+	void TearDown() override {
+		exports->Shutdown();
+		CM_Free( cms_ );
+	}
+	// Whether the name shows with player 2 standing at x, y on the floor; the game names him
+	// pointed in every case (its cone is wide).
+	bool NameShown( float x, float y, int type = ET_PLAYER, int modelindex = 2 ) {
+		frame_++;
+		FakeSnapshot s( frame_, 1000 + 50 * frame_ );
+		s.snap.playerState.stats[STAT_HEALTH] = 100;
+		s.snap.playerState.stats[STAT_POINTED_PLAYER] = 2;
+		s.snap.playerState.pmove.pm_flags = PMF_NO_PREDICTION;
+		VectorSet( s.snap.playerState.pmove.origin, -384, -128, 24 );
+		// the viewer's own box holds his eye: it is never the one pointed at
+		entity_state_t &own = s.Add( 1, ET_PLAYER );
+		own.modelindex = 2;
+		own.solid = 2 | ( 3 << 5 ) | ( 9 << 10 );
+		VectorCopy( s.snap.playerState.pmove.origin, own.origin );
+		entity_state_t &other = s.Add( 2, type );
+		other.modelindex = modelindex;
+		other.solid = 2 | ( 3 << 5 ) | ( 9 << 10 );   // 32 wide, from 24 below to 40 above its origin
+		VectorSet( other.origin, x, y, 24 );
+		exports->NewSnapshot( &s.snap, nullptr );
+		fake.ClearRecords();
+		exports->RenderView( 0.016f, 0.016f, 5000, s.snap.serverTime, 0, 0 );
+		bool shown = false;
+		for( const testsupport::FakeCgameText &t : fake.texts ) {
+			shown |= t.text == "Bravo";
+			EXPECT_NE( t.text, "Alpha" ) << "the viewer's own name";
+		}
+		return shown;
+	}
+
+	FakeCgameImports fake;
+	cgame_exports_t *exports = nullptr;
+	std::vector<uint8_t> mapBytes_;
+	cmodel_state_t *cms_ = nullptr;
+	unsigned int frame_ = 0;
+};
+
+TEST_F( CgHudPointed, TheNameShowsOnlyForAPlayerTheCrosshairIsOn ) {
+	struct Case {
+		const char *what;
+		float x, y;
+		bool shown;
+	} cases[] = {
+		{ "straight ahead", -200, -128, true },
+		{ "ahead, the crosshair near the edge of his box", -200, -116, true },
+		{ "a little to the side", -200, -90, false },
+		{ "well to the side", -250, 100, false },
+		{ "ahead beyond the wall between the halls", 200, -128, false },
+	};
+	for( const Case &c : cases )
+		EXPECT_EQ( NameShown( c.x, c.y ), c.shown ) << c.what;
+	EXPECT_FALSE( NameShown( -200, -128, ET_PLAYER, 0 ) ) << "a dead player's ghost has no body to point at";
+	EXPECT_FALSE( NameShown( -200, -128, ET_CORPSE ) ) << "nor a body";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// Prediction of the player's own movement on the shipped map's floor: the command being filled
-// moves the view at once, the unacknowledged commands are replayed on the newest state, and a
-// snapshot that disagrees is shown corrected over 100 ms (a teleport at once).
+// Prediction of the player's own movement and weapon on the shipped map's floor: the command being
+// filled moves the view and fires at once, the unacknowledged commands are replayed on the newest
+// state, each shot is seen and heard once, and a snapshot that disagrees is shown corrected over
+// 100 ms (a teleport at once).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -67,9 +68,11 @@ protected:
 		return fake.lastView.vieworg;
 	}
 
-	// What the server's think makes of commands from..to on the snapshot's state.
-	void ServerRuns( player_state_t *ps, int from, int to ) {
+	// What the server's think makes of commands from..to on the snapshot's state: the move, then
+	// the weapon; the shots it fires.
+	int ServerRuns( player_state_t *ps, int from, int to ) {
 		unsigned int prev = fake.cmds[( from - 1 ) & ( CG_CMD_BACKUP - 1 )].serverTimeStamp;
+		int shots = 0;
 		for( int n = from; n <= to; n++ ) {
 			pmove_t pm = {};
 			pm.playerState = ps;
@@ -77,7 +80,94 @@ protected:
 			pm.cmd.msec = (uint8_t)( pm.cmd.serverTimeStamp - prev );
 			prev = pm.cmd.serverTimeStamp;
 			Pmove( &pm );
+			const int ammo = ps->inventory[AMMO_BULLETS] + ps->inventory[AMMO_BOLTS] + ps->inventory[AMMO_INSTAS];
+			GS_ThinkPlayerWeapon( ps, pm.cmd.buttons, pm.cmd.msec, 0 );
+			shots += ammo - ( ps->inventory[AMMO_BULLETS] + ps->inventory[AMMO_BOLTS] + ps->inventory[AMMO_INSTAS] );
 		}
+		return shots;
+	}
+	// The player holds a weapon with ammunition, ready; his entity is in the snapshot.
+	static void Arm( FakeSnapshot &s, int weapon, int ammoTag, int ammo ) {
+		player_state_t &ps = s.snap.playerState;
+		ps.stats[STAT_WEAPON] = ps.stats[STAT_PENDING_WEAPON] = (int16_t)weapon;
+		ps.inventory[weapon] = 1;
+		ps.inventory[ammoTag] = (int16_t)ammo;
+		ps.weaponState = WEAPON_STATE_READY;
+		entity_state_t &own = s.Add( 1, ET_PLAYER );
+		VectorCopy( ps.pmove.origin, own.origin );
+		own.weapon = weapon;
+	}
+	// Whether a beam drawn this frame ends at the point.
+	bool BeamEndsAt( float x, float y, float z ) const {
+		for( const testsupport::FakeCgamePoly &p : fake.polyList ) {
+			vec3_t end;
+			for( int i = 0; i < 3; i++ )
+				end[i] = ( p.verts[2][i] + p.verts[3][i] ) / 2;
+			const vec3_t want = { x, y, z };
+			if( p.numverts == 4 && Distance( end, want ) < 1.0f )
+				return true;
+		}
+		return false;
+	}
+
+	// One shot of a beam weapon, fired from the west hall's first spawn point towards the wall
+	// between the halls: seen and heard in the frame the key goes down, once only, its ammunition
+	// spent at once; the server's copies of it (its fire event and its beam) are not played again,
+	// another player's beam in the same snapshot is.
+	void ShotOnce( int weapon, int ammoTag, const char *sound, int trailEvent ) {
+		Arm( Snapshot( 1000, 5 ), weapon, ammoTag, 5 );
+		Deliver();
+		View( 1000, 100 );
+		EXPECT_EQ( fake.SoundsNamed( sound ), 0 );
+
+		// the key goes down: the command being filled holds it
+		fake.cmds[6].buttons = BUTTON_ATTACK;
+		View( 1004, 104 );
+		EXPECT_EQ( fake.SoundsNamed( sound ), 1 ) << "heard at once";
+		EXPECT_EQ( cg.predictedPs.inventory[ammoTag], 4 ) << "its ammunition spent at once";
+		EXPECT_EQ( cg_entities[1].flashUntil, 104u + 60u ) << "the muzzle flashes at once";
+
+		// the same command runs again with more time, then completed; the player steps aside
+		View( 1016, 116 );
+		EXPECT_EQ( fake.SoundsNamed( sound ), 0 ) << "the command's shot is not heard again";
+		fake.cmds[6].serverTimeStamp = 1016;
+		fake.currentCmd = 7;
+		fake.cmds[7] = usercmd_t{};
+		fake.cmds[7].sidefrac = 1.0f;
+		View( 1076, 176 );
+		EXPECT_EQ( fake.SoundsNamed( sound ), 0 );
+		EXPECT_EQ( cg.predictedPs.inventory[ammoTag], 4 );
+		const int beamPolys = fake.polys;
+		EXPECT_TRUE( BeamEndsAt( -8, -128, 54 ) ) << "seen from the side, the beam runs from the eye to the wall ahead";
+
+		// the server's snapshot of that shot: its fire event on the player and its beam event, and
+		// another player's beam across the hall
+		player_state_t server = snaps_.back()->snap.playerState;
+		EXPECT_EQ( ServerRuns( &server, 6, 6 ), 1 );
+		FakeSnapshot &shot = Snapshot( 1050, 6 );
+		Arm( shot, weapon, ammoTag, 4 );
+		shot.snap.playerState.pmove = server.pmove;
+		shot.snap.playerState.weaponState = server.weaponState;
+		shot.snap.playerState.stats[STAT_WEAPON_TIME] = server.stats[STAT_WEAPON_TIME];
+		shot.snap.parsedEntities[0].events[0] = EV_FIREWEAPON;
+		shot.snap.parsedEntities[0].eventParms[0] = weapon | FIREWEAPON_STRONG_BIT;
+		entity_state_t &other = shot.Add( 39, ET_EVENT );
+		VectorSet( other.origin, -200, 100, 54 );
+		VectorSet( other.origin2, 0, -1024, 0 );
+		other.events[0] = trailEvent;
+		other.eventParms[0] = 3;
+		entity_state_t &trail = shot.Add( 40, ET_EVENT );
+		VectorSet( trail.origin, -384, -128, 54 );
+		VectorSet( trail.origin2, 1024, 0, 0 );
+		trail.events[0] = trailEvent;
+		trail.eventParms[0] = 1;
+		fake.ClearRecords();
+		Deliver();
+		View( 1076, 180 );
+		EXPECT_EQ( fake.SoundsNamed( sound ), 0 ) << "the server's event is the shot heard already";
+		EXPECT_EQ( fake.polys, beamPolys + 1 ) << "its beam the one drawn already";
+		EXPECT_TRUE( BeamEndsAt( -200, -256, 54 ) ) << "the other player's beam is drawn";
+		EXPECT_EQ( cg.predictedPs.inventory[ammoTag], 4 );
 	}
 
 	FakeCgameImports fake;
@@ -146,6 +236,26 @@ TEST_F( CgPredict, ASnapshotThatDisagreesIsShownCorrectedOverAHundredMillisecond
 	EXPECT_NEAR( View( 1080, 2000 )[1], there + 400.0f, 0.05f );
 }
 
+TEST_F( CgPredict, WhileNoSnapshotComesTheViewHoldsAndGoesOnWhenOneDoes ) {
+	Snapshot( 1000, 5 );
+	Deliver();
+	RunForward( 6, 10 );
+	const float running = View( 1080, 100 )[0];
+	EXPECT_GT( running, -384.0f + 5.0f );
+	// the link goes down: a second later the view holds where it was though the player keeps running
+	RunForward( 11, 11 );
+	const float last = View( 1099, 1099 )[0];
+	const float held = View( 1100, 1100 )[0];
+	EXPECT_NEAR( held, last, 0.5f ) << "held where it was, not taken back to the last snapshot";
+	RunForward( 12, 35 );
+	EXPECT_NEAR( View( 1500, 1500 )[0], held, 0.5f ) << "the commands made since are not run";
+	EXPECT_LT( held, running + 10.0f );
+	// a snapshot comes: the commands the server has not run are run again
+	Snapshot( 1050, 8 ).snap.playerState.pmove.origin[0] = -380.0f;
+	Deliver();
+	EXPECT_GT( View( 1500, 1520 )[0], held + 20.0f );
+}
+
 TEST_F( CgPredict, WithoutPredictionTheViewMovesBetweenTheLastTwoStates ) {
 	Snapshot( 1000, 5 );
 	Deliver();
@@ -156,6 +266,143 @@ TEST_F( CgPredict, WithoutPredictionTheViewMovesBetweenTheLastTwoStates ) {
 	fake.cmds[6].forwardfrac = 1.0f;   // the keys do not move a view the server moves
 	EXPECT_NEAR( View( 1025, 100 )[1], -78.0f, 0.01f );
 	EXPECT_NEAR( View( 1025, 100 )[0], -384.0f, 0.01f );
+}
+
+TEST_F( CgPredict, ABoltIsSeenAndHeardInTheFrameTheKeyGoesDownAndOnlyOnce ) {
+	ShotOnce( WEAP_ELECTROBOLT, AMMO_BOLTS, "sounds/weapons/electrobolt_fire", EV_ELECTROTRAIL );
+}
+
+TEST_F( CgPredict, AnInstagunShotIsSeenAndHeardInTheFrameTheKeyGoesDownAndOnlyOnce ) {
+	ShotOnce( WEAP_INSTAGUN, AMMO_INSTAS, "sounds/weapons/instagun_fire", EV_INSTATRAIL );
+}
+
+TEST_F( CgPredict, WeaponNumbersOutsideTheTableFromTheServerAreNotPredicted ) {
+	struct Case {
+		const char *what;
+		int weapon, pending, state;
+	} cases[] = {
+		{ "a weapon in hand past the table", 40, WEAP_MACHINEGUN, WEAPON_STATE_READY },
+		{ "a pending weapon past the table", WEAP_MACHINEGUN, 99, WEAPON_STATE_READY },
+		{ "a negative pending weapon", WEAP_MACHINEGUN, -3, WEAPON_STATE_READY },
+		{ "a state past the machine's", WEAP_MACHINEGUN, WEAP_MACHINEGUN, 200 },
+	};
+	for( const Case &c : cases ) {
+		FakeSnapshot &s = Snapshot( 1000, 5 );
+		Arm( s, WEAP_MACHINEGUN, AMMO_BULLETS, 50 );
+		s.snap.playerState.stats[STAT_WEAPON] = (int16_t)c.weapon;
+		s.snap.playerState.stats[STAT_PENDING_WEAPON] = (int16_t)c.pending;
+		s.snap.playerState.weaponState = (uint8_t)c.state;
+		Deliver();
+		fake.currentCmd = 6;
+		fake.cmds[6] = usercmd_t{};
+		fake.cmds[6].buttons = BUTTON_ATTACK;
+		fake.cmds[6].forwardfrac = 1.0f;
+		EXPECT_GT( View( 1016, 116 )[0], -384.0f + 0.5f ) << c.what << ": the movement is still predicted";
+		EXPECT_EQ( cg.predictedPs.inventory[AMMO_BULLETS], 50 ) << c.what;
+		EXPECT_EQ( cg.predictedPs.stats[STAT_PENDING_WEAPON], c.pending ) << c.what << ": left as the server sent it";
+	}
+}
+
+TEST_F( CgPredict, AJumpIsHeardWhenPredictedAndNotAgainFromTheSnapshot ) {
+	const char *const jumpSound = "sounds/players/jump";
+	Arm( Snapshot( 1000, 5 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	Deliver();
+	View( 1000, 100 );
+	fake.cmds[6].upfrac = 1.0f;
+	View( 1016, 116 );
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 ) << "heard in the frame the key goes down";
+	fake.cmds[6].serverTimeStamp = 1016;
+	fake.currentCmd = 7;
+	fake.cmds[7] = usercmd_t{};
+	View( 1032, 132 );
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 0 );
+
+	// the server's snapshot of command 6 carries the jump on the player's entity; a second copy of
+	// it (the server raised two) was never predicted and plays
+	player_state_t server = snaps_.back()->snap.playerState;
+	ServerRuns( &server, 6, 6 );
+	auto jumpArrives = [&]( unsigned int time ) {
+		FakeSnapshot &jumped = Snapshot( time, 6 );
+		Arm( jumped, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+		jumped.snap.playerState.pmove = server.pmove;
+		jumped.snap.parsedEntities[0].events[0] = EV_JUMP;
+		fake.ClearRecords();
+		Deliver();
+		return fake.SoundsNamed( jumpSound );
+	};
+	EXPECT_EQ( jumpArrives( 1050 ), 0 ) << "the jump heard already";
+	EXPECT_EQ( jumpArrives( 1100 ), 1 ) << "matched once only";
+}
+
+TEST_F( CgPredict, APredictedJumpTheServerDidNotMakeIsNotTakenForALaterOne ) {
+	const char *const jumpSound = "sounds/players/jump";
+	Arm( Snapshot( 1000, 5 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	Deliver();
+	fake.cmds[6].upfrac = 1.0f;
+	View( 1016, 116 );
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 );
+	fake.cmds[6].serverTimeStamp = 1016;
+	fake.currentCmd = 7;
+	fake.cmds[7] = usercmd_t{};
+	// the server ran command 6 without a jump (a push the client did not see), then jumped in
+	// command 7 by its own doing: that jump was never predicted
+	Arm( Snapshot( 1050, 6 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	Deliver();
+	FakeSnapshot &later = Snapshot( 1100, 7 );
+	Arm( later, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	later.snap.parsedEntities[0].events[0] = EV_JUMP;
+	fake.ClearRecords();
+	Deliver();
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 );
+}
+
+TEST_F( CgPredict, HeldFireAndAWeaponChangeGoAsTheServerWillRunThem ) {
+	const char *const gunSound = "sounds/weapons/machinegun_fire";
+	FakeSnapshot &first = Snapshot( 1000, 5 );
+	Arm( first, WEAP_MACHINEGUN, AMMO_BULLETS, 50 );
+	first.snap.playerState.inventory[WEAP_ELECTROBOLT] = 1;
+	first.snap.playerState.inventory[AMMO_BOLTS] = 5;
+	Deliver();
+	View( 1000, 100 );
+
+	// fire held for twenty commands, drawn every 8 ms: each command is drawn half filled, then full
+	int heard = 0;
+	for( int n = 6; n <= 25; n++ ) {
+		fake.cmds[n & ( CG_CMD_BACKUP - 1 )] = usercmd_t{};
+		fake.cmds[n & ( CG_CMD_BACKUP - 1 )].buttons = BUTTON_ATTACK;
+		fake.currentCmd = n;
+		const unsigned int stamp = 1000 + 16 * (unsigned int)( n - 5 );
+		View( stamp - 8, (int)stamp - 908 );
+		heard += fake.SoundsNamed( gunSound );
+		View( stamp, (int)stamp - 900 );
+		heard += fake.SoundsNamed( gunSound );
+		fake.cmds[n & ( CG_CMD_BACKUP - 1 )].serverTimeStamp = stamp;
+	}
+	fake.currentCmd = 26;
+	fake.cmds[26 & ( CG_CMD_BACKUP - 1 )] = usercmd_t{};
+	View( 1320, 420 );
+	heard += fake.SoundsNamed( gunSound );
+
+	player_state_t server = snaps_.back()->snap.playerState;
+	const int shots = ServerRuns( &server, 6, 25 );
+	EXPECT_GT( shots, 2 );
+	EXPECT_EQ( heard, shots ) << "each shot heard once";
+	EXPECT_EQ( cg.predictedPs.inventory[AMMO_BULLETS], server.inventory[AMMO_BULLETS] );
+	EXPECT_EQ( cg.predictedPs.weaponState, server.weaponState );
+
+	// the server takes a weapon change (the "use" command): the gun goes down and the bolt comes up
+	// in the commands the server has not run yet, as it will run them
+	Snapshot( 1320, 25 ).snap.playerState = server;
+	snaps_.back()->snap.playerState.stats[STAT_PENDING_WEAPON] = WEAP_ELECTROBOLT;
+	snaps_.back()->snap.ucmdExecuted = 25;
+	server = snaps_.back()->snap.playerState;
+	Deliver();
+	RunForward( 26, 40 );
+	View( 1320 + 16 * 15, 2000 );
+	ServerRuns( &server, 26, 40 );
+	EXPECT_EQ( server.stats[STAT_WEAPON], WEAP_ELECTROBOLT );
+	EXPECT_EQ( cg.predictedPs.stats[STAT_WEAPON], WEAP_ELECTROBOLT ) << "the HUD and the view weapon show it at once";
+	EXPECT_EQ( fake.SoundsNamed( "sounds/weapons/weapon_activate" ), 1 );
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The menu over a match takes the keys from the game and gives them back (resume, Escape, join,
-// spectate, disconnect), and the boxes that say why a connection failed or what a message is, with the
-// reconnect and the password they offer.
+// The menu over a match takes the keys from the game and gives them back (resume, Escape, ready in
+// the warmup, join, spectate, disconnect), and the boxes that say why a connection failed or what
+// a message is, with the reconnect and the password they offer.
 #include "support/ui_layer_env.h"
 #include "qcommon/net/snap.h"
 
@@ -58,6 +58,21 @@ TEST_F( GamePagesGL, EscapeInAMatchOpensTheSmallMenuWhichGivesTheKeysBack ) {
 	Run( "menu_open game" );
 	Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "cmd spec" } );
+}
+
+// In the warmup the client game opens the menu with Ready for a player; otherwise it has none.
+TEST_F( GamePagesGL, TheWarmupsMenuHasReady ) {
+	StartInMatch();
+	Run( "menu_open game ready 1" );
+	std::vector<RefPixel> frame = Frame();
+	EXPECT_TRUE( CentredTextAt( frame, RowCentre( 1 ), "Ready" ) );
+	EXPECT_TRUE( CentredTextAt( frame, RowCentre( 2 ), "Join the match" ) );
+	Keys( { K_DOWNARROW, K_ENTER } );
+	EXPECT_EQ( Commands(), std::vector<std::string>{ "cmd ready" } );
+	EXPECT_EQ( cls.key_dest, KEYDEST_GAME ) << "the menu closed";
+
+	Run( "menu_open game" );
+	EXPECT_TRUE( CentredTextAt( Frame(), RowCentre( 1 ), "Join the match" ) );
 }
 
 TEST_F( GamePagesGL, EscapeInTheMatchsFirstFrameTakesTheKeysToo ) {

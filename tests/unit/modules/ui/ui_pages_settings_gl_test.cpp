@@ -1,6 +1,7 @@
 // The settings pages: the volume applies at once, the video mode and fullscreen wait for their
-// restart; the bindings of the main actions are made on a first start, taken from the next key
-// pressed (a third key replaces the two), kept by Escape, cleared and reset.
+// restart, after which Settings comes back; the mode list stops at its ends; the main actions
+// without a key get their defaults at every start, and their bindings are taken from the next
+// key pressed (a third key replaces the two), kept by Escape, cleared and reset.
 #include "support/ui_layer_env.h"
 
 namespace {
@@ -56,9 +57,107 @@ TEST_F( SettingsGL, AFirstStartBindsTheMainActionsAndALaterOneKeepsThePlayers ) 
 
 	Run( "unbindall" );
 	Run( "bind x +forward" );
+	Run( "bind a \"say hi\"" );
 	CL_UIModule_Init();
-	EXPECT_EQ( BindingOf( "w" ), "" ) << "one binding of the player's own is a configuration";
+	EXPECT_EQ( BindingOf( "w" ), "" ) << "an action with a key of the player's own keeps it alone";
 	EXPECT_EQ( KeysBoundTo( "+forward" ), 1 );
+	// every other action without a key gets its defaults, on keys nobody else has
+	EXPECT_EQ( BindingOf( "MOUSE1" ), "+attack" );
+	EXPECT_EQ( BindingOf( "SPACE" ), "+moveup" );
+	EXPECT_EQ( BindingOf( "s" ), "+back" );
+	EXPECT_EQ( BindingOf( "a" ), "say hi" );
+	EXPECT_EQ( BindingOf( "LEFTARROW" ), "+moveleft" );
+}
+
+// The arrows move as W A S D do; the wheel, E and Q step through the weapons and 1 to 9 pick one.
+TEST_F( SettingsGL, TheArrowsMoveAndTheNumberKeysPickWeapons ) {
+	StartLayer();
+	const struct {
+		const char *key, *command;
+	} defaults[] = {
+		{ "UPARROW", "+forward" }, { "DOWNARROW", "+back" }, { "LEFTARROW", "+moveleft" },
+		{ "RIGHTARROW", "+moveright" }, { "MWHEELDOWN", "weapnext" }, { "e", "weapnext" },
+		{ "MWHEELUP", "weapprev" }, { "q", "weapprev" },
+	};
+	for( const auto &d : defaults )
+		EXPECT_EQ( BindingOf( d.key ), d.command ) << d.key;
+	for( int n = 1; n <= 9; n++ )
+		EXPECT_EQ( BindingOf( std::to_string( n ).c_str() ), "use " + std::to_string( n ) );
+
+	// listed on the bindings page, the rocket launcher with its key
+	Run( "menu_open bindings" );
+	for( int i = 0; i < 14; i++ )
+		Key( K_DOWNARROW );
+	Keys( { K_ENTER, '0' } );
+	EXPECT_EQ( BindingOf( "0" ), "use 5" ) << "the row of the rocket launcher";
+}
+
+// A step past either end of the mode list would jump from its first entry (the custom size when
+// in use, else the smallest mode) to the largest multi-screen mode.
+TEST_F( SettingsGL, TheModeListStopsAtItsEnds ) {
+	const struct {
+		const char *mode;
+		int key;
+		const char *shown;
+	} ends[] = {
+		{ "0", K_LEFTARROW, "< 320 x 240 >" },
+		{ "32", K_RIGHTARROW, "< 6144 x 1536 >" },
+	};
+	for( const auto &end : ends ) {
+		SCOPED_TRACE( end.mode );
+		Cvar_ForceSet( "vid_mode", end.mode );
+		Cvar_Get( "vid_mode", end.mode, CVAR_ARCHIVE | CVAR_LATCH_VIDEO );
+		StartLayer();
+		Run( "menu_open settings" );
+		Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, end.key } );
+		const int width = (int)strlen( end.shown ) * 7;
+		EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - width, RowCentre( 3 ) - 6, end.shown ) );
+		Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );
+		EXPECT_EQ( Commands(), std::vector<std::string>{ "vid_restart" } );
+		Cvar_GetLatchedVars( CVAR_LATCH_VIDEO );
+		EXPECT_EQ( std::string( Cvar_String( "vid_mode" ) ), end.mode ) << "a step past the end stays on it";
+		CL_UIModule_Shutdown();
+	}
+
+	// the other choices still wrap around: left from "No" is "Yes"
+	Cvar_Get( "m_pitch", "0.022", CVAR_ARCHIVE );
+	StartLayer();
+	Run( "menu_open settings" );
+	Keys( { K_DOWNARROW, K_LEFTARROW } );
+	EXPECT_LT( Cvar_Value( "m_pitch" ), 0.0f ) << "Invert mouse";
+}
+
+// Apply restarts the video, which reloads this layer: Settings comes back, over the main menu
+// when disconnected and over the menu of the match in one.
+TEST_F( SettingsGL, ApplyingTheVideoModeComesBackToSettings ) {
+	for( int state : { CLSTATE_DISCONNECTED, CLSTATE_ACTIVE } ) {
+		SCOPED_TRACE( state );
+		StartLayer( state );
+		Run( state == CLSTATE_ACTIVE ? "menu_open game" : "menu_open settings" );
+		if( state == CLSTATE_ACTIVE )
+			Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );
+		ASSERT_TRUE( TitleIs( Frame(), "Settings" ) );
+		Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );
+		ASSERT_EQ( Commands(), std::vector<std::string>{ "vid_restart" } );
+
+		// the restart as the client makes it
+		CL_UIModule_Shutdown();
+		CL_UIModule_Init();
+		if( state == CLSTATE_ACTIVE )
+			CL_UIModule_ForceMenuOff();
+		else
+			Cmd_ExecuteString( "menu_force 1" );
+		EXPECT_TRUE( TitleIs( Frame(), "Settings" ) );
+		Key( K_ESCAPE );
+		EXPECT_TRUE( TitleIs( Frame(), state == CLSTATE_ACTIVE ? "Menu" : "Ardvex" ) );
+
+		// a later restart, not asked for by Settings, leaves the menus alone
+		CL_UIModule_Shutdown();
+		CL_UIModule_Init();
+		Cmd_ExecuteString( "menu_force 1" );
+		EXPECT_FALSE( TitleIs( Frame(), "Settings" ) );
+		CL_UIModule_Shutdown();
+	}
 }
 
 TEST_F( SettingsGL, TheNextKeyPressedIsBoundAndEscapeKeepsTheBinding ) {

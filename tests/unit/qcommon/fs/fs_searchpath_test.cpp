@@ -17,14 +17,16 @@ TEST_F( FsTree, SearchListRunsUserInstallExtraWithPacksDescending ) {
 
 	const Strings expected = {
 		"xdg/Ardvex-1.0/mymod",
+		"xdg/Ardvex-1.0/downloads/mymod",
 		"install/mymod", "install/mymod/mod.pk3",
 		"extra/mymod",
 		"xdg/Ardvex-1.0/basezvr",
+		"xdg/Ardvex-1.0/downloads/basezvr",
 		"install/basezvr", "install/basezvr/Data1.pk3", "install/basezvr/data0.pk3",
 		"extra/basezvr", "extra/basezvr/extra.pk3",
 	};
 	EXPECT_EQ( SearchList(), expected );
-	EXPECT_EQ( SearchList()[4], "xdg/Ardvex-1.0/basezvr" );
+	EXPECT_EQ( SearchList()[5], "xdg/Ardvex-1.0/basezvr" );
 	EXPECT_EQ( fs_base_searchpaths->path, user + "/basezvr" );
 	EXPECT_STREQ( FS_WriteDirectory(), user.c_str() );
 	EXPECT_STREQ( FS_GameDirectory(), "mymod" );
@@ -54,7 +56,7 @@ TEST_F( FsTree, LooseFilesPacksAndPureMarksDecideWhichCopyIsRead ) {
 	Put( install + "/basezvr/cfg/c.cfg", "loose in install folder" );
 	Start();
 
-	EXPECT_EQ( SearchList().size(), 3u ) << "the user's same-named pack is not loaded";
+	EXPECT_EQ( SearchList().size(), 4u ) << "the user's same-named pack is not loaded";
 	EXPECT_EQ( Load( "cfg/a.cfg" ), "loose in user folder" );
 	EXPECT_EQ( Load( "cfg/b.cfg" ), "only in pack" );
 	EXPECT_EQ( Load( "cfg/c.cfg" ), "loose in install folder" );
@@ -92,6 +94,7 @@ TEST_F( FsTree, GameFolderSwitchesAndRefusals ) {
 		{ "a/b", "Game directory must be a single filename, not a path" },
 		{ "Docs", "Forbidden game directory" },
 		{ "Ardvex.app", "Forbidden game directory" },
+		{ "Downloads", "Forbidden game directory" },
 	};
 	for( auto &r : refused ) {
 		PrintCapture capture;
@@ -147,8 +150,8 @@ TEST_F( FsTree, RescanPlacesNewPacksAndNotifiesOnce ) {
 	PutZip( install + "/basezvr/data2.pk3", { { "a", "2" } } );
 	EXPECT_EQ( FS_Rescan(), 1 );
 	EXPECT_EQ( FS_GetNotifications() & FS_NOTIFY_NEWPAKS, FS_NOTIFY_NEWPAKS );
-	const Strings expected = { "xdg/Ardvex-1.0/basezvr", "install/basezvr", "install/basezvr/data2.pk3",
-		"install/basezvr/data1.pk3", "install/basezvr/data0.pk3" };
+	const Strings expected = { "xdg/Ardvex-1.0/basezvr", "xdg/Ardvex-1.0/downloads/basezvr", "install/basezvr",
+		"install/basezvr/data2.pk3", "install/basezvr/data1.pk3", "install/basezvr/data0.pk3" };
 	EXPECT_EQ( SearchList(), expected );
 	EXPECT_EQ( Load( "a" ), "2" );
 	EXPECT_EQ( FS_RemoveNotifications( FS_NOTIFY_NEWPAKS ), 0 );

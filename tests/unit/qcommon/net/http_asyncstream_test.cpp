@@ -150,14 +150,21 @@ TEST_F( AsyncStream, ARequestWhoseCallbackThrowsIsStillReleased ) {
 TEST_F( AsyncStream, PeerRequestsTakeTheAddressAsItIsAndKeepTheLimits ) {
 	StreamLog log;
 	ASSERT_EQ( AsyncStream_PerformPeerRequest( module_, Url( "/bytes/100" ).c_str(), "ardvex://127.0.0.1:44400", 10, 90,
-		StreamLog::Read, StreamLog::Done, &log, true ), 0 );
+		StreamLog::Read, StreamLog::Done, &log, ZVRCURL_REACH_ANY, 10 ), 0 );
 	ASSERT_TRUE( RunFramesUntil( [&] { return !log.done.empty(); } ) );
 	EXPECT_EQ( log.done, std::vector<int>{ 206 } );
 	EXPECT_EQ( log.body.size(), 10u ) << "nothing joined to the address, the resume kept";
 
+	StreamLog capped;
+	ASSERT_EQ( AsyncStream_PerformPeerRequest( module_, Url( "/bytes/100" ).c_str(), nullptr, 10, 0, StreamLog::Read,
+		StreamLog::Done, &capped, ZVRCURL_REACH_ANY, 99 ), 0 );
+	ASSERT_TRUE( RunFramesUntil( [&] { return !capped.done.empty(); } ) );
+	EXPECT_LT( capped.done[0], 0 ) << "a body past the cap fails the transfer";
+	EXPECT_EQ( capped.body, "" );
+
 	StreamLog refused;
 	ASSERT_EQ( AsyncStream_PerformPeerRequest( module_, Url( "/hello" ).c_str(), nullptr, 10, 0, StreamLog::Read,
-		StreamLog::Done, &refused, false ), 0 );
+		StreamLog::Done, &refused, ZVRCURL_REACH_PRIVATE, 100 ), 0 );
 	ASSERT_TRUE( RunFramesUntil( [&] { return !refused.done.empty(); } ) );
 	EXPECT_LT( refused.done[0], 0 ) << "a local host is not reached";
 	EXPECT_EQ( refused.body, "" );

@@ -131,19 +131,18 @@ TEST_F( HttpClient, FifthRequestWaitsUntilOneOfFourIsDeleted ) {
 		zvrcurl_delete( reqs[i] );
 }
 
-TEST_F( HttpClient, LargeBufferedBodyPausesAndComesThroughWhole ) {
+TEST_F( HttpClient, LargeBufferedBodyPausesAndResumesWhenRead ) {
 	const size_t size = 2 * 1024 * 1024;
 	DoneLog log;
-	// The short time-out is set only once the transfer has paused, so a slow start under load
-	// can not time it out before the unread limit is reached.
-	zvrcurl_req_t *req = Start( "/bytes/" + std::to_string( size ), &log );
+	zvrcurl_req_t *req = zvrcurl_create( "%s", Url( "/bytes/" + std::to_string( size ) ).c_str() );
+	zvrcurl_set_limits( req, ZVRCURL_FILE_MAX_BYTES, ZVRCURL_FILE_MAX_SECONDS );
+	zvrcurl_stream_callbacks( req, nullptr, DoneLog::Done, &log );
+	zvrcurl_start( req );
 	size_t received = 0;
 	ASSERT_TRUE( RunFramesUntil( [&] { zvrcurl_getsize( req, &received ); return received >= ZVRCURL_PAUSE_UNREAD; } ) );
-	zvrcurl_set_timeout( req, 1 );
-	RunFramesFor( 2500 );
-	EXPECT_TRUE( log.results.empty() ) << "the unread limit pauses the transfer, and a paused one never times out";
+	RunFramesFor( 300 );
 	zvrcurl_getsize( req, &received );
-	EXPECT_LT( received, size );
+	EXPECT_LT( received, size ) << "the unread limit pauses the transfer";
 	std::string body( size, '\0' );
 	ASSERT_EQ( zvrcurl_read( req, &body[0], size ), size ) << "one read larger than the unread limit";
 	for( size_t i = 0; i < size; i += 4099 )
@@ -151,6 +150,52 @@ TEST_F( HttpClient, LargeBufferedBodyPausesAndComesThroughWhole ) {
 	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
 	EXPECT_EQ( log.results, std::vector<int>{ 200 } );
 	zvrcurl_delete( req );
+}
+
+// A paused request whose owner never reads must not keep one of the transfer places for good.
+TEST_F( HttpClient, APausedRequestNobodyReadsTimesOut ) {
+	DoneLog log;
+	zvrcurl_req_t *req = zvrcurl_create( "%s", Url( "/bytes/2097152" ).c_str() );
+	zvrcurl_set_limits( req, ZVRCURL_FILE_MAX_BYTES, ZVRCURL_FILE_MAX_SECONDS );
+	zvrcurl_stream_callbacks( req, nullptr, DoneLog::Done, &log );
+	zvrcurl_start( req );
+	size_t received = 0;
+	ASSERT_TRUE( RunFramesUntil( [&] { zvrcurl_getsize( req, &received ); return received >= ZVRCURL_PAUSE_UNREAD; } ) );
+	zvrcurl_set_timeout( req, 1 );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) ) << "still paused";
+	EXPECT_EQ( log.results, std::vector<int>{ ZVRCURL_STATUS_TIMEDOUT } );
+	zvrcurl_delete( req );
+}
+
+// A service's answer is small: a huge one ends at the cap, and one that trickles in ends at the
+// time limit however often a byte arrives.
+TEST_F( HttpClient, EveryRequestEndsAtItsSizeCapAndTimeLimit ) {
+	{
+		DoneLog log;
+		PrintCapture capture;
+		zvrcurl_req_t *req = Start( "/bytes/" + std::to_string( ZVRCURL_ANSWER_MAX_BYTES + 1 ), &log );
+		ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+		EXPECT_EQ( log.results, std::vector<int>{ -23 } ) << "a write error";
+		EXPECT_NE( capture.Text().find( "larger than 262144 bytes" ), std::string::npos ) << capture.Text();
+		zvrcurl_delete( req );
+	}
+	{
+		DoneLog log;
+		zvrcurl_req_t *req = Start( "/bytes/" + std::to_string( ZVRCURL_ANSWER_MAX_BYTES ), &log );
+		ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+		EXPECT_EQ( log.results, std::vector<int>{ 200 } ) << "the cap itself is taken";
+		zvrcurl_delete( req );
+	}
+	{
+		DoneLog log;
+		PrintCapture capture;
+		zvrcurl_req_t *req = Start( "/drip/100/200", &log, 10 );
+		zvrcurl_set_limits( req, ZVRCURL_ANSWER_MAX_BYTES, 2 );
+		ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+		EXPECT_EQ( log.results, std::vector<int>{ ZVRCURL_STATUS_TIMEDOUT } ) << "a byte every 200 ms is no activity";
+		EXPECT_NE( capture.Text().find( "no answer within 2 seconds" ), std::string::npos ) << capture.Text();
+		zvrcurl_delete( req );
+	}
 }
 
 struct ChunkLog : DoneLog {
@@ -302,14 +347,14 @@ static void PeerDone( zvrcurl_req_t *, int status, void *custom ) {
 	( (PeerResult *)custom )->results.push_back( status );
 }
 
-static PeerResult RunPeerRequest( const std::string &url, bool allowLocal ) {
+static PeerResult RunPeerRequest( const std::string &url, zvrcurl_reach_t reach ) {
 	PeerResult result;
 	zvrcurl_req_t *req = zvrcurl_create( "%s", url.c_str() );
-	EXPECT_EQ( zvrcurl_set_peer_limits( req, allowLocal ), 0 );
+	EXPECT_EQ( zvrcurl_set_peer_limits( req, reach ), 0 );
 	zvrcurl_stream_callbacks( req, PeerRead, PeerDone, &result );
 	zvrcurl_start( req );
 	EXPECT_TRUE( RunHttpFramesUntil( [&] { return !result.results.empty(); } ) ) << url;
-	EXPECT_EQ( zvrcurl_set_peer_limits( req, true ), -1 ) << "a started request keeps its limits";
+	EXPECT_EQ( zvrcurl_set_peer_limits( req, ZVRCURL_REACH_ANY ), -1 ) << "a started request keeps its limits";
 	zvrcurl_delete( req );
 	return result;
 }
@@ -318,59 +363,78 @@ TEST_F( HttpClient, PeerLimitsHoldRedirectsErrorsAndLocalHosts ) {
 	struct Case {
 		const char *what;
 		std::string url;
-		bool allowLocal;
+		zvrcurl_reach_t reach;
 		int result;
 		const char *body;
 	};
 	const Case cases[] = {
-		{ "five redirects", Url( "/redirect/5" ), true, 200, "hello world" },
-		{ "six redirects", Url( "/redirect/6" ), true, -47, "" },            // too many redirects
-		{ "an error answer", Url( "/status/404" ), true, -22, "" },          // its page is not delivered
-		{ "a local host", Url( "/hello" ), false, -42, "" },                // aborted before the request
-		{ "a file address", "file:///etc/hostname", true, -1, "" },          // protocol not supported
+		{ "five redirects", Url( "/redirect/5" ), ZVRCURL_REACH_ANY, 200, "hello world" },
+		{ "an error answer", Url( "/status/404" ), ZVRCURL_REACH_ANY, -22, "" },     // its page is not delivered
+		{ "a local host", Url( "/hello" ), ZVRCURL_REACH_PUBLIC, -42, "" },         // aborted before the request
+		{ "a local host, private reach", Url( "/hello" ), ZVRCURL_REACH_PRIVATE, -42, "" },
+		{ "a file address", "file:///etc/hostname", ZVRCURL_REACH_ANY, -1, "" },     // protocol not supported
 	};
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.what );
 		PrintCapture capture;
-		const PeerResult r = RunPeerRequest( c.url, c.allowLocal );
+		const PeerResult r = RunPeerRequest( c.url, c.reach );
 		EXPECT_EQ( r.results, std::vector<int>{ c.result } );
 		EXPECT_EQ( r.body, c.body );
-		EXPECT_EQ( capture.Text().find( "refusing the local address 127.0.0.1" ) != std::string::npos, !c.allowLocal )
-			<< capture.Text();
+		EXPECT_EQ( capture.Text().find( "refusing the local address 127.0.0.1" ) != std::string::npos,
+			c.reach != ZVRCURL_REACH_ANY ) << capture.Text();
 	}
-	// without the limits a request follows more redirects
-	DoneLog log;
-	zvrcurl_req_t *req = Start( "/redirect/6", &log );
-	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
-	EXPECT_EQ( log.results, std::vector<int>{ 200 } );
-	zvrcurl_delete( req );
 }
 
-TEST_F( HttpClient, LocalHostsAreKnownFromTheAddressAlone ) {
+// A redirect loop (or a long chain) ends after five, whoever named the address.
+TEST_F( HttpClient, EveryRequestFollowsAtMostFiveRedirects ) {
+	for( const char *path : { "/redirect/6", "/loop" } ) {
+		DoneLog log;
+		zvrcurl_req_t *req = Start( path, &log );
+		ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) ) << path;
+		EXPECT_EQ( log.results, std::vector<int>{ -47 } ) << path;   // too many redirects
+		zvrcurl_delete( req );
+	}
+}
+
+TEST_F( HttpClient, TheReachOfAHostIsKnownFromTheAddressAlone ) {
+	constexpr zvrcurl_reach_t ANY = ZVRCURL_REACH_ANY, PRIVATE = ZVRCURL_REACH_PRIVATE, PUBLIC = ZVRCURL_REACH_PUBLIC;
 	struct Case {
 		const char *url;
-		bool local;
+		zvrcurl_reach_t reach;
+		bool loopback;
 	};
 	const Case cases[] = {
-		{ "http://127.0.0.1/x", true },
-		{ "http://127.1.2.3:8080/x", true },
-		{ "https://localhost/x", true },
-		{ "http://LOCALHOST./x", true },
-		{ "http://mirror.localhost/x", true },
-		{ "http://0.0.0.0/x", true },
-		{ "http://169.254.169.254/latest", true },
-		{ "http://[::1]:80/x", true },
-		{ "http://[::]/x", true },
-		{ "http://[fe80::1]/x", true },
-		{ "http://[::ffff:127.0.0.1]/x", true },
-		{ "http://user@127.0.0.1/x", true },
-		{ "not an address", true },
-		{ "http://192.0.2.1/x", false },
-		{ "http://[2001:db8::1]/x", false },
-		{ "http://mirror.invalid/x", false },
-		{ "http://localhost.mirror.invalid/x", false },
-		{ "http://169.253.1.1/x", false },
+		{ "http://127.0.0.1/x", ANY, true },
+		{ "http://127.1.2.3:8080/x", ANY, true },
+		{ "https://localhost/x", ANY, true },
+		{ "http://LOCALHOST./x", ANY, true },
+		{ "http://mirror.localhost/x", ANY, true },
+		{ "http://0.0.0.0/x", ANY, false },
+		{ "http://169.254.169.254/latest", ANY, false },
+		{ "http://[::1]:80/x", ANY, true },
+		{ "http://[::]/x", ANY, false },
+		{ "http://[fe80::1]/x", ANY, false },
+		{ "http://[::ffff:127.0.0.1]/x", ANY, true },
+		{ "http://user@127.0.0.1/x", ANY, true },
+		{ "not an address", ANY, false },
+		{ "http://10.0.0.1/x", PRIVATE, false },
+		{ "http://10.255.255.254:8080/x", PRIVATE, false },
+		{ "http://172.16.0.1/x", PRIVATE, false },
+		{ "http://172.31.255.1/x", PRIVATE, false },
+		{ "http://192.168.1.1/admin", PRIVATE, false },
+		{ "http://[::ffff:192.168.0.1]/x", PRIVATE, false },
+		{ "http://172.15.0.1/x", PUBLIC, false },
+		{ "http://172.32.0.1/x", PUBLIC, false },
+		{ "http://192.169.0.1/x", PUBLIC, false },
+		{ "http://11.0.0.1/x", PUBLIC, false },
+		{ "http://192.0.2.1/x", PUBLIC, false },
+		{ "http://[2001:db8::1]/x", PUBLIC, false },
+		{ "http://mirror.invalid/x", PUBLIC, false },
+		{ "http://localhost.mirror.invalid/x", PUBLIC, false },
+		{ "http://169.253.1.1/x", PUBLIC, false },
 	};
-	for( const Case &c : cases )
-		EXPECT_EQ( zvrcurl_url_host_is_local( c.url ), c.local ) << c.url;
+	for( const Case &c : cases ) {
+		EXPECT_EQ( zvrcurl_url_host_reach( c.url ), c.reach ) << c.url;
+		EXPECT_EQ( zvrcurl_url_host_is_loopback( c.url ), c.loopback ) << c.url;
+	}
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 
 #include "qcommon/net/network.h"
 #include "support/print_capture.h"
@@ -104,6 +105,28 @@ TEST( NetAddress, ClassifiesLocalLanAndAnyAddresses ) {
 	EXPECT_FALSE( NET_IsLocalAddress( &none ) );
 	EXPECT_STREQ( NET_AddressToString( &loop ), "loopback" );
 	EXPECT_STREQ( NET_AddressToString( &none ), "no-transmit" );
+}
+
+// A server on this machine answers a local search from one of the machine's own addresses,
+// whatever its range (the test machines have one outside the private ranges).
+TEST( NetAddress, TheMachinesOwnAddressesCountAsLan ) {
+	struct ifaddrs *list = nullptr;
+	ASSERT_EQ( getifaddrs( &list ), 0 );
+	int seen = 0;
+	for( const struct ifaddrs *it = list; it; it = it->ifa_next ) {
+		if( !it->ifa_addr || ( it->ifa_addr->sa_family != AF_INET && it->ifa_addr->sa_family != AF_INET6 ) )
+			continue;
+		char text[INET6_ADDRSTRLEN];
+		const void *ip = it->ifa_addr->sa_family == AF_INET
+			? (const void *)&( (const struct sockaddr_in *)it->ifa_addr )->sin_addr
+			: (const void *)&( (const struct sockaddr_in6 *)it->ifa_addr )->sin6_addr;
+		ASSERT_NE( inet_ntop( it->ifa_addr->sa_family, ip, text, sizeof( text ) ), nullptr );
+		netadr_t a = Parse( text );
+		EXPECT_TRUE( NET_IsLANAddress( &a ) ) << text << " of " << it->ifa_name;
+		seen++;
+	}
+	freeifaddrs( list );
+	EXPECT_GT( seen, 0 );
 }
 
 TEST( NetAddress, ComparesWithAndWithoutThePort ) {

@@ -217,7 +217,7 @@ TEST_F( SnapDemo, MetadataWrittenAtTheStopReadsBack ) {
 
 	char small[10];
 	memset( small, 'z', sizeof( small ) );
-	EXPECT_EQ( MetaOf( "demos/meta.ad15", small, sizeof( small ) ), 40u );
+	EXPECT_EQ( MetaOf( "demos/meta.ad15", small, sizeof( small ) ), 10u ) << "what was copied, not the stored 40";
 	EXPECT_EQ( std::string( small, 10 ), std::string( "hostname\0\0", 10 ) ) << "cut, the zero at index 9";
 
 	// The records are unchanged by the rewrite of the block.
@@ -279,7 +279,7 @@ TEST_F( SnapDemo, DamagedMetadataBlocksYieldNoMetadata ) {
 	struct Case {
 		const char *what;
 		std::string bytes;
-		size_t stored;
+		size_t copied;
 		const char *text;
 	};
 	const Case cases[] = {
@@ -292,13 +292,13 @@ TEST_F( SnapDemo, DamagedMetadataBlocksYieldNoMetadata ) {
 		{ "offset past the record", header( svc_demoinfo, 1 << 30, 4, 16384, "k" ), 0, "" },
 		{ "cut inside the header", LongBytes( 16405 ) + "\x0d\x10", 0, "" },
 		{ "empty file", "", 0, "" },
-		{ "cut inside the block", header( svc_demoinfo, 4, 100, 16384, "ab" ), 100, "ab" },
+		{ "cut inside the block", header( svc_demoinfo, 4, 100, 16384, "ab" ), 2, "ab" },   // not the stored 100
 	};
 	for( const Case &c : cases ) {
 		Write( "demos/meta.ad15", c.bytes );
 		char buffer[32];
 		memset( buffer, 'z', sizeof( buffer ) );
-		EXPECT_EQ( MetaOf( "demos/meta.ad15", buffer, sizeof( buffer ) ), c.stored ) << c.what;
+		EXPECT_EQ( MetaOf( "demos/meta.ad15", buffer, sizeof( buffer ) ), c.copied ) << c.what;
 		EXPECT_STREQ( buffer, c.text ) << c.what;
 	}
 }

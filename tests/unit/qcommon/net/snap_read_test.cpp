@@ -401,6 +401,24 @@ TEST( SnapRead, MalformedFramesAreDropErrors ) {
 				MSG_WriteShort( msg, 1024 );
 			};
 		}, "CL_ParsePacketEntities: bad number:1024" },
+		// the client game reads the list as it stands: it never holds more than the array, and
+		// its numbers rise
+		{ "one entity number 3000 times", []( FrameSpec &f ) {
+			f.entities = []( msg_t *msg ) {
+				const entity_state_t e = Entity( 5, 0 );
+				for( int i = 0; i < 3000; i++ )
+					MSG_WriteDeltaEntity( &e, &e, msg, true, false );
+				MSG_WriteShort( msg, 0 );
+			};
+		}, "SNAP_ParsePacketEntities: entity 5 does not follow entity 5" },
+		{ "numbers that fall", []( FrameSpec &f ) {
+			f.entities = []( msg_t *msg ) {
+				const entity_state_t seven = Entity( 7, 0 ), six = Entity( 6, 0 );
+				MSG_WriteDeltaEntity( &seven, &seven, msg, true, false );
+				MSG_WriteDeltaEntity( &six, &six, msg, true, false );
+				MSG_WriteShort( msg, 0 );
+			};
+		}, "SNAP_ParsePacketEntities: entity 6 does not follow entity 7" },
 		{ "an entity list cut short", []( FrameSpec &f ) {
 			f.entities = []( msg_t *msg ) { MSG_WriteByte( msg, 0x01 ); MSG_WriteByte( msg, 3 ); };
 		}, "CL_ParsePacketEntities: end of message" },
@@ -440,6 +458,23 @@ TEST( SnapRead, MalformedFramesAreDropErrors ) {
 	MSG_WriteShort( &b.msg, 5000 );
 	EXPECT_NE( DropErrorOf( [&] { SNAP_ParseBaseline( &b.msg, cl.baselines.get() ); } ).find( "bad entity number 5000" ),
 		std::string::npos );
+}
+
+TEST( SnapRead, TheFullestFrameOfRisingNumbersIsTaken ) {
+	Env env;
+	Client cl;
+	FrameSpec f;
+	f.entities = []( msg_t *msg ) {
+		for( int n = 1; n < MAX_EDICTS; n++ ) {
+			const entity_state_t e = Entity( n, (float)n );
+			MSG_WriteDeltaEntity( &e, &e, msg, true, false );
+		}
+		MSG_WriteShort( msg, 0 );
+	};
+	const snapshot_t *frame = cl.Parse( f );
+	ASSERT_NE( frame, nullptr );
+	ASSERT_EQ( frame->numEntities, MAX_EDICTS - 1 );
+	EXPECT_EQ( frame->parsedEntities[MAX_EDICTS - 2].number, MAX_EDICTS - 1 );
 }
 
 TEST( SnapRead, RemovingAnEntityNotInTheOldFrameChangesNothing ) {

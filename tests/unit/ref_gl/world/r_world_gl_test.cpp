@@ -83,6 +83,23 @@ TEST_F( RefWorldGL, TheWestHallDrawsLitFromInside ) {
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
 }
 
+// Looking through the doorway with its door open (no door in the scene, every area joined), the
+// other hall is drawn: a part of the screen no surface covers keeps the last frame's pixels, and
+// a player walking through it leaves a copy of himself there at every frame.
+TEST_F( RefWorldGL, ThroughTheOpenDoorwayTheOtherHallIsDrawn ) {
+	const vec3_t origin = { -200, 0, 54 }, forward = { 1, 0, 0 }, left = { 0, 1, 0 };
+	const std::vector<RefPixel> picture = Render( ViewFrom( origin, forward, left ) );
+	SaveShot( picture, "open_doorway" );
+	int unlit = 0;
+	for( int y = kHeight / 2 - 8; y <= kHeight / 2 + 8; y++ )
+		for( int x = kWidth / 2 - 8; x <= kWidth / 2 + 8; x++ )
+			unlit += !Lit( At( picture, x, y ) );
+	EXPECT_EQ( unlit, 0 ) << "the doorway shows the east hall's far wall";
+	const testsupport::TexelRange bricks = testsupport::RangeOf( testsupport::ShippedWallTexel );
+	EXPECT_TRUE( LitTexture( At( picture, kWidth / 2, kHeight / 2 ), bricks, kFirstLight ) ||
+		LitTexture( At( picture, kWidth / 2, kHeight / 2 ), bricks, kSecondLight ) );
+}
+
 // Fixed views through both halls: sampled wall and floor pixels are the bricks under their
 // lightmap, and along the middle row the bricks' joints show.
 TEST_F( RefWorldGL, FixedViewsShowTheTexturesUnderTheLightmaps ) {

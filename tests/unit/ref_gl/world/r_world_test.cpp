@@ -21,7 +21,11 @@ protected:
 	void SetUp() override {
 		RefFakeGL::SetUp();
 		StartFull();
-		const std::vector<uint8_t> map = mapwriter::WriteMap( mapwriter::ShippedMap() );
+		// the shipped halls, each hall's clusters seeing only their own hall, so that visibility
+		// alone splits the world
+		mapwriter::MapSpec spec = mapwriter::ShippedMap();
+		spec.visSameAreaOnly = true;
+		const std::vector<uint8_t> map = mapwriter::WriteMap( spec );
 		PutGameFile( "maps/halls.bsp", std::string( map.begin(), map.end() ) );
 		CM_Init();
 		cms_ = CM_New( nullptr );
@@ -82,7 +86,7 @@ protected:
 };
 
 TEST_F( WorldWalk, LeavesAreMarkedThroughVisibilityAreasAndNovis ) {
-	// the door's area portal: the west hall's cluster sees only its own hall
+	// the west hall's cluster sees only its own hall
 	Marked west = MarkAndWalk( West() );
 	EXPECT_GT( west.west, 0 );
 	EXPECT_EQ( west.east, 0 );

@@ -1,0 +1,24 @@
+// Shared by the shipped game types: what the announcer says as the match moves from state to
+// state, and when it reminds players to ready up and tells them of the lead (the same as the
+// game says without a game-type script).
+
+// Sounds recorded twice are named with a two-digit variant; either one plays.
+void Announcer_ToAll( const String &in name, bool queued ) {
+	int variant = random() < 0.5f ? 1 : 2;
+	G_AnnouncerSound( null, G_SoundIndex( name + "0" + variant ), GS_MAX_TEAMS, queued, null );
+}
+
+// On entry to each match state.
+void Announcer_MatchStateStarted() {
+	int state = match.getState();
+	gametype.readyAnnouncementEnabled = state == MATCH_STATE_WARMUP;
+	gametype.scoreAnnouncementEnabled = state == MATCH_STATE_PLAYTIME;
+	if( state == MATCH_STATE_COUNTDOWN ) {
+		Announcer_ToAll( "sounds/announcer/countdown/get_ready_to_fight", true );
+	} else if( state == MATCH_STATE_PLAYTIME ) {
+		Announcer_ToAll( "sounds/announcer/countdown/fight", false );
+		G_CenterPrintMsg( null, "FIGHT!\n" );
+	} else if( state == MATCH_STATE_POSTMATCH ) {
+		Announcer_ToAll( "sounds/announcer/postmatch/game_over", true );
+	}
+}

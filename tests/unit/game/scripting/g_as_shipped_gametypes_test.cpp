@@ -1,0 +1,174 @@
+// The game types we ship, played through the script engine on the fake import table: what a kill
+// scores in deathmatch and in team deathmatch, and what the announcer says in each match state
+// (the same as the game says without a script).
+#include <string>
+#include <vector>
+
+#include "game/scripting/g_as_api.h"
+#include "support/game_match_fixture.h"
+#include "support/vornix_fixture.h"
+#include "support/zip_writer.h"
+
+using testsupport::VornixHost;
+
+namespace {
+
+class ShippedGametypesTest : public testsupport::GameMatchTest {
+protected:
+	void SetUp() override {
+		VornixHost::Printed().clear();
+		angel = fake.angelExport = VornixHost::Start();
+		ASSERT_NE( angel, nullptr );
+		for( const char *path : { "progs/gametypes/dm.gt", "progs/gametypes/dm.as", "progs/gametypes/tdm.gt",
+			     "progs/gametypes/tdm.as", "progs/common/scoreboard.as", "progs/common/announcer.as" } ) {
+			fake.readableFiles[path] = testsupport::ReadFileBytes( std::string( ARDVEX_SOURCE_DIR ) + "/basezvr/" + path );
+			ASSERT_FALSE( fake.readableFiles[path].empty() ) << path;
+		}
+		fake.files = { "dm.gt", "tdm.gt" };
+		GameMatchTest::SetUp();
+	}
+	void TearDown() override {
+		GameMatchTest::TearDown();
+		VornixHost::Stop();
+	}
+
+	// A level of the game type with the players in the slots; the script must have loaded
+	// (null: the game without a script).
+	void Start( const char *gametype, int players ) {
+		fake.angelExport = gametype ? angel : nullptr;
+		fake.SetCvar( "g_gametype", gametype ? gametype : "dm" );
+		StartWithPlayers( players );
+		if( gametype ) {
+			ASSERT_GE( g_gametypeScript.asEngineHandle, 0 ) << fake.printed << VornixHost::Printed();
+			ASSERT_EQ( fake.configstrings[CS_GAMETYPENAME], gametype ) << fake.printed;
+		} else {
+			ASSERT_LT( g_gametypeScript.asEngineHandle, 0 );
+		}
+	}
+
+	// Player `killer` kills player `target`, as the damage code reports it; the target is back
+	// in the match at once.
+	void Kill( int killer, int target ) {
+		edict_t *victim = Player( target );
+		victim->health = 0;
+		G_Killed( victim, Player( killer ), Player( killer ), 100, vec3_origin, MOD_GUNBLADE_S );
+		G_ClientRespawn( victim, false );
+	}
+	static int Score( int slot ) { return game.clients[slot].levelState.stats.score; }
+	static int TeamScore( int team ) { return teamlist[team].stats.score; }
+
+	// What each match state turns on and what the announcer says to player 0 on entering it, and
+	// whether it waits for the line before; the variant number of a sound recorded twice is left
+	// out.
+	std::vector<std::string> Announced() {
+		std::vector<std::string> out;
+		for( int state : { MATCH_STATE_WARMUP, MATCH_STATE_COUNTDOWN, MATCH_STATE_PLAYTIME, MATCH_STATE_POSTMATCH } ) {
+			ForgetHeard();
+			fake.gameCommands.clear();
+			G_Match_LaunchState( state );
+			std::string line = "state " + std::to_string( state ) + ":";
+			line += level.gametype.readyAnnouncementEnabled ? " ready" : "";
+			line += level.gametype.scoreAnnouncementEnabled ? " score" : "";
+			const client_respawnreset_t &q = game.clients[0].spawnState;
+			for( unsigned i = 0; i < q.psEventsHead && i < MAX_PSEVENTS_QUEUE; i++ ) {
+				const int entry = q.psEvents[i];
+				std::string sound = fake.configstrings[CS_SOUNDS + ( ( entry >> 8 ) & 255 )];
+				if( sound.size() > 2 && sound.compare( sound.size() - 2, 1, "0" ) == 0 )
+					sound.resize( sound.size() - 2 );
+				line += " " + sound + ( ( entry & 255 ) == PSEV_ANNOUNCER_QUEUED ? " (queued)" : "" );
+			}
+			if( SentTo( -1, "FIGHT!" ) )
+				line += " FIGHT!";
+			out.push_back( line );
+		}
+		return out;
+	}
+
+	angel_exports_t *angel = nullptr;
+};
+
+TEST_F( ShippedGametypesTest, DeathmatchCountsFragsOnlyInPlayTimeAndASuicideCostsOne ) {
+	Start( "dm", 2 );
+	Join( 0, TEAM_PLAYERS );
+	Join( 1, TEAM_PLAYERS );
+	G_Match_LaunchState( MATCH_STATE_WARMUP );
+	fake.gameCommands.clear();
+	fake.printed.clear();
+	Kill( 0, 1 );
+	EXPECT_EQ( Score( 0 ), 0 ) << "frags in the warmup do not count";
+	EXPECT_FALSE( Printed( "kill by player" ) ) << "no debugging text on a kill";
+
+	G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+	Kill( 0, 1 );
+	Kill( 0, 1 );
+	Kill( 1, 1 );
+	EXPECT_EQ( Score( 0 ), 2 );
+	EXPECT_EQ( Score( 1 ), -1 );
+	EXPECT_FALSE( Printed( "kill by player" ) );
+}
+
+TEST_F( ShippedGametypesTest, TeamDeathmatchScoresFragsForPlayerAndTeam ) {
+	Start( "tdm", 3 );
+	Join( 0, TEAM_ALPHA );
+	Join( 1, TEAM_ALPHA );
+	Join( 2, TEAM_BETA );
+	G_Match_LaunchState( MATCH_STATE_WARMUP );
+	Kill( 2, 0 );
+	EXPECT_EQ( TeamScore( TEAM_BETA ), 0 ) << "frags in the warmup do not count";
+
+	G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+	const struct {
+		const char *what;
+		int killer, target;
+		int scores[3], alpha, beta;
+	} steps[] = {
+		{ "a frag", 0, 2, { 1, 0, 0 }, 1, 0 },
+		{ "another of the team", 1, 2, { 1, 1, 0 }, 2, 0 },
+		{ "the other team's frag", 2, 0, { 1, 1, 1 }, 2, 1 },
+		{ "a team kill", 0, 1, { 0, 1, 1 }, 1, 1 },
+		{ "a suicide", 2, 2, { 0, 1, 0 }, 1, 0 },
+	};
+	for( const auto &step : steps ) {
+		SCOPED_TRACE( step.what );
+		Kill( step.killer, step.target );
+		for( int slot = 0; slot < 3; slot++ )
+			EXPECT_EQ( Score( slot ), step.scores[slot] ) << slot;
+		EXPECT_EQ( TeamScore( TEAM_ALPHA ), step.alpha );
+		EXPECT_EQ( TeamScore( TEAM_BETA ), step.beta );
+	}
+	EXPECT_EQ( TeamScore( TEAM_ALPHA ), Score( 0 ) + Score( 1 ) ) << "the team score is the sum of its frags";
+}
+
+// Touching one's own base scored for the team once; it no longer does.
+TEST_F( ShippedGametypesTest, TeamBasesScoreNothing ) {
+	Start( "tdm", 1 );
+	Join( 0, TEAM_ALPHA );
+	G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+	for( int i = gs.maxclients + 1; i < game.numentities; i++ ) {
+		edict_t *e = &game.edicts[i];
+		if( e->r.inuse && e->s.type == ET_FLAG_BASE )
+			G_CallTouch( e, Player( 0 ), nullptr, 0 );
+	}
+	EXPECT_EQ( TeamScore( TEAM_ALPHA ), 0 );
+}
+
+TEST_F( ShippedGametypesTest, TheAnnouncerSaysWhatTheGameWithoutAScriptSays ) {
+	Start( nullptr, 2 );
+	Join( 0, TEAM_PLAYERS );
+	Join( 1, TEAM_PLAYERS );
+	const std::vector<std::string> generic = Announced();
+	ASSERT_EQ( generic.size(), 4u );
+	EXPECT_EQ( generic[2], "state 3: score sounds/announcer/countdown/fight FIGHT!" ) << "the reference itself";
+	EXPECT_EQ( generic[3], "state 4: sounds/announcer/postmatch/game_over (queued)" );
+
+	for( const char *gametype : { "dm", "tdm" } ) {
+		SCOPED_TRACE( gametype );
+		Start( gametype, 2 );
+		Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
+		Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
+		EXPECT_EQ( Announced(), generic );
+		EXPECT_EQ( VornixHost::Printed().find( "ERROR" ), std::string::npos ) << VornixHost::Printed();
+	}
+}
+
+}  // namespace

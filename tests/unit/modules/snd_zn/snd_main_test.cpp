@@ -1,0 +1,95 @@
+// The layer's channels and tracks as the mix shows them: a new sound when every channel plays,
+// the end of a registration, and the background track's intro, loop, stop and clear.
+#include <gtest/gtest.h>
+
+#include "support/snd_layer_env.h"
+
+namespace {
+
+using testsupport::SoundLayerTest;
+
+constexpr int kSteady = SND_LIMIT_FRAMES + SND_FADE_FRAMES;
+
+int Left( const std::vector<int16_t> &mix, int frame ) {
+	return mix[2 * (size_t)frame];
+}
+
+class SoundChannels : public SoundLayerTest {};
+
+// With every channel playing, a new sound takes the one-shot played furthest, never a loop.
+TEST_F( SoundChannels, ANewSoundWhenEveryChannelPlaysTakesTheOneShotPlayedFurthest ) {
+	sfx_s *loop = Level( "sounds/loop.wav", 10, 100 );
+	sfx_s *oneshot = Level( "sounds/oneshot.wav", 10, 100000 );
+	for( int i = 0; i < SND_MAX_CHANNELS / 2; i++ )
+		se->AddLoopSound( loop, 100 + i, 1.0f, 0.0f );
+	se->StartGlobalSound( oneshot, 0, 1.0f );
+	Paint( 1000 );
+	for( int i = 1; i < SND_MAX_CHANNELS / 2; i++ )
+		se->StartGlobalSound( oneshot, 0, 1.0f );
+	Paint( 10 );
+	ASSERT_EQ( BusyChannels(), SND_MAX_CHANNELS );
+
+	sfx_s *fresh = Level( "sounds/fresh.wav", 1000, 100000 );
+	se->StartGlobalSound( fresh, 0, 1.0f );
+	int loops = 0, furthest = 0;
+	for( const channel_t &ch : snd_channels ) {
+		loops += ch.sfx == loop;
+		furthest += ch.sfx == oneshot && ( ch.pos >> 16 ) >= 1000;
+	}
+	EXPECT_EQ( loops, SND_MAX_CHANNELS / 2 );
+	EXPECT_EQ( furthest, 0 ) << "the one played furthest is the one taken";
+}
+
+// What a new registration does not touch stops; what it touches plays on.
+TEST_F( SoundChannels, ASoundNotRegisteredAgainStopsAtTheEndOfARegistration ) {
+	sfx_s *kept = Level( "sounds/kept.wav", 1000, 50000 );
+	sfx_s *dropped = Level( "sounds/dropped.wav", 2000, 50000 );
+	se->StartGlobalSound( kept, 0, 1.0f );
+	se->StartGlobalSound( dropped, 0, 1.0f );
+	std::vector<int16_t> mix = Paint( kSteady + 1 );
+	EXPECT_EQ( Left( mix, kSteady ), 3000 );
+	se->BeginRegistration();
+	EXPECT_EQ( se->RegisterSound( "sounds/kept.wav" ), kept );
+	se->EndRegistration();
+	EXPECT_EQ( BusyChannels(), 1 );
+	mix = Paint( kSteady + 1 );
+	EXPECT_EQ( Left( mix, kSteady ), 1000 );
+}
+
+TEST_F( SoundChannels, TheBackgroundTrackPlaysItsIntroThenRepeatsItsLoop ) {
+	PutWav( "music/intro.wav", std::vector<int16_t>( 1000, 3000 ) );
+	PutWav( "music/loop.wav", std::vector<int16_t>( 500, 1500 ) );
+	se->StartBackgroundTrack( "music/intro.wav", "music/loop.wav" );
+	std::vector<int16_t> mix = Paint( kSteady + 1 );
+	EXPECT_EQ( Left( mix, kSteady ), 3000 ) << "the intro is heard before the next update";
+	Paint( 1000 );
+	Listen( { 0, 0, 0 } );
+	mix = Paint( 4000 );
+	EXPECT_EQ( Left( mix, kSteady ), 1500 ) << "then the loop";
+	EXPECT_EQ( Left( mix, 3999 ), 1500 ) << "over and over";
+	Listen( { 0, 0, 0 } );
+	EXPECT_EQ( BusyChannels(), 1 ) << "one channel for the track";
+
+	se->StopBackgroundTrack();
+	Listen( { 0, 0, 0 } );
+	mix = Paint( 2 * kSteady );
+	EXPECT_EQ( Left( mix, 2 * kSteady - 1 ), 0 );
+	EXPECT_EQ( BusyChannels(), 0 );
+
+	// a track silenced by a clear stays silent after its intro's channel is gone
+	se->StartBackgroundTrack( "music/intro.wav", "music/loop.wav" );
+	Paint( kSteady );
+	se->Clear();
+	Paint( 2 * kSteady );
+	Listen( { 0, 0, 0 } );
+	mix = Paint( 2 * kSteady );
+	EXPECT_EQ( Left( mix, 2 * kSteady - 1 ), 0 );
+	EXPECT_EQ( BusyChannels(), 0 );
+
+	// without a loop the intro itself repeats
+	se->StartBackgroundTrack( "music/intro.wav", nullptr );
+	mix = Paint( 3000 );
+	EXPECT_EQ( Left( mix, 2999 ), 3000 );
+}
+
+}  // namespace

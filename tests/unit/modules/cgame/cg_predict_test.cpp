@@ -410,6 +410,33 @@ TEST_F( CgPredict, AJumpIsHeardWhenPredictedAndNotAgainFromTheSnapshot ) {
 	EXPECT_EQ( jumpArrives( 1100 ), 1 ) << "matched once only";
 }
 
+// The server's snapshot of a predicted jump also brings a dash the prediction never raised: the
+// dash plays, only the jump is taken for the one heard already.
+TEST_F( CgPredict, AnEventThePredictionNeverRaisedPlaysBesideOneItDid ) {
+	Arm( Snapshot( 1000, 5 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	Deliver();
+	View( 1000, 100 );
+	fake.cmds[6].upfrac = 1.0f;
+	View( 1016, 116 );
+	ASSERT_EQ( fake.SoundsNamed( "sounds/players/jump" ), 1 );
+	fake.cmds[6].serverTimeStamp = 1016;
+	fake.currentCmd = 7;
+	fake.cmds[7] = usercmd_t{};
+	View( 1032, 132 );
+
+	player_state_t server = snaps_.back()->snap.playerState;
+	ServerRuns( &server, 6, 6 );
+	FakeSnapshot &both = Snapshot( 1050, 6 );
+	Arm( both, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	both.snap.playerState.pmove = server.pmove;
+	both.snap.parsedEntities[0].events[0] = EV_DASH;
+	both.snap.parsedEntities[0].events[1] = EV_JUMP;
+	fake.ClearRecords();
+	Deliver();
+	EXPECT_EQ( fake.SoundsNamed( "sounds/players/dash" ), 1 ) << "never predicted";
+	EXPECT_EQ( fake.SoundsNamed( "sounds/players/jump" ), 0 ) << "heard already";
+}
+
 TEST_F( CgPredict, APredictedJumpTheServerDidNotMakeIsNotTakenForALaterOne ) {
 	const char *const jumpSound = "sounds/players/jump";
 	Arm( Snapshot( 1000, 5 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );

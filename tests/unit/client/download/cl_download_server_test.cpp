@@ -60,7 +60,7 @@ TEST_F( ClDownloadServer, AChunkInAServerMessageReachesTheDownload ) {
 	EXPECT_EQ( cls.download.offset, 2608 );
 	EXPECT_EQ( LastQueued(), Next( 2608 ) );
 	FS_Flush( cls.download.filenum );
-	EXPECT_TRUE( ReadBack( name + ".tmp" ) == file.substr( 0, 2608 ) );
+	EXPECT_TRUE( ReadBack( Dl( name + ".tmp" ) ) == file.substr( 0, 2608 ) );
 }
 
 TEST_F( ClDownloadServer, WrongChunksAreSkippedAndTheOffsetAskedAgain ) {
@@ -153,6 +153,8 @@ TEST_F( ClDownloadServer, SixTimeOutsGiveUpAndAChunkResetsTheCount ) {
 	EXPECT_EQ( out.Text(), "Download timed out: " + name + "\n" );
 	EXPECT_EQ( LastQueued(), Next( -2 ) );
 	EXPECT_EQ( cls.download.requestname, nullptr );
+	EXPECT_EQ( cls.download.name, nullptr ) << "the transfer ended too";
+	EXPECT_STREQ( Cvar_String( "cl_download_name" ), "" );
 	EXPECT_TRUE( ReadBack( Dl( name + ".tmp" ) ) == file.substr( 0, 500 ) ) << "kept for a later resume";
 }
 

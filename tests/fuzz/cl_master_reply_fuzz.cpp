@@ -7,7 +7,8 @@
 #include "unit/client/cl_test_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size ) {
-	static testsupport::ClTestEnv *env = new testsupport::ClTestEnv();
+	// the client, started once for all inputs
+	[[maybe_unused]] static testsupport::ClTestEnv *env = new testsupport::ClTestEnv();
 	if( size < 1 || size - 1 > MAX_MSGLEN - 16 )
 		return 0;
 

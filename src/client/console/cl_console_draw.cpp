@@ -88,7 +88,8 @@ static void Con_DrawChat( int v, mufont_t *font ) {
 	const int prefix = (int)SCR_strWidth( chat_team ? "say_team: " : "say: ", font, 0 );
 	SCR_DrawString( x, y, ALIGN_LEFT_TOP, prompt, font, colorWhite );
 
-	const int w = (int)SCR_strWidth( chat_buffer, font, (size_t)chat_linepos );
+	// a width of length 0 would be the whole text's: at the line's start the cursor has none
+	const int w = chat_linepos ? (int)SCR_strWidth( chat_buffer, font, (size_t)chat_linepos ) : 0;
 	const int underscore = (int)SCR_strWidth( "_", font, 0 );
 	chat_prestep = std::min( chat_prestep, w );
 	chat_prestep = std::max( chat_prestep, w + prefix + underscore - usable );

@@ -276,8 +276,8 @@ void AITools_ShowPlinks( edict_t *target );
 bool AI_ShowsClosestNode( const edict_t *ent );
 
 //
-// services of the match rules, combat and scripts that are not on this branch yet
-// (ai_pending.cpp; each says once that it is missing)
+// services of the match rules, combat and scripts that the bots call (built in rules/ and
+// world/)
 //
 void G_BOTvsay_f( edict_t *ent, const char *msg, bool team );
 void G_RestartLevel( void );

@@ -181,8 +181,8 @@ void Cmd_ChaseNext_f( edict_t *ent );
 void Cmd_ChasePrev_f( edict_t *ent );
 
 //
-// Services of the rules, scripts, bots and combat that the players call (g_players_pending.cpp
-// until they are built)
+// Services of the rules, scripts, bots and combat that the players call (declared here for
+// the players' files; built in rules/, scripting/, ai/ and players/)
 //
 // game rules
 bool SV_FilterPacket( const char *from );

@@ -142,5 +142,5 @@ void Drop_Weapon( edict_t *ent, const itemdef_t *item );
 // The team's statistics, kept beside each client's; null for a team outside the list.
 client_levelstats_t *G_TeamStats( int team );
 
-// Items in the world: g_combat_pending.cpp until they are built.
+// Items in the world (g_items_world.cpp) that the weapons and damage call.
 bool Add_Ammo( game_client_t *client, const itemdef_t *item, int count, bool add_it );

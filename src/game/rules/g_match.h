@@ -203,8 +203,8 @@ void G_Match_Autorecord_Cancel( void );
 void G_Match_Autorecord_Stats( void );
 
 //
-// Services of items, weapons, bots, scripts and commands that the rules call
-// (g_pending.cpp until they are built)
+// Services of items, weapons, bots, scripts and commands that the rules call (built in their
+// own folders)
 //
 void G_Items_RespawnByType( unsigned int itemMask, int item_tag, float delay );
 edict_t *Drop_Item( edict_t *ent, const itemdef_t *item );

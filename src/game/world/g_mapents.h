@@ -188,6 +188,6 @@ bool G_AllowDownload( edict_t *ent, const char *requestname, const char *uploadn
 void G_FreeMapRotation( void );
 
 //
-// Bot services that the map's items call (g_pending.cpp until they are built)
+// Bot services that the map's items call (built in ai/)
 //
 void AI_AddGoalEntity( edict_t *ent );

@@ -194,8 +194,8 @@ bool G_RespawnLevel( void );
 void G_PrecacheMedia( void );
 
 //
-// Services of the rules, scripts, bots, items, movers and players that the world calls
-// (g_pending.cpp until they are built)
+// Services of the rules, scripts, bots, items, movers and players that the world calls (built
+// in their own folders)
 //
 void G_CallVotes_Think( void );
 void G_CallVotes_Init( void );

@@ -290,6 +290,20 @@ TEST_F( ClParse, ExtensionsAreSkippedButNeverPastTheMessage ) {
 	}
 }
 
+// The handshake reads a whole message: a command after the first opcode still runs, and with
+// cl_debug_serverCmd the commands of the handshake are traced.
+TEST_F( ClParse, AHandshakeMessageIsReadPastItsFirstOpcode ) {
+	ASSERT_EQ( cls.state, CLSTATE_HANDSHAKE );
+	Cvar_ForceSet( "cl_debug_serverCmd", "1" );
+	Message m;
+	m.Byte( svc_nop ).Command( 1, "dance now" );
+	PrintCapture out;
+	EXPECT_EQ( m.Parse(), "" );
+	Cvar_ForceSet( "cl_debug_serverCmd", "0" );
+	EXPECT_EQ( out.Text(), "CL_ParseServerCommand: \"dance now\"\nUnknown server command: dance\n" );
+	EXPECT_EQ( cls.last_executed_server_command, 1 );
+}
+
 TEST_F( ClParse, AServerDisconnectStopsTheMessage ) {
 	env.ConnectTo( CLSTATE_ACTIVE );
 	Message m;

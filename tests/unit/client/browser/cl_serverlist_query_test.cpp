@@ -12,6 +12,28 @@
 #include "support/process_runner.h"
 #include "unit/client/cl_test_env.h"
 
+// Every datagram the client sends is recorded here; one to the broadcast address is kept from the
+// network (no test broadcasts), the rest go out to the test's loopback sockets.
+struct SentPacket {
+	std::string to, text;   // the text without the four bytes of 0xFF
+	const socket_t *socket;
+	bool operator==( const SentPacket &o ) const { return to == o.to && text == o.text && socket == o.socket; }
+};
+static void PrintTo( const SentPacket &p, std::ostream *os ) {
+	*os << p.to << " \"" << p.text << "\" " << ( p.socket == &cls.socket_udp6 ? "udp6" : p.socket == &cls.socket_udp ? "udp" : "other" );
+}
+static std::vector<SentPacket> sent;
+extern "C" bool __real__Z14NET_SendPacketPK8socket_tPKvmPK8netadr_t( const socket_t *socket, const void *data,
+	size_t length, const netadr_t *address );
+extern "C" bool __wrap__Z14NET_SendPacketPK8socket_tPKvmPK8netadr_t( const socket_t *socket, const void *data,
+	size_t length, const netadr_t *address ) {
+	const std::string bytes( (const char *)data, length );
+	sent.push_back( { NET_AddressToString( address ), bytes.substr( std::min<size_t>( 4, length ) ), socket } );
+	if( address->type == NETADDR_IPV4 && !memcmp( address->address.ipv4.ip, "\xff\xff\xff\xff", 4 ) )
+		return true;
+	return __real__Z14NET_SendPacketPK8socket_tPKvmPK8netadr_t( socket, data, length, address );
+}
+
 namespace {
 
 using testsupport::ClTestEnv;
@@ -75,14 +97,34 @@ TEST_F( ClServerList, MasterQueriesCarryTheGameNameAndTheFilters ) {
 	for( const Case &c : cases )
 		EXPECT_EQ( AskMaster( c.args ), c.sent ) << c.args;
 
-	// the local network is asked with the same filters; the test only checks the text
-	char text[64];
-	CL_InfoQueryText( text, sizeof( text ), false, false );
-	EXPECT_STREQ( text, "info 15  " );
-	CL_InfoQueryText( text, sizeof( text ), true, true );
-	EXPECT_STREQ( text, "info 15 full empty" );
-	CL_MasterQueryText( text, sizeof( text ), true, "dm", false, true );
-	EXPECT_STREQ( text, "getserversExt Dm 15  empty" ) << "an IPv6 master is asked the extended way";
+
+	sent.clear();
+	Cbuf_ExecuteText( EXEC_NOW, "requestservers global [::1]:27950 dm empty" );
+	ASSERT_EQ( sent.size(), 1u );
+	EXPECT_EQ( sent[0], ( SentPacket{ "[0000:0000:0000:0000:0000:0000:0000:0001]:27950", "getserversExt Dm 15  empty", &cls.socket_udp6 } ) )
+		<< "an IPv6 master is asked the extended way, on the IPv6 socket";
+}
+
+// The local network is asked on the broadcast address, on the server port and the four above it,
+// with the filters of the command.
+TEST_F( ClServerList, TheLocalNetworkIsAskedOnTheBroadcastAddress ) {
+	struct Case {
+		const char *command, *text;
+	};
+	const Case cases[] = {
+		{ "requestservers local", "info 15  " },
+		{ "requestservers local full empty", "info 15 full empty" },
+	};
+	for( const Case &c : cases ) {
+		sent.clear();
+		PrintCapture out;
+		Cbuf_ExecuteText( EXEC_NOW, c.command );
+		EXPECT_EQ( out.Text(), "pinging broadcast...\n" );
+		std::vector<SentPacket> expected;
+		for( int port = 44400; port < 44405; port++ )
+			expected.push_back( { "255.255.255.255:" + std::to_string( port ), c.text, &cls.socket_udp } );
+		EXPECT_EQ( sent, expected ) << c.command;
+	}
 }
 
 TEST_F( ClServerList, AMasterWithoutAPortIsAskedOnTheMastersPort ) {
@@ -119,6 +161,8 @@ TEST_F( ClServerList, MasterRepliesListEachServerOnceAndStopAtTheFirstBadEntry )
 		{ "a duplicate", plain + Entry4( 1, 2, 3, 4, 27960 ) + Entry4( 1, 2, 3, 4, 27960 ) + kEot, { "1.2.3.4:27960" },
 			nullptr },
 		{ "an IPv6 entry in a plain reply", plain + Entry4( 1, 2, 3, 4, 1 ) + Entry6( v6, 2 ) + Entry4( 5, 6, 7, 8, 3 ),
+			{ "1.2.3.4:1" }, "Invalid master packet ( IPv6 prefix in a non-extended response )" },
+		{ "an IPv6 prefix before an IPv4 entry in a plain reply", plain + Entry4( 1, 2, 3, 4, 1 ) + "/" + Entry4( 5, 6, 7, 8, 3 ),
 			{ "1.2.3.4:1" }, "Invalid master packet ( IPv6 prefix in a non-extended response )" },
 		{ "a short tail", plain + Entry4( 1, 2, 3, 4, 1 ) + std::string( "\\\x05\x06\x07\x08\x00", 6 ), { "1.2.3.4:1" },
 			nullptr },
@@ -234,7 +278,7 @@ TEST_F( ClServerList, AnUnlistedServerIsHeardOnlyFromTheLocalNetworkAfterALocalQ
 	Reply( "info\n\\hostname\\Stray" );
 	EXPECT_EQ( Announced(), 0 ) << "nobody asked";
 
-	CL_MarkLocalNetworkQuery();
+	Cbuf_ExecuteText( EXEC_NOW, "requestservers local" );
 	ClTestEnv::Advance( 1000 );
 	Reply( "info\n\\hostname\\Lan" );
 	EXPECT_EQ( Announcements(), MasterText() + "|\\hostname\\Lan;" ) << "without a ping value";

@@ -80,6 +80,9 @@ TEST_F( ConsoleDraw, AScrolledBackViewMarksItsFirstRow ) {
 	for( const fakeclient::Pic &p : Pics() )
 		carets += p.y == input - 10;
 	EXPECT_EQ( carets, 20 ) << "one caret for every four columns of 78";
+	EXPECT_EQ( TextAt( 6 ), "line17" ) << "the top row that fits";
+	for( const fakeclient::Pic &p : Pics() )
+		EXPECT_GE( p.y, 0 ) << "no row above the screen";
 }
 
 TEST_F( ConsoleDraw, ALongInputLineScrollsToKeepTheCursorInView ) {
@@ -89,11 +92,19 @@ TEST_F( ConsoleDraw, ALongInputLineScrollsToKeepTheCursorInView ) {
 	Con_DrawConsole( 0.5f );
 	// 101 glyphs of 8 end at 808 + 8 for the cursor: the line moves left by 808 + 8 - 640 + 16
 	EXPECT_EQ( input_prestep, 192 );
+	// "]" and the letters from "a": the 24 glyphs scrolled past the left edge are not drawn
+	const std::string shown = TextAt( 240 - 24 );
+	EXPECT_EQ( shown.size(), 77u ) << shown;
+	EXPECT_EQ( shown.substr( 0, 3 ), "xyz" ) << shown;
+	EXPECT_EQ( shown.back(), 'v' ) << "the last letter typed";
+	int glyphs = 0;
 	for( const fakeclient::Pic &p : Pics() )
 		if( p.y == 240 - 24 && p.shader == cls.fontSystemSmall->shader ) {
+			glyphs++;
 			EXPECT_GE( p.x, 8 );
 			EXPECT_LE( p.x + p.w, 640 - 8 + 8 ) << "clipped, the cursor aside";
 		}
+	EXPECT_EQ( glyphs, 77 );
 	key_linepos = 1;
 	Pics().clear();
 	Con_DrawConsole( 0.5f );
@@ -127,10 +138,32 @@ TEST_F( ConsoleDraw, TheChatLineFollowsTheNotifyLines ) {
 	Con_DrawNotify();
 	EXPECT_EQ( TextAt( 0 ), "news" );
 	EXPECT_EQ( TextAt( 10 ), "say_team:gg_" );
+	int firstG = -1;
 	for( const fakeclient::Pic &p : Pics() )
 		if( p.y == 10 && CharOf( p ) == 'g' ) {
-			EXPECT_EQ( p.x, 8 + 80 ) << "the text starts after \"say_team: \"";
+			firstG = p.x;
 			break;
+		}
+	EXPECT_EQ( firstG, 8 + 80 ) << "the text starts after \"say_team: \"";
+	int cursor = -1;
+	for( const fakeclient::Pic &p : Pics() )
+		if( p.y == 10 && CharOf( p ) == '_' )
+			cursor = p.x;
+	EXPECT_EQ( cursor, 8 + 80 + 16 ) << "the cursor after the text";
+
+	// a line longer than the screen scrolls; at its start again it is drawn from its first letter
+	for( int i = 0; i < 100; i++ )
+		Con_MessageCharEvent( 'a' + i % 26 );
+	Pics().clear();
+	Con_DrawNotify();
+	EXPECT_EQ( TextAt( 10 ).substr( 0, 13 ), "say_team:lmno" ) << "scrolled to keep the cursor in view";
+	Con_MessageKeyDown( K_HOME );
+	Pics().clear();
+	Con_DrawNotify();
+	EXPECT_EQ( TextAt( 10 ).substr( 0, 13 ), "say_team:ggab" );
+	for( const fakeclient::Pic &p : Pics() )
+		if( p.y == 10 && p.x < 8 + 80 ) {
+			EXPECT_LT( p.x, 8 + 72 ) << "only the prompt left of the text";
 		}
 }
 

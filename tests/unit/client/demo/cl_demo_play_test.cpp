@@ -136,6 +136,52 @@ TEST_F( ClDemoPlay, ADemoPlaysToItsEndThroughTheLiveParser ) {
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
 }
 
+// The metadata block at its limits: a block filled to its last byte is still a terminated
+// string, and the offset of the size fields may reach the end of the record but not pass it.
+TEST_F( ClDemoPlay, TheInfoRecordIsReadAtItsLimits ) {
+	Put( "full.ad15", DemoBytes().Record( DemoBytes::Info( 7, std::string( 16384, 'k' ) ) ).End() );
+	ASSERT_EQ( Run( "demo full" ), "" );
+	EXPECT_EQ( ClDropError( [] { CL_ReadDemoMessage(); } ), "" );
+	EXPECT_EQ( cls.demo.basetime, 7 );
+	EXPECT_EQ( cls.demo.meta_data_realsize, 16384 );
+	EXPECT_EQ( cls.demo.meta_data[16382], 'k' );
+	EXPECT_EQ( cls.demo.meta_data[16383], '\0' ) << "the copy ends in a NUL";
+	CL_Disconnect( nullptr );
+
+	// blocklen 16400: the offset 16388 puts both size fields at the record's end
+	auto at = []( int metaofs ) {
+		std::string m( 1, (char)svc_demoinfo );
+		m += DemoBytes::Long( 16400 ) + DemoBytes::Long( metaofs ) + DemoBytes::Long( 9 );
+		m += std::string( (size_t)metaofs - 4, '\0' ) + DemoBytes::Long( 0 ) + DemoBytes::Long( 0 );
+		m.resize( 1 + 4 + 16400, '\0' );
+		return DemoBytes().Record( m ).Record( DemoBytes::ServerData() ).End();
+	};
+	Put( "edge.ad15", at( 16388 ) );
+	ASSERT_EQ( Run( "demo edge" ), "" );
+	EXPECT_EQ( ClDropError( [] { CL_ReadDemoMessage(); } ), "" );
+	EXPECT_EQ( cls.demo.basetime, 9 );
+	EXPECT_EQ( cls.demo.meta_data_realsize, 0 );
+	CL_Disconnect( nullptr );
+
+	Put( "past.ad15", at( 16389 ) );
+	ASSERT_EQ( Run( "demo past" ), "" );
+	EXPECT_EQ( PlayFrames( 1 ), "CL_ParseDemoInfo: bad metadata offset 16389" );
+}
+
+// "demo" of an empty file says so and gives its file handle back.
+TEST_F( ClDemoPlay, AnEmptyDemoFileIsClosed ) {
+	Put( "empty.ad15", DemoBytes() );
+	int probe = 0;
+	ASSERT_EQ( FS_FOpenFile( "demos/empty.ad15", &probe, FS_READ ), 0 );
+	const int free = probe;
+	FS_FCloseFile( probe );
+	EXPECT_EQ( Run( "demo empty" ), "No valid demo file found\n" );
+	EXPECT_FALSE( cls.demo.playing );
+	ASSERT_EQ( FS_FOpenFile( "demos/empty.ad15", &probe, FS_READ ), 0 );
+	EXPECT_EQ( probe, free ) << "the handle the playback opened is free again";
+	FS_FCloseFile( probe );
+}
+
 TEST_F( ClDemoPlay, DemoFindsNamesWithBackslashesAndAbsolutePathsAndSaysWhenNoneIsThere ) {
 	Put( "sub/mini.ad15", DemoBytes::Opening().End() );
 	EXPECT_EQ( Run( "demo sub\\mini" ), "" );

@@ -44,6 +44,25 @@ TEST_F( ClDownloadServer, ChunksInOrderMakeTheFile ) {
 	EXPECT_STREQ( Cvar_String( "cl_download_name" ), "" );
 }
 
+// The chunk comes inside a server message: the message parser hands it to the download, and the
+// opcode after it is read too.
+TEST_F( ClDownloadServer, AChunkInAServerMessageReachesTheDownload ) {
+	Start();
+	std::string bytes = ChunkMessage( name, 0, file.substr( 0, 2608 ) );
+	bytes += (char)svc_nop;
+	static uint8_t data[MAX_MSGLEN];
+	msg_t msg;
+	MSG_Init( &msg, data, sizeof( data ) );
+	MSG_WriteData( &msg, bytes.data(), bytes.size() );
+	MSG_BeginReading( &msg );
+	EXPECT_EQ( testsupport::ClDropError( [&] { CL_ParseServerMessage( &msg ); } ), "" );
+	EXPECT_EQ( msg.readcount, msg.cursize + 1 ) << "read to its end";
+	EXPECT_EQ( cls.download.offset, 2608 );
+	EXPECT_EQ( LastQueued(), Next( 2608 ) );
+	FS_Flush( cls.download.filenum );
+	EXPECT_TRUE( ReadBack( Dl( name + ".tmp" ) ) == file.substr( 0, 2608 ) );
+}
+
 TEST_F( ClDownloadServer, WrongChunksAreSkippedAndTheOffsetAskedAgain ) {
 	Start();
 	ASSERT_EQ( Chunk( name, 0, file.substr( 0, 1000 ) ), "" );
@@ -119,6 +138,10 @@ TEST_F( ClDownloadServer, SixTimeOutsGiveUpAndAChunkResetsTheCount ) {
 	// the chunk arrives after all
 	ASSERT_EQ( Chunk( name, 0, file.substr( 0, 500 ) ), "" );
 	EXPECT_EQ( cls.download.retries, 0 );
+	const size_t afterChunk = QueuedCount();
+	ClTestEnv::Advance( 2999 );
+	CL_CheckDownloadTimeout();
+	EXPECT_EQ( QueuedCount(), afterChunk ) << "the chunk gives the next one its whole time";
 	for( int i = 0; i < 5; i++ ) {
 		ClTestEnv::Advance( 3000 );
 		CL_CheckDownloadTimeout();
@@ -130,6 +153,8 @@ TEST_F( ClDownloadServer, SixTimeOutsGiveUpAndAChunkResetsTheCount ) {
 	EXPECT_EQ( out.Text(), "Download timed out: " + name + "\n" );
 	EXPECT_EQ( LastQueued(), Next( -2 ) );
 	EXPECT_EQ( cls.download.requestname, nullptr );
+	EXPECT_EQ( cls.download.name, nullptr ) << "the transfer ended too";
+	EXPECT_STREQ( Cvar_String( "cl_download_name" ), "" );
 	EXPECT_TRUE( ReadBack( Dl( name + ".tmp" ) ) == file.substr( 0, 500 ) ) << "kept for a later resume";
 }
 

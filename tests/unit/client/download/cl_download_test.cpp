@@ -48,6 +48,26 @@ TEST_F( ClDownload, CancelEndsTheTransferAndRemovesItsFile ) {
 	EXPECT_STREQ( Cvar_String( "cl_download_percent" ), "0" );
 }
 
+// A step of the precache chain marks its request; once it ends, a file the player asks for is
+// the player's own: not checked against the chain's tried names, and its end runs no chain step.
+TEST_F( ClDownload, ARequestAfterAChainStepIsNotTakenForTheChain ) {
+	const std::string pack = "basezvr/mappack.pk3", file = Pattern( 4000 );
+	ASSERT_FALSE( CL_CheckOrDownloadFile( "maps/a.bsp" ) ) << "the chain asks for it";
+	ASSERT_TRUE( cls.download.requestnext );
+	Answer( Offer( pack, file ) );
+	ASSERT_EQ( Chunk( pack, 0, file.substr( 0, 1000 ) ), "" );
+	EXPECT_EQ( Run( "downloadcancel" ), "Canceled download of " + pack + "\n" );
+	EXPECT_FALSE( cls.download.requestnext );
+
+	// the client game asks for the same file, and is offered the same pack
+	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", true ) );
+	PrintCapture out;
+	Answer( Offer( pack, file ) );
+	EXPECT_EQ( out.Text().find( "already tried" ), std::string::npos ) << out.Text();
+	EXPECT_EQ( LastQueued(), "nextdl \"" + pack + "\" 0" ) << "the transfer starts";
+	EXPECT_EQ( Run( "downloadcancel" ), "Canceled download of " + pack + "\n" );
+}
+
 TEST_F( ClDownload, AReconnectAskedForDuringADownloadRunsAtItsEnd ) {
 	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
 	CL_ServerReconnect_f();

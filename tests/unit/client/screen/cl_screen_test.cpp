@@ -1,6 +1,7 @@
 // One frame on the screen: what each connection state draws and in which order, stereo passes,
 // when nothing is drawn, the loading plaque, the console slide and the debug graph.
 #include "support/client_fixture.h"
+#include "support/zip_writer.h"
 
 namespace {
 
@@ -49,6 +50,21 @@ TEST_F( Screen, EachStateDrawsItsOwnFrame ) {
 TEST_F( Screen, TheGameViewNeedsAMapTheClientLoaded ) {
 	cls.state = CLSTATE_ACTIVE;
 	EXPECT_EQ( Frame().find( "CL_GameModule_RenderView" ), std::string::npos );
+
+	// with the map loaded for the client, the view comes first in the loading and the active frame
+	PutGameFile( "maps/halls.bsp", testsupport::ReadFileBytes( ARDVEX_SOURCE_DIR "/basezvr/maps/halls.bsp" ) );
+	CM_Init();
+	cl.cms = CM_New( nullptr );
+	unsigned checksum = 0;
+	ASSERT_TRUE( CM_LoadMap( cl.cms, "maps/halls.bsp", true, &checksum ) );
+	EXPECT_EQ( Frame(), "R_BeginFrame 0 0;CL_GameModule_RenderView 0.000000;CL_UIModule_Refresh 0 1;R_EndFrame;" );
+	cls.state = CLSTATE_LOADING;
+	EXPECT_EQ( Frame(), "R_BeginFrame 0 0;CL_GameModule_RenderView 0.000000;CL_UIModule_UpdateConnectScreen 0;R_EndFrame;" );
+	cls.state = CLSTATE_CONNECTED;
+	EXPECT_EQ( Frame().find( "CL_GameModule_RenderView" ), std::string::npos ) << "not before the loading";
+	CM_Free( cl.cms );
+	cl.cms = nullptr;
+	CM_Shutdown();
 }
 
 TEST_F( Screen, ALoadingPlaqueComesFirstOnce ) {

@@ -268,6 +268,82 @@ TEST_F( CgPredict, WithoutPredictionTheViewMovesBetweenTheLastTwoStates ) {
 	EXPECT_NEAR( View( 1025, 100 )[0], -384.0f, 0.01f );
 }
 
+// Prediction off by the player's setting or because a demo plays: the keys do not move the view,
+// which moves between the last two states.
+TEST_F( CgPredict, PredictionOffOrADemoLeavesTheViewToTheSnapshots ) {
+	Snapshot( 1000, 5 );
+	Deliver();
+	Snapshot( 1050, 5, -28 );
+	Deliver();
+	fake.cmds[6].forwardfrac = 1.0f;
+	struct Case {
+		const char *what;
+		const char *predict;
+		bool demo;
+	};
+	const Case cases[] = { { "cg_predict 0", "0", false }, { "a demo", "1", true } };
+	for( const Case &c : cases ) {
+		cgi.Cvar_Set( "cg_predict", c.predict );
+		cg_predict->integer = atoi( c.predict );
+		cg.demoPlaying = c.demo;
+		EXPECT_NEAR( View( 1025, 100 )[1], -78.0f, 0.01f ) << c.what;
+		EXPECT_NEAR( View( 1025, 100 )[0], -384.0f, 0.01f ) << c.what << ": not moved by the keys";
+	}
+	cgi.Cvar_Set( "cg_predict", "1" );
+	cg_predict->integer = 1;
+	cg.demoPlaying = false;
+	EXPECT_GT( View( 1025, 100 )[0], -384.0f + 0.5f ) << "predicted again";
+}
+
+// The view's pitch from the command stops at straight up and down; the yaw turns all the way.
+TEST_F( CgPredict, ThePitchStopsAtStraightUpAndDown ) {
+	Snapshot( 1000, 5 );
+	Deliver();
+	struct Case {
+		int16_t pitch, yaw;
+		float wantPitch, wantYaw;
+	};
+	const Case cases[] = {
+		{ 20000, 20000, 16383 * 360.0f / 65536, 20000 * 360.0f / 65536 },
+		{ -20000, -20000, -16383 * 360.0f / 65536, -20000 * 360.0f / 65536 },
+		{ 16000, 0, 16000 * 360.0f / 65536, 0 },
+	};
+	for( const Case &c : cases ) {
+		fake.cmds[6].angles[PITCH] = c.pitch;
+		fake.cmds[6].angles[YAW] = c.yaw;
+		View( 1000, 100 );
+		EXPECT_FLOAT_EQ( cg.predictedPs.viewangles[PITCH], c.wantPitch ) << c.pitch;
+		EXPECT_FLOAT_EQ( cg.predictedPs.viewangles[YAW], c.wantYaw ) << c.yaw;
+	}
+}
+
+// More commands unacknowledged than the ring holds: only the newest that the ring still holds
+// with the stamp before them are run, as the server would run them on the snapshot's state (with
+// 63 the slot before the first is already the command being filled).
+TEST_F( CgPredict, MoreUnacknowledgedCommandsThanTheRingHoldsRunTheNewestOnly ) {
+	Snapshot( 1000, 5 );
+	Deliver();
+	for( const int head : { 69, 106 } ) {
+		for( int n = 6; n < head; n++ ) {
+			usercmd_t &cmd = fake.cmds[n & ( CG_CMD_BACKUP - 1 )];
+			cmd = usercmd_t{};
+			cmd.forwardfrac = 0.1f;   // slowly, so that no wall ends the walk
+			cmd.serverTimeStamp = 1000 + 16 * (unsigned int)( n - 5 );
+		}
+		fake.currentCmd = head;
+		fake.cmds[head & ( CG_CMD_BACKUP - 1 )] = usercmd_t{};
+		const unsigned int last = fake.cmds[( head - 1 ) & ( CG_CMD_BACKUP - 1 )].serverTimeStamp;
+		const float predicted = View( last, 100 )[0];
+
+		player_state_t server = snaps_.back()->snap.playerState;
+		ServerRuns( &server, head - ( CG_CMD_BACKUP - 2 ), head - 1 );
+		EXPECT_NEAR( predicted, server.pmove.origin[0], 0.01f ) << head - 6 << " commands: the newest 62";
+		player_state_t more = snaps_.back()->snap.playerState;
+		ServerRuns( &more, head - ( CG_CMD_BACKUP - 3 ), head - 1 );
+		EXPECT_GT( fabsf( more.pmove.origin[0] - server.pmove.origin[0] ), 0.1f ) << "one command less is told apart";
+	}
+}
+
 TEST_F( CgPredict, ABoltIsSeenAndHeardInTheFrameTheKeyGoesDownAndOnlyOnce ) {
 	ShotOnce( WEAP_ELECTROBOLT, AMMO_BOLTS, "sounds/weapons/electrobolt_fire", EV_ELECTROTRAIL );
 }
@@ -332,6 +408,33 @@ TEST_F( CgPredict, AJumpIsHeardWhenPredictedAndNotAgainFromTheSnapshot ) {
 	};
 	EXPECT_EQ( jumpArrives( 1050 ), 0 ) << "the jump heard already";
 	EXPECT_EQ( jumpArrives( 1100 ), 1 ) << "matched once only";
+}
+
+// The server's snapshot of a predicted jump also brings a dash the prediction never raised: the
+// dash plays, only the jump is taken for the one heard already.
+TEST_F( CgPredict, AnEventThePredictionNeverRaisedPlaysBesideOneItDid ) {
+	Arm( Snapshot( 1000, 5 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	Deliver();
+	View( 1000, 100 );
+	fake.cmds[6].upfrac = 1.0f;
+	View( 1016, 116 );
+	ASSERT_EQ( fake.SoundsNamed( "sounds/players/jump" ), 1 );
+	fake.cmds[6].serverTimeStamp = 1016;
+	fake.currentCmd = 7;
+	fake.cmds[7] = usercmd_t{};
+	View( 1032, 132 );
+
+	player_state_t server = snaps_.back()->snap.playerState;
+	ServerRuns( &server, 6, 6 );
+	FakeSnapshot &both = Snapshot( 1050, 6 );
+	Arm( both, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	both.snap.playerState.pmove = server.pmove;
+	both.snap.parsedEntities[0].events[0] = EV_DASH;
+	both.snap.parsedEntities[0].events[1] = EV_JUMP;
+	fake.ClearRecords();
+	Deliver();
+	EXPECT_EQ( fake.SoundsNamed( "sounds/players/dash" ), 1 ) << "never predicted";
+	EXPECT_EQ( fake.SoundsNamed( "sounds/players/jump" ), 0 ) << "heard already";
 }
 
 TEST_F( CgPredict, APredictedJumpTheServerDidNotMakeIsNotTakenForALaterOne ) {

@@ -3,6 +3,8 @@
 // the right button, values stepped by keys and clicks, typed fields, and long pages that scroll.
 #include "support/ui_layer_env.h"
 
+#include <filesystem>
+
 namespace {
 
 using MenuGL = UILayerGL;
@@ -63,6 +65,38 @@ TEST_F( MenuGL, TheMouseSelectsWhatItIsOverAndClicksActivate ) {
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "quit" } ) << "Quit is appended for after the frame";
 }
 
+// A row takes the cursor from its first pixel to its last, in both directions; the cursor stops
+// on the window's last pixel, which lies in no row, so a movement from there lands where it
+// should.
+TEST_F( MenuGL, ARowTakesTheCursorFromItsFirstPixelToItsLast ) {
+	StartLayer();
+	struct Case {
+		const char *what;
+		int x, y, row;
+	};
+	const Case cases[] = {
+		{ "the left edge", kColumnX, RowCentre( 2 ), 2 },
+		{ "left of the column", kColumnX - 1, RowCentre( 3 ), 2 },
+		{ "the last column", kColumnX + kColumnW - 1, RowCentre( 3 ), 3 },
+		{ "right of the column", kColumnX + kColumnW, RowCentre( 4 ), 3 },
+		{ "the top line of a row", 160, RowY( 4 ), 4 },
+		{ "the bottom line of the row above", 160, RowY( 4 ) - 1, 3 },
+	};
+	for( const Case &c : cases ) {
+		MoveBy( 1000, 1000, kW - 1, kH - 1 );
+		MoveTo( c.x, c.y );
+		EXPECT_EQ( SelectedRow( Frame() ), c.row ) << c.what;
+	}
+	MoveBy( -1000, -1000, 0, 0 );
+	MoveTo( kColumnX, RowY( 1 ) );
+	EXPECT_EQ( SelectedRow( Frame() ), 1 ) << "from the top-left corner";
+
+	Click( kColumnX - 1, RowCentre( 4 ) );
+	EXPECT_TRUE( TitleIs( Frame(), "Ardvex" ) ) << "a click beside the row";
+	Click( kColumnX, RowCentre( 4 ) );
+	EXPECT_TRUE( TitleIs( Frame(), "Settings" ) ) << "a click on its first pixel";
+}
+
 TEST_F( MenuGL, ValuesStepByKeysAndClicksAndFieldsTakeTypedText ) {
 	Cvar_Get( "sensitivity", "3", CVAR_ARCHIVE );
 	Cvar_Get( "m_pitch", "0.022", CVAR_ARCHIVE );
@@ -102,6 +136,28 @@ TEST_F( MenuGL, ValuesStepByKeysAndClicksAndFieldsTakeTypedText ) {
 	Type( "7:44400" );
 	Key( K_ENTER );
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "connect 10.0.0.7:44400" } );
+
+	// a space is typed like any other character
+	Cvar_Set( "name", "x" );
+	Run( "menu_open player" );
+	Key( K_BACKSPACE );
+	Type( "Big Zed" );
+	Key( K_ESCAPE );
+	EXPECT_EQ( std::string( Cvar_String( "name" ) ), "Big Zed" );
+}
+
+// A choice of nothing (no game type installed) still shows and steps its one default.
+TEST_F( MenuGL, AChoiceWithNoEntriesStepsItsDefault ) {
+	for( const char *gt : { "progs/gametypes/dm.gt", "progs/gametypes/tdm.gt" } )
+		ASSERT_TRUE( std::filesystem::remove( GameFolder() + "/" + gt ) );
+	StartLayer();
+	Key( K_ENTER );
+	ASSERT_TRUE( TitleIs( Frame(), "Local match" ) );
+	Keys( { K_DOWNARROW, K_RIGHTARROW, K_RIGHTARROW, K_LEFTARROW } );
+	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 6 * 7, RowCentre( 1 ) - 6, "< dm >" ) );
+	Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );
+	EXPECT_EQ( Commands(), std::vector<std::string>{ "map foundry" } );
+	EXPECT_EQ( std::string( Cvar_String( "g_gametype" ) ), "dm" );
 }
 
 TEST_F( MenuGL, ALongPageScrollsToKeepTheSelectionInView ) {

@@ -38,6 +38,7 @@ void Netchan_Setup( netchan_t *chan, const socket_t *socket, const netadr_t *add
 	chan->qport = qport;
 	chan->incomingSequence = 0;
 	chan->outgoingSequence = 1;
+	chan->incomingTime = Sys_Milliseconds();
 }
 
 // Sequence, acknowledge and, from a client, the qport.
@@ -226,6 +227,12 @@ static bool Netchan_ReassembleFragment( netchan_t *chan, msg_t *msg, const netch
 	return true;
 }
 
+// How far ahead of incomingSequence a packet arriving now may be.
+static int64_t Netchan_SequenceJumpBound( const netchan_t *chan, unsigned int now ) {
+	const unsigned int silence = now - chan->incomingTime;   // the clock wraps: unsigned difference
+	return (int64_t)NETCHAN_MAX_SEQUENCE_JUMP + silence / NETCHAN_MSEC_PER_SEQUENCE;
+}
+
 bool Netchan_Process( netchan_t *chan, msg_t *msg ) {
 	netchan_header_t h;
 
@@ -252,7 +259,8 @@ bool Netchan_Process( netchan_t *chan, msg_t *msg ) {
 		return false;
 	}
 
-	if( h.sequence - chan->incomingSequence > NETCHAN_MAX_SEQUENCE_JUMP ) {
+	const unsigned int now = Sys_Milliseconds();
+	if( h.sequence - chan->incomingSequence > Netchan_SequenceJumpBound( chan, now ) ) {
 		if( Netchan_ShowDrops() )
 			Com_Printf( "%s:Sequence %i too far ahead of %i\n", NET_AddressToString( &chan->remoteAddress ),
 				h.sequence, chan->incomingSequence );
@@ -269,5 +277,6 @@ bool Netchan_Process( netchan_t *chan, msg_t *msg ) {
 
 	chan->incomingSequence = h.sequence;
 	chan->incomingAcknowledged = h.acknowledge;
+	chan->incomingTime = now;
 	return true;
 }

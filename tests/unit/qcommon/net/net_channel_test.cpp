@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-
 #include "qcommon/net/network.h"
 #include "support/net_free_port.h"
 #include "support/print_capture.h"
@@ -287,6 +286,55 @@ TEST( NetChannel, DetectsDuplicatesReorderingAndLoss ) {
 		}
 	}
 	EXPECT_EQ( e.client->incomingSequence, 6 );
+}
+
+// A hand-made whole packet as a client sends it: sequence, acknowledge 0, qport, one body byte.
+Bytes WholeFromClient( uint32_t sequence, uint16_t qport ) {
+	return Bytes{ (uint8_t)sequence, (uint8_t)( sequence >> 8 ), (uint8_t)( sequence >> 16 ), (uint8_t)( sequence >> 24 ),
+		0, 0, 0, 0, (uint8_t)qport, (uint8_t)( qport >> 8 ), 0x5A };
+}
+
+// After a cut link a peer resumes far ahead: the bound on the jump grows by one sequence per
+// 16 ms since the last accepted packet, on top of the 1000 a live channel allows.
+TEST( NetChannel, AJumpAheadIsTakenWhenTheSilenceBeforeItCanSpanIt ) {
+	struct Case {
+		const char *what;
+		unsigned silenceMsec;
+		int32_t jump;
+		bool accepted;
+	} cases[] = {
+		{ "a live channel, at the bound", 0, 1000, true },
+		{ "a live channel, past the bound", 0, 1001, false },
+		{ "a live channel, 1500 ahead", 0, 1500, false },
+		{ "a minute of silence, 1500 ahead", 60000, 1500, true },
+		{ "a minute of silence, at its bound", 60000, 1000 + 60000 / 16, true },
+		// a second of slack for the time the test itself takes
+		{ "a minute of silence, past its bound", 60000, 1000 + 61000 / 16, false },
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( c.what );
+		Ends e( Link::Loopback, 7 );
+		ASSERT_TRUE( e.ok );
+		PrintCapture quiet;
+		ASSERT_TRUE( Deliver( e.server.get(), WholeFromClient( 10, 7 ) ).complete );
+		e.server->incomingTime -= c.silenceMsec;
+		EXPECT_EQ( Deliver( e.server.get(), WholeFromClient( 10 + c.jump, 7 ) ).complete, c.accepted );
+		if( c.accepted ) {
+			EXPECT_EQ( e.server->incomingSequence, 10 + c.jump );
+			EXPECT_EQ( e.server->dropped, c.jump - 1 ) << "the gap counts as dropped packets";
+		} else {
+			EXPECT_EQ( e.server->incomingSequence, 10 );
+		}
+	}
+
+	// the packet that ends a silence ends its allowance: the next jump is held to 1000 again
+	Ends e( Link::Loopback, 7 );
+	ASSERT_TRUE( e.ok );
+	PrintCapture quiet;
+	e.server->incomingTime -= 60000;
+	ASSERT_TRUE( Deliver( e.server.get(), WholeFromClient( 1500, 7 ) ).complete );
+	EXPECT_FALSE( Deliver( e.server.get(), WholeFromClient( 3000, 7 ) ).complete );
+	EXPECT_TRUE( Deliver( e.server.get(), WholeFromClient( 2500, 7 ) ).complete );
 }
 
 TEST( NetChannel, FragmentsLostDuplicatedOrReordered ) {

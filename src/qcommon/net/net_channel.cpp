@@ -15,8 +15,23 @@ static bool Netchan_CvarSet( const cvar_t *var ) {
 	return var && var->integer;
 }
 
+// The server tells the clients of one host apart by their qports: clients started at the same
+// moment must not share one, so it is drawn from the system's random source, never 0.
+static uint16_t Netchan_ChooseGamePort( void ) {
+	for( int tries = 0; tries < 8; tries++ ) {
+		uint16_t port = 0;
+		if( !Sys_RandomBytes( &port, sizeof( port ) ) )
+			break;
+		if( port )
+			return port;
+	}
+	Com_Printf( "WARNING: Netchan_Init: the system's random source gives no qport, using the clock\n" );
+	const uint16_t port = (uint16_t)( Sys_Microseconds() & 0xFFFF );
+	return port ? port : 1;
+}
+
 void Netchan_Init( void ) {
-	game_port = (uint16_t)( Sys_Milliseconds() & 0xFFFF );
+	game_port = Netchan_ChooseGamePort();
 	showpackets = Cvar_Get( "showpackets", "0", 0 );
 	showdrop = Cvar_Get( "showdrop", "0", 0 );
 	net_showfragments = Cvar_Get( "net_showfragments", "0", 0 );

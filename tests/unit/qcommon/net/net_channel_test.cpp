@@ -4,12 +4,30 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "qcommon/net/network.h"
+#include "support/console_core.h"
 #include "support/net_free_port.h"
 #include "support/print_capture.h"
+
+// The system's random source as the qport test scripts it (tests/CMakeLists.txt wraps it): the
+// queued draws, then failure; with no script, the real source.
+static bool random_scripted;
+static std::vector<uint16_t> random_draws;
+bool Real_RandomBytes( void *out, size_t length ) __asm__( "__real__Z15Sys_RandomBytesPvm" );
+bool Scripted_RandomBytes( void *out, size_t length ) __asm__( "__wrap__Z15Sys_RandomBytesPvm" );
+bool Scripted_RandomBytes( void *out, size_t length ) {
+	if( !random_scripted )
+		return Real_RandomBytes( out, length );
+	if( random_draws.empty() || length != sizeof( uint16_t ) )
+		return false;
+	memcpy( out, &random_draws.front(), sizeof( uint16_t ) );
+	random_draws.erase( random_draws.begin() );
+	return true;
+}
 
 namespace {
 
@@ -146,6 +164,47 @@ std::vector<FragmentShape> Shapes( const std::vector<Bytes> &packets, size_t hea
 		shapes.push_back( { Short( p, headerLength ), len & 0x3FFF, ( len & 0x4000 ) != 0 } );
 	}
 	return shapes;
+}
+
+// Clients started at the same moment on one host must not share a qport: the server would take
+// the second for the first reconnecting. The qport is random and never 0.
+TEST( NetChannel, TheQportIsRandomAndNeverZero ) {
+	testsupport::StartConsoleCore();
+	std::set<unsigned> ports;
+	for( int i = 0; i < 16; i++ ) {
+		Netchan_Init();
+		EXPECT_NE( Netchan_GamePort(), 0 );
+		ports.insert( Netchan_GamePort() );
+	}
+	EXPECT_GT( ports.size(), 8u ) << "starts in the same millisecond draw different qports";
+
+	struct Case {
+		const char *what;
+		std::vector<uint16_t> draws;
+		unsigned port;      // 0: any but 0
+		bool warned;
+	} cases[] = {
+		{ "the first draw", { 0xBEEF }, 0xBEEF, false },
+		{ "zero is drawn again", { 0, 0, 0x1234 }, 0x1234, false },
+		{ "a source that fails falls back to the clock", {}, 0, true },
+		{ "a source that gives only zeros", std::vector<uint16_t>( 8, 0 ), 0, true },
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( c.what );
+		random_scripted = true;
+		random_draws = c.draws;
+		PrintCapture capture;
+		Netchan_Init();
+		random_scripted = false;
+		if( c.port ) {
+			EXPECT_EQ( Netchan_GamePort(), c.port );
+		} else {
+			EXPECT_NE( Netchan_GamePort(), 0 );
+		}
+		EXPECT_EQ( capture.Text().find( "WARNING" ) != std::string::npos, c.warned ) << capture.Text();
+	}
+	Netchan_Shutdown();
+	testsupport::StopConsoleCore();
 }
 
 TEST( NetChannel, CutsLongMessagesIntoEqualFragments ) {

@@ -52,8 +52,11 @@ static void signal_handler( int sig ) {
 	if( tries < 3 )
 		Sys_SignalMessage( STDOUT_FILENO, "Received signal ", sig, ", exiting...\n" );
 	// the input grab goes with the process: SDL may not be called from a handler
-	if( tries == 1 )
+	if( tries == 1 ) {
 		GLimp_Shutdown();
+		// a second Ctrl-C skips the shutdown, not the removal of the module copies
+		Com_RemoveModuleCopiesNow();
+	}
 	_exit( 1 );
 }
 

@@ -495,6 +495,9 @@ void VID_Init( void );
 void VID_Shutdown( void );
 void VID_Restart( bool verbose, bool soundRestart );
 void VID_CheckChanges( void );
+// True from a renderer's shutdown in a video restart until it runs again: its failed start ends
+// the program, and on the way out nothing may be registered with it.
+bool VID_RendererDown( void );
 
 //
 // Screen (provided by the screen and fonts code)

@@ -29,12 +29,16 @@ protected:
 			TestEnvironment( serverHome.Path() ), ARDVEX_STAGE_DIR ) ) << server.Error();
 		ASSERT_TRUE( server.WaitForOutput( "AI Navigation Initialized", kStartMs ) ) << server.Stdout();
 	}
-	// The client with no outside services, on loopback, with the test's arguments.
-	void StartClient( const std::vector<std::string> &extra ) {
+	// The client's arguments: no outside services, on loopback, then the test's own.
+	static std::vector<std::string> ClientArgs( const std::vector<std::string> &extra ) {
 		std::vector<std::string> args = { "+set", "masterservers", "", "+set", "sv_public", "0", "+set", "sv_ip",
 			"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( FreeUdpPort() ) };
 		args.insert( args.end(), extra.begin(), extra.end() );
-		ASSERT_TRUE( client.Start( ARDVEX_BIN, args, ClientTestEnvironment( clientHome.Path() ), ARDVEX_STAGE_DIR ) )
+		return args;
+	}
+	void StartClient( const std::vector<std::string> &extra ) {
+		ASSERT_TRUE( client.Start( ARDVEX_BIN, ClientArgs( extra ), ClientTestEnvironment( clientHome.Path() ),
+			ARDVEX_STAGE_DIR ) )
 			<< client.Error();
 	}
 	std::string Address() const { return "127.0.0.1:" + std::to_string( port ); }

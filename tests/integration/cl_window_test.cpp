@@ -18,9 +18,14 @@ using testsupport::ProcessRunner;
 class ClWindow : public testsupport::ClientProcessTest {
 protected:
 	void TearDown() override {
-		if( other.Running() )
-			other.Signal( SIGTERM );
-		other.WaitOrKill( kQuitMs );
+		if( other.Pid() != -1 ) {
+			if( other.Running() )
+				other.Signal( SIGTERM );
+			other.WaitOrKill( kQuitMs );
+			EXPECT_EQ( other.Stderr().find( "runtime error:" ), std::string::npos ) << other.Stderr();
+			EXPECT_EQ( other.Stderr().find( "ERROR: AddressSanitizer" ), std::string::npos ) << other.Stderr();
+			EXPECT_EQ( other.Stdout().find( "(Leak!)" ), std::string::npos ) << other.Stdout();
+		}
 		ClientProcessTest::TearDown();
 	}
 

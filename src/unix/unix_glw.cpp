@@ -61,7 +61,7 @@ int GLimp_SetMode( int x, int y, int width, int height, int fullscreen, int wide
 	// long as another window of the display holds the pointer: it is released first and tried
 	// again afterwards.
 	Sys_SDL_GrabInput( sdl, false );
-	if( fullscreen == 1 && !Sys_X11_TakePointer() ) {
+	if( fullscreen == 1 && Sys_X11_PointerHeldElsewhere() ) {
 		Com_Printf( " another window of the display holds the pointer: no fullscreen mode now\n" );
 		return GLIMP_MODE_NO_FULLSCREEN;
 	}
@@ -78,8 +78,6 @@ int GLimp_SetMode( int x, int y, int width, int height, int fullscreen, int wide
 	const bool set = sdl->SetVideoMode( width, height, depth, flags ) != nullptr;
 	Sys_EndQuitAtOnce();
 	if( !set ) {
-		if( fullscreen == 1 )
-			Sys_X11_GiveBackPointer();
 		GLimp_SetFailure( va( "setting the video mode failed: %s", sdl->GetError() ) );
 		Com_Printf( " %s", GLimp_Failure() );
 		return GLIMP_MODE_FAILED;

@@ -37,11 +37,9 @@ const sys_sdl_t *Sys_SDLLoaded( void );
 // takes); false when it was not taken, to be tried again later. Releasing always works.
 bool Sys_SDL_GrabInput( const sys_sdl_t *sdl, bool grab );
 
-// Takes the pointer of the X display before a fullscreen mode is set, which would otherwise
-// wait for as long as another client holds it; false (nothing taken) when another client holds
-// it. Sys_X11_GiveBackPointer releases it when the mode could not be set.
-bool Sys_X11_TakePointer( void );
-void Sys_X11_GiveBackPointer( void );
+// True when another client of the X display holds the pointer, which a fullscreen mode would
+// wait for.
+bool Sys_X11_PointerHeldElsewhere( void );
 
 // A connection of our own to the X display, held while SDL's video starts so that the server
 // does not reset between SDL's probe of the display and its real connections; null when none

@@ -49,8 +49,9 @@ static const sys_x11_t *Sys_X11( void ) {
 
 void *Sys_X11_HoldDisplay( void ) {
 	const sys_x11_t *x11 = Sys_X11();
-	if( !x11 )
-		return nullptr;
+	const char *name = getenv( "DISPLAY" );
+	if( !x11 || !name || !name[0] )
+		return nullptr;   // nothing to wait for: SDL says there is no display
 	for( int tries = 0; tries < X11_OPEN_TRIES; tries++ ) {
 		if( Display *display = x11->XOpenDisplay( nullptr ) )
 			return display;
@@ -98,29 +99,21 @@ bool Sys_SDL_GrabInput( const sys_sdl_t *sdl, bool grab ) {
 	return true;
 }
 
-// SDL takes the pointer for a fullscreen window whatever it is asked, and waits for it. The
-// pointer is taken here first, on the root window and SDL's own connection, so that no other
-// window can take it while the mode is set; SDL's grab then replaces ours at its first try.
-bool Sys_X11_TakePointer( void ) {
+// SDL takes the pointer for a fullscreen window whatever it is asked, and waits for it: a grab of
+// the root window, given back at once, tells whether it would have to (another client can still
+// take the pointer in the moment before SDL's own grab).
+bool Sys_X11_PointerHeldElsewhere( void ) {
 	const sys_x11_t *x11 = Sys_X11();
 	SDL_SysWMinfo info;
 	SDL_VERSION( &info.version );
 	if( !x11 || x11->GetWMInfo( &info ) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display )
-		return true;   // no X display: nothing would wait
+		return false;
 	Display *display = info.info.x11.display;
 	info.info.x11.lock_func();
 	const int result = x11->XGrabPointer( display, x11->XDefaultRootWindow( display ), False, 0, GrabModeAsync,
 		GrabModeAsync, None, None, CurrentTime );
+	if( result == GrabSuccess )
+		x11->XUngrabPointer( display, CurrentTime );
 	info.info.x11.unlock_func();
-	return result == GrabSuccess;
-}
-
-void Sys_X11_GiveBackPointer( void ) {
-	SDL_SysWMinfo info;
-	SDL_VERSION( &info.version );
-	if( !sys_x11 || sys_x11->GetWMInfo( &info ) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display )
-		return;
-	info.info.x11.lock_func();
-	sys_x11->XUngrabPointer( info.info.x11.display, CurrentTime );
-	info.info.x11.unlock_func();
+	return result == AlreadyGrabbed || result == GrabFrozen;
 }

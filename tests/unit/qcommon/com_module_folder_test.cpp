@@ -86,7 +86,7 @@ TEST( com_module_folder, AStartRemovesOnlyTheFoldersOfRunsThatAreGone ) {
 		{ "no owner record, an hour old", "tempmodules14", 0, 3600, true },
 		{ "no owner record, just made", "tempmodules15", 0, 0, false },
 		{ "not a module folder's name", "tempmodulesold", EndedProcessId(), 3600, false },
-		{ "a number too long", "tempmodules123456", EndedProcessId(), 3600, false },
+		{ "a number too long", "tempmodules10000", EndedProcessId(), 3600, false },
 	};
 	for( const auto &c : cases )
 		MakeFolder( dir + c.name, c.owner, c.age );
@@ -122,6 +122,16 @@ TEST( com_module_folder, TheCopiesGoIntoAFolderThatNamesThisProcess ) {
 	Com_UnloadGameLibrary( &handle );
 	EXPECT_FALSE( fs::exists( ours ) ) << "the record goes with the last copy, and the folder with it";
 	EXPECT_TRUE( fs::exists( env.WriteGameDir() + "/tempmodules21/owner" ) );
+
+	// the next load keeps the run's number; when another live run has taken that folder meanwhile
+	// and every number drawn is taken too, nothing is loaded
+	MakeFolder( ours, (int)getppid() );
+	scripted_draws.assign( 16, 20 );
+	PrintCapture capture;
+	EXPECT_EQ( Com_LoadGameLibrary( "game", "GetGameAPI", &handle, &parm, nullptr, false, nullptr ), nullptr );
+	scripted_draws.clear();
+	EXPECT_NE( capture.Text().find( "every folder drawn belongs to another run" ), std::string::npos ) << capture.Text();
+	EXPECT_EQ( testsupport::ReadFileBytes( ours + "/game_x86_64.so" ), "a copy" );
 }
 
 [[noreturn]] void LoadTwoModulesAndExit( const ModuleTestEnv &env ) {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "qcommon/qcommon.h"
 #include "unix/unix_local.h"
 
 namespace {
@@ -96,6 +97,27 @@ TEST( UnixSignals, AQuitSignalWhileTheWindowOpensEndsTheProcessAtOnce ) {
 			::testing::ExitedWithCode( c.status ), c.message )
 			<< c.what;
 	}
+}
+
+// Nothing of the run may be left either: the module copies go with it.
+TEST( UnixSignals, AQuitAtOnceRemovesTheModuleCopies ) {
+	GTEST_FLAG_SET( death_test_style, "fast" );   // the child is a copy: it knows the parent's file
+	char path[] = "/tmp/ardvex-signal-copy-XXXXXX";
+	const int fd = mkstemp( path );
+	ASSERT_GE( fd, 0 );
+	close( fd );
+	EXPECT_EXIT(
+		{
+			Sys_InitSignals();
+			Com_NoteModuleCopy( path );
+			Sys_BeginQuitAtOnce();
+			raise( SIGINT );
+			_exit( 0 );
+		},
+		::testing::ExitedWithCode( 1 ), "" );
+	EXPECT_NE( access( path, F_OK ), 0 ) << "the copy is still there";
+	unlink( path );
+	GTEST_FLAG_SET( death_test_style, "threadsafe" );
 }
 
 } // namespace

@@ -34,8 +34,8 @@ const sys_sdl_t *Sys_SDLLoaded( void );
 
 // The pointer and keyboard grab of the game window, taken only when no other client of the
 // display holds the pointer (SDL itself would wait until it is released, however long that
-// takes); false when it was not taken, to be tried again later. Releasing always works.
-bool Sys_SDL_GrabInput( const sys_sdl_t *sdl, bool grab );
+// takes); a grab not taken is for the caller to try again later. Releasing always works.
+void Sys_SDL_GrabInput( const sys_sdl_t *sdl, bool grab );
 
 // True when another client of the X display holds the pointer, which a fullscreen mode would
 // wait for.

@@ -85,18 +85,15 @@ static x11_pointer_t Sys_X11_Pointer( void ) {
 	return result == GrabSuccess ? X11_POINTER_FREE : X11_POINTER_TAKEN;
 }
 
-bool Sys_SDL_GrabInput( const sys_sdl_t *sdl, bool grab ) {
+void Sys_SDL_GrabInput( const sys_sdl_t *sdl, bool grab ) {
 	if( !grab ) {
 		sdl->WM_GrabInput( SDL_GRAB_OFF );
-		return true;
+		return;
 	}
-	if( sdl->WM_GrabInput( SDL_GRAB_QUERY ) == SDL_GRAB_ON )
-		return true;
 	// other video drivers do not wait for the grab
-	if( Sys_X11_Pointer() == X11_POINTER_TAKEN )
-		return false;
+	if( sdl->WM_GrabInput( SDL_GRAB_QUERY ) == SDL_GRAB_ON || Sys_X11_Pointer() == X11_POINTER_TAKEN )
+		return;
 	sdl->WM_GrabInput( SDL_GRAB_ON );
-	return true;
 }
 
 // SDL takes the pointer for a fullscreen window whatever it is asked, and waits for it: a grab of

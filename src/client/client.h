@@ -52,6 +52,8 @@ enum rserr_t {
 // calls that this platform does not need.
 int VID_Sys_Init( int x, int y, int width, int height, int fullscreen, int wideScreen, bool verbose );
 bool VID_GetScreenSize( int *width, int *height );
+// Why the last VID_Sys_Init failed, in the window layer's words ("" when it did not fail).
+const char *VID_Sys_StartFailure( void );
 void *VID_GetWindowHandle( void );
 void VID_FlashWindow( int count );
 void VID_EnableAltTab( bool enable );

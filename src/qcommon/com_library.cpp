@@ -1,7 +1,5 @@
 // Loader of outside modules (plain files under the base folders) and of game-type modules, which
 // run from a fresh copy in the run's temporary module folder so that they may come from packs.
-#include <ctime>
-
 #include "qcommon/qcommon.h"
 
 struct gamelib_s {
@@ -11,7 +9,6 @@ struct gamelib_s {
 };
 
 static gamelib_t *gamelibs;    // newest first
-static int randomizer;         // number of this run's temporary folder, 0 until chosen
 
 //==========================================================================
 // Plain libraries
@@ -77,13 +74,6 @@ void Com_UnloadLibrary( void **lib ) {
 // Game-type modules
 //==========================================================================
 
-static void Com_ChooseTempFolderNumber( void ) {
-	if( randomizer )
-		return;
-	srand( (unsigned)time( nullptr ) );
-	randomizer = (int)( 9999.0f * (float)( rand() & 0x7fff ) / 32767.0f );
-}
-
 // Downloaded packs and what the update service fetched land below the write folder; native code
 // from there would run whatever a server or a mirror handed out, so it is never loaded.
 static bool Com_ModuleFromDownloadedPack( const char *filename ) {
@@ -143,19 +133,15 @@ static void Com_LoadGameLibraryManifest( const char *filename, char *manifest ) 
 // loaded copy of the same name keeps its own (unlinked) file.
 static void Com_RemoveTempCopy( const char *abspath ) {
 	FS_RemoveAbsoluteFile( abspath );
-	char folder[MAX_QPATH * 16];
-	Q_strncpyz( folder, abspath, sizeof( folder ) );
-	char *slash = strrchr( folder, '/' );
-	if( slash ) {
-		*slash = '\0';
-		FS_RemoveAbsoluteDirectory( folder );   // fails while another module's copy is in it
-	}
+	Com_ForgetModuleCopy( abspath );
 }
 
 static bool Com_CopyModuleToTempFolder( const char *filename, const char *tempname, const char *abspath ) {
 	FS_RemoveAbsoluteFile( abspath );
-	if( FS_CopyFile( filename, tempname ) )
+	if( FS_CopyFile( filename, tempname ) ) {
+		Com_NoteModuleCopy( abspath );
 		return true;
+	}
 	Com_RemoveTempCopy( abspath );
 	return false;
 }
@@ -166,8 +152,6 @@ void *Com_OpenGameLibraryEntry( const char *basename, const char *apifuncname, g
 	*handle = nullptr;
 	if( !basename || !apifuncname )
 		return nullptr;
-
-	Com_ChooseTempFolderNumber();
 
 	// a cut name could name another file: names that do not fit are refused
 	char filename[MAX_QPATH];
@@ -189,10 +173,11 @@ void *Com_OpenGameLibraryEntry( const char *basename, const char *apifuncname, g
 		return nullptr;
 	}
 
+	const int folder = Com_ClaimModuleFolder();
 	char tempname[MAX_QPATH * 2];
-	Q_snprintfz( tempname, sizeof( tempname ), "tempmodules%i/%s", randomizer, filename );
+	Q_snprintfz( tempname, sizeof( tempname ), "tempmodules%i/%s", folder, filename );
 	char abspath[MAX_QPATH * 16];
-	if( (size_t)snprintf( abspath, sizeof( abspath ), "%s/%s/%s", FS_WriteDirectory(), FS_GameDirectory(), tempname )
+	if( !folder || (size_t)snprintf( abspath, sizeof( abspath ), "%s/%s/%s", FS_WriteDirectory(), FS_GameDirectory(), tempname )
 		>= sizeof( abspath ) ) {
 		Com_Printf( "LoadLibrary (%s):(FS_CopyFile failed)\n", filename );
 		return nullptr;

@@ -135,6 +135,9 @@ static void Qcommon_InitSteps( int argc, char **argv ) {
 	Cbuf_AddEarlyCommands( true );
 	Cbuf_Execute();
 
+	// the scripts may have changed the game folder, where the module copies lie
+	Com_RemoveStaleModuleFolders();
+
 	Memory_InitCommands();
 	Qcommon_InitCommands();
 	Com_RegisterStartupCvars();

@@ -58,6 +58,21 @@ bool Com_ParseModuleManifest( const char *text, char *info );
 // removed when no other loaded module uses it.
 void Com_UnloadGameLibrary( gamelib_t **handle );
 
+// The run's folder of module copies ("tempmodules<N>" in the write folder's game folder), which
+// holds an owner record naming the process.
+// Removes the folders of runs whose process is gone; called once at start.
+void Com_RemoveStaleModuleFolders( void );
+// The run's folder number, its owner record written; the number stays for the run unless
+// another live run has taken the folder. 0 when no folder could be claimed.
+int Com_ClaimModuleFolder( void );
+// Records a copy made in the folder, and forgets a removed one; when the last goes, the owner
+// record and the folder go too.
+void Com_NoteModuleCopy( const char *abspath );
+void Com_ForgetModuleCopy( const char *abspath );
+// Removes the copies still recorded, the owner record and the folder with calls that are safe
+// in a signal handler: for exits that skip the shutdown (a library's exit(), a second signal).
+void Com_RemoveModuleCopiesNow( void );
+
 // Script-engine module: bound once at start-up; the engine goes on without it when absent.
 struct angel_exports_s;
 typedef struct angel_exports_s angel_exports_t;

@@ -10,6 +10,9 @@ unsigned int Sys_Milliseconds( void );
 void Sys_Sleep( unsigned int millis );
 // Fills out with bytes from the system's random source; false when it could not be read.
 bool Sys_RandomBytes( void *out, size_t length );
+// This process's id, and whether a process of the given id is running.
+int Sys_ProcessId( void );
+bool Sys_ProcessExists( int pid );
 
 extern unsigned int sys_frame_time;
 unsigned int Sys_SendKeyEvents( void );

@@ -12,6 +12,9 @@ extern glwstate_t glw_state;
 
 // Result of GLimp_SetMode and R_Init when the window layer fails.
 constexpr int GLIMP_MODE_FAILED = 5;
+// Result of GLimp_SetMode when a fullscreen mode cannot be had now (another window of the
+// display holds the pointer): the client's video code falls back to a window.
+constexpr int GLIMP_MODE_NO_FULLSCREEN = 1;
 
 bool GLimp_Init( void *hinstance, void *wndproc, void *parentWindow );
 int GLimp_SetMode( int x, int y, int width, int height, int fullscreen, int wideScreen );

@@ -59,6 +59,7 @@ static void SV_SequencedPacket( const netadr_t *address, msg_t *msg ) {
 	const int32_t sequence = cl->netchan.incomingSequence;
 	const int32_t acknowledged = cl->netchan.incomingAcknowledged;
 	const int dropped = cl->netchan.dropped;
+	const unsigned int incomingTime = cl->netchan.incomingTime;
 	const uint16_t port = NET_GetAddressPort( &cl->netchan.remoteAddress );
 	const bool translated = port != NET_GetAddressPort( address );
 	bool legible = SV_ProcessPacket( &cl->netchan, msg );
@@ -72,6 +73,7 @@ static void SV_SequencedPacket( const netadr_t *address, msg_t *msg ) {
 		cl->netchan.incomingSequence = sequence;
 		cl->netchan.incomingAcknowledged = acknowledged;
 		cl->netchan.dropped = dropped;
+		cl->netchan.incomingTime = incomingTime;   // nor shrink the silence its return may span
 		NET_SetAddressPort( &cl->netchan.remoteAddress, port );
 		return;
 	}

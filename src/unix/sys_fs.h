@@ -21,6 +21,9 @@ void *Sys_FS_LockFile( const char *path );
 void Sys_FS_UnlockFile( void *handle );
 bool Sys_FS_CreateDirectory( const char *path );
 bool Sys_FS_RemoveDirectory( const char *path );
+// Removes one file (a link itself, not what it names); like Sys_FS_RemoveDirectory, safe in a
+// signal handler.
+bool Sys_FS_RemoveFile( const char *path );
 time_t Sys_FS_FileMTime( const char *filename );
 
 // Full paths matching one search, null-terminated, zone blocks owned by the caller (every path

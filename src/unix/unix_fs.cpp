@@ -56,6 +56,10 @@ bool Sys_FS_RemoveDirectory( const char *path ) {
 	return rmdir( path ) == 0;
 }
 
+bool Sys_FS_RemoveFile( const char *path ) {
+	return unlink( path ) == 0;
+}
+
 time_t Sys_FS_FileMTime( const char *filename ) {
 	struct stat st;
 	if( stat( filename, &st ) != 0 )

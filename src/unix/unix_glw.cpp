@@ -3,17 +3,30 @@
 #include "ref_gl/r_local.h"
 #include "client/client.h"
 
+#include "unix/unix_local.h"
 #include "unix/unix_sdl_local.h"
 
 // Key repeat of the window: first repeat after 500 ms, then every 30 ms.
 constexpr int GLW_KEYREPEAT_DELAY = 500;
 constexpr int GLW_KEYREPEAT_INTERVAL = 30;
 
+static char glimp_failure[MAX_PRINTMSG];
+
+void GLimp_SetFailure( const char *text ) {
+	Q_strncpyz( glimp_failure, text, sizeof( glimp_failure ) );
+}
+
+const char *GLimp_Failure( void ) {
+	return glimp_failure;
+}
+
+// The grab is only tried here: while another window of the display holds the pointer the game
+// goes on without it, and the input code tries again.
 static void GLimp_SetInputMode( const sys_sdl_t *sdl ) {
 	sdl->EnableKeyRepeat( GLW_KEYREPEAT_DELAY, GLW_KEYREPEAT_INTERVAL );
 	sdl->ShowCursor( 0 );
 	sdl->EnableUNICODE( 1 );
-	sdl->WM_GrabInput( SDL_GRAB_ON );
+	Sys_SDL_GrabInput( sdl, true );
 	sdl->SetCursor( nullptr );
 }
 
@@ -27,7 +40,8 @@ bool GLimp_Init( void *hinstance, void *wndproc, void *parentWindow ) {
 	if( !sdl )
 		return false;
 	if( !sdl->GetVideoInfo() ) {
-		Com_Printf( "Video query failed: %s\n", sdl->GetError() );
+		GLimp_SetFailure( va( "Video query failed: %s", sdl->GetError() ) );
+		Com_Printf( "%s\n", GLimp_Failure() );
 		return false;
 	}
 
@@ -43,6 +57,15 @@ int GLimp_SetMode( int x, int y, int width, int height, int fullscreen, int wide
 	if( !sdl )
 		return GLIMP_MODE_FAILED;
 
+	// A grab SDL holds is taken again at the end of each mode set, where SDL would wait for as
+	// long as another window of the display holds the pointer: it is released first and tried
+	// again afterwards.
+	Sys_SDL_GrabInput( sdl, false );
+	if( fullscreen == 1 && Sys_X11_PointerHeldElsewhere() ) {
+		Com_Printf( " another window of the display holds the pointer: no fullscreen mode now\n" );
+		return GLIMP_MODE_NO_FULLSCREEN;
+	}
+	Sys_BeginQuitAtOnce();
 	if( !glw_state.modeSetOnce ) {
 		sdl->SetVideoMode( 0, 0, 0, 0 );
 		glw_state.modeSetOnce = true;
@@ -52,8 +75,11 @@ int GLimp_SetMode( int x, int y, int width, int height, int fullscreen, int wide
 	Uint32 flags = SDL_OPENGL;
 	if( fullscreen == 1 )
 		flags |= SDL_FULLSCREEN;
-	if( !sdl->SetVideoMode( width, height, depth, flags ) ) {
-		Com_Printf( " setting the video mode failed: %s", sdl->GetError() );
+	const bool set = sdl->SetVideoMode( width, height, depth, flags ) != nullptr;
+	Sys_EndQuitAtOnce();
+	if( !set ) {
+		GLimp_SetFailure( va( "setting the video mode failed: %s", sdl->GetError() ) );
+		Com_Printf( " %s", GLimp_Failure() );
 		return GLIMP_MODE_FAILED;
 	}
 

@@ -14,6 +14,9 @@ static cvar_t *in_grabinconsole, *in_disablemacosxmouseaccel;
 
 constexpr int IN_KEYREPEAT_DELAY = 500;
 constexpr int IN_KEYREPEAT_INTERVAL = 30;
+// How often a grab that another window of the display keeps from us is tried again.
+constexpr unsigned int IN_GRAB_RETRY_MSEC = 250;
+static unsigned int grab_tried_at;
 
 // The engine key of an SDL key symbol (or of a typed character code); anything unlisted keeps
 // its number, so letters, digits and punctuation stay and symbols above 255 are dropped later.
@@ -82,21 +85,27 @@ static void IN_ButtonEvent( const SDL_MouseButtonEvent &event, bool down ) {
 }
 
 // Grabbed while the game has the mouse: fullscreen, or any destination but the console (unless
-// the console keeps the grab). The switch happens only when the cursor has to change.
+// the console keeps the grab). The switch happens only when the cursor has to change; a grab
+// that another window of the display keeps from us is tried again now and then.
 static void IN_UpdateGrab( void ) {
 	const bool fullscreen = vid_fullscreen && vid_fullscreen->integer;
 	if( fullscreen || CL_GetKeyDest() != KEYDEST_CONSOLE || in_grabinconsole->integer ) {
 		mouse_active = true;
+		const unsigned int now = Sys_Milliseconds();
 		if( in_sdl->ShowCursor( SDL_QUERY ) ) {
 			IN_SetMouseScalingEnabled( false );
-			in_sdl->WM_GrabInput( SDL_GRAB_ON );
+			Sys_SDL_GrabInput( in_sdl, true );
+			grab_tried_at = now;
 			in_sdl->ShowCursor( SDL_DISABLE );
+		} else if( now - grab_tried_at >= IN_GRAB_RETRY_MSEC ) {
+			Sys_SDL_GrabInput( in_sdl, true );
+			grab_tried_at = now;
 		}
 	} else {
 		mouse_active = false;
 		if( !in_sdl->ShowCursor( SDL_QUERY ) ) {
 			IN_SetMouseScalingEnabled( true );
-			in_sdl->WM_GrabInput( SDL_GRAB_OFF );
+			Sys_SDL_GrabInput( in_sdl, false );
 			in_sdl->ShowCursor( SDL_ENABLE );
 		}
 	}
@@ -159,7 +168,8 @@ void IN_Init( void ) {
 	Com_Printf( "SDL_ShowCursor = %i", in_sdl->ShowCursor( SDL_QUERY ) );
 	in_sdl->ShowCursor( SDL_DISABLE );
 	in_sdl->EnableUNICODE( 1 );
-	in_sdl->WM_GrabInput( SDL_GRAB_ON );
+	Sys_SDL_GrabInput( in_sdl, true );
+	grab_tried_at = Sys_Milliseconds();
 	in_sdl->SetCursor( nullptr );
 	IN_SetMouseScalingEnabled( false );
 	mx = my = 0;
@@ -172,7 +182,7 @@ void IN_Shutdown( void ) {
 	Com_Printf( "Shutdown SDL Input\n" );
 	IN_Activate( false );
 	input_initialized = false;
-	in_sdl->WM_GrabInput( SDL_GRAB_OFF );
+	Sys_SDL_GrabInput( in_sdl, false );
 	IN_SetMouseScalingEnabled( true );
 }
 

@@ -56,7 +56,8 @@ bool QGL_InitWithLookup( qgl_lookup_f lookup, const char *dllname ) {
 #define QGL_BIND( name ) \
 	qgl##name = (decltype( qgl##name ))qglGetProcAddress( "gl" #name ); \
 	if( !qgl##name ) { \
-		Com_Printf( "QGL_Init: Failed to get address for %s\n", "gl" #name ); \
+		GLimp_SetFailure( "QGL_Init: Failed to get address for gl" #name ); \
+		Com_Printf( "%s\n", GLimp_Failure() ); \
 		return false; \
 	}
 	QGL_CORE_FUNCS( QGL_BIND )
@@ -72,14 +73,21 @@ bool QGL_InitWithLookup( qgl_lookup_f lookup, const char *dllname ) {
 bool QGL_Init( const char *dllname ) {
 	glw_state.libraryLoaded = false;
 	const sys_sdl_t *sdl = Sys_SDL();
-	if( !sdl )
+	if( !sdl ) {
+		GLimp_SetFailure( "SDL is not available" );
 		return false;
-	if( sdl->InitSubSystem( SDL_INIT_VIDEO ) < 0 ) {
-		Com_Printf( "SDL_InitSubSystem(SDL_INIT_VIDEO) failed: %s\n", sdl->GetError() );
+	}
+	void *held = Sys_X11_HoldDisplay();
+	const bool started = sdl->InitSubSystem( SDL_INIT_VIDEO ) == 0;
+	Sys_X11_ReleaseDisplay( held );
+	if( !started ) {
+		GLimp_SetFailure( va( "SDL_InitSubSystem(SDL_INIT_VIDEO) failed: %s", sdl->GetError() ) );
+		Com_Printf( "%s\n", GLimp_Failure() );
 		return false;
 	}
 	if( sdl->GL_LoadLibrary( nullptr ) < 0 && sdl->GL_LoadLibrary( dllname ) < 0 ) {
-		Com_Printf( "Error loading %s: %s\n", dllname ? dllname : "OpenGL dlib", sdl->GetError() );
+		GLimp_SetFailure( va( "Error loading %s: %s", dllname ? dllname : "OpenGL dlib", sdl->GetError() ) );
+		Com_Printf( "%s\n", GLimp_Failure() );
 		return false;
 	}
 	return QGL_InitWithLookup( QGL_SDLLookup, dllname );

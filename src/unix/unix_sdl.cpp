@@ -3,11 +3,6 @@
 #include "qcommon/qcommon.h"
 #include "qcommon/modules.h"
 
-#ifdef __APPLE__
-static const char *const sys_sdl_name = "libSDL-1.2.0.dylib";
-#else
-static const char *const sys_sdl_name = "libSDL-1.2.so.0";
-#endif
 
 static sys_sdl_t sys_sdl_table;
 static const sys_sdl_t *sys_sdl;
@@ -21,7 +16,7 @@ const sys_sdl_t *Sys_SDL( void ) {
 #define SYS_SDL_IMPORT( name ) { "SDL_" #name, reinterpret_cast<void **>( &table.name ) },
 	library_import_t imports[] = { SYS_SDL_FUNCTIONS( SYS_SDL_IMPORT ) { nullptr, nullptr } };
 #undef SYS_SDL_IMPORT
-	if( !Com_LoadSystemLibrary( sys_sdl_name, imports, "SDL" ) )
+	if( !Com_LoadSystemLibrary( SYS_SDL_LIBRARY, imports, "SDL" ) )
 		return nullptr;
 	table.Init( 0 );
 	table.EnableUNICODE( 1 );

@@ -5,6 +5,12 @@
 
 #include <SDL.h>
 
+#ifdef __APPLE__
+constexpr const char *SYS_SDL_LIBRARY = "libSDL-1.2.0.dylib";
+#else
+constexpr const char *SYS_SDL_LIBRARY = "libSDL-1.2.so.0";
+#endif
+
 // The SDL functions the platform calls, by their names without the "SDL_" prefix.
 #define SYS_SDL_FUNCTIONS( X ) \
 	X( Init ) X( InitSubSystem ) X( QuitSubSystem ) X( GetError ) X( EnableUNICODE ) X( EnableKeyRepeat ) \
@@ -25,3 +31,23 @@ const sys_sdl_t *Sys_SDL( void );
 
 // The table when SDL was loaded already, else null; never loads it.
 const sys_sdl_t *Sys_SDLLoaded( void );
+
+// The pointer and keyboard grab of the game window, taken only when no other client of the
+// display holds the pointer (SDL itself would wait until it is released, however long that
+// takes); a grab not taken is for the caller to try again later. Releasing always works.
+void Sys_SDL_GrabInput( const sys_sdl_t *sdl, bool grab );
+
+// True when another client of the X display holds the pointer, which a fullscreen mode would
+// wait for.
+bool Sys_X11_PointerHeldElsewhere( void );
+
+// A connection of our own to the X display, held while SDL's video starts so that the server
+// does not reset between SDL's probe of the display and its real connections; null when none
+// could be made (SDL's start then says why). Released by Sys_X11_ReleaseDisplay.
+void *Sys_X11_HoldDisplay( void );
+void Sys_X11_ReleaseDisplay( void *held );
+
+// Why the window's last start failed ("" when it did not): SDL's own words, for the message
+// the client ends with.
+void GLimp_SetFailure( const char *text );
+const char *GLimp_Failure( void );

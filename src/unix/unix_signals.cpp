@@ -1,5 +1,6 @@
 // Signals: the first SIGINT or SIGTERM asks for an orderly quit, SIGHUP and SIGQUIT for a fatal
-// error, both acted on at the next return to the frame loop; later signals end the process at once.
+// error, both acted on at the next return to the frame loop; later signals end the process at
+// once, and so does a quit signal while the window opens.
 #include "unix/unix_local.h"
 #include "ref_gl/r_public.h"
 
@@ -10,6 +11,7 @@
 static volatile sig_atomic_t signal_count;
 static volatile sig_atomic_t pending_quit_signal;
 static volatile sig_atomic_t pending_fatal_signal;
+static volatile sig_atomic_t quit_at_once;
 
 static void Sys_SignalWrite( int fd, const char *text ) {
 	ssize_t unused = write( fd, text, strlen( text ) );
@@ -31,11 +33,20 @@ static void Sys_SignalMessage( int fd, const char *prefix, int sig, const char *
 	Sys_SignalWrite( fd, suffix );
 }
 
+// Nothing is saved on this way out, but nothing of this run is left behind either.
+static void Sys_QuitAtOnce( int sig ) {
+	Sys_SignalMessage( STDOUT_FILENO, "Received signal ", sig, " while the window opens, exiting...\n" );
+	Com_RemoveModuleCopiesNow();
+	_exit( 1 );
+}
+
 static void signal_handler( int sig ) {
 	int tries = signal_count;
 	signal_count = tries + 1;
 	if( tries == 0 ) {
 		if( sig == SIGINT || sig == SIGTERM ) {
+			if( quit_at_once )
+				Sys_QuitAtOnce( sig );
 			pending_quit_signal = sig;
 			return;
 		}
@@ -52,8 +63,11 @@ static void signal_handler( int sig ) {
 	if( tries < 3 )
 		Sys_SignalMessage( STDOUT_FILENO, "Received signal ", sig, ", exiting...\n" );
 	// the input grab goes with the process: SDL may not be called from a handler
-	if( tries == 1 )
+	if( tries == 1 ) {
 		GLimp_Shutdown();
+		// a second Ctrl-C skips the shutdown, not the removal of the module copies
+		Com_RemoveModuleCopiesNow();
+	}
 	_exit( 1 );
 }
 
@@ -69,6 +83,17 @@ void Sys_InitSignals( void ) {
 	}
 	// a closed terminal or pipe must not end the server
 	signal( SIGPIPE, SIG_IGN );
+}
+
+void Sys_BeginQuitAtOnce( void ) {
+	quit_at_once = quit_at_once + 1;
+	if( pending_quit_signal )
+		Sys_QuitAtOnce( pending_quit_signal );
+}
+
+void Sys_EndQuitAtOnce( void ) {
+	if( quit_at_once > 0 )
+		quit_at_once = quit_at_once - 1;
 }
 
 void Sys_CheckSignals( void ) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <dlfcn.h>
+#include <csignal>
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/time.h>
@@ -40,6 +41,15 @@ bool Sys_RandomBytes( void *out, size_t length ) {
 		length -= (size_t)got;
 	}
 	return true;
+}
+
+int Sys_ProcessId( void ) {
+	return (int)getpid();
+}
+
+// A process of another user exists too, though no signal may be sent to it.
+bool Sys_ProcessExists( int pid ) {
+	return pid > 0 && ( kill( (pid_t)pid, 0 ) == 0 || errno == EPERM );
 }
 
 void Sys_Sleep( unsigned int millis ) {

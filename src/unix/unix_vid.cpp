@@ -3,30 +3,43 @@
 #include "client/client.h"
 #include "ref_gl/r_public.h"
 
+#include "unix/unix_local.h"
 #include "unix/unix_sdl_local.h"
 
 int VID_Sys_Init( int x, int y, int width, int height, int fullscreen, int wideScreen, bool verbose ) {
 	// the parent window is given in any base: decimal, octal or hexadecimal
 	void *parent = (void *)(intptr_t)strtol( vid_parentwid ? vid_parentwid->string : "0", nullptr, 0 );
-	return R_Init( nullptr, nullptr, parent, x, y, width, height, fullscreen, wideScreen, verbose );
+	GLimp_SetFailure( "" );
+	Sys_BeginQuitAtOnce();
+	const int result = R_Init( nullptr, nullptr, parent, x, y, width, height, fullscreen, wideScreen, verbose );
+	Sys_EndQuitAtOnce();
+	return result;
 }
 
+const char *VID_Sys_StartFailure( void ) {
+	return GLimp_Failure();
+}
+
+// Before the first window the video subsystem is started for the question and left running for
+// the window that follows: a second start would connect to the display all over again.
 bool VID_GetScreenSize( int *width, int *height ) {
-	// before the first window the video subsystem is started just for the question
 	const sys_sdl_t *sdl = Sys_SDL();
 	if( !sdl )
 		return false;
-	const bool started = sdl->WasInit( SDL_INIT_VIDEO ) != 0;
-	if( !started && sdl->InitSubSystem( SDL_INIT_VIDEO ) < 0 )
-		return false;
-	const SDL_VideoInfo *info = sdl->GetVideoInfo();
+	Sys_BeginQuitAtOnce();
+	bool started = sdl->WasInit( SDL_INIT_VIDEO ) != 0;
+	if( !started ) {
+		void *held = Sys_X11_HoldDisplay();
+		started = sdl->InitSubSystem( SDL_INIT_VIDEO ) == 0;
+		Sys_X11_ReleaseDisplay( held );
+	}
+	const SDL_VideoInfo *info = started ? sdl->GetVideoInfo() : nullptr;
+	Sys_EndQuitAtOnce();
 	const bool known = info && info->current_w > 0 && info->current_h > 0;
 	if( known ) {
 		*width = info->current_w;
 		*height = info->current_h;
 	}
-	if( !started )
-		sdl->QuitSubSystem( SDL_INIT_VIDEO );
 	return known;
 }
 

@@ -23,15 +23,8 @@ TEST( GamePlayers, AClientEntersTheShippedMapAndMovesInItsSnapshots ) {
 	testsupport::SvTestClient client;
 	EXPECT_NE( client.Connect( port, "\\name\\Tester\\rate\\25000" ).find( "Password required" ), std::string::npos );
 	ASSERT_EQ( client.Connect( port, "\\name\\Tester\\rate\\25000\\password\\letmein" ).rfind( "client_connect", 0 ), 0u );
-	std::vector<player_state_t> states;
-	std::string fault;
-	testsupport::SvFrameReader reader(
-		client,
-		[&]( const snapshot_t *frame ) {
-			if( frame->valid && frame->numplayers == 1 )
-				states.push_back( frame->playerState );
-		},
-		[&]( const std::string &error ) { fault = error; } );
+	testsupport::SvOwnStates own( client );
+	const std::vector<player_state_t> &states = own.states;
 	ASSERT_TRUE( client.Handshake() );
 	ASSERT_TRUE( proc.WaitForOutput( "entered the game", 5000 ) ) << proc.Stdout();
 	const unsigned self = (unsigned)client.ServerData().playernum + 1;
@@ -42,7 +35,7 @@ TEST( GamePlayers, AClientEntersTheShippedMapAndMovesInItsSnapshots ) {
 		client.Pump( 50 );
 	}
 	client.Pump( 300 );
-	EXPECT_EQ( fault, "" );
+	EXPECT_EQ( own.fault, "" );
 	ASSERT_GE( states.size(), 10u );
 	const player_state_t &first = states.front(), &last = states.back();
 	EXPECT_EQ( last.POVnum, self );

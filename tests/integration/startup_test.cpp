@@ -2,12 +2,17 @@
 // command line in order, reads console lines, logs, and leaves on "quit" and on signals.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 
 #include "support/net_free_port.h"
 #include "support/process_runner.h"
@@ -399,8 +404,51 @@ TEST_F( Startup, WithoutADisplayTheClientRunsItsScriptsAndEndsWithStatusOne ) {
 	ASSERT_TRUE( proc.Start( ARDVEX_BIN, { "+set", "masterservers", "", "+quit" }, env, ARDVEX_STAGE_DIR ) );
 	ExpectExit( 1 );
 	EXPECT_NE( proc.Stdout().find( "probe-client-autoexec" ), std::string::npos ) << proc.Stdout();
-	EXPECT_NE( proc.Stderr().find( "VID_ChangeMode() failed with code" ), std::string::npos ) << proc.Stderr();
+	// one message, with SDL's reason
+	EXPECT_EQ( proc.Stderr(), "Error: VID_ChangeMode() failed with code 3: SDL_InitSubSystem(SDL_INIT_VIDEO) failed: "
+		"No available video device\n" );
 	EXPECT_EQ( proc.Stdout().find( "(Leak!)" ), std::string::npos ) << proc.Stdout();
+}
+
+// An X display that takes connections and never answers them: a window's start waits on it.
+struct SilentDisplay {
+	int fd = -1;
+	std::string name;
+	SilentDisplay() {
+		for( int number = 900; number < 1000 && fd < 0; number++ ) {
+			fd = socket( AF_UNIX, SOCK_STREAM, 0 );
+			struct sockaddr_un address = {};
+			address.sun_family = AF_UNIX;
+			// the abstract socket, which the X library tries first; nothing is left in /tmp
+			const std::string path = "/tmp/.X11-unix/X" + std::to_string( number );
+			memcpy( address.sun_path + 1, path.data(), path.size() );
+			const socklen_t length = (socklen_t)( offsetof( struct sockaddr_un, sun_path ) + 1 + path.size() );
+			if( bind( fd, (struct sockaddr *)&address, length ) == 0 && listen( fd, 8 ) == 0 ) {
+				name = ":" + std::to_string( number );
+			} else {
+				close( fd );
+				fd = -1;
+			}
+		}
+	}
+	~SilentDisplay() {
+		if( fd >= 0 )
+			close( fd );
+	}
+};
+
+TEST_F( Startup, CtrlCEndsAStartThatWaitsOnTheDisplay ) {
+	SilentDisplay display;
+	ASSERT_FALSE( display.name.empty() );
+	auto env = testsupport::TestEnvironment( home.Path() );
+	env["DISPLAY"] = display.name;
+	ASSERT_TRUE( proc.Start( ARDVEX_BIN, { "+set", "masterservers", "" }, env, ARDVEX_STAGE_DIR ) );
+	ASSERT_TRUE( proc.WaitForOutput( "Console initialized.", kStartMs ) ) << proc.Stdout();
+	EXPECT_FALSE( proc.WaitForOutput( kInitialized, 500 ) ) << "the start waits on the display";
+	ASSERT_TRUE( proc.Signal( SIGINT ) );
+	ExpectExit( 1 );
+	EXPECT_NE( proc.Stdout().find( "Received signal 2 while the window opens, exiting..." ), std::string::npos )
+		<< proc.Stdout();
 }
 
 TEST_F( Startup, FatalStartupErrorExitsWithStatusOne ) {

@@ -29,14 +29,19 @@ protected:
 			TestEnvironment( serverHome.Path() ), ARDVEX_STAGE_DIR ) ) << server.Error();
 		ASSERT_TRUE( server.WaitForOutput( "AI Navigation Initialized", kStartMs ) ) << server.Stdout();
 	}
-	// The client with no outside services, on loopback, with the test's arguments; a test that
-	// starts the client twice in the same home runs the first one in a runner of its own.
-	void StartClient( const std::vector<std::string> &extra ) { StartClientIn( client, extra ); }
-	void StartClientIn( ProcessRunner &runner, const std::vector<std::string> &extra ) {
+	// The client's arguments: no outside services, on loopback, then the test's own.
+	static std::vector<std::string> ClientArgs( const std::vector<std::string> &extra ) {
 		std::vector<std::string> args = { "+set", "masterservers", "", "+set", "sv_public", "0", "+set", "sv_ip",
 			"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( FreeUdpPort() ) };
 		args.insert( args.end(), extra.begin(), extra.end() );
-		ASSERT_TRUE( runner.Start( ARDVEX_BIN, args, ClientTestEnvironment( clientHome.Path() ), ARDVEX_STAGE_DIR ) )
+		return args;
+	}
+	// The client with the test's arguments; a test that starts the client twice in the same home
+	// runs the first one in a runner of its own.
+	void StartClient( const std::vector<std::string> &extra ) { StartClientIn( client, extra ); }
+	void StartClientIn( ProcessRunner &runner, const std::vector<std::string> &extra ) {
+		ASSERT_TRUE( runner.Start( ARDVEX_BIN, ClientArgs( extra ), ClientTestEnvironment( clientHome.Path() ),
+			ARDVEX_STAGE_DIR ) )
 			<< runner.Error();
 	}
 	// No sanitizer report, and no leak in the pools' own report.

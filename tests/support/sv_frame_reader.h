@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qcommon/net/snap.h"
 #include "support/sv_test_client.h"
@@ -31,6 +32,25 @@ private:
 	std::unique_ptr<entity_state_t[]> baselines_{ new entity_state_t[MAX_EDICTS]() };
 	uint8_t areas_[SNAP_UPDATE_BACKUP][SNAP_MAX_AREABYTES] = {};
 	snapshot_t *last_ = nullptr;
+};
+
+// The player states of the client's own usable frames (those that show one player), in order,
+// and the first fault of the reading.
+struct SvOwnStates {
+	explicit SvOwnStates( SvTestClient &client )
+		: reader_(
+			  client,
+			  [this]( const snapshot_t *frame ) {
+				  if( frame->valid && frame->numplayers == 1 )
+					  states.push_back( frame->playerState );
+			  },
+			  [this]( const std::string &error ) { fault = error; } ) {}
+
+	std::vector<player_state_t> states;
+	std::string fault;
+
+private:
+	SvFrameReader reader_;
 };
 
 }  // namespace testsupport

@@ -6,7 +6,7 @@
 #include <ctime>
 
 void CL_InitMedia( void ) {
-	if( cls.media_initialized || cls.state == CLSTATE_UNINITIALIZED )
+	if( cls.media_initialized || cls.state == CLSTATE_UNINITIALIZED || VID_RendererDown() )
 		return;
 
 	// A restart during the connection keeps the seed the modules already got.

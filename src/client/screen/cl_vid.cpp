@@ -169,8 +169,11 @@ static void VID_RestartRenderer( void ) {
 	}
 
 	const int err = VID_ChangeMode( VID_Sys_Init_ );
-	if( err != rserr_ok )
-		Com_Error( ERR_FATAL, "VID_ChangeMode() failed with code %i", err );
+	if( err != rserr_ok ) {
+		const char *why = VID_Sys_StartFailure();
+		Com_Error( ERR_FATAL, "VID_ChangeMode() failed with code %i%s%s", err, why[0] ? ": " : "", why );
+	}
+	vid_ref_active = true;
 
 	CL_SoundModule_Init( vid_ref_verbose || vid_ref_sound_restart );
 	CL_InitMedia();
@@ -190,9 +193,12 @@ static void VID_RestartRenderer( void ) {
 		CL_SetKeyDest( KEYDEST_MENU );
 	}
 
-	vid_ref_active = true;
 	vid_ref_modified = false;
 	vid_ref_verbose = true;
+}
+
+bool VID_RendererDown( void ) {
+	return vid_initialized && !vid_ref_active;
 }
 
 void VID_CheckChanges( void ) {
@@ -254,7 +260,9 @@ void VID_Init( void ) {
 	vid_ref_sound_restart = false;
 	vid_ref_active = false;
 	vid_ref_prevmode = 4;
+	// only a change made later asks the window layer for a restart, not the cvars' creation
 	vid_fullscreen->modified = false;
+	vid_multiscreen_head->modified = false;
 	vid_initialized = true;
 	VID_CheckChanges();
 }

@@ -15,8 +15,23 @@ static bool Netchan_CvarSet( const cvar_t *var ) {
 	return var && var->integer;
 }
 
+// The server tells the clients of one host apart by their qports: clients started at the same
+// moment must not share one, so it is drawn from the system's random source, never 0.
+static uint16_t Netchan_ChooseGamePort( void ) {
+	for( int tries = 0; tries < 8; tries++ ) {
+		uint16_t port = 0;
+		if( !Sys_RandomBytes( &port, sizeof( port ) ) )
+			break;
+		if( port )
+			return port;
+	}
+	Com_Printf( "WARNING: Netchan_Init: the system's random source gives no qport, using the clock\n" );
+	const uint16_t port = (uint16_t)( Sys_Microseconds() & 0xFFFF );
+	return port ? port : 1;
+}
+
 void Netchan_Init( void ) {
-	game_port = (uint16_t)( Sys_Milliseconds() & 0xFFFF );
+	game_port = Netchan_ChooseGamePort();
 	showpackets = Cvar_Get( "showpackets", "0", 0 );
 	showdrop = Cvar_Get( "showdrop", "0", 0 );
 	net_showfragments = Cvar_Get( "net_showfragments", "0", 0 );
@@ -38,6 +53,7 @@ void Netchan_Setup( netchan_t *chan, const socket_t *socket, const netadr_t *add
 	chan->qport = qport;
 	chan->incomingSequence = 0;
 	chan->outgoingSequence = 1;
+	chan->incomingTime = Sys_Milliseconds();
 }
 
 // Sequence, acknowledge and, from a client, the qport.
@@ -226,6 +242,12 @@ static bool Netchan_ReassembleFragment( netchan_t *chan, msg_t *msg, const netch
 	return true;
 }
 
+// How far ahead of incomingSequence a packet arriving now may be.
+static int64_t Netchan_SequenceJumpBound( const netchan_t *chan, unsigned int now ) {
+	const unsigned int silence = now - chan->incomingTime;   // the clock wraps: unsigned difference
+	return (int64_t)NETCHAN_MAX_SEQUENCE_JUMP + silence / NETCHAN_MSEC_PER_SEQUENCE;
+}
+
 bool Netchan_Process( netchan_t *chan, msg_t *msg ) {
 	netchan_header_t h;
 
@@ -252,7 +274,8 @@ bool Netchan_Process( netchan_t *chan, msg_t *msg ) {
 		return false;
 	}
 
-	if( h.sequence - chan->incomingSequence > NETCHAN_MAX_SEQUENCE_JUMP ) {
+	const unsigned int now = Sys_Milliseconds();
+	if( h.sequence - chan->incomingSequence > Netchan_SequenceJumpBound( chan, now ) ) {
 		if( Netchan_ShowDrops() )
 			Com_Printf( "%s:Sequence %i too far ahead of %i\n", NET_AddressToString( &chan->remoteAddress ),
 				h.sequence, chan->incomingSequence );
@@ -269,5 +292,6 @@ bool Netchan_Process( netchan_t *chan, msg_t *msg ) {
 
 	chan->incomingSequence = h.sequence;
 	chan->incomingAcknowledged = h.acknowledge;
+	chan->incomingTime = now;
 	return true;
 }

@@ -15,9 +15,12 @@
 constexpr size_t MAX_MSGLEN = 32768;            // longest message, whole or reassembled
 constexpr size_t MAX_PACKETLEN = 1400;          // longest datagram
 constexpr size_t FRAGMENT_SIZE = MAX_PACKETLEN - 96;   // longest fragment piece (1304)
-// A sequence further ahead than this is refused: no real loss is that long before a time-out,
-// and accepting it would let one forged datagram make every real one look old.
+// A sequence further ahead than the bound is refused: accepting it would let one forged datagram
+// make every real one look old. The bound grows with the channel's silence by one sequence per
+// NETCHAN_MSEC_PER_SEQUENCE (faster than any client sends), so a peer whose link was cut always
+// resumes, while on a live channel a forger stays within NETCHAN_MAX_SEQUENCE_JUMP of it.
 constexpr int32_t NETCHAN_MAX_SEQUENCE_JUMP = 1000;
+constexpr unsigned int NETCHAN_MSEC_PER_SEQUENCE = 16;
 constexpr size_t MAX_MSG_STRING_CHARS = 2048;   // string buffer of the readers, zero included
 
 //
@@ -234,6 +237,7 @@ struct netchan_t {
 	int32_t incomingSequence;
 	int32_t incomingAcknowledged;
 	int32_t outgoingSequence;
+	unsigned int incomingTime;  // Sys_Milliseconds of the last accepted packet, or of the setup
 
 	// reassembly of an incoming fragmented message
 	int32_t fragmentSequence;

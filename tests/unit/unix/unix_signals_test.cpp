@@ -5,6 +5,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "qcommon/qcommon.h"
 #include "unix/unix_local.h"
 
 namespace {
@@ -58,6 +59,65 @@ TEST( UnixSignals, FrameLoopQuitsOrFailsForTheFirstSignal ) {
 			::testing::ExitedWithCode( c.status ), c.message )
 			<< c.sig;
 	}
+}
+
+// The window's start may wait on the X server for good, and the frame loop does not run then.
+TEST( UnixSignals, AQuitSignalWhileTheWindowOpensEndsTheProcessAtOnce ) {
+	GTEST_FLAG_SET( death_test_style, "threadsafe" );
+	struct {
+		const char *what;
+		int sig;
+		int begins, ends;      // around the signal
+		bool pendingFirst;     // raised before the first begin
+		int status;
+		const char *message;
+	} cases[] = {
+		{ "Ctrl-C", SIGINT, 1, 0, false, 1, "Received signal 2 while the window opens, exiting..." },
+		{ "SIGTERM", SIGTERM, 1, 0, false, 1, "Received signal 15 while the window opens, exiting..." },
+		{ "nested, one end", SIGINT, 2, 1, false, 1, "Received signal 2 while the window opens, exiting..." },
+		{ "already pending", SIGTERM, 1, 0, true, 1, "Received signal 15 while the window opens, exiting..." },
+		{ "after the end: only recorded", SIGINT, 1, 1, false, 0, "recorded" },
+	};
+	for( auto &c : cases ) {
+		EXPECT_EXIT(
+			{
+				JoinOutputs();
+				Sys_InitSignals();
+				if( c.pendingFirst )
+					raise( c.sig );
+				for( int i = 0; i < c.begins; i++ )
+					Sys_BeginQuitAtOnce();
+				for( int i = 0; i < c.ends; i++ )
+					Sys_EndQuitAtOnce();
+				if( !c.pendingFirst )
+					raise( c.sig );
+				fprintf( stderr, "recorded\n" );
+				_exit( 0 );
+			},
+			::testing::ExitedWithCode( c.status ), c.message )
+			<< c.what;
+	}
+}
+
+// Nothing of the run may be left either: the module copies go with it.
+TEST( UnixSignals, AQuitAtOnceRemovesTheModuleCopies ) {
+	GTEST_FLAG_SET( death_test_style, "fast" );   // the child is a copy: it knows the parent's file
+	char path[] = "/tmp/ardvex-signal-copy-XXXXXX";
+	const int fd = mkstemp( path );
+	ASSERT_GE( fd, 0 );
+	close( fd );
+	EXPECT_EXIT(
+		{
+			Sys_InitSignals();
+			Com_NoteModuleCopy( path );
+			Sys_BeginQuitAtOnce();
+			raise( SIGINT );
+			_exit( 0 );
+		},
+		::testing::ExitedWithCode( 1 ), "" );
+	EXPECT_NE( access( path, F_OK ), 0 ) << "the copy is still there";
+	unlink( path );
+	GTEST_FLAG_SET( death_test_style, "threadsafe" );
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Video modes against a scripted renderer: the mode table, the nearest mode to a screen, mode
 // changes with their fallbacks, and video restarts with what they take down and bring up.
+#include "ref_gl/r_glimp.h"
 #include "support/client_fixture.h"
 
 namespace {
@@ -220,6 +221,18 @@ TEST_F( Video, AFullscreenChangeThatNeedsARestartIsUndone ) {
 	Cvar_Set( "vid_fullscreen", "1" );
 	VID_CheckChanges();
 	EXPECT_STREQ( Cvar_String( "vid_fullscreen" ), "1" ) << "the mode change worked";
+}
+
+// A fullscreen start restarted the video at its first frame: the head cvar's creation counted
+// as a change.
+TEST_F( Video, OnlyALaterChangeOfTheFullscreenHeadRestartsTheVideo ) {
+	Start( "3", "1" );
+	fakeclient::commands.clear();
+	GLimp_EndFrame();
+	EXPECT_EQ( fakeclient::commands, "" );
+	Cvar_Set( "vid_multiscreen_head", "1" );
+	GLimp_EndFrame();
+	EXPECT_EQ( fakeclient::commands, "vid_restart\n" );
 }
 
 TEST_F( Video, ShutdownStopsTheRenderer ) {

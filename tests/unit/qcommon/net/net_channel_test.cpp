@@ -4,13 +4,30 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
-
 #include "qcommon/net/network.h"
+#include "support/console_core.h"
 #include "support/net_free_port.h"
 #include "support/print_capture.h"
+
+// The system's random source as the qport test scripts it (tests/CMakeLists.txt wraps it): the
+// queued draws, then failure; with no script, the real source.
+static bool random_scripted;
+static std::vector<uint16_t> random_draws;
+bool Real_RandomBytes( void *out, size_t length ) __asm__( "__real__Z15Sys_RandomBytesPvm" );
+bool Scripted_RandomBytes( void *out, size_t length ) __asm__( "__wrap__Z15Sys_RandomBytesPvm" );
+bool Scripted_RandomBytes( void *out, size_t length ) {
+	if( !random_scripted )
+		return Real_RandomBytes( out, length );
+	if( random_draws.empty() || length != sizeof( uint16_t ) )
+		return false;
+	memcpy( out, &random_draws.front(), sizeof( uint16_t ) );
+	random_draws.erase( random_draws.begin() );
+	return true;
+}
 
 namespace {
 
@@ -147,6 +164,47 @@ std::vector<FragmentShape> Shapes( const std::vector<Bytes> &packets, size_t hea
 		shapes.push_back( { Short( p, headerLength ), len & 0x3FFF, ( len & 0x4000 ) != 0 } );
 	}
 	return shapes;
+}
+
+// Clients started at the same moment on one host must not share a qport: the server would take
+// the second for the first reconnecting. The qport is random and never 0.
+TEST( NetChannel, TheQportIsRandomAndNeverZero ) {
+	testsupport::StartConsoleCore();
+	std::set<unsigned> ports;
+	for( int i = 0; i < 16; i++ ) {
+		Netchan_Init();
+		EXPECT_NE( Netchan_GamePort(), 0 );
+		ports.insert( Netchan_GamePort() );
+	}
+	EXPECT_GT( ports.size(), 8u ) << "starts in the same millisecond draw different qports";
+
+	struct Case {
+		const char *what;
+		std::vector<uint16_t> draws;
+		unsigned port;      // 0: any but 0
+		bool warned;
+	} cases[] = {
+		{ "the first draw", { 0xBEEF }, 0xBEEF, false },
+		{ "zero is drawn again", { 0, 0, 0x1234 }, 0x1234, false },
+		{ "a source that fails falls back to the clock", {}, 0, true },
+		{ "a source that gives only zeros", std::vector<uint16_t>( 8, 0 ), 0, true },
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( c.what );
+		random_scripted = true;
+		random_draws = c.draws;
+		PrintCapture capture;
+		Netchan_Init();
+		random_scripted = false;
+		if( c.port ) {
+			EXPECT_EQ( Netchan_GamePort(), c.port );
+		} else {
+			EXPECT_NE( Netchan_GamePort(), 0 );
+		}
+		EXPECT_EQ( capture.Text().find( "WARNING" ) != std::string::npos, c.warned ) << capture.Text();
+	}
+	Netchan_Shutdown();
+	testsupport::StopConsoleCore();
 }
 
 TEST( NetChannel, CutsLongMessagesIntoEqualFragments ) {
@@ -287,6 +345,55 @@ TEST( NetChannel, DetectsDuplicatesReorderingAndLoss ) {
 		}
 	}
 	EXPECT_EQ( e.client->incomingSequence, 6 );
+}
+
+// A hand-made whole packet as a client sends it: sequence, acknowledge 0, qport, one body byte.
+Bytes WholeFromClient( uint32_t sequence, uint16_t qport ) {
+	return Bytes{ (uint8_t)sequence, (uint8_t)( sequence >> 8 ), (uint8_t)( sequence >> 16 ), (uint8_t)( sequence >> 24 ),
+		0, 0, 0, 0, (uint8_t)qport, (uint8_t)( qport >> 8 ), 0x5A };
+}
+
+// After a cut link a peer resumes far ahead: the bound on the jump grows by one sequence per
+// 16 ms since the last accepted packet, on top of the 1000 a live channel allows.
+TEST( NetChannel, AJumpAheadIsTakenWhenTheSilenceBeforeItCanSpanIt ) {
+	struct Case {
+		const char *what;
+		unsigned silenceMsec;
+		int32_t jump;
+		bool accepted;
+	} cases[] = {
+		{ "a live channel, at the bound", 0, 1000, true },
+		{ "a live channel, past the bound", 0, 1001, false },
+		{ "a live channel, 1500 ahead", 0, 1500, false },
+		{ "a minute of silence, 1500 ahead", 60000, 1500, true },
+		{ "a minute of silence, at its bound", 60000, 1000 + 60000 / 16, true },
+		// a second of slack for the time the test itself takes
+		{ "a minute of silence, past its bound", 60000, 1000 + 61000 / 16, false },
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( c.what );
+		Ends e( Link::Loopback, 7 );
+		ASSERT_TRUE( e.ok );
+		PrintCapture quiet;
+		ASSERT_TRUE( Deliver( e.server.get(), WholeFromClient( 10, 7 ) ).complete );
+		e.server->incomingTime -= c.silenceMsec;
+		EXPECT_EQ( Deliver( e.server.get(), WholeFromClient( 10 + c.jump, 7 ) ).complete, c.accepted );
+		if( c.accepted ) {
+			EXPECT_EQ( e.server->incomingSequence, 10 + c.jump );
+			EXPECT_EQ( e.server->dropped, c.jump - 1 ) << "the gap counts as dropped packets";
+		} else {
+			EXPECT_EQ( e.server->incomingSequence, 10 );
+		}
+	}
+
+	// the packet that ends a silence ends its allowance: the next jump is held to 1000 again
+	Ends e( Link::Loopback, 7 );
+	ASSERT_TRUE( e.ok );
+	PrintCapture quiet;
+	e.server->incomingTime -= 60000;
+	ASSERT_TRUE( Deliver( e.server.get(), WholeFromClient( 1500, 7 ) ).complete );
+	EXPECT_FALSE( Deliver( e.server.get(), WholeFromClient( 3000, 7 ) ).complete );
+	EXPECT_TRUE( Deliver( e.server.get(), WholeFromClient( 2500, 7 ) ).complete );
 }
 
 TEST( NetChannel, FragmentsLostDuplicatedOrReordered ) {

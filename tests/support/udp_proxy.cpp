@@ -1,0 +1,84 @@
+// The loopback UDP relay of udp_proxy.h.
+#include "support/udp_proxy.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+static int OpenLoopbackSocket( int *port ) {
+	const int fd = socket( AF_INET, SOCK_DGRAM, 0 );
+	if( fd < 0 )
+		return -1;
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+	socklen_t length = sizeof( address );
+	if( bind( fd, (sockaddr *)&address, sizeof( address ) ) != 0 || getsockname( fd, (sockaddr *)&address, &length ) != 0 ) {
+		close( fd );
+		return -1;
+	}
+	if( port )
+		*port = ntohs( address.sin_port );
+	return fd;
+}
+
+UdpProxy::UdpProxy( int serverPort ) : serverPort_( serverPort ) {
+	clientSide_ = OpenLoopbackSocket( &port_ );
+	serverSide_ = OpenLoopbackSocket( nullptr );
+	if( clientSide_ < 0 || serverSide_ < 0 ) {
+		port_ = 0;
+		return;
+	}
+	thread_ = std::thread( [this] { Run(); } );
+}
+
+UdpProxy::~UdpProxy() {
+	stop_ = true;
+	if( thread_.joinable() )
+		thread_.join();
+	if( clientSide_ >= 0 )
+		close( clientSide_ );
+	if( serverSide_ >= 0 )
+		close( serverSide_ );
+}
+
+void UdpProxy::Run() {
+	sockaddr_in server = {};
+	server.sin_family = AF_INET;
+	server.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+	server.sin_port = htons( (uint16_t)serverPort_ );
+	sockaddr_in client = {};
+	bool clientKnown = false;
+	unsigned char buffer[65536];
+
+	while( !stop_ ) {
+		pollfd fds[2] = { { clientSide_, POLLIN, 0 }, { serverSide_, POLLIN, 0 } };
+		if( poll( fds, 2, 50 ) <= 0 )
+			continue;
+		if( fds[0].revents & POLLIN ) {
+			sockaddr_in from = {};
+			socklen_t length = sizeof( from );
+			const ssize_t n = recvfrom( clientSide_, buffer, sizeof( buffer ), 0, (sockaddr *)&from, &length );
+			if( n >= 0 && cut_ ) {
+				dropped_++;
+			} else if( n >= 0 ) {
+				client = from;
+				clientKnown = true;
+				sendto( serverSide_, buffer, (size_t)n, 0, (const sockaddr *)&server, sizeof( server ) );
+			}
+		}
+		if( fds[1].revents & POLLIN ) {
+			const ssize_t n = recv( serverSide_, buffer, sizeof( buffer ), 0 );
+			if( n >= 0 && cut_ )
+				dropped_++;
+			else if( n >= 0 && clientKnown )
+				sendto( clientSide_, buffer, (size_t)n, 0, (const sockaddr *)&client, sizeof( client ) );
+		}
+	}
+}
+
+}  // namespace testsupport

@@ -1,0 +1,37 @@
+// A UDP relay on loopback between one client and a server, for tests of links that fail: it
+// forwards every datagram both ways on a thread of its own until it is told to cut the link,
+// and then drops every datagram both ways until it is restored.
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+namespace testsupport {
+
+class UdpProxy {
+public:
+	// Relays 127.0.0.1:Port() to 127.0.0.1:serverPort; the client is whoever sent last.
+	explicit UdpProxy( int serverPort );
+	~UdpProxy();
+	UdpProxy( const UdpProxy & ) = delete;
+	UdpProxy &operator=( const UdpProxy & ) = delete;
+
+	// 0 when no socket could be opened.
+	int Port() const { return port_; }
+	void Cut( bool cut ) { cut_ = cut; }
+	// Datagrams dropped while cut, both ways.
+	unsigned Dropped() const { return dropped_; }
+
+private:
+	void Run();
+
+	int serverPort_;
+	int port_ = 0;
+	int clientSide_ = -1;   // the port clients send to
+	int serverSide_ = -1;   // the socket the relay speaks to the server from
+	std::atomic<bool> cut_{ false }, stop_{ false };
+	std::atomic<unsigned> dropped_{ 0 };
+	std::thread thread_;
+};
+
+}  // namespace testsupport

@@ -3,7 +3,7 @@
 // after frame as the client draws them (no forced clear, each frame finished and swapped), on
 // Mesa's software GL:
 //   xvfb-run -a -s "-screen 0 1024x768x24 -noreset" env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1
-//     bench/r_arena_bench [foundry]
+//     bench/r_arena_bench [foundry] [cvar=value]...
 // Figures per sweep of the views: frames per second (median and 5th percentile of the frames),
 // draw calls, GL state changes, uniform uploads and vertices per frame from the renderer's own
 // counters, the shares of the frame taken by the front end (set-up, leaf marking, world walk,
@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ref_gl/backend/r_backend.h"
@@ -192,7 +193,8 @@ void BM_FoundrySpawns1024x768( benchmark::State &state ) {
 
 int main( int argc, char **argv ) {
 	benchmark::Initialize( &argc, argv );
-	// one map per run: "foundry" as the argument draws the shipped arena instead of the benchmark's
+	// one map per run: "foundry" as the first argument draws the shipped arena instead of the
+	// benchmark's; arguments name=value set cvars for the run (r_lightmap=1 and the like)
 	const bool shipped = argc > 1 && !strcmp( argv[1], "foundry" );
 	if( !getenv( "DISPLAY" ) ) {
 		printf( "r_arena_bench: no display: run under xvfb-run -a -s \"-screen 0 1024x768x24 -noreset\"; nothing measured\n" );
@@ -203,6 +205,12 @@ int main( int argc, char **argv ) {
 		fprintf( stderr, "r_arena_bench: no %ix%i window (the screen must be at least that size)\n", kViewWidth, kViewHeight );
 		bench.Stop();
 		return 0;
+	}
+	for( int i = 1; i < argc; i++ ) {
+		const std::string arg = argv[i];
+		const size_t eq = arg.find( '=' );
+		if( eq != std::string::npos && eq > 0 )
+			Cvar_ForceSet( arg.substr( 0, eq ).c_str(), arg.substr( eq + 1 ).c_str() );
 	}
 	benchmark::RegisterBenchmark( shipped ? "BM_FoundrySpawns1024x768" : "BM_ArenaPath1024x768",
 		shipped ? BM_FoundrySpawns1024x768 : BM_ArenaPath1024x768 )

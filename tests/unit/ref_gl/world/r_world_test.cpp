@@ -230,6 +230,37 @@ TEST_F( WorldWalk, AVertexBufferRunDrawsOnlyTheSurfacesItTook ) {
 	EXPECT_EQ( drawn, chained );
 }
 
+// The opaque world reaches the driver front to back from either end of the halls: the walk takes
+// the eye's side of every plane first, each vertex-buffer run keeps its surfaces in the walk's
+// order, and the runs sort by their first surface. Few pairs of drawn surfaces are then the wrong
+// way round by their distance from the eye (drawn the other way, nearly all would be).
+TEST_F( WorldWalk, TheOpaqueWorldIsDrawnFrontToBack ) {
+	const brushmodel_t *b = r_worldbrushmodel;
+	for( const refdef_t &rd : { West(), East() } ) {
+		MarkAndWalk( rd );
+		R_SortMeshes();
+		std::vector<float> distances;
+		for( int r = 0; r < r_worldlist.num_opaque_meshes; r++ ) {
+			const meshbuffer_t *mb = &r_worldlist.meshbuffer_opaque[r_worldlist.sort_opaque[r].index];
+			if( !mb->vboIndex )
+				continue;
+			for( int s = mb->infokey - 1; s >= 0 && (int)distances.size() <= b->numsurfaces; s = r_worldlist.surfchain[s] ) {
+				vec3_t centre, d;
+				for( int i = 0; i < 3; i++ )
+					centre[i] = ( b->surfaces[s].mins[i] + b->surfaces[s].maxs[i] ) / 2;
+				VectorSubtract( centre, rd.vieworg, d );
+				distances.push_back( VectorLength( d ) );
+			}
+		}
+		ASSERT_GT( distances.size(), 10u );
+		int wrong = 0, pairs = 0;
+		for( size_t i = 0; i < distances.size(); i++ )
+			for( size_t j = i + 1; j < distances.size(); j++, pairs++ )
+				wrong += distances[j] < distances[i];
+		EXPECT_LT( wrong * 4, pairs ) << rd.vieworg[0];
+	}
+}
+
 TEST_F( WorldWalk, FacePlaneCullDropsFacesSeenFromBehind ) {
 	MarkAndWalk( West() );
 	const int all = c_brush_polys;

@@ -4,7 +4,8 @@
 // Mesa's software GL:
 //   xvfb-run -a -s "-screen 0 1024x768x24 -noreset" env LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1
 //     bench/r_arena_bench [foundry] [cvar=value]...
-// Figures per sweep of the views: frames per second (median and 5th percentile of the frames),
+// Figures per sweep of the views: frames per second (median and 5th percentile of the frames, by
+// the clock and by the process's CPU time, which a machine busy with other work disturbs less),
 // draw calls, GL state changes, uniform uploads and vertices per frame from the renderer's own
 // counters, the shares of the frame taken by the front end (set-up, leaf marking, world walk,
 // entities, sorting), the back end (GL set-up, clear, drawing the lists), the wait for the
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -52,9 +54,18 @@ public:
 };
 
 struct Frame {
-	double ms, frontMs, backMs, finishMs, swapMs;
+	double ms, cpuMs, frontMs, backMs, finishMs, swapMs;
 	unsigned int draws, states, uniforms, verts, tris, surfaces;
 };
+
+// The CPU time of the whole process (the driver's rasteriser threads with it), in milliseconds:
+// on a machine busy with other work it counts the frame's own work where the clock would count
+// the waits for a core as well.
+double ProcessCpuMs() {
+	timespec t;
+	clock_gettime( CLOCK_PROCESS_CPUTIME_ID, &t );
+	return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
+}
 
 double Since( std::chrono::steady_clock::time_point t ) {
 	return std::chrono::duration<double, std::milli>( std::chrono::steady_clock::now() - t ).count();
@@ -63,6 +74,7 @@ double Since( std::chrono::steady_clock::time_point t ) {
 Frame DrawFrame( const refdef_t &rd ) {
 	Frame f{};
 	const auto start = std::chrono::steady_clock::now();
+	const double cpuStart = ProcessCpuMs();
 	BenchArena::DrawScene( rd, false );
 	f.surfaces = (unsigned int)c_brush_polys;
 	f.draws = r_backacc.frameDraws;
@@ -79,6 +91,7 @@ Frame DrawFrame( const refdef_t &rd ) {
 	R_EndFrame();
 	f.swapMs = Since( finished );
 	f.ms = Since( start );
+	f.cpuMs = ProcessCpuMs() - cpuStart;
 	return f;
 }
 
@@ -121,10 +134,11 @@ void RunViews( benchmark::State &state, const std::vector<refdef_t> &views ) {
 			frames.push_back( DrawFrame( rd ) );
 	Cvar_ForceSet( "r_speeds", "0" );
 
-	std::vector<double> fps;
+	std::vector<double> fps, cpuFps;
 	Frame sum{};
 	for( const Frame &f : frames ) {
 		fps.push_back( 1000.0 / f.ms );
+		cpuFps.push_back( 1000.0 / std::max( f.cpuMs, 0.001 ) );
 		sum.ms += f.ms;
 		sum.frontMs += f.frontMs;
 		sum.backMs += f.backMs;
@@ -140,6 +154,8 @@ void RunViews( benchmark::State &state, const std::vector<refdef_t> &views ) {
 	const double n = (double)frames.size();
 	state.counters["fps_median"] = Percentile( fps, 0.5 );
 	state.counters["fps_p5"] = Percentile( fps, 0.05 );
+	state.counters["cpu_fps_median"] = Percentile( cpuFps, 0.5 );
+	state.counters["cpu_fps_p5"] = Percentile( cpuFps, 0.05 );
 	state.counters["draws"] = sum.draws / n;
 	state.counters["states"] = sum.states / n;
 	state.counters["uniforms"] = sum.uniforms / n;

@@ -233,11 +233,17 @@ varying float vNormalZ;
 #ifdef MAX_DLIGHTS
 varying vec3 vPosition;
 #endif
+#ifdef APPLY_LIGHTMAP
+varying vec2 vLightmapTexCoord;
+#endif
 
 #ifdef VERTEX_SHADER
 void main()
 {
 )" GLSL_SKIN_AND_DEFORM R"(
+#ifdef APPLY_LIGHTMAP
+	vLightmapTexCoord = (gl_TextureMatrix[4] * gl_MultiTexCoord4).st;
+#endif
 #ifdef APPLY_TC_GEN_FOG
 	vColor = vec4(gl_Fog.color.rgb, 1.0);
 #else
@@ -275,6 +281,24 @@ uniform samplerCube BaseTexture;
 #else
 uniform sampler2D BaseTexture;
 #endif
+#ifdef APPLY_LIGHTMAP
+// The world's common surface: the light of the lightmap (times the colour, dynamic lights added
+// and held to 1 as a framebuffer would hold it) times the base texture, and nothing else.
+uniform sampler2D LightmapTexture0;
+void main()
+{
+	vec4 lightmap = texture2D(LightmapTexture0, vLightmapTexCoord);
+#if defined(APPLY_RGB_CONST) && defined(APPLY_ALPHA_CONST)
+	vec4 light = ConstColor * lightmap;
+#else
+	vec4 light = vColor * lightmap;
+#endif
+#ifdef MAX_DLIGHTS
+	light.rgb = min(light.rgb + DynamicLightsColor(vPosition) * lightmap.rgb, vec3(1.0));
+#endif
+	gl_FragColor = light * texture2D(BaseTexture, vTexCoord);
+}
+#else
 void main()
 {
 	vec4 color = vColor;
@@ -291,6 +315,7 @@ void main()
 #endif
 	gl_FragColor = color * tex;
 }
+#endif
 #endif
 )";
 

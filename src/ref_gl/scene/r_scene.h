@@ -45,6 +45,10 @@ void R_UpdateSwapInterval( void );
 void R_ApplySoftwareGamma( void );
 void R_PolyBlend( void );
 bool R_WarmUp( const refdef_t *fd );
+// Draws the whole world of a newly registered map into one pixel, without dynamic lights and with
+// them, so that the driver builds the code of the map's programs while the map loads rather than
+// in the frames where its surfaces first come into view; from the end of a registration.
+void R_WarmUpPrograms( void );
 void R_LightBounds( const vec3_t origin, float intensity, vec3_t mins, vec3_t maxs );
 
 // The hardware gamma ramp for the current r_gamma and r_overbrightbits (256 entries), shared by the

@@ -651,6 +651,8 @@ TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 		size_t draws;
 		uint32_t lights = 0;
 		bool lightmapped = false;  // the first draw with the lightmapped program
+		float intensity = 0;       // the map's lighting intensity
+		int baseTcgen = TC_GEN_BASE;
 	} cases[] = {
 		{ "base and lightmap in one draw", { Pass( base ), Pass( lightmap ) }, 0, true, 1, 0, true },
 		{ "a vertex-coloured base and its lightmap in one draw",
@@ -662,6 +664,10 @@ TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 			SHADERPASS_NOCOLORARRAY ) }, 0, true, 2, 0, true },
 		{ "deforms move the vertices in the program", { Pass( base ), Pass( lightmap ) }, 1, true, 2 },
 		{ "client arrays in place draw pass by pass", { Pass( base ), Pass( lightmap ) }, 0, false, 2 },
+		{ "a map's lighting intensity expands the lightmap into passes of its own", { Pass( base ), Pass( lightmap ) },
+			0, true, 2, 0, false, 2 },
+		{ "an environment-mapped base draws pass by pass", { Pass( base ), Pass( lightmap ) }, 0, true, 2, 0, false, 0,
+			TC_GEN_ENVIRONMENT },
 	};
 	for( const auto &c : cases ) {
 		std::vector<shaderpass_t> passes = c.passes;
@@ -670,6 +676,8 @@ TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 				p.tcgen = TC_GEN_LIGHTMAP;
 		if( passes.size() > 2 )
 			passes[2].tcgen = TC_GEN_ENVIRONMENT;
+		passes[0].tcgen = (uint16_t)c.baseTcgen;
+		r_backView.lightingIntensity = c.intensity;
 		meshbuffer_t mb = Buffer( passes );
 		r_shaders[kShaderSlot].numdeforms = (uint16_t)c.deforms;
 		r_shaders[kShaderSlot].deforms = &g_deform;
@@ -693,6 +701,7 @@ TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 			EXPECT_EQ( ( features & 0x38000 ) != 0, c.lights != 0 ) << c.what << ": the lights in the program";
 		}
 	}
+	r_backView.lightingIntensity = 0;
 	R_UnlockArrays();
 	R_ReleaseMeshVBO( vbo );
 }

@@ -309,7 +309,7 @@ void R_WarmUpPrograms( void ) {
 	memcpy( savedLights, r_dlights, sizeof( savedLights ) );
 	const refdef_t lastWorld = r_lastWorldRefdef;
 	const r_lastview_t last = r_lastRefdef;
-	const bool pending = glState.warmupPending;
+	const bool pending = glState.warmupPending, in2D = glState.in2DMode;
 	struct Restore {
 		int entities, polys, lights;
 		const dlight_t *saved;
@@ -333,6 +333,7 @@ void R_WarmUpPrograms( void ) {
 	r_lastWorldRefdef = lastWorld;
 	r_lastRefdef = last;
 	glState.warmupPending = pending;
+	R_Set2DMode( in2D );  // the scene leaves 2D mode on, as it would inside a frame
 }
 
 // The view's scissor is where the current scissor and the view rectangle overlap.

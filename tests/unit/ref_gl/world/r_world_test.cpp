@@ -282,6 +282,7 @@ TEST_F( WorldWalk, TheMapsProgramsAreBuiltWhileItLoads ) {
 	EXPECT_EQ( r_numDlights, 0 );
 	EXPECT_EQ( r_numEntities, 1 );
 	EXPECT_TRUE( glState.warmupPending ) << "the first scene still warms up as before";
+	EXPECT_FALSE( glState.in2DMode ) << "outside a frame, as the registration was";
 
 	for( int lights : { 0, 3, 7 } ) {
 		SCOPED_TRACE( lights );

@@ -148,8 +148,14 @@
 	"	vec3 c = vec3(0.0);\n" \
 	"	for (int i = 0; i < MAX_DLIGHTS; i++)\n" \
 	"	{\n" \
-	"		float f = clamp(1.0 - length(DynamicLights[i].Position - pos) / DynamicLights[i].Radius, 0.0, 1.0);\n" \
-	"		c += DynamicLights[i].Diffuse * (f * f);\n" \
+	"		vec3 v = DynamicLights[i].Position - pos;\n" \
+	"		float r = DynamicLights[i].Radius;\n" \
+	"		// a light adds nothing beyond its radius: pixels out of its reach skip it\n" \
+	"		if (dot(v, v) < r * r)\n" \
+	"		{\n" \
+	"			float f = clamp(1.0 - length(v) / r, 0.0, 1.0);\n" \
+	"			c += DynamicLights[i].Diffuse * (f * f);\n" \
+	"		}\n" \
 	"	}\n" \
 	"	return c;\n" \
 	"}\n" \

@@ -381,6 +381,7 @@ void R_BackendCleanUpTextureUnits( void );
 void R_BackendResetPassMask( void );
 void R_InitMeshLists( void );
 void R_FreeMeshLists( void );
+void R_WarmUpPrograms( void );
 void R_InitImages( void );
 void R_ShutdownImages( void );
 void R_FreeUnusedImages( void );

@@ -249,6 +249,7 @@ void R_EndRegistration( void ) {
 	R_SetDefaultTexState();
 	R_BackendResetPassMask();
 	glState.warmupPending = true;
+	R_WarmUpPrograms();
 }
 
 void R_Shutdown( bool verbose ) {

@@ -252,5 +252,11 @@ int R_RegisterGLSLProgram( int type, const char *name, const char *string, const
 int R_FindGLSLProgram( const char *name );
 int R_GetProgramObject( int elem );
 void R_RenderMeshGLSLProgrammed( int programType );
+// The Q3A program's feature of the world's common surface: its base texture times its lightmap
+// in one pass (LightmapTexture0 on unit 4), dynamic lights added to the light.
+constexpr uint64_t GLSL_Q3A_LIGHTMAPPED = 0x400000000ull;
+// Draws a lightmap pass and a base pass that it multiplies (or that multiplies it) in one GLSL
+// pass; the colour of the first of the two passes, the dynamic lights on the lightmap.
+void R_RenderMeshGLSLLightmapped( const shaderpass_t *base, const shaderpass_t *lightmap, bool lightmapFirst );
 void R_ProgramList_f( void );
 void R_ProgramDump_f( void );

@@ -502,6 +502,33 @@ static void R_RenderMeshGLSL_Q3AShader( uint64_t f ) {
 	R_DrawWithProgram();
 }
 
+void R_RenderMeshGLSLLightmapped( const shaderpass_t *base, const shaderpass_t *lightmap, bool lightmapFirst ) {
+	const shaderpass_t *first = lightmapFirst ? lightmap : base;
+	uint64_t f = R_ClipGrey( first, false ) | GLSL_Q3A_LIGHTMAPPED;
+	const bool lights = r_back.dlightBits != 0;
+	if( lights )
+		f |= R_DlightbitsToProgramFeatures();
+
+	// the base on unit 0, then the lightmap on unit 4, which the back end's clean-up then reaches
+	R_BindShaderpass( base, nullptr, 0, &f );
+	GL_TexEnv( GL_MODULATE );
+	r_back.unitLightmapStyle[4] = 0;
+	R_BindShaderpass( lightmap, nullptr, 4, &f );
+	R_ModifyColor( first, false, true );
+	R_KeepColorArray( first );
+	f |= R_RGBAlphaGenToProgramFeatures( first->rgbgen.type, first->alphagen.type );
+	GL_SetState( R_GLSLState( first ) );
+
+	const int program = R_PassProgram( GLSL_PROGRAM_TYPE_Q3A_SHADER, "*r_defaultQ3AShaderProgram", first, false, f );
+	if( !R_UseProgram( program ) )
+		return;
+	R_UpdateProgramQ3AParams( program, r_back.shaderTime, r_backView.viewOrigin, r_backView.viewOrigin,
+		colorArrayCopy[0], r_back.overbrightShift );
+	if( lights )
+		R_LightsUniforms( program );
+	R_DrawWithProgram();
+}
+
 static void R_RenderMeshGLSL_PlanarShadow( uint64_t f ) {
 	shaderpass_t *p = r_back.unitPasses[0];
 	vec3_t planeNormal, lightDir;

@@ -354,9 +354,71 @@ static void R_ExpandLightmapStyles( const shaderpass_t *pass, bool lightmapOnly 
 	}
 }
 
+// The first two passes of the world's common surface: its lightmap and its base texture
+// multiplied, in either order, drawn from a static vertex buffer in one GLSL pass instead of by
+// multitexture or, under dynamic lights, by two passes. Whatever else would change the picture
+// (light styles to expand, fog in the vertex colours, deforms, bones, views of their own, passes
+// that blend otherwise) keeps the passes as they were.
+static bool R_LightmappedPair( const shader_t *shader, bool drawFlat, bool lightmapOnly, bool *lightmapFirst ) {
+	if( !R_GLSLAvailable() || !( r_features & MF_STATIC_MESH ) || !r_back.meshVBO || r_back.bones ||
+		( r_features & MF_BONES ) || r_back.vertexFog || shader->numdeforms || drawFlat || lightmapOnly ||
+		r_backView.drawFlat || r_backView.lightmapOnly || ( r_backView.params & PASS_SHADOWMAP ) ||
+		shader->numpasses < 2 )
+		return false;
+	const shaderpass_t *p0 = &shader->passes[0], *p1 = &shader->passes[1];
+	const unsigned int excluded = SHADERPASS_DETAIL | SHADERPASS_DLIGHT | SHADERPASS_PORTALMAP |
+		SHADERPASS_PLANARSHADOW | SHADERPASS_GRAYSCALE | GLSB_ALPHAFUNC_MASK;
+	for( const shaderpass_t *p : { p0, p1 } )
+		if( p->program || ( p->flags & excluded ) || p->anim_fps != 0.0f )
+			return false;
+	if( ( p0->flags & SHADERPASS_LIGHTMAP ) == ( p1->flags & SHADERPASS_LIGHTMAP ) )
+		return false;
+	*lightmapFirst = ( p0->flags & SHADERPASS_LIGHTMAP ) != 0;
+	const shaderpass_t *lightmap = *lightmapFirst ? p0 : p1, *base = *lightmapFirst ? p1 : p0;
+
+	// the lightmap as it is drawn unexpanded: one white style, no lighting intensity
+	const superlightstyle_t *ls = r_back.lightStyle;
+	const unsigned int lmBlend = lightmap->flags & SHADERPASS_BLENDMODE;
+	if( !ls || ls->lightmapNum[0] < 0 || ls->lightmapStyles[0] == 255 || ls->lightmapStyles[1] != 255 ||
+		!R_LightStyleIsWhite( ls->lightmapStyles[0] ) || r_backView.lightingIntensity != 0.0f ||
+		lightmap->tcgen != TC_GEN_LIGHTMAP || ( ( lightmap->flags & 0xff ) && lmBlend != SHADERPASS_BLEND_MODULATE ) ||
+		lightmap->rgbgen.type != RGB_GEN_IDENTITY || lightmap->alphagen.type != ALPHA_GEN_IDENTITY )
+		return false;
+	if( base->tcgen != TC_GEN_BASE || !base->images[0] || ( base->images[0]->flags & IT_CUBEMAP ) )
+		return false;
+
+	// the second pass multiplies the first, as the multitexture drawing would
+	if( !R_CanJoin( p0, p1 ) )
+		return false;
+	const GLenum mode = R_ShaderpassBlendmode( p1->flags );
+	if( mode != GL_MODULATE && mode != GL_REPLACE )
+		return false;
+	// the first pass's colour: one for all vertices, or the vertex colours; under dynamic lights a
+	// base that comes first is white, so that the lights fall on the lightmap alone
+	const bool vertexColours = ( p0->rgbgen.type == RGB_GEN_VERTEX || p0->rgbgen.type == RGB_GEN_EXACT_VERTEX ) &&
+		( p0->alphagen.type == ALPHA_GEN_IDENTITY || p0->alphagen.type == ALPHA_GEN_VERTEX );
+	if( !( p0->flags & SHADERPASS_NOCOLORARRAY ) && !vertexColours )
+		return false;
+	if( r_back.dlightBits && !*lightmapFirst &&
+		( p0->rgbgen.type != RGB_GEN_IDENTITY || p0->alphagen.type != ALPHA_GEN_IDENTITY ) )
+		return false;
+	return true;
+}
+
 void R_StackShaderPasses( bool drawFlat, bool lightmapOnly, shaderpass_t *outlinePass ) {
 	const shader_t *shader = r_back.currentShader;
-	for( int i = 0; i < shader->numpasses; i++ ) {
+	int i = 0;
+	bool lightmapFirst;
+	if( R_LightmappedPair( shader, drawFlat, lightmapOnly, &lightmapFirst ) ) {
+		R_RenderAccumulatedPasses();
+		R_CleanUpTextureUnits( 1 );
+		const shaderpass_t *lightmap = &shader->passes[lightmapFirst ? 0 : 1];
+		R_RenderMeshGLSLLightmapped( &shader->passes[lightmapFirst ? 1 : 0], lightmap, lightmapFirst );
+		r_back.lightmapDrawn = 1;
+		r_back.glslDrawn = 1;
+		i = 2;
+	}
+	for( ; i < shader->numpasses; i++ ) {
 		shaderpass_t *pass = &shader->passes[i];
 		if( pass->program ) {
 			R_AccumulatePass( pass, 0 );

@@ -148,8 +148,14 @@
 	"	vec3 c = vec3(0.0);\n" \
 	"	for (int i = 0; i < MAX_DLIGHTS; i++)\n" \
 	"	{\n" \
-	"		float f = clamp(1.0 - length(DynamicLights[i].Position - pos) / DynamicLights[i].Radius, 0.0, 1.0);\n" \
-	"		c += DynamicLights[i].Diffuse * (f * f);\n" \
+	"		vec3 v = DynamicLights[i].Position - pos;\n" \
+	"		float r = DynamicLights[i].Radius;\n" \
+	"		// a light adds nothing beyond its radius: pixels out of its reach skip it\n" \
+	"		if (dot(v, v) < r * r)\n" \
+	"		{\n" \
+	"			float f = clamp(1.0 - length(v) / r, 0.0, 1.0);\n" \
+	"			c += DynamicLights[i].Diffuse * (f * f);\n" \
+	"		}\n" \
 	"	}\n" \
 	"	return c;\n" \
 	"}\n" \
@@ -233,11 +239,17 @@ varying float vNormalZ;
 #ifdef MAX_DLIGHTS
 varying vec3 vPosition;
 #endif
+#ifdef APPLY_LIGHTMAP
+varying vec2 vLightmapTexCoord;
+#endif
 
 #ifdef VERTEX_SHADER
 void main()
 {
 )" GLSL_SKIN_AND_DEFORM R"(
+#ifdef APPLY_LIGHTMAP
+	vLightmapTexCoord = (gl_TextureMatrix[4] * gl_MultiTexCoord4).st;
+#endif
 #ifdef APPLY_TC_GEN_FOG
 	vColor = vec4(gl_Fog.color.rgb, 1.0);
 #else
@@ -275,6 +287,24 @@ uniform samplerCube BaseTexture;
 #else
 uniform sampler2D BaseTexture;
 #endif
+#ifdef APPLY_LIGHTMAP
+// The world's common surface: the light of the lightmap (times the colour, dynamic lights added
+// and held to 1 as a framebuffer would hold it) times the base texture, and nothing else.
+uniform sampler2D LightmapTexture0;
+void main()
+{
+	vec4 lightmap = texture2D(LightmapTexture0, vLightmapTexCoord);
+#if defined(APPLY_RGB_CONST) && defined(APPLY_ALPHA_CONST)
+	vec4 light = ConstColor * lightmap;
+#else
+	vec4 light = vColor * lightmap;
+#endif
+#ifdef MAX_DLIGHTS
+	light.rgb = min(light.rgb + DynamicLightsColor(vPosition) * lightmap.rgb, vec3(1.0));
+#endif
+	gl_FragColor = light * texture2D(BaseTexture, vTexCoord);
+}
+#else
 void main()
 {
 	vec4 color = vColor;
@@ -291,6 +321,7 @@ void main()
 #endif
 	gl_FragColor = color * tex;
 }
+#endif
 #endif
 )";
 

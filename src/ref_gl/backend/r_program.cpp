@@ -97,6 +97,7 @@ static const glsl_feature_t glsl_features_q3a[] = {
 	SHARED_OVERBRIGHT, SHARED_FOG, SHARED_DLIGHTS, SHARED_DRAWFLAT,
 	{ 0x100000000ull, "#define APPLY_TC_GEN_FOG\n", "_tc_fog" },
 	{ 0x200000000ull, "#define APPLY_COLOR_FOG\n", "_cfog" },
+	{ GLSL_Q3A_LIGHTMAPPED, "#define APPLY_LIGHTMAP\n", "_lm" },
 	END_ROW
 };
 

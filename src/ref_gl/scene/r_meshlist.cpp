@@ -18,6 +18,10 @@ uint32_t R_PackDistance( float distance ) {
 	return k;
 }
 
+uint32_t R_PackWalkRank( int rank ) {
+	return (uint32_t)std::clamp( rank + 1, 1, 0x3FFF );
+}
+
 int R_ReAllocMeshList( meshbuffer_t **mb, int minMeshes, int maxMeshes ) {
 	int oldSize = maxMeshes;
 	int newSize = std::max( maxMeshes * 2, minMeshes );
@@ -335,6 +339,7 @@ void R_AllocWorldMeshLists( void ) {
 		l->surfchain = static_cast<int *>( Mem_Alloc( r_meshlistmempool, (size_t)n * sizeof( int ) ) );
 		static_assert( MB_NOT_CHAINED == -1, "bytes of 0xff make MB_NOT_CHAINED" );
 		memset( l->surfchain, 0xff, (size_t)n * sizeof( int ) );
+		l->surfchaintail = static_cast<int *>( Mem_Alloc( r_meshlistmempool, (size_t)n * sizeof( int ) ) );
 		l->max_opaque_meshes = R_ReAllocMeshList( &l->meshbuffer_opaque, n, l->max_opaque_meshes );
 		l->max_translucent_meshes = R_ReAllocMeshList( &l->meshbuffer_translucent, n / 2,
 			l->max_translucent_meshes );

@@ -260,9 +260,8 @@ void R_EndFrame( void ) {
 
 // ---- the scene ----
 
-bool R_WarmUp( const refdef_t *fd ) {
-	if( fd->rdflags & SCENEFLAG_NOWORLDMODEL )
-		return true;
+// The whole world without culling, with colour writes as asked.
+static void R_RenderWholeWorld( const refdef_t *fd, bool colourWrites ) {
 	// put back on every way out, a drop error from the view included
 	struct Saved {
 		unsigned int params = ri.params, clipFlags = ri.clipFlags;
@@ -274,10 +273,67 @@ bool R_WarmUp( const refdef_t *fd ) {
 	} saved;
 	ri.params = ( ri.params | PASS_NOVIS ) & ~PASS_FACEPLANECULL;
 	ri.clipFlags = 0;
-	R_EnableColorWrites( false );
+	R_EnableColorWrites( colourWrites );
 	R_RenderView( fd );
 	r_oldviewcluster = r_viewcluster = -1;
+}
+
+bool R_WarmUp( const refdef_t *fd ) {
+	if( fd->rdflags & SCENEFLAG_NOWORLDMODEL )
+		return true;
+	R_RenderWholeWorld( fd, false );
 	return false;
+}
+
+// Set while the programs of a newly registered map are built: the scene then draws its whole
+// world, as the warm-up does, with colour writes on.
+static bool r_warmingPrograms;
+
+void R_WarmUpPrograms( void ) {
+	if( !r_worldmodel || !r_worldbrushmodel || !glConfig.ext.GLSL )
+		return;
+	// one pixel in the corner of the back buffer, which the next frame draws over
+	refdef_t rd{};
+	rd.width = rd.height = 1;
+	rd.fov_x = rd.fov_y = 90;
+	for( int i = 0; i < 3; i++ ) {
+		rd.vieworg[i] = ( r_worldmodel->mins[i] + r_worldmodel->maxs[i] ) / 2;
+		rd.viewaxis[i][i] = 1;
+	}
+	rd.rdflags = SCENEFLAG_NOFOVADJUST;
+	const float reach = std::max( r_worldmodel->radius, 1.0f ) * 4;
+
+	// the scene as the client left it comes back afterwards
+	const int entities = r_numEntities, polys = r_numPolys, lights = r_numDlights;
+	dlight_t savedLights[5];
+	memcpy( savedLights, r_dlights, sizeof( savedLights ) );
+	const refdef_t lastWorld = r_lastWorldRefdef;
+	const r_lastview_t last = r_lastRefdef;
+	const bool pending = glState.warmupPending, in2D = glState.in2DMode;
+	struct Restore {
+		int entities, polys, lights;
+		const dlight_t *saved;
+		~Restore() {
+			r_warmingPrograms = false;
+			r_numEntities = entities;
+			r_numPolys = polys;
+			r_numDlights = lights;
+			memcpy( r_dlights, saved, 5 * sizeof( dlight_t ) );
+		}
+	} restore{ entities, polys, lights, savedLights };
+
+	// no dynamic light, one, and five: the variants for none, up to four and up to eight lights
+	r_warmingPrograms = true;
+	for( int count : { 0, 1, 5 } ) {
+		R_ClearScene();
+		for( int l = 0; l < count; l++ )
+			R_AddLightToScene( rd.vieworg, reach, 1, 1, 1, nullptr );
+		R_RenderScene( &rd );
+	}
+	r_lastWorldRefdef = lastWorld;
+	r_lastRefdef = last;
+	glState.warmupPending = pending;
+	R_Set2DMode( in2D );  // the scene leaves 2D mode on, as it would inside a frame
 }
 
 // The view's scissor is where the current scissor and the view rectangle overlap.
@@ -348,7 +404,10 @@ void R_RenderScene( const refdef_t *fd ) {
 	if( glState.warmupPending )
 		glState.warmupPending = R_WarmUp( rd );
 
-	R_RenderView( rd );
+	if( r_warmingPrograms )
+		R_RenderWholeWorld( rd, true );
+	else
+		R_RenderView( rd );
 
 	R_RenderDebugSurface();
 	R_DrawDebugBounds();

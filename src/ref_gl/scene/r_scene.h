@@ -45,6 +45,10 @@ void R_UpdateSwapInterval( void );
 void R_ApplySoftwareGamma( void );
 void R_PolyBlend( void );
 bool R_WarmUp( const refdef_t *fd );
+// Draws the whole world of a newly registered map into one pixel, without dynamic lights and with
+// them, so that the driver builds the code of the map's programs while the map loads rather than
+// in the frames where its surfaces first come into view; from the end of a registration.
+void R_WarmUpPrograms( void );
 void R_LightBounds( const vec3_t origin, float intensity, vec3_t mins, vec3_t maxs );
 
 // The hardware gamma ramp for the current r_gamma and r_overbrightbits (256 entries), shared by the
@@ -91,6 +95,9 @@ struct meshlist_t {
 	// in this view (MB_CHAIN_END after the last), or MB_NOT_CHAINED; a buffer's chain starts at
 	// the surface of its info key. Emptied with the surface table.
 	int *surfchain;
+	// For the surface that starts a chain: the last surface of that chain, where the next one
+	// joins, so that the chain keeps the front-to-back order of the world walk.
+	int *surfchaintail;
 };
 constexpr int MB_NOT_CHAINED = -1, MB_CHAIN_END = -2;
 
@@ -114,6 +121,10 @@ inline int MB_EntityNum( uint32_t sortkey ) { return ( sortkey >> MB_ENTITY_SHIF
 inline int MB_ShaderNum( uint32_t shaderkey ) { return shaderkey & ( MAX_SHADERS - 1 ); }
 // The distance field of a model mesh or sprite: nearer gives larger values and sorts later.
 uint32_t R_PackDistance( float distance );
+// The distance field of an opaque world vertex-buffer mesh buffer: the rank of its first
+// surface in the front-to-back world walk, so that nearer buffers draw first and hide the
+// pixels of the ones behind them before those are shaded.
+uint32_t R_PackWalkRank( int rank );
 
 extern meshlist_t r_worldlist, r_portallist, r_skyportallist, r_shadowlist;
 extern meshlist_t *r_currentlist;

@@ -57,18 +57,28 @@ static void R_ClearSurfaceTable( meshlist_t *list ) {
 }
 
 static void R_StartSurfaceChain( const surface_t *surf ) {
-	if( R_SurfaceTableEntry( ri.meshlist, surf ) && ri.meshlist->surfchain )
-		ri.meshlist->surfchain[R_SurfaceNumber( surf )] = MB_CHAIN_END;
+	meshlist_t *list = ri.meshlist;
+	if( R_SurfaceTableEntry( list, surf ) && list->surfchain && list->surfchaintail ) {
+		const int num = R_SurfaceNumber( surf );
+		list->surfchain[num] = MB_CHAIN_END;
+		list->surfchaintail[num] = num;
+	}
 }
 
+// The surface joins the end of its buffer's chain: the walk finds surfaces front to back, and
+// drawn in that order the nearer ones hide the pixels of the farther before they are shaded.
 static void R_ChainSurface( const meshbuffer_t *mb, const surface_t *surf ) {
 	meshlist_t *list = ri.meshlist;
 	const int head = mb->infokey - 1, num = R_SurfaceNumber( surf );
-	if( !list->surfchain || !R_SurfaceTableEntry( list, surf ) || head < 0 || head >= r_numlistsurfaces ||
-		list->surfchain[head] == MB_NOT_CHAINED || list->surfchain[num] != MB_NOT_CHAINED )
+	if( !list->surfchain || !list->surfchaintail || !R_SurfaceTableEntry( list, surf ) || head < 0 ||
+		head >= r_numlistsurfaces || list->surfchain[head] == MB_NOT_CHAINED || list->surfchain[num] != MB_NOT_CHAINED )
 		return;
-	list->surfchain[num] = list->surfchain[head];
-	list->surfchain[head] = num;
+	const int tail = list->surfchaintail[head];
+	if( tail < 0 || tail >= r_numlistsurfaces || list->surfchain[tail] != MB_CHAIN_END )
+		return;
+	list->surfchain[tail] = num;
+	list->surfchain[num] = MB_CHAIN_END;
+	list->surfchaintail[head] = num;
 }
 
 // ---- what the scene asks of the world ----
@@ -308,6 +318,8 @@ meshbuffer_t *R_AddSurfaceToList( surface_t *surf, unsigned int clipflags ) {
 			if( const surface_t *owner = static_cast<const surface_t *>( surf->vbo->owner ) )
 				R_SetSurfaceBuffer( owner, mb );
 			R_StartSurfaceChain( surf );
+			if( shader->sort <= SHADER_SORT_OPAQUE )
+				mb->shaderkey |= R_PackWalkRank( (int)( mb - r_currentlist->meshbuffer_opaque ) ) << MB_DISTANCE_SHIFT;
 			c_world_vbos++;
 		}
 		c_world_verts += surf->numVerts;
@@ -347,8 +359,9 @@ static uint32_t R_AllLightBits( int numLights ) {
 	return numLights >= 32 ? 0xFFFFFFFFu : ( 1u << numLights ) - 1;
 }
 
-// The walk keeps its pending back sides on a stack of its own: a map's tree may be as deep as it
-// has nodes, more than the call stack would hold. The order is the recursive one, front first.
+// The walk keeps its pending far sides on a stack of its own: a map's tree may be as deep as it
+// has nodes, more than the call stack would hold. The order is the recursive one, the eye's side
+// of each plane first, so that the surfaces reach the draw list front to back.
 namespace {
 struct WalkFrame {
 	bspnode_t *node;
@@ -416,9 +429,12 @@ void R_RecursiveWorldNode( bspnode_t *root, unsigned int rootclipflags, uint32_t
 				if( d < light->intensity )
 					backbits |= bit;
 			}
-			stack.push_back( { node->children[1], clipflags, backbits } );
-			node = node->children[0];
-			dlightbits = frontbits;
+			// the side of the plane the eye is on first, so that surfaces come front to back
+			const int near = R_PlaneDiff( ri.viewOrigin, node->plane ) >= 0 ? 0 : 1;
+			const uint32_t sidebits[2] = { frontbits, backbits };
+			stack.push_back( { node->children[near ^ 1], clipflags, sidebits[near ^ 1] } );
+			node = node->children[near];
+			dlightbits = sidebits[near];
 		}
 	}
 }

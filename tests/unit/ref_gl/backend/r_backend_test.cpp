@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ref_gl/backend/r_backend.h"
+#include "ref_gl/backend/r_program.h"
 #include "support/print_capture.h"
 #include "support/ref_backend_env.h"
 #include "support/ref_fake_env.h"
@@ -630,7 +631,9 @@ TEST_F( Backend, StackingOnTextureUnits ) {
 }
 
 // Passes of a static vertex buffer go out one GLSL draw each, unless fixed-function multitexture
-// can draw them from the buffer as one: constant colours, coordinates from the buffer.
+// can draw them from the buffer as one: constant colours, coordinates from the buffer. A base
+// and the lightmap it multiplies are one GLSL draw of the lightmapped program, with a vertex
+// colour or dynamic lights too.
 TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 	const unsigned int lightmap = SHADERPASS_LIGHTMAP | SHADERPASS_BLEND_MODULATE | GLSB_SRC_DST_COLOR | GLSB_DST_ZERO |
 		SHADERPASS_NOCOLORARRAY;
@@ -646,14 +649,25 @@ TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 		int deforms;
 		bool buffer;
 		size_t draws;
+		uint32_t lights = 0;
+		bool lightmapped = false;  // the first draw with the lightmapped program
+		float intensity = 0;       // the map's lighting intensity
+		int baseTcgen = TC_GEN_BASE;
 	} cases[] = {
-		{ "base and lightmap in one draw", { Pass( base ), Pass( lightmap ) }, 0, true, 1 },
-		{ "a vertex-coloured base draws alone", { Pass( base & ~SHADERPASS_NOCOLORARRAY, RGB_GEN_VERTEX ),
-			Pass( lightmap ) }, 0, true, 2 },
+		{ "base and lightmap in one draw", { Pass( base ), Pass( lightmap ) }, 0, true, 1, 0, true },
+		{ "a vertex-coloured base and its lightmap in one draw",
+			{ Pass( base & ~SHADERPASS_NOCOLORARRAY, RGB_GEN_VERTEX ), Pass( lightmap ) }, 0, true, 1, 0, true },
+		{ "dynamic lights on base and lightmap in one draw", { Pass( base ), Pass( lightmap ) }, 0, true, 1, 1, true },
+		{ "dynamic lights on a vertex-coloured base: pass by pass",
+			{ Pass( base & ~SHADERPASS_NOCOLORARRAY, RGB_GEN_VERTEX ), Pass( lightmap ) }, 0, true, 2, 1 },
 		{ "an environment map draws alone", { Pass( base ), Pass( lightmap ), Pass( SHADERPASS_BLEND_ADD |
-			SHADERPASS_NOCOLORARRAY ) }, 0, true, 2 },
+			SHADERPASS_NOCOLORARRAY ) }, 0, true, 2, 0, true },
 		{ "deforms move the vertices in the program", { Pass( base ), Pass( lightmap ) }, 1, true, 2 },
 		{ "client arrays in place draw pass by pass", { Pass( base ), Pass( lightmap ) }, 0, false, 2 },
+		{ "a map's lighting intensity expands the lightmap into passes of its own", { Pass( base ), Pass( lightmap ) },
+			0, true, 2, 0, false, 2 },
+		{ "an environment-mapped base draws pass by pass", { Pass( base ), Pass( lightmap ) }, 0, true, 2, 0, false, 0,
+			TC_GEN_ENVIRONMENT },
 	};
 	for( const auto &c : cases ) {
 		std::vector<shaderpass_t> passes = c.passes;
@@ -662,6 +676,8 @@ TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 				p.tcgen = TC_GEN_LIGHTMAP;
 		if( passes.size() > 2 )
 			passes[2].tcgen = TC_GEN_ENVIRONMENT;
+		passes[0].tcgen = (uint16_t)c.baseTcgen;
+		r_backView.lightingIntensity = c.intensity;
 		meshbuffer_t mb = Buffer( passes );
 		r_shaders[kShaderSlot].numdeforms = (uint16_t)c.deforms;
 		r_shaders[kShaderSlot].deforms = &g_deform;
@@ -669,12 +685,23 @@ TEST_F( Backend, StaticBufferPassesShareADrawWhereMultitextureCanDrawThem ) {
 		mb.vboIndex = c.buffer ? vbo->index : 0;
 		mb.numVerts = 4;
 		mb.numElems = 6;
+		mb.dlightbits = c.lights;
 		Quad q;
 		ASSERT_TRUE( R_PushMesh( &q.mesh, true, MF_STCOORDS | MF_LMCOORDS ) );
 		fakegl::ClearCalls();
 		R_RenderMeshBuffer( &mb, nullptr );
 		EXPECT_EQ( Draws(), c.draws ) << c.what;
+		const std::vector<fakegl::Call> used = fakegl::CallsOf( "glUseProgramObjectARB" );
+		uint64_t features = 0;
+		for( const glsl_program_t &p : r_glslprograms )
+			if( !used.empty() && p.object && (double)p.object == used[0].args[0] )
+				features = p.features;
+		EXPECT_EQ( ( features & GLSL_Q3A_LIGHTMAPPED ) != 0, c.lightmapped ) << c.what;
+		if( c.lightmapped ) {
+			EXPECT_EQ( ( features & 0x38000 ) != 0, c.lights != 0 ) << c.what << ": the lights in the program";
+		}
 	}
+	r_backView.lightingIntensity = 0;
 	R_UnlockArrays();
 	R_ReleaseMeshVBO( vbo );
 }

@@ -3,6 +3,8 @@
 // surface query keys, a map whose clusters the collision map's rows do not cover, and the shipped
 // textures the map's shaders name.
 #include "qcommon/collision/collision.h"
+#include "ref_gl/backend/r_backend.h"
+#include "ref_gl/backend/r_program.h"
 #include "ref_gl/models/r_model.h"
 #include "ref_gl/r_public.h"
 #include "support/map_writer.h"
@@ -232,6 +234,71 @@ TEST_F( WorldWalk, AVertexBufferRunDrawsOnlyTheSurfacesItTook ) {
 	std::sort( chained.begin(), chained.end() );
 	std::sort( drawn.begin(), drawn.end() );
 	EXPECT_EQ( drawn, chained );
+}
+
+// The opaque world reaches the driver front to back from either end of the halls: the walk takes
+// the eye's side of every plane first, each vertex-buffer run keeps its surfaces in the walk's
+// order, and the runs sort by their first surface. Few pairs of drawn surfaces are then the wrong
+// way round by their distance from the eye (drawn the other way, nearly all would be).
+TEST_F( WorldWalk, TheOpaqueWorldIsDrawnFrontToBack ) {
+	const brushmodel_t *b = r_worldbrushmodel;
+	for( const refdef_t &rd : { West(), East() } ) {
+		MarkAndWalk( rd );
+		R_SortMeshes();
+		std::vector<float> distances;
+		for( int r = 0; r < r_worldlist.num_opaque_meshes; r++ ) {
+			const meshbuffer_t *mb = &r_worldlist.meshbuffer_opaque[r_worldlist.sort_opaque[r].index];
+			if( !mb->vboIndex )
+				continue;
+			for( int s = mb->infokey - 1; s >= 0 && (int)distances.size() <= b->numsurfaces; s = r_worldlist.surfchain[s] ) {
+				vec3_t centre, d;
+				for( int i = 0; i < 3; i++ )
+					centre[i] = ( b->surfaces[s].mins[i] + b->surfaces[s].maxs[i] ) / 2;
+				VectorSubtract( centre, rd.vieworg, d );
+				distances.push_back( VectorLength( d ) );
+			}
+		}
+		ASSERT_GT( distances.size(), 10u );
+		int wrong = 0, pairs = 0;
+		for( size_t i = 0; i < distances.size(); i++ )
+			for( size_t j = i + 1; j < distances.size(); j++, pairs++ )
+				wrong += distances[j] < distances[i];
+		EXPECT_LT( wrong * 4, pairs ) << rd.vieworg[0];
+	}
+}
+
+// The end of the map's registration builds the programs its surfaces draw with, without lights
+// and under up to four and up to eight dynamic lights: views of the map with and without lights
+// then build none, and the client's scene and last views are as they were before the build.
+TEST_F( WorldWalk, TheMapsProgramsAreBuiltWhileItLoads ) {
+	auto programs = [] {
+		std::vector<uint64_t> features;
+		for( const glsl_program_t &p : r_glslprograms )
+			if( p.name )
+				features.push_back( p.features );
+		return features;
+	};
+	const std::vector<uint64_t> built = programs();
+	int lightmapped = 0;
+	for( uint64_t f : built )
+		lightmapped += ( f & GLSL_Q3A_LIGHTMAPPED ) != 0;
+	EXPECT_EQ( lightmapped, 3 ) << "without lights, with four and with eight";
+	EXPECT_EQ( r_numDlights, 0 );
+	EXPECT_EQ( r_numEntities, 1 );
+	EXPECT_TRUE( glState.warmupPending ) << "the first scene still warms up as before";
+	EXPECT_FALSE( glState.in2DMode ) << "outside a frame, as the registration was";
+
+	for( int lights : { 0, 3, 7 } ) {
+		SCOPED_TRACE( lights );
+		R_BeginFrame( 0, 0 );
+		R_ClearScene();
+		const refdef_t rd = West();
+		for( int l = 0; l < lights; l++ )
+			R_AddLightToScene( rd.vieworg, 400, 1, 0.5f, 0, nullptr );
+		R_RenderScene( &rd );
+		R_Set2DMode( false );
+		EXPECT_EQ( programs(), built );
+	}
 }
 
 TEST_F( WorldWalk, FacePlaneCullDropsFacesSeenFromBehind ) {

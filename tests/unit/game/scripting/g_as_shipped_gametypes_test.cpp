@@ -28,8 +28,6 @@ protected:
 		GameMatchTest::SetUp();
 	}
 	void TearDown() override {
-		// the level's script engine goes before the game and the engine layer under it
-		G_asShutdownGametypeScript();
 		GameMatchTest::TearDown();
 		VornixHost::Stop();
 	}

@@ -155,24 +155,89 @@ static void R_SetCurrentEntity( entity_t *e ) {
 
 // A vertex-buffer mesh buffer draws the elements of the surfaces chained to it, not the whole
 // range between its lowest and highest surface: the surfaces of the buffer in between may be
-// out of view. The range stays when the chain is not known or its elements do not fit.
-static void R_PushChainedElements( const meshbuffer_t *b, const shader_t *shader ) {
+// out of view. The range stays when the chain is not known or is not all in the buffer.
+struct ChainLights {
+	bool split;     // the chain's lit and unlit surfaces are drawn apart
+	bool unlit;     // some surface of the chain no light reaches
+	uint32_t lit;   // the lights of the surfaces that some light reaches
+};
+
+static bool R_ChainDrawable( const meshbuffer_t *b, const shader_t *shader, ChainLights *lights ) {
 	const brushmodel_t *world = r_worldbrushmodel;
 	const meshlist_t *list = r_currentlist;
 	const int head = b->infokey - 1;
-	if( !glConfig.ext.GLSL || !world || !list->surfchain || head < 0 || head >= r_numlistsurfaces ||
+	if( !glConfig.ext.GLSL || !b->vboIndex || !world || !list->surfchain || head < 0 || head >= r_numlistsurfaces ||
 		head >= world->numsurfaces || list->surfchain[head] == MB_NOT_CHAINED ||
 		( shader->flags & ( SHADER_PORTAL_CAPTURE | SHADER_PORTAL_CAPTURE2 ) ) )
-		return;
+		return false;
+	// the lights of single surfaces are known for the world's own surfaces
+	const bool split = ri.currententity == r_worldent && list->surflightbits && b->dlightbits;
+	*lights = { split, false, 0 };
 	// a chain holds each surface once, so it is never longer than the world's surfaces
-	for( int s = head, steps = 0; s >= 0 && s < world->numsurfaces && steps < world->numsurfaces;
-		s = list->surfchain[s], steps++ ) {
+	for( int s = head, steps = 0; s != MB_CHAIN_END; s = list->surfchain[s], steps++ ) {
+		if( s < 0 || s >= world->numsurfaces || s >= r_numlistsurfaces || steps >= world->numsurfaces )
+			return false;
 		const surface_t *surf = &world->surfaces[s];
-		if( !surf->vbo || surf->vbo->index != b->vboIndex || !surf->mesh ||
-			!R_PushVBOElements( surf->mesh->elems, surf->mesh->numElems, (unsigned int)surf->firstVboVert,
-				surf->mesh->numVerts ) )
-			return;
+		if( !surf->vbo || surf->vbo->index != b->vboIndex || !surf->mesh || !surf->mesh->numVerts ||
+			surf->mesh->numElems > MAX_ARRAY_ELEMENTS )
+			return false;
+		const uint32_t bits = split ? list->surflightbits[s] & b->dlightbits : 0;
+		lights->unlit |= !bits;
+		lights->lit |= bits;
 	}
+	return true;
+}
+
+static void R_RenderRun( const meshbuffer_t *b ) {
+	if( ri.previousentity != ri.currententity )
+		R_RotateForEntity( ri.currententity );
+	R_ShareViewWithBackend();
+	R_RenderMeshBuffer( b, nullptr );
+}
+
+// Draws the chained surfaces that no light reaches (lit false) or those some light reaches (lit
+// true; every surface when the chain's lights are not split), under `lights`, with as many
+// surfaces to a draw as the back end's element array holds.
+static void R_DrawChainPart( const meshbuffer_t *b, const mesh_t *headMesh, meshfeatures_t features, bool split,
+	bool lit, uint32_t lights ) {
+	static meshbuffer_t part;  // the back end reads the buffer it draws while it draws it
+	part = *b;
+	part.dlightbits = lights;
+	const meshlist_t *list = r_currentlist;
+	const surface_t *surfaces = r_worldbrushmodel->surfaces;
+	for( int s = b->infokey - 1; s != MB_CHAIN_END; ) {
+		bool started = false;
+		for( ; s != MB_CHAIN_END; s = list->surfchain[s] ) {
+			if( split && ( ( list->surflightbits[s] & b->dlightbits ) != 0 ) != lit )
+				continue;
+			const surface_t *surf = &surfaces[s];
+			const mesh_t *mesh = surf->mesh;
+			if( started && r_backacc.elemCount + mesh->numElems > MAX_ARRAY_ELEMENTS )
+				break;
+			if( !started ) {
+				if( !R_PushMesh( headMesh, true, features ) )
+					return;
+				started = true;
+			}
+			R_PushVBOElements( mesh->elems, mesh->numElems, (unsigned int)surf->firstVboVert, mesh->numVerts );
+		}
+		if( started )
+			R_RenderRun( &part );
+	}
+}
+
+// The chain's surfaces that no light reaches are drawn without the light sum, those some
+// light reaches after them with the lights of those alone.
+static void R_DrawChain( const meshbuffer_t *b, const mesh_t *headMesh, meshfeatures_t features,
+	const ChainLights &lights ) {
+	if( !lights.split ) {
+		R_DrawChainPart( b, headMesh, features, false, true, b->dlightbits );
+		return;
+	}
+	if( lights.unlit )
+		R_DrawChainPart( b, headMesh, features, true, false, 0 );
+	if( lights.lit )
+		R_DrawChainPart( b, headMesh, features, true, true, lights.lit );
 }
 
 // Kind-0 buffers of world and brush-model surfaces: runs of equal keys share one draw.
@@ -222,15 +287,16 @@ int R_DrawBrushMeshBuffers( const meshsortrec_t *recs, const meshbuffer_t *buffe
 		flush = flush || flushRest;
 
 		const int surfnum = b->infokey - 1;
-		if( world && surfnum >= 0 && surfnum < world->numsurfaces &&
-			R_PushMesh( world->surfaces[surfnum].mesh, b->vboIndex != 0, features ) && b->vboIndex )
-			R_PushChainedElements( b, shader );
-
-		if( flush ) {
-			if( ri.previousentity != ri.currententity )
-				R_RotateForEntity( ri.currententity );
-			R_ShareViewWithBackend();
-			R_RenderMeshBuffer( b, nullptr );
+		const mesh_t *mesh = world && surfnum >= 0 && surfnum < world->numsurfaces ? world->surfaces[surfnum].mesh
+			: nullptr;
+		ChainLights lights;
+		if( mesh && !r_backacc.vertCount && R_ChainDrawable( b, shader, &lights ) ) {
+			R_DrawChain( b, mesh, features, lights );
+		} else {
+			if( mesh )
+				R_PushMesh( mesh, b->vboIndex != 0, features );
+			if( flush )
+				R_RenderRun( b );
 		}
 		if( end )
 			return j;
@@ -340,6 +406,7 @@ void R_AllocWorldMeshLists( void ) {
 		static_assert( MB_NOT_CHAINED == -1, "bytes of 0xff make MB_NOT_CHAINED" );
 		memset( l->surfchain, 0xff, (size_t)n * sizeof( int ) );
 		l->surfchaintail = static_cast<int *>( Mem_Alloc( r_meshlistmempool, (size_t)n * sizeof( int ) ) );
+		l->surflightbits = static_cast<uint32_t *>( Mem_Alloc( r_meshlistmempool, (size_t)n * sizeof( uint32_t ) ) );
 		l->max_opaque_meshes = R_ReAllocMeshList( &l->meshbuffer_opaque, n, l->max_opaque_meshes );
 		l->max_translucent_meshes = R_ReAllocMeshList( &l->meshbuffer_translucent, n / 2,
 			l->max_translucent_meshes );

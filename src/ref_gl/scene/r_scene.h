@@ -98,6 +98,10 @@ struct meshlist_t {
 	// For the surface that starts a chain: the last surface of that chain, where the next one
 	// joins, so that the chain keeps the front-to-back order of the world walk.
 	int *surfchaintail;
+	// One entry per world surface: the dynamic lights that reach it in this view. Its buffer's
+	// batch key holds the lights of all its surfaces; the draw gives the light sum only to the
+	// surfaces a light reaches. Emptied with the surface table.
+	uint32_t *surflightbits;
 };
 constexpr int MB_NOT_CHAINED = -1, MB_CHAIN_END = -2;
 

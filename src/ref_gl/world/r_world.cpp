@@ -54,6 +54,8 @@ static void R_ClearSurfaceTable( meshlist_t *list ) {
 		static_assert( MB_NOT_CHAINED == -1, "a table of bytes 0xff is a table of MB_NOT_CHAINED" );
 		memset( list->surfchain, 0xff, (size_t)r_numlistsurfaces * sizeof( int ) );
 	}
+	if( list->surflightbits )
+		memset( list->surflightbits, 0, (size_t)r_numlistsurfaces * sizeof( uint32_t ) );
 }
 
 static void R_StartSurfaceChain( const surface_t *surf ) {
@@ -329,11 +331,34 @@ meshbuffer_t *R_AddSurfaceToList( surface_t *surf, unsigned int clipflags ) {
 	return mb;
 }
 
-// Lights not yet in the buffer's batch key that reach the surface join it.
+// The lights of `bits` that reach the surface: a planar face also has to touch a light's box,
+// which its plane alone does not say (a light beside a wide floor's plane may be far from it).
+static uint32_t R_SurfaceLightBits( const surface_t *surf, uint32_t bits ) {
+	bits = R_AddSurfDlighbits( surf, bits );
+	if( surf->facetype != FACETYPE_PLANAR )
+		return bits;
+	const int count = std::min( r_numDlights, MAX_DLIGHTS );
+	for( int n = 0; n < count; n++ ) {
+		const uint32_t bit = 1u << n;
+		if( ( bits & bit ) && !BoundsIntersect( surf->mins, surf->maxs, r_dlights[n].mins, r_dlights[n].maxs ) )
+			bits &= ~bit;
+	}
+	return bits;
+}
+
+// Lights not yet known to reach the surface that do join it and its buffer's batch key.
 static void R_AddLightsToBuffer( meshbuffer_t *mb, const surface_t *surf, uint32_t dlightbits ) {
-	const uint32_t newbits = dlightbits & ~mb->dlightbits;
-	if( newbits && R_SurfPotentiallyLit( surf ) )
-		mb->dlightbits |= R_AddSurfDlighbits( surf, newbits );
+	meshlist_t *list = ri.meshlist;
+	const int num = R_SurfaceNumber( surf );
+	uint32_t *surfbits = list && list->surflightbits && num >= 0 && num < r_numlistsurfaces
+		? &list->surflightbits[num] : nullptr;
+	const uint32_t newbits = dlightbits & ~( surfbits ? *surfbits : mb->dlightbits );
+	if( !newbits || !R_SurfPotentiallyLit( surf ) )
+		return;
+	const uint32_t bits = R_SurfaceLightBits( surf, newbits );
+	mb->dlightbits |= bits;
+	if( surfbits )
+		*surfbits |= bits;
 }
 
 void R_MarkLeafSurfaces( surface_t **mark, unsigned int clipflags, uint32_t dlightbits ) {

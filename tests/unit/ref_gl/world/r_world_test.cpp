@@ -14,6 +14,7 @@
 #include "support/zip_writer.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -299,6 +300,49 @@ TEST_F( WorldWalk, TheMapsProgramsAreBuiltWhileItLoads ) {
 		R_Set2DMode( false );
 		EXPECT_EQ( programs(), built );
 	}
+}
+
+// A small light beside the west face of the divider reaches that face alone: the walls' run
+// draws its other surfaces without the light sum as when the light reaches nothing, and the lit
+// face apart with it, each element once.
+TEST_F( WorldWalk, ALightsSumIsDrawnOnlyOnTheSurfacesItReaches ) {
+	std::map<double, uint64_t> features;  // program object -> its features
+	for( const glsl_program_t &p : r_glslprograms )
+		if( p.name )
+			features[(double)p.object] = p.features;
+	struct Drawn {
+		int lit = 0, unlit = 0, elements = 0, litElements = 0;
+	};
+	auto draw = [&]( const vec3_t light ) {
+		R_BeginFrame( 0, 0 );
+		R_ClearScene();
+		const refdef_t rd = West();
+		R_AddLightToScene( light, 96, 1, 0.5f, 0, nullptr );
+		fakegl::ClearCalls();
+		R_RenderScene( &rd );
+		R_Set2DMode( false );
+		Drawn d;
+		double program = 0;
+		for( const fakegl::Call &c : fakegl::Calls() ) {
+			if( c.name == "glUseProgramObjectARB" )
+				program = c.args[0];
+			if( c.name != "glDrawRangeElementsEXT" )
+				continue;
+			const bool lit = ( features[program] & 0x18000 ) != 0;  // a program with the light sum
+			( lit ? d.lit : d.unlit )++;
+			d.elements += (int)c.args[3];
+			d.litElements += lit ? (int)c.args[3] : 0;
+		}
+		return d;
+	};
+	const vec3_t nowhere = { -300, 0, 128 }, byTheDivider = { -40, 160, 128 };
+	draw( nowhere );  // the first scene's warm-up draws more
+	const Drawn dark = draw( nowhere ), lit = draw( byTheDivider );
+	EXPECT_EQ( dark.lit, 0 );
+	ASSERT_EQ( lit.lit, 1 );
+	EXPECT_EQ( lit.unlit, dark.unlit );
+	EXPECT_EQ( lit.elements, dark.elements );
+	EXPECT_EQ( lit.litElements, 6 ) << "one quad";
 }
 
 TEST_F( WorldWalk, FacePlaneCullDropsFacesSeenFromBehind ) {

@@ -304,7 +304,7 @@ TEST_F( WorldWalk, TheMapsProgramsAreBuiltWhileItLoads ) {
 
 // A small light beside the west face of the divider reaches that face alone: the walls' run
 // draws its other surfaces without the light sum as when the light reaches nothing, and the lit
-// face apart with it, each element once.
+// face apart with it, each element once. A door beside the light is lit as a whole.
 TEST_F( WorldWalk, ALightsSumIsDrawnOnlyOnTheSurfacesItReaches ) {
 	std::map<double, uint64_t> features;  // program object -> its features
 	for( const glsl_program_t &p : r_glslprograms )
@@ -313,9 +313,11 @@ TEST_F( WorldWalk, ALightsSumIsDrawnOnlyOnTheSurfacesItReaches ) {
 	struct Drawn {
 		int lit = 0, unlit = 0, elements = 0, litElements = 0;
 	};
-	auto draw = [&]( const vec3_t light ) {
+	auto draw = [&]( const vec3_t light, model_t *door = nullptr ) {
 		R_BeginFrame( 0, 0 );
 		R_ClearScene();
+		if( door )
+			AddDoor( door );
 		const refdef_t rd = West();
 		R_AddLightToScene( light, 96, 1, 0.5f, 0, nullptr );
 		fakegl::ClearCalls();
@@ -343,6 +345,13 @@ TEST_F( WorldWalk, ALightsSumIsDrawnOnlyOnTheSurfacesItReaches ) {
 	EXPECT_EQ( lit.unlit, dark.unlit );
 	EXPECT_EQ( lit.elements, dark.elements );
 	EXPECT_EQ( lit.litElements, 6 ) << "one quad";
+
+	// a brush entity's surfaces are not in the world's light table: its run draws whole, lit
+	model_t *door = R_RegisterModel( "*1" );
+	ASSERT_NE( door, nullptr );
+	const vec3_t byTheDoor = { -168, -30, 60 };
+	EXPECT_EQ( draw( nowhere, door ).lit, 0 );
+	EXPECT_GE( draw( byTheDoor, door ).lit, 1 );
 }
 
 TEST_F( WorldWalk, FacePlaneCullDropsFacesSeenFromBehind ) {

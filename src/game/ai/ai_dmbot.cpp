@@ -300,9 +300,13 @@ void BOT_DMclass_VSAYmessages( edict_t *self ) {
 	if( gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] != MATCH_STATE_PLAYTIME || !self->r.client )
 		return;
 	game_client_t *client = self->r.client;
-	// once for each 25 points of damage to team mates: every frame would flood the team's chat
-	if( client->levelState.stats.totalTeamDamageGiven - self->ai.vsayTeamDamage > 25 ) {
-		self->ai.vsayTeamDamage = client->levelState.stats.totalTeamDamageGiven;
+	// once for each 25 points of damage to team mates: every frame would flood the team's chat;
+	// the count starts again when the player's stats are cleared (a new level, a team change)
+	const int teamDamage = client->levelState.stats.totalTeamDamageGiven;
+	if( teamDamage < self->ai.vsayTeamDamage )
+		self->ai.vsayTeamDamage = 0;
+	if( teamDamage - self->ai.vsayTeamDamage > 25 ) {
+		self->ai.vsayTeamDamage = teamDamage;
 		if( AI_Random( 1 ) < 0.5f )
 			G_BOTvsay_f( self, AI_Random( 1 ) < 0.5f ? "sorry" : "oops", true );
 		return;

@@ -328,13 +328,9 @@ edict_t *CopyToBodyQue( edict_t *ent, edict_t *attacker, int damage ) {
 
 	if( body->s.modelindex && body->s.type == ET_CORPSE )
 		ThrowSmallPileOfGibs( body, 10 );
-	GClip_UnlinkEntity( body );
-	// the slot's script callbacks are references on the script's functions: give them back
-	// before the record is wiped, or each reuse of the slot keeps six of them for good
-	G_asReleaseEntityBehavoirs( body );
-	const int num = ENTNUM( body );
-	memset( body, 0, sizeof( *body ) );
-	body->s.number = num;
+	// freed as any entity is, so that the slot's script callbacks (references on the script's
+	// functions) are given back before the record is wiped for the next body
+	G_FreeEdict( body );
 	G_InitEdict( body );
 
 	G_CopyPlayerIntoBody( body, ent, attacker );

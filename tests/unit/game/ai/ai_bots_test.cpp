@@ -267,7 +267,8 @@ TEST_F( BotsTest, ABotStuckForItsBlockedTimeGivesUp ) {
 	EXPECT_GE( bot->ai.blocked_timeout, level.time + 10000 );
 }
 
-// A bot that hurt its team mates answers for it once for each 25 points of it, not at every frame.
+// A bot that hurt its team mates answers for it once for each 25 points of it, not at every frame,
+// and again after its stats were cleared.
 TEST_F( BotsTest, ABotApologisesOnceForEachTwentyFivePointsOfTeamDamage ) {
 	BOT_DoSpawnBot();
 	edict_t *bot = PLAYERENT( 0 );
@@ -295,6 +296,10 @@ TEST_F( BotsTest, ABotApologisesOnceForEachTwentyFivePointsOfTeamDamage ) {
 	bot->r.client->levelState.stats.totalTeamDamageGiven = 56;
 	EXPECT_LE( apologies( 200 ), 1 );
 	EXPECT_EQ( bot->ai.vsayTeamDamage, 56 );
+	// the stats cleared (a team change, a new level): the count starts again from nothing
+	bot->r.client->levelState.stats.totalTeamDamageGiven = 30;
+	apologies( 1 );
+	EXPECT_EQ( bot->ai.vsayTeamDamage, 30 );
 	gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_WARMUP;
 	gs.gameState.stats[GAMESTATE_STAT_FLAGS] &= ~MATCHFLAG_TEAM_BASED;
 }

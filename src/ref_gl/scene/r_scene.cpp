@@ -322,8 +322,10 @@ void R_WarmUpPrograms( void ) {
 		}
 	} restore{ entities, polys, lights, savedLights };
 
-	// no dynamic light, one, and five: the variants for none, up to four and up to eight lights
+	// no dynamic light, one, and five: the variants for none, up to four and up to eight lights;
+	// the first scene's own depth warm-up waits for the client's first scene
 	r_warmingPrograms = true;
+	glState.warmupPending = false;
 	for( int count : { 0, 1, 5 } ) {
 		R_ClearScene();
 		for( int l = 0; l < count; l++ )

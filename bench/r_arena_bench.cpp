@@ -186,12 +186,10 @@ void BM_ArenaPath1024x768( benchmark::State &state ) {
 
 // The shipped arena's spawn points at eye height, each looking round in steps of 45 degrees.
 void BM_FoundrySpawns1024x768( benchmark::State &state ) {
-	static const float spawns[][3] = { { -160, 0, 40 }, { 160, -96, 40 }, { -880, -240, 40 }, { -560, 240, 40 },
-		{ 880, 240, 40 }, { 560, -240, 40 }, { -240, -800, 40 }, { 240, -560, 40 }, { -560, 880, 232 },
-		{ 560, 560, 232 } };
 	std::vector<refdef_t> views;
 	int index = 0;
-	for( const auto &s : spawns ) {
+	for( const mapwriter::FoundrySpawn &spawn : mapwriter::FoundrySpawns() ) {
+		const mapwriter::Vec3 &s = spawn.origin;
 		for( int step = 0; step < 8; step++, index++ ) {
 			const float yaw = (float)( step * M_PI / 4 );
 			const vec3_t origin = { s[0], s[1], s[2] + 6 }, forward = { cosf( yaw ), sinf( yaw ), 0 },

@@ -216,6 +216,12 @@ struct FoundryRoom {
 	Vec3 mins, maxs;
 };
 std::vector<FoundryRoom> FoundryRooms();
+// Its spawn points, two in each hall and in the loft: where they stand and the yaw they face.
+struct FoundrySpawn {
+	Vec3 origin;
+	int angle;
+};
+std::vector<FoundrySpawn> FoundrySpawns();
 std::string FoundryMapEntities();
 MapSpec FoundryMap();
 constexpr const char *FOUNDRY_MAP_PATH = "maps/foundry.bsp";

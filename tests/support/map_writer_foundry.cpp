@@ -7,6 +7,7 @@
 #include "map_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace mapwriter {
@@ -96,18 +97,23 @@ std::vector<FoundryRoom> FoundryRooms() {
 	};
 }
 
+std::vector<FoundrySpawn> FoundrySpawns() {
+	return {
+		{ { -160, 0, 40 }, 0 }, { { 160, -96, 40 }, 180 },
+		{ { -880, -240, 40 }, 45 }, { { -560, 240, 40 }, 270 },
+		{ { 880, 240, 40 }, 225 }, { { 560, -240, 40 }, 90 },
+		{ { -240, -800, 40 }, 90 }, { { 240, -560, 40 }, 180 },
+		{ { -560, 880, 232 }, 0 }, { { 560, 560, 232 }, 180 },
+	};
+}
+
 std::string FoundryMapEntities() {
 	std::string e = Entity( "worldspawn", Key( "message", "Foundry" ) );
-	// spawn points, two in each hall and in the loft
-	static const char *const spawns[][2] = {
-		{ "-160 0 40", "0" }, { "160 -96 40", "180" },
-		{ "-880 -240 40", "45" }, { "-560 240 40", "270" },
-		{ "880 240 40", "225" }, { "560 -240 40", "90" },
-		{ "-240 -800 40", "90" }, { "240 -560 40", "180" },
-		{ "-560 880 232", "0" }, { "560 560 232", "180" },
-	};
-	for( const auto &s : spawns )
-		e += Entity( "info_player_deathmatch", Key( "origin", s[0] ) + Key( "angle", s[1] ) );
+	for( const FoundrySpawn &s : FoundrySpawns() ) {
+		char origin[64];
+		snprintf( origin, sizeof( origin ), "%g %g %g", s.origin[0], s.origin[1], s.origin[2] );
+		e += Entity( "info_player_deathmatch", Key( "origin", origin ) + Key( "angle", std::to_string( s.angle ) ) );
+	}
 	// the furnace's door opens upwards when someone comes near; the jump pad throws players
 	// through the window onto the loft; the teleporter in the yard leads to the loft's east end
 	e += Entity( "func_door", Key( "model", "*1" ) + Key( "angle", "-1" ) );

@@ -185,9 +185,11 @@ void Com_ForgetModuleCopy( const char *abspath ) {
 		remaining = remaining || copy[0];
 	}
 	if( !remaining && owner_path[0] ) {
-		// the last copy went: the folder goes, as it does without a record
+		// the last copy went: the folder goes, as it does without a record, and is no longer
+		// this run's (another run may claim it; the next load claims it again)
 		FS_RemoveAbsoluteFile( owner_path );
 		FS_RemoveAbsoluteDirectory( folder_path );
+		owner_path[0] = '\0';
 	}
 }
 

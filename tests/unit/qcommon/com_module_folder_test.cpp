@@ -132,6 +132,9 @@ TEST( com_module_folder, TheCopiesGoIntoAFolderThatNamesThisProcess ) {
 	scripted_draws.clear();
 	EXPECT_NE( capture.Text().find( "every folder drawn belongs to another run" ), std::string::npos ) << capture.Text();
 	EXPECT_EQ( testsupport::ReadFileBytes( ours + "/game_x86_64.so" ), "a copy" );
+	// the folder is no longer this run's: the exit's clean-up leaves the other run's record
+	Com_RemoveModuleCopiesNow();
+	EXPECT_EQ( testsupport::ReadFileBytes( ours + "/owner" ), std::to_string( getppid() ) + "\n" );
 }
 
 [[noreturn]] void LoadTwoModulesAndExit( const ModuleTestEnv &env ) {

@@ -120,7 +120,12 @@ int Q_GrabWCharFromColorString( const char **pstr, wchar_q *wc, int *colorindex 
 
 const char *COM_RemoveColorTokensExt( const char *str, bool keepEscapedCarets ) {
 	static char cleanString[MAX_STRING_CHARS];
-	char *out = cleanString, *end = cleanString + sizeof( cleanString ) - 1;
+	COM_RemoveColorTokensTo( str, cleanString, sizeof( cleanString ), keepEscapedCarets );
+	return cleanString;
+}
+
+void COM_RemoveColorTokensTo( const char *str, char *buffer, size_t size, bool keepEscapedCarets ) {
+	char *out = buffer, *end = buffer + size - 1;
 	const char *in = str;
 	char c;
 	int kind;
@@ -136,7 +141,6 @@ const char *COM_RemoveColorTokensExt( const char *str, bool keepEscapedCarets ) 
 		*out++ = c;
 	}
 	*out = 0;
-	return cleanString;
 }
 
 int COM_SanitizeColorString( const char *str, char *buf, int bufsize, int maxprintablechars, int startcolor ) {

@@ -52,6 +52,8 @@ wchar_q Q_GrabWCharFromUtf8String( const char **pstr );
 int Q_GrabWCharFromColorString( const char **pstr, wchar_q *wc, int *colorindex );
 
 const char *COM_RemoveColorTokensExt( const char *str, bool keepEscapedCarets );
+// The same into the caller's buffer of `size` bytes (at least 1), cut where it is full.
+void COM_RemoveColorTokensTo( const char *str, char *out, size_t size, bool keepEscapedCarets );
 inline const char *COM_RemoveColorTokens( const char *str ) {
 	return COM_RemoveColorTokensExt( str, false );
 }

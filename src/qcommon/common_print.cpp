@@ -105,19 +105,6 @@ static void Com_ReopenConsoleLog( void ) {
 	Mem_Free( name );
 }
 
-// The log is read as plain text, as standard output is when it goes to a file: colour codes are
-// dropped and a doubled caret stands for one.
-static void Com_PlainText( const char *msg, char *out, size_t size ) {
-	size_t length = 0;
-	char c;
-	int kind;
-	while( length + 1 < size && ( kind = Q_GrabCharFromColorString( &msg, &c, nullptr ) ) != GRABCHAR_END ) {
-		if( kind == GRABCHAR_CHAR )
-			out[length++] = c;
-	}
-	out[length] = '\0';
-}
-
 static void Com_WriteConsoleLog( const char *stamp, const char *msg ) {
 	// a message the file system prints about the log itself is not logged again
 	static bool writing;
@@ -130,7 +117,9 @@ static void Com_WriteConsoleLog( const char *stamp, const char *msg ) {
 	if( logconsole_timestamp && logconsole_timestamp->integer )
 		FS_Write( stamp, strlen( stamp ), log_file );
 	char plain[MAX_PRINTMSG];
-	Com_PlainText( msg, plain, sizeof( plain ) );
+	// read as plain text, as standard output is when it goes to a file: colour codes dropped, a
+	// doubled caret standing for one
+	COM_RemoveColorTokensTo( msg, plain, sizeof( plain ), false );
 	FS_Write( plain, strlen( plain ), log_file );
 	if( logconsole_flush && logconsole_flush->integer )
 		FS_Flush( log_file );

@@ -359,9 +359,10 @@ static zvrcurl_reach_t zvrcurl_address_reach( const netadr_t *address ) {
 	return ip[0] == 0xFE && ( ip[1] & 0xC0 ) == 0x80 ? ZVRCURL_REACH_ANY : ZVRCURL_REACH_PUBLIC;
 }
 
-// Only address literals are parsed: a host name would start a blocking look-up.
-static zvrcurl_reach_t zvrcurl_literal_reach( const char *host ) {
-	char text[128];
+// Only address literals are parsed (bracketed or not): a host name would start a blocking
+// look-up. False for a name or what does not read as an address.
+static bool zvrcurl_parse_literal( const char *host, netadr_t *address ) {
+	char text[256];
 	Q_strncpyz( text, host, sizeof( text ) );
 	size_t len = strlen( text );
 	char *start = text;
@@ -369,11 +370,14 @@ static zvrcurl_reach_t zvrcurl_literal_reach( const char *host ) {
 		text[len - 1] = 0;
 		start++;
 	}
-	const bool ipv6 = strchr( start, ':' ) != nullptr;
-	if( !ipv6 && strspn( start, "0123456789." ) != strlen( start ) )
-		return ZVRCURL_REACH_PUBLIC;
+	if( !strchr( start, ':' ) && strspn( start, "0123456789." ) != strlen( start ) )
+		return false;
+	return NET_StringToAddress( start, address );
+}
+
+static zvrcurl_reach_t zvrcurl_literal_reach( const char *host ) {
 	netadr_t address;
-	return NET_StringToAddress( start, &address ) ? zvrcurl_address_reach( &address ) : ZVRCURL_REACH_PUBLIC;
+	return zvrcurl_parse_literal( host, &address ) ? zvrcurl_address_reach( &address ) : ZVRCURL_REACH_PUBLIC;
 }
 
 // The host of an address as libcurl reads it, without the root's dot; false when it has none.
@@ -414,16 +418,8 @@ bool zvrcurl_url_host_is_loopback( const char *url ) {
 		return false;
 	if( zvrcurl_host_is_localhost( host ) )
 		return true;
-	char *start = host;
-	const size_t len = strlen( host );
-	if( len >= 2 && host[0] == '[' && host[len - 1] == ']' ) {
-		host[len - 1] = 0;
-		start++;
-	}
-	if( !strchr( start, ':' ) && strspn( start, "0123456789." ) != strlen( start ) )
-		return false;   // a name is not looked up
 	netadr_t address;
-	if( !NET_StringToAddress( start, &address ) )
+	if( !zvrcurl_parse_literal( host, &address ) )
 		return false;
 	static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF };
 	if( address.type == NETADDR_IPV6 && !memcmp( address.address.ipv6.ip, mapped, sizeof( mapped ) ) )

@@ -402,6 +402,7 @@ searchpath_t *FS_SearchPathForBaseFile( const char *filename ) {
 struct extensionLookup_t {
 	std::vector<std::string> names;
 	std::vector<unsigned> hashes;
+	std::vector<char> neverDownloaded;  // known from the name alone: judged once, not per path
 	int found = -1;
 };
 
@@ -409,7 +410,7 @@ static bool FS_PathHoldsExtension( searchpath_t *search, void *ctx ) {
 	extensionLookup_t *lookup = (extensionLookup_t *)ctx;
 	for( size_t i = 0; i < lookup->names.size(); i++ ) {
 		const char *name = lookup->names[i].c_str();
-		fileLookup_t one = { name, lookup->hashes[i], FS_NeverDownloaded( name ) };
+		fileLookup_t one = { name, lookup->hashes[i], lookup->neverDownloaded[i] != 0 };
 		if( FS_PathHoldsFile( search, &one ) ) {
 			lookup->found = (int)i;
 			return true;
@@ -432,6 +433,7 @@ const char *FS_FirstExtension( const char *filename, const char *extensions[], i
 			return nullptr;
 		lookup.names.push_back( candidate );
 		lookup.hashes.push_back( FS_PackHashValue( candidate ) );
+		lookup.neverDownloaded.push_back( FS_NeverDownloaded( candidate ) );
 	}
 	if( !FS_VisitSearchPaths( FS_PathHoldsExtension, &lookup ) )
 		return nullptr;

@@ -77,10 +77,7 @@ bool QGL_Init( const char *dllname ) {
 		GLimp_SetFailure( "SDL is not available" );
 		return false;
 	}
-	void *held = Sys_X11_HoldDisplay();
-	const bool started = sdl->InitSubSystem( SDL_INIT_VIDEO ) == 0;
-	Sys_X11_ReleaseDisplay( held );
-	if( !started ) {
+	if( !Sys_SDL_StartVideo( sdl ) ) {
 		GLimp_SetFailure( va( "SDL_InitSubSystem(SDL_INIT_VIDEO) failed: %s", sdl->GetError() ) );
 		Com_Printf( "%s\n", GLimp_Failure() );
 		return false;

@@ -46,6 +46,9 @@ bool Sys_X11_PointerHeldElsewhere( void );
 // could be made (SDL's start then says why). Released by Sys_X11_ReleaseDisplay.
 void *Sys_X11_HoldDisplay( void );
 void Sys_X11_ReleaseDisplay( void *held );
+// Starts SDL's video subsystem, the display held meanwhile, unless it runs already (a second
+// start would only connect to the display once more); false when it could not start.
+bool Sys_SDL_StartVideo( const sys_sdl_t *sdl );
 
 // Why the window's last start failed ("" when it did not): SDL's own words, for the message
 // the client ends with.

@@ -27,12 +27,7 @@ bool VID_GetScreenSize( int *width, int *height ) {
 	if( !sdl )
 		return false;
 	Sys_BeginQuitAtOnce();
-	bool started = sdl->WasInit( SDL_INIT_VIDEO ) != 0;
-	if( !started ) {
-		void *held = Sys_X11_HoldDisplay();
-		started = sdl->InitSubSystem( SDL_INIT_VIDEO ) == 0;
-		Sys_X11_ReleaseDisplay( held );
-	}
+	const bool started = Sys_SDL_StartVideo( sdl );
 	const SDL_VideoInfo *info = started ? sdl->GetVideoInfo() : nullptr;
 	Sys_EndQuitAtOnce();
 	const bool known = info && info->current_w > 0 && info->current_h > 0;

@@ -65,6 +65,15 @@ void Sys_X11_ReleaseDisplay( void *held ) {
 		sys_x11->XCloseDisplay( (Display *)held );
 }
 
+bool Sys_SDL_StartVideo( const sys_sdl_t *sdl ) {
+	if( sdl->WasInit( SDL_INIT_VIDEO ) )
+		return true;
+	void *held = Sys_X11_HoldDisplay();
+	const bool started = sdl->InitSubSystem( SDL_INIT_VIDEO ) == 0;
+	Sys_X11_ReleaseDisplay( held );
+	return started;
+}
+
 enum x11_pointer_t { X11_POINTER_NOT_X11, X11_POINTER_TAKEN, X11_POINTER_FREE };
 
 // Grabbing the pointer ourselves first tells at once whether SDL's grab would have to wait; a

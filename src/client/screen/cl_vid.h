@@ -19,6 +19,3 @@ int VID_ChangeMode( vid_setmode_f setmode );
 // True from a renderer's shutdown in a video restart until it runs again: its failed start ends
 // the program, and on the way out nothing may be registered with it.
 bool VID_RendererDown( void );
-// The platform's window (provided by the platform layer).
-void VID_FlashWindow( int count );
-void *VID_GetWindowHandle( void );

@@ -240,7 +240,8 @@ model_t *Mod_ForName( const char *name, bool crash ) {
 
 	uint8_t stackbuf[16384];
 	void *buf = nullptr;
-	const int len = FS_LoadFile( name, &buf, stackbuf, sizeof( stackbuf ) );
+	// names come from maps, models and the modules: an address, an absolute path or ".." is no model
+	const int len = COM_ValidateRelativeFilename( name ) ? FS_LoadFile( name, &buf, stackbuf, sizeof( stackbuf ) ) : -1;
 	if( !buf && crash )
 		Com_Error( ERR_DROP, "Mod_NumForName: %s not found", name );
 

@@ -62,7 +62,8 @@ static skinfile_t *R_SkinFile_Load( const char *requested, const char *name, int
 		return nullptr;
 	}
 	void *buffer = nullptr;
-	const int length = FS_LoadFile( name, &buffer, nullptr, 0 );
+	// names come from models and the modules: an address, an absolute path or ".." is no skin
+	const int length = COM_ValidateRelativeFilename( name ) ? FS_LoadFile( name, &buffer, nullptr, 0 ) : -1;
 	if( length < 0 || !buffer ) {
 		Com_DPrintf( "^3R_SkinFile_Load: Failed to load %s\n", requested );
 		return nullptr;

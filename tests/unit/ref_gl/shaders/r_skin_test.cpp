@@ -1,5 +1,9 @@
 // Skin files: pairs of mesh and shader names read from ".skin" files, kept by registration.
+#include "qcommon/net/http.h"
+#include "support/http_test_server.h"
 #include "support/ref_shader_env.h"
+#include "support/process_runner.h"
+#include "support/zip_writer.h"
 
 namespace {
 
@@ -55,6 +59,18 @@ TEST_F( RefSkinFiles, MissingAndEmptyFiles ) {
 	ASSERT_NE( empty, nullptr ) << "a file without pairs still takes an entry";
 	EXPECT_EQ( empty->numpairs, 0 );
 	EXPECT_EQ( R_FindShaderForSkinFile( empty, "body" ), nullptr );
+}
+
+// A name is read from the game's folders only: an address would be fetched from the network.
+TEST_F( RefSkinFiles, AnAddressIsNoSkinFile ) {
+	testsupport::TempDir files( "ardvex-skin" );
+	ASSERT_TRUE( testsupport::WriteFileBytes( files.Path() + "/blue.skin", "body,models/body_blue" ) );
+	testsupport::HttpTestServer server;
+	ASSERT_TRUE( server.Start( files.Path() ) );
+	zvrcurl_init();
+	EXPECT_EQ( R_RegisterSkinFile( server.Url( "/files/blue" ).c_str() ), nullptr );
+	EXPECT_EQ( r_numskinfiles, 0 );
+	zvrcurl_cleanup();
 }
 
 TEST_F( RefSkinFiles, FreedEntriesAreReusedFromTheFirstHole ) {

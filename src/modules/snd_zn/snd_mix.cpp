@@ -20,6 +20,7 @@ constexpr int LIMIT_RING = SND_LIMIT_FRAMES + 1;
 static float lim_delay[LIMIT_RING][2];
 static float lim_need[LIMIT_RING];
 static int lim_newest;
+static int lim_quiet;  // frames in a row that needed no cut: the whole ring asks for gain 1
 static float lim_cut, lim_keep;
 
 void S_ResetMixer( int rate ) {
@@ -27,6 +28,7 @@ void S_ResetMixer( int rate ) {
 	memset( lim_delay, 0, sizeof( lim_delay ) );
 	std::fill( lim_need, lim_need + LIMIT_RING, 1.0f );
 	lim_newest = 0;
+	lim_quiet = LIMIT_RING;
 	lim_cut = 0.0f;
 	lim_keep = expf( -1.0f / ( SND_LIMIT_RELEASE * (float)mix_rate ) );
 }
@@ -94,9 +96,12 @@ static void S_LimitFrame( const float *in, int16_t *out ) {
 	const float peak = std::max( fabsf( in[0] ), fabsf( in[1] ) );
 	lim_need[lim_newest] = peak > SND_LIMIT_CEILING ? SND_LIMIT_CEILING / peak : 1.0f;
 
+	lim_quiet = lim_need[lim_newest] < 1.0f ? 0 : std::min( lim_quiet + 1, LIMIT_RING );
+
 	const int oldest = ( lim_newest + 1 ) % LIMIT_RING;
 	float attack = 1.0f;
-	for( int j = 0, k = oldest; j < LIMIT_RING; j++, k = ( k + 1 ) % LIMIT_RING ) {
+	// with every need at 1 each line is 1 all along: the scan would give 1
+	for( int j = 0, k = oldest; lim_quiet < LIMIT_RING && j < LIMIT_RING; j++, k = ( k + 1 ) % LIMIT_RING ) {
 		const float need = lim_need[k];
 		attack = std::min( attack, need + ( 1.0f - need ) * (float)j / (float)SND_LIMIT_FRAMES );
 	}

@@ -109,15 +109,25 @@ static bool R_CanJoin( const shaderpass_t *top, const shaderpass_t *pass ) {
 // vertex fog, deforms, bones or lights mixed in by the program) can still share one draw with
 // the passes that may join it, by multitexture from the same buffer: one draw and one pass over
 // the pixels instead of one of each per pass.
+// The mesh comes from a static vertex buffer as it stands: no bones, vertex fog, deforms or
+// views that draw flat or the lightmap alone.
+static bool R_BufferDrawnAsItStands( const shader_t *shader ) {
+	return r_back.meshVBO && !r_back.bones && !( r_features & MF_BONES ) && !r_back.vertexFog &&
+		!shader->numdeforms && !r_backView.drawFlat && !r_backView.lightmapOnly;
+}
+
+// A base texture read at the buffer's coordinates.
+static bool R_BaseFromBuffer( const shaderpass_t *pass ) {
+	return pass->tcgen == TC_GEN_BASE && pass->images[0] && !( pass->images[0]->flags & IT_CUBEMAP );
+}
+
 static bool R_MultitextureFromBuffer( const shaderpass_t *pass ) {
-	const shader_t *shader = r_back.currentShader;
-	if( !r_back.meshVBO || r_back.bones || ( r_features & MF_BONES ) || r_back.vertexFog || r_back.dlightBits ||
-		shader->numdeforms || r_backView.drawFlat || r_backView.lightmapOnly )
+	if( !R_BufferDrawnAsItStands( r_back.currentShader ) || r_back.dlightBits )
 		return false;
 	if( !( pass->flags & SHADERPASS_NOCOLORARRAY ) || pass->program || pass->anim_fps != 0.0f )
 		return false;
 	if( pass->tcgen == TC_GEN_BASE )
-		return pass->images[0] && !( pass->images[0]->flags & IT_CUBEMAP );
+		return R_BaseFromBuffer( pass );
 	return pass->tcgen == TC_GEN_LIGHTMAP && ( pass->flags & SHADERPASS_LIGHTMAP );
 }
 
@@ -312,6 +322,19 @@ static bool R_LightStyleIsWhite( int style ) {
 	return c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f;
 }
 
+// A lightmap pass that multiplies (or stands alone) in white, and a light style of one white
+// lightmap without lighting intensity: such a lightmap is drawn as it is, not expanded.
+static bool R_LightmapPassPlain( const shaderpass_t *pass ) {
+	const unsigned int blend = pass->flags & SHADERPASS_BLENDMODE;
+	return ( !( pass->flags & 0xff ) || blend == SHADERPASS_BLEND_MODULATE ) &&
+		pass->rgbgen.type == RGB_GEN_IDENTITY && pass->alphagen.type == ALPHA_GEN_IDENTITY;
+}
+
+static bool R_LightStyleUnexpanded( const superlightstyle_t *ls ) {
+	return ls->lightmapStyles[1] == 255 && R_LightStyleIsWhite( ls->lightmapStyles[0] ) &&
+		r_backView.lightingIntensity == 0.0f;
+}
+
 static void R_ExpandLightmapStyles( const shaderpass_t *pass, bool lightmapOnly ) {
 	const superlightstyle_t *ls = r_back.lightStyle;
 	r_lightmapPasses[0] = *pass;
@@ -360,10 +383,8 @@ static void R_ExpandLightmapStyles( const shaderpass_t *pass, bool lightmapOnly 
 // (light styles to expand, fog in the vertex colours, deforms, bones, views of their own, passes
 // that blend otherwise) keeps the passes as they were.
 static bool R_LightmappedPair( const shader_t *shader, bool drawFlat, bool lightmapOnly, bool *lightmapFirst ) {
-	if( !R_GLSLAvailable() || !( r_features & MF_STATIC_MESH ) || !r_back.meshVBO || r_back.bones ||
-		( r_features & MF_BONES ) || r_back.vertexFog || shader->numdeforms || drawFlat || lightmapOnly ||
-		r_backView.drawFlat || r_backView.lightmapOnly || ( r_backView.params & PASS_SHADOWMAP ) ||
-		shader->numpasses < 2 )
+	if( !R_GLSLAvailable() || !( r_features & MF_STATIC_MESH ) || !R_BufferDrawnAsItStands( shader ) || drawFlat ||
+		lightmapOnly || ( r_backView.params & PASS_SHADOWMAP ) || shader->numpasses < 2 )
 		return false;
 	const shaderpass_t *p0 = &shader->passes[0], *p1 = &shader->passes[1];
 	const unsigned int excluded = SHADERPASS_DETAIL | SHADERPASS_DLIGHT | SHADERPASS_PORTALMAP |
@@ -378,13 +399,10 @@ static bool R_LightmappedPair( const shader_t *shader, bool drawFlat, bool light
 
 	// the lightmap as it is drawn unexpanded: one white style, no lighting intensity
 	const superlightstyle_t *ls = r_back.lightStyle;
-	const unsigned int lmBlend = lightmap->flags & SHADERPASS_BLENDMODE;
-	if( !ls || ls->lightmapNum[0] < 0 || ls->lightmapStyles[0] == 255 || ls->lightmapStyles[1] != 255 ||
-		!R_LightStyleIsWhite( ls->lightmapStyles[0] ) || r_backView.lightingIntensity != 0.0f ||
-		lightmap->tcgen != TC_GEN_LIGHTMAP || ( ( lightmap->flags & 0xff ) && lmBlend != SHADERPASS_BLEND_MODULATE ) ||
-		lightmap->rgbgen.type != RGB_GEN_IDENTITY || lightmap->alphagen.type != ALPHA_GEN_IDENTITY )
+	if( !ls || ls->lightmapNum[0] < 0 || ls->lightmapStyles[0] == 255 || !R_LightStyleUnexpanded( ls ) ||
+		lightmap->tcgen != TC_GEN_LIGHTMAP || !R_LightmapPassPlain( lightmap ) )
 		return false;
-	if( base->tcgen != TC_GEN_BASE || !base->images[0] || ( base->images[0]->flags & IT_CUBEMAP ) )
+	if( !R_BaseFromBuffer( base ) )
 		return false;
 
 	// the second pass multiplies the first, as the multitexture drawing would
@@ -428,11 +446,8 @@ void R_StackShaderPasses( bool drawFlat, bool lightmapOnly, shaderpass_t *outlin
 			const superlightstyle_t *ls = r_back.lightStyle;
 			if( !ls || ls->lightmapNum[0] < 0 || ls->lightmapStyles[0] == 255 )
 				continue;
-			const unsigned int blend = pass->flags & SHADERPASS_BLENDMODE;
-			if( ( !( pass->flags & 0xff ) || blend == SHADERPASS_BLEND_MODULATE ) &&
-				pass->rgbgen.type == RGB_GEN_IDENTITY && pass->alphagen.type == ALPHA_GEN_IDENTITY ) {
-				if( ls->lightmapStyles[1] == 255 && R_LightStyleIsWhite( ls->lightmapStyles[0] ) &&
-					r_backView.lightingIntensity == 0.0f && !lightmapOnly ) {
+			if( R_LightmapPassPlain( pass ) ) {
+				if( R_LightStyleUnexpanded( ls ) && !lightmapOnly ) {
 					R_AccumulatePass( pass, 0 );
 					r_back.lightmapDrawn = 1;
 				} else {

@@ -464,6 +464,54 @@ TEST_F( CgPredict, APredictedJumpTheServerDidNotMakeIsNotTakenForALaterOne ) {
 	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 );
 }
 
+// The snapshot that brings the server's copy of a predicted shot may show the player killed in a
+// trade of shots, frozen as the match ends or pauses, or no longer predicted: the shot was heard
+// when it was fired and is not heard again. A shot the prediction never ran plays from it.
+TEST_F( CgPredict, APredictedShotIsHeardOnceWhateverTheSnapshotThatBringsItShows ) {
+	const char *const gunSound = "sounds/weapons/machinegun_fire";
+	struct Case {
+		const char *what;
+		bool predictedShot;
+		int pmType, pmFlags;
+		int heard;   // from the snapshot
+	} cases[] = {
+		{ "alive", true, PM_NORMAL, PMF_ON_GROUND, 0 },
+		{ "killed by the shot traded", true, PM_GIB, 0, 0 },
+		{ "frozen as the match ends", true, PM_FREEZE, 0, 0 },
+		{ "the server stops the prediction", true, PM_NORMAL, PMF_NO_PREDICTION, 0 },
+		{ "killed, the shot fired with prediction off", false, PM_GIB, 0, 1 },
+	};
+	for( const Case &c : cases ) {
+		exports->Reset();
+		cgi.Cvar_Set( "cg_predict", c.predictedShot ? "1" : "0" );
+		cg_predict->integer = c.predictedShot;
+		Arm( Snapshot( 1000, 5 ), WEAP_MACHINEGUN, AMMO_BULLETS, 50 );
+		Deliver();
+		fake.currentCmd = 6;
+		fake.cmds[6] = usercmd_t{};
+		fake.cmds[6].buttons = BUTTON_ATTACK;
+		fake.ClearRecords();
+		View( 1016, 116 );
+		ASSERT_EQ( fake.SoundsNamed( gunSound ), c.predictedShot ? 1 : 0 ) << c.what;
+		fake.cmds[6].serverTimeStamp = 1016;
+		fake.currentCmd = 7;
+		fake.cmds[7] = usercmd_t{};
+
+		FakeSnapshot &shot = Snapshot( 1050, 6 );
+		Arm( shot, WEAP_MACHINEGUN, AMMO_BULLETS, 49 );
+		shot.snap.playerState.pmove.pm_type = c.pmType;
+		shot.snap.playerState.pmove.pm_flags = c.pmFlags;
+		shot.snap.parsedEntities[0].events[0] = EV_FIREWEAPON;
+		shot.snap.parsedEntities[0].eventParms[0] = WEAP_MACHINEGUN | FIREWEAPON_STRONG_BIT;
+		fake.ClearRecords();
+		Deliver();
+		View( 1066, 132 );
+		EXPECT_EQ( fake.SoundsNamed( gunSound ), c.heard ) << c.what;
+	}
+	cgi.Cvar_Set( "cg_predict", "1" );
+	cg_predict->integer = 1;
+}
+
 TEST_F( CgPredict, HeldFireAndAWeaponChangeGoAsTheServerWillRunThem ) {
 	const char *const gunSound = "sounds/weapons/machinegun_fire";
 	FakeSnapshot &first = Snapshot( 1000, 5 );

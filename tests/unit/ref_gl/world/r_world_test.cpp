@@ -305,7 +305,8 @@ TEST_F( WorldWalk, TheMapsProgramsAreBuiltWhileItLoads ) {
 
 // The build at the end of a registration draws scenes of its own in between the client's: the
 // client's scene (its entities, polys and lights, their contents too) and both last views (the
-// last scene's and the last world scene's) are as the client left them.
+// last scene's and the last world scene's) are as the client left them, and his next scene is
+// drawn as his view.
 TEST_F( WorldWalk, TheProgramsBuildLeavesTheClientsSceneAndLastViewsAsTheyWere ) {
 	model_t *door = R_RegisterModel( "*1" );
 	ASSERT_NE( door, nullptr );
@@ -361,6 +362,15 @@ TEST_F( WorldWalk, TheProgramsBuildLeavesTheClientsSceneAndLastViewsAsTheyWere )
 	EXPECT_TRUE( VectorCompare( r_lastWorldRefdef.vieworg, lastWorld.vieworg ) );
 	for( int i = 0; i < 3; i++ )
 		EXPECT_TRUE( VectorCompare( r_lastWorldRefdef.viewaxis[i], lastWorld.viewaxis[i] ) ) << i;
+
+	// the client's next scene is his view again, not the whole world: the east hall stays unseen
+	R_BeginFrame( 0, 0 );
+	R_RenderScene( &rd );
+	R_Set2DMode( false );
+	int east = 0;
+	for( bspleaf_t **l = r_worldbrushmodel->visleafs; *l; l++ )
+		east += ( *l )->pvsframe == r_pvsframecount && ( *l )->mins[0] + ( *l )->maxs[0] > 0;
+	EXPECT_EQ( east, 0 );
 }
 
 // A small light beside the west face of the divider reaches that face alone: the walls' run

@@ -380,10 +380,10 @@ void CG_EntityEvent( const entity_state_t *state, int ev, int parm, bool predict
 }
 
 void CG_FireEntityEvents( const snapshot_t *frame ) {
-	const player_state_t *ps = &frame->playerState;
-	const int own = CG_ViewingOwnPlayer() ? (int)ps->POVnum : -1;
-	// the prediction has played the movement and weapon events of the player's own commands already
-	const bool predicted = own > 0 && CG_CanPredict( ps );
+	// Whether an event of the player's own was played already is a matter of the commands that
+	// raised it, not of this snapshot: the one bringing a predicted shot may show the player
+	// killed by it or frozen, and predict nothing more.
+	const int own = (int)cg.playerNum + 1;
 	const int executed = (int)frame->ucmdExecuted;
 	for( int i = 0; i < CG_FrameEntityCount( frame ); i++ ) {
 		const entity_state_t *state = &frame->parsedEntities[i];
@@ -396,7 +396,7 @@ void CG_FireEntityEvents( const snapshot_t *frame ) {
 		const entity_state_t *current = &cg_entities[state->number].current;
 		for( int k = 0; k < MAX_ENTITY_EVENTS; k++ ) {
 			const int ev = state->events[k];
-			if( !ev || ( predicted && CG_AlreadyPredicted( state, ev, state->eventParms[k], own, executed ) ) )
+			if( !ev || CG_AlreadyPredicted( state, ev, state->eventParms[k], own, executed ) )
 				continue;
 			CG_EntityEvent( current, ev, state->eventParms[k], false );
 		}

@@ -3,9 +3,11 @@
 // the player's own events and the announcer's queue.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "support/fake_cgame_imports.h"
+#include "support/game_collision_env.h"
 
 namespace {
 
@@ -75,6 +77,9 @@ TEST_F( CgEvents, EachEventPlaysItsSoundWhereItHappens ) {
 		{ "another player's jump", 2, ET_PLAYER, EV_JUMP, 0, "sounds/players/jump", FakeCgameSound::Relative },
 		{ "a dash", 2, ET_PLAYER, EV_DASH, 1, "sounds/players/dash", FakeCgameSound::Relative },
 		{ "a hard landing", 2, ET_PLAYER, EV_FALL, 5, "sounds/players/fall", FakeCgameSound::Relative },
+		{ "a deadly fall", 2, ET_PLAYER, EV_FALL, 15, "sounds/players/falldeath", FakeCgameSound::Relative },
+		{ "the blade striking a wall", 40, ET_EVENT, EV_BLADE_IMPACT, 0, "sounds/weapons/blade_hit",
+		  FakeCgameSound::Fixed },
 		{ "an item coming back", 41, ET_EVENT, EV_ITEM_RESPAWN, HEALTH_MEGA, "sounds/items/item_respawn",
 		  FakeCgameSound::Fixed },
 		{ "a teleport", 41, ET_EVENT, EV_PLAYER_TELEPORT_IN, 0, "sounds/world/teleport", FakeCgameSound::Fixed },
@@ -84,6 +89,9 @@ TEST_F( CgEvents, EachEventPlaysItsSoundWhereItHappens ) {
 		  FakeCgameSound::Relative },
 		{ "fire without ammunition", 2, ET_PLAYER, EV_NOAMMOCLICK, 0, "sounds/weapons/weapon_noammo",
 		  FakeCgameSound::Relative },
+		{ "a weapon put away", 2, ET_PLAYER, EV_WEAPONDROP, 0, "sounds/weapons/weapon_drop", FakeCgameSound::Relative },
+		{ "a body torn apart", 21, ET_CORPSE, EV_GIB, 0, "sounds/misc/gib", FakeCgameSound::Relative },
+		{ "a body blown apart", 42, ET_EVENT, EV_GIB_BURST, 60, "sounds/misc/gib", FakeCgameSound::Fixed },
 	};
 	for( const Case &c : cases ) {
 		const std::vector<FakeCgameSound> sounds = Event( c.entNum, c.type, c.ev, c.parm );
@@ -97,6 +105,121 @@ TEST_F( CgEvents, EachEventPlaysItsSoundWhereItHappens ) {
 			EXPECT_EQ( sounds[0].origin[1], 20 ) << c.what;
 		}
 	}
+}
+
+// The one-shot animations an event asks of a player model's legs and torso (0: that half keeps
+// what it plays).
+TEST_F( CgEvents, EachEventAsksItsOneShotAnimationOfTheLegsAndTorso ) {
+	struct Case {
+		const char *what;
+		int type, ev, parm;
+		int legs, torso;
+	} cases[] = {
+		{ "the first death", ET_CORPSE, EV_DIE, 0, 1, 1 },
+		{ "the second death", ET_CORPSE, EV_DIE, 1, 3, 3 },
+		{ "the third death", ET_CORPSE, EV_DIE, 2, 5, 5 },
+		{ "the deaths go round", ET_CORPSE, EV_DIE, 4, 3, 3 },
+		{ "a weapon put away", ET_PLAYER, EV_WEAPONDROP, 0, 0, 42 },
+		{ "a weapon brought up", ET_PLAYER, EV_WEAPONACTIVATE, WEAP_PLASMAGUN, 0, 43 },
+		{ "a rocket fired: the heavy weapon's attack", ET_PLAYER, EV_FIREWEAPON, WEAP_ROCKETLAUNCHER, 0, 40 },
+		{ "a slash: the blade's attack", ET_PLAYER, EV_FIREWEAPON, WEAP_GUNBLADE, 0, 37 },
+		{ "a dash", ET_PLAYER, EV_DASH, 0, 24, 0 },
+		{ "a wall jump", ET_PLAYER, EV_WALLJUMP, 0, 25, 0 },
+		{ "a landing", ET_PLAYER, EV_FALL, 5, 19, 0 },
+		{ "a jump pad", ET_PLAYER, EV_JUMP_PAD, 0, LEGS_JUMP_NEUTRAL, 0 },
+	};
+	for( const Case &c : cases ) {
+		memset( &cg_entities[2].anim, 0, sizeof( cg_entities[2].anim ) );
+		Event( 2, c.type, c.ev, c.parm );
+		EXPECT_EQ( cg_entities[2].anim.buffer[EVENT_CHANNEL][LOWER], c.legs ) << c.what;
+		EXPECT_EQ( cg_entities[2].anim.buffer[EVENT_CHANNEL][UPPER], c.torso ) << c.what;
+	}
+}
+
+// Bullets and pellets are drawn where the server's shot sends them, a spark flaring where each
+// stops, and one hit sound where the shot hits something; in the open nothing is hit or heard.
+TEST_F( CgEvents, ShotsStrikeWhereTheServerSendsThemAndSoundOnlyWhereTheyHit ) {
+	std::vector<uint8_t> mapBytes;
+	cmodel_state_t *cms = testsupport::NewShippedMapState( mapBytes );
+	struct Case {
+		const char *what;
+		int ev, weapon, seed;
+		bool walls;
+	} cases[] = {
+		{ "a bullet into the wall", EV_FIRE_BULLET, WEAP_MACHINEGUN | FIREWEAPON_STRONG_BIT, 5, true },
+		{ "a bullet into the open", EV_FIRE_BULLET, WEAP_MACHINEGUN, 5, false },
+		{ "strong pellets into the wall", EV_FIRE_RIOTGUN, WEAP_RIOTGUN | FIREWEAPON_STRONG_BIT, 3, true },
+		{ "weak pellets into the wall", EV_FIRE_RIOTGUN, WEAP_RIOTGUN, 200, true },
+		{ "pellets into the open", EV_FIRE_RIOTGUN, WEAP_RIOTGUN | FIREWEAPON_STRONG_BIT, 3, false },
+	};
+	const vec3_t start = { -384, -128, 54 }, aim = { 1, 0, 0 };   // the west hall, facing its east wall
+	const int shooter = 2;
+	int realTime = 1000;
+	for( const Case &c : cases ) {
+		fake.cms = c.walls ? cms : nullptr;
+		entity_state_t &shot = Next().Add( 40, ET_EVENT );
+		VectorCopy( start, shot.origin );
+		VectorScale( aim, 4096, shot.origin2 );
+		shot.ownerNum = shooter;
+		shot.weapon = c.weapon;
+		shot.events[0] = c.ev;
+		shot.eventParms[0] = c.seed;
+		// the shot comes between two frames drawn at once; the sparks of one case are gone before the next
+		const unsigned int serverTime = snaps_.back()->snap.serverTime;
+		exports->RenderView( 0.016f, 0.016f, realTime, serverTime, 0, 0 );
+		Deliver();
+		const std::vector<FakeCgameSound> heard = fake.sounds;
+		exports->RenderView( 0.016f, 0.016f, realTime, serverTime, 0, 0 );
+		realTime += 1000;
+
+		std::vector<std::array<float, 3>> flares;
+		for( const entity_t &e : fake.entities )
+			if( e.rtype == ENTKIND_SPRITE && e.customShader == cgm.spark && e.radius == 4.0f )
+				flares.push_back( { e.origin[0], e.origin[1], e.origin[2] } );
+		int hits = 0;
+		vec3_t hitAt = { 0, 0, 0 };
+		for( const FakeCgameSound &sound : heard ) {
+			if( sound.name != "sounds/weapons/bullet_hit" )
+				continue;
+			hits++;
+			VectorCopy( sound.origin, hitAt );
+		}
+		auto flaresAt = [&]( const vec3_t point ) {
+			int n = 0;
+			for( const std::array<float, 3> &f : flares )
+				n += Distance( f.data(), point ) < 0.01f;
+			return n;
+		};
+		if( !c.walls ) {
+			EXPECT_EQ( hits, 0 ) << c.what << ": nothing hit, nothing heard";
+			EXPECT_TRUE( flares.empty() ) << c.what;
+			continue;
+		}
+		EXPECT_EQ( hits, 1 ) << c.what;
+		EXPECT_GE( flaresAt( hitAt ), 1 ) << c.what << ": heard where it struck";
+		if( c.ev == EV_FIRE_BULLET ) {
+			ASSERT_EQ( flares.size(), 1u ) << c.what;
+			EXPECT_NEAR( flares[0][0], -8.0f, 0.5f ) << c.what << ": on the east wall";
+			continue;
+		}
+		// pellet i of the server's spiral flies i x spread units off the aim at the shot's range,
+		// turned seed + i radians about it
+		const weapondef_t *def = GS_GetWeaponDef( WEAP_RIOTGUN );
+		const firedef_t *fire = ( c.weapon & FIREWEAPON_STRONG_BIT ) ? &def->firedef : &def->firedefWeak;
+		ASSERT_EQ( (int)flares.size(), fire->projectileCount ) << c.what;
+		for( int i = 0; i < fire->projectileCount; i++ ) {
+			const double angle = (double)c.seed + i;
+			vec3_t dir;
+			VectorCopy( aim, dir );
+			trace_t trace;
+			GS_TraceBullet( &trace, start, dir, (float)( i * fire->spread * cos( angle ) ),
+				(float)( i * fire->spread * sin( angle ) ), fire->timeout, shooter, 0 );
+			EXPECT_GE( flaresAt( trace.endpos ), 1 ) << c.what << ": pellet " << i << " at " << trace.endpos[0] << " " << trace.endpos[1]
+								 << " " << trace.endpos[2];
+		}
+	}
+	fake.cms = nullptr;
+	CM_Free( cms );
 }
 
 TEST_F( CgEvents, TheGamesSoundEventsPlayByTheirAttenuationAndChannel ) {

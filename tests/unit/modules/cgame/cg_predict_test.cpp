@@ -62,8 +62,9 @@ protected:
 		fake.currentCmd = to + 1;
 		fake.cmds[fake.currentCmd & ( CG_CMD_BACKUP - 1 )] = usercmd_t{};
 	}
+	// Draws one frame. The records keep what the snapshots and the frames before left: a test
+	// clears them where it starts to count.
 	const float *View( unsigned int serverTime, int realTime ) {
-		fake.ClearRecords();
 		exports->RenderView( 0.016f, 0.016f, realTime, serverTime, 0, 0 );
 		return fake.lastView.vieworg;
 	}
@@ -129,11 +130,12 @@ protected:
 
 		// the same command runs again with more time, then completed; the player steps aside
 		View( 1016, 116 );
-		EXPECT_EQ( fake.SoundsNamed( sound ), 0 ) << "the command's shot is not heard again";
+		EXPECT_EQ( fake.SoundsNamed( sound ), 1 ) << "the command's shot is not heard again";
 		fake.cmds[6].serverTimeStamp = 1016;
 		fake.currentCmd = 7;
 		fake.cmds[7] = usercmd_t{};
 		fake.cmds[7].sidefrac = 1.0f;
+		fake.ClearRecords();
 		View( 1076, 176 );
 		EXPECT_EQ( fake.SoundsNamed( sound ), 0 );
 		EXPECT_EQ( cg.predictedPs.inventory[ammoTag], 4 );
@@ -227,6 +229,9 @@ TEST_F( CgPredict, ASnapshotThatDisagreesIsShownCorrectedOverAHundredMillisecond
 	struct { int realTime; float shift; } steps[] = { { 1000, 0 }, { 1050, 4 }, { 1075, 6 }, { 1100, 8 }, { 1500, 8 } };
 	for( const auto &step : steps )
 		EXPECT_NEAR( View( 1080, step.realTime )[1], predictedY + step.shift, 0.05f ) << step.realTime;
+	const std::string printed = fake.Printed();
+	const size_t miss = printed.find( "prediction miss on command 10" );
+	EXPECT_EQ( printed.find( "prediction miss on command 10", miss + 1 ), std::string::npos ) << printed;
 
 	// a miss as large as a teleport is taken at once
 	const float there = View( 1080, 2000 )[1];
@@ -391,7 +396,7 @@ TEST_F( CgPredict, AJumpIsHeardWhenPredictedAndNotAgainFromTheSnapshot ) {
 	fake.currentCmd = 7;
 	fake.cmds[7] = usercmd_t{};
 	View( 1032, 132 );
-	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 0 );
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 ) << "not heard again as the command runs on";
 
 	// the server's snapshot of command 6 carries the jump on the player's entity; a second copy of
 	// it (the server raised two) was never predicted and plays
@@ -459,6 +464,54 @@ TEST_F( CgPredict, APredictedJumpTheServerDidNotMakeIsNotTakenForALaterOne ) {
 	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 );
 }
 
+// The snapshot that brings the server's copy of a predicted shot may show the player killed in a
+// trade of shots, frozen as the match ends or pauses, or no longer predicted: the shot was heard
+// when it was fired and is not heard again. A shot the prediction never ran plays from it.
+TEST_F( CgPredict, APredictedShotIsHeardOnceWhateverTheSnapshotThatBringsItShows ) {
+	const char *const gunSound = "sounds/weapons/machinegun_fire";
+	struct Case {
+		const char *what;
+		bool predictedShot;
+		int pmType, pmFlags;
+		int heard;   // from the snapshot
+	} cases[] = {
+		{ "alive", true, PM_NORMAL, PMF_ON_GROUND, 0 },
+		{ "killed by the shot traded", true, PM_GIB, 0, 0 },
+		{ "frozen as the match ends", true, PM_FREEZE, 0, 0 },
+		{ "the server stops the prediction", true, PM_NORMAL, PMF_NO_PREDICTION, 0 },
+		{ "killed, the shot fired with prediction off", false, PM_GIB, 0, 1 },
+	};
+	for( const Case &c : cases ) {
+		exports->Reset();
+		cgi.Cvar_Set( "cg_predict", c.predictedShot ? "1" : "0" );
+		cg_predict->integer = c.predictedShot;
+		Arm( Snapshot( 1000, 5 ), WEAP_MACHINEGUN, AMMO_BULLETS, 50 );
+		Deliver();
+		fake.currentCmd = 6;
+		fake.cmds[6] = usercmd_t{};
+		fake.cmds[6].buttons = BUTTON_ATTACK;
+		fake.ClearRecords();
+		View( 1016, 116 );
+		ASSERT_EQ( fake.SoundsNamed( gunSound ), c.predictedShot ? 1 : 0 ) << c.what;
+		fake.cmds[6].serverTimeStamp = 1016;
+		fake.currentCmd = 7;
+		fake.cmds[7] = usercmd_t{};
+
+		FakeSnapshot &shot = Snapshot( 1050, 6 );
+		Arm( shot, WEAP_MACHINEGUN, AMMO_BULLETS, 49 );
+		shot.snap.playerState.pmove.pm_type = c.pmType;
+		shot.snap.playerState.pmove.pm_flags = c.pmFlags;
+		shot.snap.parsedEntities[0].events[0] = EV_FIREWEAPON;
+		shot.snap.parsedEntities[0].eventParms[0] = WEAP_MACHINEGUN | FIREWEAPON_STRONG_BIT;
+		fake.ClearRecords();
+		Deliver();
+		View( 1066, 132 );
+		EXPECT_EQ( fake.SoundsNamed( gunSound ), c.heard ) << c.what;
+	}
+	cgi.Cvar_Set( "cg_predict", "1" );
+	cg_predict->integer = 1;
+}
+
 TEST_F( CgPredict, HeldFireAndAWeaponChangeGoAsTheServerWillRunThem ) {
 	const char *const gunSound = "sounds/weapons/machinegun_fire";
 	FakeSnapshot &first = Snapshot( 1000, 5 );
@@ -469,22 +522,19 @@ TEST_F( CgPredict, HeldFireAndAWeaponChangeGoAsTheServerWillRunThem ) {
 	View( 1000, 100 );
 
 	// fire held for twenty commands, drawn every 8 ms: each command is drawn half filled, then full
-	int heard = 0;
 	for( int n = 6; n <= 25; n++ ) {
 		fake.cmds[n & ( CG_CMD_BACKUP - 1 )] = usercmd_t{};
 		fake.cmds[n & ( CG_CMD_BACKUP - 1 )].buttons = BUTTON_ATTACK;
 		fake.currentCmd = n;
 		const unsigned int stamp = 1000 + 16 * (unsigned int)( n - 5 );
 		View( stamp - 8, (int)stamp - 908 );
-		heard += fake.SoundsNamed( gunSound );
 		View( stamp, (int)stamp - 900 );
-		heard += fake.SoundsNamed( gunSound );
 		fake.cmds[n & ( CG_CMD_BACKUP - 1 )].serverTimeStamp = stamp;
 	}
 	fake.currentCmd = 26;
 	fake.cmds[26 & ( CG_CMD_BACKUP - 1 )] = usercmd_t{};
 	View( 1320, 420 );
-	heard += fake.SoundsNamed( gunSound );
+	const int heard = fake.SoundsNamed( gunSound );
 
 	player_state_t server = snaps_.back()->snap.playerState;
 	const int shots = ServerRuns( &server, 6, 25 );
@@ -499,6 +549,7 @@ TEST_F( CgPredict, HeldFireAndAWeaponChangeGoAsTheServerWillRunThem ) {
 	snaps_.back()->snap.playerState.stats[STAT_PENDING_WEAPON] = WEAP_ELECTROBOLT;
 	snaps_.back()->snap.ucmdExecuted = 25;
 	server = snaps_.back()->snap.playerState;
+	fake.ClearRecords();
 	Deliver();
 	RunForward( 26, 40 );
 	View( 1320 + 16 * 15, 2000 );

@@ -7,6 +7,7 @@
 #include "ref_gl/backend/r_program.h"
 #include "ref_gl/models/r_model.h"
 #include "ref_gl/r_public.h"
+#include "ref_gl/world/r_sky.h"
 #include "support/map_writer.h"
 #include "support/ref_fake_env.h"
 #include "support/ref_world_view.h"
@@ -300,6 +301,76 @@ TEST_F( WorldWalk, TheMapsProgramsAreBuiltWhileItLoads ) {
 		R_Set2DMode( false );
 		EXPECT_EQ( programs(), built );
 	}
+}
+
+// The build at the end of a registration draws scenes of its own in between the client's: the
+// client's scene (its entities, polys and lights, their contents too) and both last views (the
+// last scene's and the last world scene's) are as the client left them, and his next scene is
+// drawn as his view.
+TEST_F( WorldWalk, TheProgramsBuildLeavesTheClientsSceneAndLastViewsAsTheyWere ) {
+	model_t *door = R_RegisterModel( "*1" );
+	ASSERT_NE( door, nullptr );
+	R_BeginFrame( 0, 0 );
+	R_ClearScene();
+	AddDoor( door );
+	vec3_t verts[3] = { { -200, -8, 48 }, { -200, 8, 48 }, { -200, 0, 64 } };
+	vec2_t st[3] = {};
+	byte_vec4_t colors[3] = {};
+	poly_t poly{};
+	poly.numverts = 3;
+	poly.verts = verts;
+	poly.stcoords = st;
+	poly.colors = colors;
+	poly.shader = r_worldbrushmodel->surfaces[0].shader;
+	poly.fognum = -1;
+	R_AddPolyToScene( &poly );
+	const vec3_t warm = { -250, 40, 80 }, cold = { -150, -40, 60 };
+	R_AddLightToScene( warm, 200, 1, 0.5f, 0, nullptr );
+	R_AddLightToScene( cold, 120, 0, 0.5f, 1, nullptr );
+	const refdef_t rd = West();
+	R_RenderScene( &rd );
+	R_Set2DMode( false );
+	ASSERT_EQ( r_numEntities, 2 );
+	ASSERT_EQ( r_numPolys, 1 );
+	ASSERT_EQ( r_numDlights, 2 );
+	dlight_t lights[2];
+	memcpy( lights, r_dlights, sizeof( lights ) );
+	const r_lastview_t last = r_lastRefdef;
+	const refdef_t lastWorld = r_lastWorldRefdef;
+
+	R_WarmUpPrograms();
+	EXPECT_EQ( r_numEntities, 2 );
+	EXPECT_EQ( r_numPolys, 1 );
+	ASSERT_EQ( r_numDlights, 2 );
+	for( int i = 0; i < 2; i++ ) {
+		SCOPED_TRACE( i );
+		EXPECT_TRUE( VectorCompare( r_dlights[i].origin, lights[i].origin ) );
+		EXPECT_TRUE( VectorCompare( r_dlights[i].color, lights[i].color ) );
+		EXPECT_EQ( r_dlights[i].intensity, lights[i].intensity );
+		EXPECT_TRUE( VectorCompare( r_dlights[i].mins, lights[i].mins ) );
+		EXPECT_TRUE( VectorCompare( r_dlights[i].maxs, lights[i].maxs ) );
+	}
+	EXPECT_EQ( r_lastRefdef.x, last.x );
+	EXPECT_EQ( r_lastRefdef.y, last.y );
+	EXPECT_EQ( r_lastRefdef.width, 640 );
+	EXPECT_EQ( r_lastRefdef.height, 480 );
+	EXPECT_TRUE( VectorCompare( r_lastRefdef.vieworg, last.vieworg ) );
+	EXPECT_EQ( r_lastWorldRefdef.width, 640 );
+	EXPECT_EQ( r_lastWorldRefdef.height, 480 );
+	EXPECT_EQ( r_lastWorldRefdef.fov_x, lastWorld.fov_x );
+	EXPECT_EQ( r_lastWorldRefdef.rdflags, lastWorld.rdflags );
+	EXPECT_TRUE( VectorCompare( r_lastWorldRefdef.vieworg, lastWorld.vieworg ) );
+	for( int i = 0; i < 3; i++ )
+		EXPECT_TRUE( VectorCompare( r_lastWorldRefdef.viewaxis[i], lastWorld.viewaxis[i] ) ) << i;
+
+	// the client's next scene is his view again, not the whole world: the east hall stays unseen
+	R_BeginFrame( 0, 0 );
+	R_RenderScene( &rd );
+	R_Set2DMode( false );
+	int east = 0;
+	for( bspleaf_t **l = r_worldbrushmodel->visleafs; *l; l++ )
+		east += ( *l )->pvsframe == r_pvsframecount && ( *l )->mins[0] + ( *l )->maxs[0] > 0;
+	EXPECT_EQ( east, 0 );
 }
 
 // A small light beside the west face of the divider reaches that face alone: the walls' run

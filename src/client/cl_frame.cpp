@@ -110,6 +110,25 @@ static void CL_TakeFrameTimes( unsigned int minMsec ) {
 		extraMsec = CL_MAX_EXTRA_MSEC;
 }
 
+// A listen server whose IPv4 socket did not open plays on; its own player is told on screen,
+// once the match is drawn, that others cannot join and why (the console has it too). The
+// reason is the system's text: a quote in it would end the box's line early.
+static void CL_TellWhyOthersCannotJoin( void ) {
+	const char *headline = nullptr, *reason = nullptr;
+	if( cls.state != CLSTATE_ACTIVE || !SV_TakeUnjoinableNotice( &headline, &reason ) )
+		return;
+	char line[MAX_STRING_CHARS];
+	Q_strncpyz( line, reason, sizeof( line ) );
+	for( char *c = line; *c; c++ ) {
+		if( *c == '"' )
+			*c = '\'';
+		else if( (unsigned char)*c < ' ' )
+			*c = ' ';
+	}
+	Cbuf_AddText( va( "menu_msgbox \"%s\" \"%s\" \"Free the port, or choose another with sv_port\"\n", headline,
+		line ) );
+}
+
 static void CL_DrawFrame( void ) {
 	CL_TimedemoStats();
 	VID_CheckChanges();
@@ -125,6 +144,7 @@ static void CL_DrawFrame( void ) {
 	SCR_UpdateScreen();
 	if( cl_host_speeds->integer )
 		time_after_ref = Sys_Milliseconds();
+	CL_TellWhyOthersCannotJoin();
 	CL_UpdateCommandInput();
 
 	if( cls.demo.avi && cls.state == CLSTATE_ACTIVE && cls.demo.playing && !cls.demo.play_jump ) {

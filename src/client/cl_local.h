@@ -282,4 +282,5 @@ void CL_AsyncStream_Free( void *data, const char *filename, int fileline );
 // Server (the server's interface; server.h cannot join the shared game definitions here)
 //
 void SV_ShutdownGame( const char *finalmsg, bool reconnect );
+bool SV_TakeUnjoinableNotice( const char **headline, const char **reason );
 

@@ -200,8 +200,13 @@ static bool Com_LoadScriptLibrary( const char *name ) {
 	return true;
 }
 
-// The module was loaded (or tried) once in this process: a shut down module stays down.
+// The module was loaded (or tried) once since the engine started: a shut down module stays
+// down until the next start.
 static bool script_load_tried;
+
+void Com_ScriptModule_AllowLoad( void ) {
+	script_load_tried = false;
+}
 
 // Loads and starts the module; an error it reported stays pending for the caller to raise.
 static void Com_ScriptModule_Load( void ) {

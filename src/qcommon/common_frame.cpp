@@ -62,11 +62,18 @@ static void Com_ReadDedicatedConsole( void ) {
 	Cbuf_Execute();
 }
 
-static void Com_RunFrameSteps( unsigned int realmsec ) {
-	static float extratime;
-	static uint64_t fc;
-	static dynvar_t *frametick;
+// The frame's carried state; the dynvar goes with the dynvars at shutdown.
+static float extratime;
+static uint64_t fc;
+static dynvar_t *frametick;
 
+void Com_ForgetFrameState( void ) {
+	extratime = 0.0f;
+	fc = 0;
+	frametick = nullptr;
+}
+
+static void Com_RunFrameSteps( unsigned int realmsec ) {
 	Com_UpdateStatsLog();
 	unsigned int gamemsec = Com_GameMsec( realmsec, fixedtime->integer, timescale->value, &extratime );
 

@@ -20,6 +20,9 @@ static cvar_t *com_introPlayed3;
 
 static bool dynvars_initialized;
 static bool commands_intialized;
+// Set by the common shutdown, so that a shutdown reached again from inside it stops; a new
+// start clears it.
+static bool com_isdown;
 
 void Com_FormatUptime( uint64_t us, char *out, size_t size ) {
 	// hours are not wrapped: a server up for 100 hours shows three digits
@@ -103,6 +106,8 @@ static void Com_RegisterStartupCvars( void ) {
 }
 
 static void Qcommon_InitSteps( int argc, char **argv ) {
+	com_isdown = false;
+	Com_ScriptModule_AllowLoad();
 	Memory_Init();
 	COM_InitArgv( argc, argv );
 	Swap_Init();
@@ -197,12 +202,11 @@ static void Com_ForgetCvars( void ) {
 }
 
 void Qcommon_Shutdown( void ) {
-	static bool isdown;
-	if( isdown ) {
+	if( com_isdown ) {
 		printf( "Recursive shutdown\n" );
 		return;
 	}
-	isdown = true;
+	com_isdown = true;
 
 	Com_ScriptModule_Shutdown();
 	CM_Shutdown();
@@ -220,6 +224,7 @@ void Qcommon_Shutdown( void ) {
 	zvrcurl_cleanup();
 	Dynvar_Shutdown();
 	dynvars_initialized = false;
+	Com_ForgetFrameState();
 	Com_ForgetCvars(); // the records go now: prints during the cvar shutdown must not read them
 	Cvar_Shutdown();
 	Cmd_Shutdown();

@@ -24,6 +24,9 @@ extern cvar_t *fixedtime;
 extern cvar_t *com_showtrace;
 
 void Com_CloseStatsLog( void );
+// Forgets what the frames carried over (the "frametick" dynvar among it), so that a new start
+// in the same process begins as the first did.
+void Com_ForgetFrameState( void );
 
 // "sys_uptime" text of a time since start-up: hours:minutes:seconds.microseconds.
 void Com_FormatUptime( uint64_t us, char *out, size_t size );

@@ -79,6 +79,8 @@ typedef struct angel_exports_s angel_exports_t;
 
 void Com_ScriptModule_Init( void );
 void Com_ScriptModule_Shutdown( void );
+// A new start of the engine: the first script that needs the module loads it again.
+void Com_ScriptModule_AllowLoad( void );
 // The script library's own function table, or null when no script module is loaded.
 angel_exports_t *Com_asGetAngelExport( void );
 // Raises, in engine code, a drop error that the script module reported through its error slot;

@@ -238,6 +238,9 @@ struct server_static_t {
 	cmodel_state_t *cms;
 	fatvis_t fatvis;
 	char *motd;
+	// Why others cannot join this listen server ("" when they can, or when its player was told).
+	char unjoinable[MAX_STRING_CHARS];
+	bool unjoinableOverIPv4;   // the IPv6 socket opened: only IPv4 players are kept out
 };
 
 struct server_t {
@@ -282,6 +285,9 @@ void SV_Init( void );
 void SV_Shutdown( const char *finalmsg );
 // Takes a running game down (drop errors, "killserver", restarts); nothing when none is set up.
 void SV_ShutdownGame( const char *finalmsg, bool reconnect );
+// Once for each game set up on a listen server whose IPv4 socket did not open: what others
+// cannot do and the system's reason; false when they can join, or when it was told already.
+bool SV_TakeUnjoinableNotice( const char **headline, const char **reason );
 // Once per engine frame, before the client frame.
 void SV_Frame( unsigned realmsec, unsigned gamemsec );
 

@@ -45,6 +45,9 @@ static void SV_OpenSockets( void ) {
 	} else {
 		Com_Printf( "Error: Couldn't open UDP socket: %s\n", NET_ErrorString() );
 	}
+	// a listen server plays on without it, and only its own player can be told
+	if( !sv_dedicated->integer && !svs.socket_udp.open )
+		Q_strncpyz( svs.unjoinable, NET_ErrorString(), sizeof( svs.unjoinable ) );
 
 	netadr_t ipv6;
 	if( NET_StringToAddress( sv_ip6->string, &ipv6 ) && ipv6.type == NETADDR_IPV6 ) {
@@ -57,6 +60,18 @@ static void SV_OpenSockets( void ) {
 
 	if( sv_dedicated->integer && !svs.socket_udp.open && !svs.socket_udp6.open )
 		Com_Error( ERR_FATAL, "Couldn't open any socket\n" );
+	svs.unjoinableOverIPv4 = svs.socket_udp6.open;
+}
+
+bool SV_TakeUnjoinableNotice( const char **headline, const char **reason ) {
+	static char told[MAX_STRING_CHARS];
+	if( !svs.unjoinable[0] )
+		return false;
+	Q_strncpyz( told, svs.unjoinable, sizeof( told ) );
+	svs.unjoinable[0] = '\0';
+	*headline = svs.unjoinableOverIPv4 ? "Others cannot join this game over IPv4" : "Others cannot join this game";
+	*reason = told;
+	return true;
 }
 
 void SV_InitGame( void ) {

@@ -59,9 +59,10 @@ int GLimp_SetMode( int x, int y, int width, int height, int fullscreen, int wide
 
 	// A grab SDL holds is taken again at the end of each mode set, where SDL would wait for as
 	// long as another window of the display holds the pointer: it is released first and tried
-	// again afterwards.
+	// again afterwards. A fullscreen mode takes the pointer whatever it is asked: only with the
+	// pointer in hand from before the mode set on.
 	Sys_SDL_GrabInput( sdl, false );
-	if( fullscreen == 1 && Sys_X11_PointerHeldElsewhere() ) {
+	if( fullscreen == 1 && !Sys_X11_HoldPointerForFullscreen() ) {
 		Com_Printf( " another window of the display holds the pointer: no fullscreen mode now\n" );
 		return GLIMP_MODE_NO_FULLSCREEN;
 	}
@@ -77,6 +78,8 @@ int GLimp_SetMode( int x, int y, int width, int height, int fullscreen, int wide
 		flags |= SDL_FULLSCREEN;
 	const bool set = sdl->SetVideoMode( width, height, depth, flags ) != nullptr;
 	Sys_EndQuitAtOnce();
+	if( !set && fullscreen == 1 )
+		Sys_X11_ReleasePointer();
 	if( !set ) {
 		GLimp_SetFailure( va( "setting the video mode failed: %s", sdl->GetError() ) );
 		Com_Printf( " %s", GLimp_Failure() );

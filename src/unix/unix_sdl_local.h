@@ -37,9 +37,13 @@ const sys_sdl_t *Sys_SDLLoaded( void );
 // takes); a grab not taken is for the caller to try again later. Releasing always works.
 void Sys_SDL_GrabInput( const sys_sdl_t *sdl, bool grab );
 
-// True when another client of the X display holds the pointer, which a fullscreen mode would
-// wait for.
-bool Sys_X11_PointerHeldElsewhere( void );
+// Takes the pointer for the fullscreen mode set that follows, so that no other client of the X
+// display can take it before SDL's own grab (which would then wait for as long as that client
+// holds it); false when another client holds it now. True without an X display. A grab held
+// here is replaced by SDL's; one that SDL did not take over is given back by
+// Sys_X11_ReleasePointer.
+bool Sys_X11_HoldPointerForFullscreen( void );
+void Sys_X11_ReleasePointer( void );
 
 // A connection of our own to the X display, held while SDL's video starts so that the server
 // does not reset between SDL's probe of the display and its real connections; null when none

@@ -76,14 +76,19 @@ bool Sys_SDL_StartVideo( const sys_sdl_t *sdl ) {
 
 enum x11_pointer_t { X11_POINTER_NOT_X11, X11_POINTER_TAKEN, X11_POINTER_FREE };
 
+// SDL's X connection and window; false when the video driver is not X's (or has no display).
+static bool Sys_X11_Info( const sys_x11_t *x11, SDL_SysWMinfo *info ) {
+	SDL_VERSION( &info->version );
+	return x11 && x11->GetWMInfo( info ) == 1 && info->subsystem == SDL_SYSWM_X11 && info->info.x11.display;
+}
+
 // Grabbing the pointer ourselves first tells at once whether SDL's grab would have to wait; a
 // grab that succeeded makes SDL's own succeed at its first try. A window not mapped yet cannot
 // take the pointer either.
 static x11_pointer_t Sys_X11_Pointer( void ) {
 	const sys_x11_t *x11 = Sys_X11();
 	SDL_SysWMinfo info;
-	SDL_VERSION( &info.version );
-	if( !x11 || x11->GetWMInfo( &info ) != 1 || info.subsystem != SDL_SYSWM_X11 )
+	if( !Sys_X11_Info( x11, &info ) )
 		return X11_POINTER_NOT_X11;
 	if( !info.info.x11.window )
 		return X11_POINTER_TAKEN;
@@ -105,21 +110,29 @@ void Sys_SDL_GrabInput( const sys_sdl_t *sdl, bool grab ) {
 	sdl->WM_GrabInput( SDL_GRAB_ON );
 }
 
-// SDL takes the pointer for a fullscreen window whatever it is asked, and waits for it: a grab of
-// the root window, given back at once, tells whether it would have to (another client can still
-// take the pointer in the moment before SDL's own grab).
-bool Sys_X11_PointerHeldElsewhere( void ) {
+// SDL takes the pointer for a fullscreen window whatever it is asked, and waits for it. A grab of
+// the root window through SDL's own connection, held across the mode set, tells at once whether
+// it would have to, and keeps any other client from taking the pointer before SDL's grab: that
+// one comes from the same client, so it replaces ours at its first try.
+bool Sys_X11_HoldPointerForFullscreen( void ) {
 	const sys_x11_t *x11 = Sys_X11();
 	SDL_SysWMinfo info;
-	SDL_VERSION( &info.version );
-	if( !x11 || x11->GetWMInfo( &info ) != 1 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display )
-		return false;
+	if( !Sys_X11_Info( x11, &info ) )
+		return true;   // not X: nothing waits
 	Display *display = info.info.x11.display;
 	info.info.x11.lock_func();
 	const int result = x11->XGrabPointer( display, x11->XDefaultRootWindow( display ), False, 0, GrabModeAsync,
 		GrabModeAsync, None, None, CurrentTime );
-	if( result == GrabSuccess )
-		x11->XUngrabPointer( display, CurrentTime );
 	info.info.x11.unlock_func();
-	return result == AlreadyGrabbed || result == GrabFrozen;
+	return result == GrabSuccess;
+}
+
+void Sys_X11_ReleasePointer( void ) {
+	const sys_x11_t *x11 = Sys_X11();
+	SDL_SysWMinfo info;
+	if( !Sys_X11_Info( x11, &info ) )
+		return;
+	info.info.x11.lock_func();
+	x11->XUngrabPointer( info.info.x11.display, CurrentTime );
+	info.info.x11.unlock_func();
 }

@@ -9,6 +9,9 @@
 #include <algorithm>
 
 #include <SDL.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -500,6 +503,28 @@ TEST_F( PlayGL, TheWheelAndTheNumberKeysSwitchWeapons ) {
 			<< "the weapon in hand is " << Stat( STAT_WEAPON ) << ", asked for " << Stat( 5 );
 	}
 	EXPECT_EQ( Printed().find( "Unknown command" ), std::string::npos ) << Printed();
+}
+
+// A listen server whose port another program holds plays on, and its own player is told on
+// screen, over the match, that others cannot join and why.
+TEST_F( PlayGL, AListenServerWhosePortIsTakenSaysSoOnScreen ) {
+	const int port = testsupport::FreeUdpPort();
+	const int held = socket( AF_INET, SOCK_DGRAM, 0 );
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_port = htons( (uint16_t)port );
+	address.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+	ASSERT_EQ( bind( held, (const sockaddr *)&address, sizeof( address ) ), 0 );
+	StartProgram( { "+set", "sv_port", std::to_string( port ), "+set", "sv_ip6", "", "+set", "g_numbots", "0", "+map",
+		"halls" } );
+	EXPECT_TRUE( FramesUntil( 40000, [] { return cls.state == CLSTATE_ACTIVE; } ) )
+		<< "the client stopped in state " << cls.state;
+	FramesFor( 300 );
+	const std::vector<RefPixel> screen = Screen();
+	EXPECT_TRUE( TitleIs( screen, "Message" ) );
+	EXPECT_TRUE( ShowsText( screen, "Others cannot join this game" ) );
+	EXPECT_EQ( cls.key_dest, KEYDEST_MENU );
+	close( held );
 }
 
 }  // namespace

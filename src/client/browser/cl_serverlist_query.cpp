@@ -249,6 +249,13 @@ static bool CL_LocalNetworkAnswer( const netadr_t *address ) {
 	return cl_lanQueryTime && CL_Milliseconds() - cl_lanQueryTime <= CL_LAN_ANSWER_MSEC && NET_IsLANAddress( address );
 }
 
+// The answer to a query sent at the time given, with the time it took in front of its info.
+static void CL_AnnounceWithPing( const char *adr, unsigned int sentAt, const char *info ) {
+	char text[MAX_MSG_STRING_CHARS + 32];
+	Q_snprintfz( text, sizeof( text ), "\\\\ping\\\\%i%s", (int)( CL_Milliseconds() - sentAt ), info );
+	CL_UIModule_AddToServerList( adr, text );
+}
+
 void CL_ParseStatusMessage( const socket_t *socket, const netadr_t *address, msg_t *msg ) {
 	char info[MAX_MSG_STRING_CHARS];
 	Q_strncpyz( info, MSG_ReadString( msg ), sizeof( info ) );
@@ -261,15 +268,18 @@ void CL_ParseStatusMessage( const socket_t *socket, const netadr_t *address, msg
 		entry = CL_ServerFindInList( &favoritesList, adr );
 
 	if( entry && entry->pingTimeStamp ) {
-		char text[MAX_MSG_STRING_CHARS + 32];
-		Q_snprintfz( text, sizeof( text ), "\\\\ping\\\\%i%s", (int)( CL_Milliseconds() - entry->pingTimeStamp ), info );
-		CL_UIModule_AddToServerList( adr, text );
+		CL_AnnounceWithPing( adr, entry->pingTimeStamp, info );
 		entry->pingTimeStamp = 0;
 		entry->lastValidPing = Com_DaysSince1900();
 		return;
 	}
 	if( !entry && !CL_LocalNetworkAnswer( address ) ) {
 		Com_DPrintf( "CL_ParseStatusMessage: info from %s, which we did not ask, ignored\n", adr );
+		return;
+	}
+	// the local network's broadcast was the ping of the servers no list holds
+	if( !entry ) {
+		CL_AnnounceWithPing( adr, cl_lanQueryTime, info );
 		return;
 	}
 	CL_UIModule_AddToServerList( adr, info );

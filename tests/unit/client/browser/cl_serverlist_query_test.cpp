@@ -1,7 +1,8 @@
 // The server browser's traffic: the query texts sent to a master on 127.0.0.1, master replies
 // (duplicates, IPv6 entries, short tails, port 0, addresses no server has, senders nobody asked),
 // the one-second relisting rule, the 50 ms ping limit and the ping time the interface gets, info
-// answers of unlisted servers, and a fake master that lists the project's dedicated server.
+// answers of unlisted servers with the time since the local query as their ping, and a fake
+// master that lists the project's dedicated server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -281,7 +282,8 @@ TEST_F( ClServerList, AnUnlistedServerIsHeardOnlyFromTheLocalNetworkAfterALocalQ
 	Cbuf_ExecuteText( EXEC_NOW, "requestservers local" );
 	ClTestEnv::Advance( 1000 );
 	Reply( "info\n\\hostname\\Lan" );
-	EXPECT_EQ( Announcements(), MasterText() + "|\\hostname\\Lan;" ) << "without a ping value";
+	EXPECT_EQ( Announcements(), MasterText() + "|\\\\ping\\\\1000\\hostname\\Lan;" )
+		<< "with the time since the local query as its ping";
 
 	netadr_t outside;
 	ASSERT_TRUE( NET_StringToAddress( "8.8.4.4:44400", &outside ) );

@@ -98,12 +98,19 @@ static void CG_ConfigString( int number, const char *value ) {
 		CG_RegisterConfigString( number );
 }
 
-// The menu over the match offers Ready to a player in the warmup (the hint on screen sends him
-// there); a spectator has to join first.
+// The menu over the match offers what applies: Ready to a player in the warmup (the hint on
+// screen sends him there), joining (a team in team games) to a spectator, spectating to a
+// player, and neither over a demo. It is told the facts; the menu chooses its items from them.
 static void CG_EscapeKey( void ) {
-	const bool ready = cg.frame && CG_MatchState() == MATCH_STATE_WARMUP &&
-		cg.frame->playerState.stats[STAT_REALTEAM] > TEAM_SPECTATOR;
-	cgi.Cbuf_ExecuteText( EXEC_APPEND, ready ? "menu_open game ready 1\n" : "menu_open game\n" );
+	if( !cg.frame || cg.demoPlaying ) {
+		cgi.Cbuf_ExecuteText( EXEC_APPEND, cg.demoPlaying ? "menu_open game demo 1\n" : "menu_open game\n" );
+		return;
+	}
+	const int team = cg.frame->playerState.stats[STAT_REALTEAM];
+	const bool ready = CG_MatchState() == MATCH_STATE_WARMUP && team > TEAM_SPECTATOR;
+	const bool teams = ( gs.gameState.stats[GAMESTATE_STAT_FLAGS] & MATCHFLAG_TEAM_BASED ) != 0;
+	cgi.Cbuf_ExecuteText( EXEC_APPEND, va( "menu_open game team %i%s%s\n", team, teams ? " teams 1" : "",
+		ready ? " ready 1" : "" ) );
 }
 
 static void CG_GetEntitySpatilization( int entNum, vec3_t origin, vec3_t velocity ) {

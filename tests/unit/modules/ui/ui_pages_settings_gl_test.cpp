@@ -135,7 +135,7 @@ TEST_F( SettingsGL, ApplyingTheVideoModeComesBackToSettings ) {
 		StartLayer( state );
 		Run( state == CLSTATE_ACTIVE ? "menu_open game" : "menu_open settings" );
 		if( state == CLSTATE_ACTIVE )
-			Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );
+			Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );   // past Resume and Join the match
 		ASSERT_TRUE( TitleIs( Frame(), "Settings" ) );
 		Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );
 		ASSERT_EQ( Commands(), std::vector<std::string>{ "vid_restart" } );

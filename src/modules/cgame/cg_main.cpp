@@ -8,7 +8,7 @@
 
 cgame_imports_t cgi;
 cg_state_t cg;
-cvar_t *cg_predict, *cg_showMiss, *cg_showfps;
+cvar_t *cg_predict, *cg_showMiss, *cg_showfps, *cg_showHelp;
 
 static cgame_exports_t cg_export;
 
@@ -56,6 +56,7 @@ static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidt
 	cg_predict = cgi.Cvar_Get( "cg_predict", "1", 0 );
 	cg_showMiss = cgi.Cvar_Get( "cg_showMiss", "0", 0 );
 	cg_showfps = cgi.Cvar_Get( "cg_showfps", "0", CVAR_ARCHIVE );
+	cg_showHelp = cgi.Cvar_Get( "cg_showHelp", "1", CVAR_ARCHIVE );
 
 	CG_InitGameShared();
 	CG_RegisterMedia();
@@ -74,6 +75,7 @@ static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidt
 	CG_ClearEffects();
 	CG_ClearMessages();
 	CG_ResetPrediction();
+	CG_ResetSpectatorInput();
 
 	CG_InitCommands();
 }
@@ -84,6 +86,7 @@ static void CG_Reset( void ) {
 	CG_ClearEffects();
 	CG_ClearMessages();
 	CG_ResetPrediction();
+	CG_ResetSpectatorInput();
 }
 
 static void CG_Shutdown( void ) {

@@ -1,5 +1,5 @@
 // The main menu and the pages it opens for playing: a local match (map, game type, bots), joining
-// a server by its address, and the player's name and colour.
+// a server by its address, and the player's name, colour and whether the match shows its help.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -220,9 +220,17 @@ static int UI_DrawSwatch( uipage_t *page, int x, int y, int w ) {
 	return y + size + 8;
 }
 
+// The help text the match shows (how to join, the spectator's mouse buttons, the warmup's
+// ready): the client game draws it while this is on.
+static void UI_ApplyHelp( uiitem_t *item ) {
+	uii.Cvar_Set( "cg_showHelp", item->value ? "1" : "0" );
+}
+
 static void UI_PlayerOpen( uipage_t *page ) {
 	UI_AddField( page, "Name", uii.Cvar_String( "name" ), UI_ApplyName );
 	UI_AddChoice( page, "Colour", UI_NUM_COLORS, UI_CurrentColor(), UI_ColorName, UI_ApplyColor );
+	const cvar_t *help = uii.Cvar_Get( "cg_showHelp", "1", CVAR_ARCHIVE );
+	UI_AddChoice( page, "Help", 2, help->integer ? 1 : 0, UI_NoYes, UI_ApplyHelp );
 	UI_AddBack( page );
 }
 

@@ -1,6 +1,6 @@
 // The main menu's pages for playing: a local match starts the chosen map with its game type and
 // bots, joining connects to a typed address (and refuses text that is no address), and the
-// player's name and colour reach their settings.
+// player's name, colour and help reach their settings.
 #include "support/ui_layer_env.h"
 
 namespace {
@@ -91,6 +91,25 @@ TEST_F( MainPagesGL, ThePlayersNameIsSetOnLeavingAndTheColourAtOnce ) {
 	Run( "menu_open player" );
 	Key( K_DOWNARROW );
 	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 8 * 7, RowCentre( 1 ) + 32 - 6, "< Blue >" ) );
+}
+
+// The match's help text (how to join, the spectator's mouse buttons) is the player's to turn off
+// and on again; the page shows what is set.
+TEST_F( MainPagesGL, ThePlayerPageTurnsTheMatchHelpOffAndOn ) {
+	StartLayer();
+	Run( "menu_open player" );
+	Keys( { K_DOWNARROW, K_DOWNARROW } );
+	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 7 * 7, RowCentre( 2 ) + 32 - 6, "< Yes >" ) )
+		<< "help is shown until turned off";
+	Key( K_LEFTARROW );
+	EXPECT_EQ( std::string( Cvar_String( "cg_showHelp" ) ), "0" );
+	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 6 * 7, RowCentre( 2 ) + 32 - 6, "< No >" ) );
+	Key( K_ESCAPE );
+	Run( "menu_open player" );
+	Keys( { K_DOWNARROW, K_DOWNARROW } );
+	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 6 * 7, RowCentre( 2 ) + 32 - 6, "< No >" ) );
+	Key( K_RIGHTARROW );
+	EXPECT_EQ( std::string( Cvar_String( "cg_showHelp" ) ), "1" );
 }
 
 }  // namespace

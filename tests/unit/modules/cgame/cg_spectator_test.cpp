@@ -66,6 +66,7 @@ TEST_F( CgSpectator, MouseButtonsStepTheSpectatorModesAndTheChasedPlayer ) {
 			BUTTON_SPECIAL, {} },
 		{ "a player fires", false, TEAM_PLAYERS, PM_NORMAL, MATCH_STATE_PLAYTIME, BUTTON_ATTACK, {} },
 		{ "a team player dashes", false, TEAM_ALPHA, PM_NORMAL, MATCH_STATE_PLAYTIME, BUTTON_SPECIAL, {} },
+		{ "the match is over", false, TEAM_SPECTATOR, PM_SPECTATOR, MATCH_STATE_POSTMATCH, BUTTON_ATTACK, {} },
 		{ "the intermission: fire leaves the level", false, TEAM_SPECTATOR, PM_SPECTATOR, MATCH_STATE_WAITEXIT,
 			BUTTON_ATTACK, {} },
 		{ "a demo's spectator", true, TEAM_SPECTATOR, PM_SPECTATOR, MATCH_STATE_PLAYTIME, BUTTON_ATTACK, {} },
@@ -86,7 +87,8 @@ TEST_F( CgSpectator, APressCountsOnceTheServerHasAnsweredTheLastOne ) {
 	using Ran = std::vector<std::string>;
 	Start( false );
 	Snapshot( TEAM_SPECTATOR, PM_SPECTATOR, fake.currentCmd );
-	EXPECT_EQ( Finish( BUTTON_ATTACK ), Ran{} ) << "a button down when the layer starts looking is no press";
+	for( int i = 0; i < 2; i++ )
+		EXPECT_EQ( Finish( BUTTON_ATTACK ), Ran{} ) << "a button down when the layer starts looking is no press";
 	Finish( 0 );
 	EXPECT_EQ( Finish( BUTTON_ATTACK ), Ran{ "cmd camswitch\n" } );
 	const int pressedAt = fake.currentCmd - 1;

@@ -46,6 +46,14 @@ TEST_F( MainPagesGL, ALocalMatchStartsTheChosenMapWithItsGameTypeAndBots ) {
 	EXPECT_EQ( std::string( Cvar_String( "g_numbots" ) ), "3" );
 	EXPECT_EQ( std::string( Cvar_String( "sv_skilllevel" ) ), "2" );
 	EXPECT_EQ( std::string( Cvar_String( "sv_maxclients" ) ), "6" );
+
+	// a level set by hand outside the server's range shows as the server takes it
+	for( const auto &level : { std::pair<const char *, const char *>{ "7", "Hard" }, { "-3", "Beginner" } } ) {
+		Cvar_Set( "sv_skilllevel", level.first );
+		Keys( { K_ESCAPE, K_ENTER } );
+		EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - (int)strlen( level.second ) * 7, RowCentre( 3 ) - 6,
+			level.second ) ) << level.first;
+	}
 }
 
 TEST_F( MainPagesGL, JoiningConnectsToTheTypedAddressAndRefusesOtherText ) {

@@ -176,8 +176,10 @@ void UI_BindDefaultsIfUnbound( void );
 bool UI_SettingsRestartedVideo( void );
 // Settings again after its video restart, over the menu it was opened from.
 void UI_ReopenSettings( bool inMatch );
-// What the client game's arguments of "menu_open game" say of the player.
+// What the client game's arguments of "menu_open game" say of the player; the last ones again
+// after this module was reloaded.
 void UI_ReadMatchArguments( void );
+void UI_RestoreMatchArguments( void );
 // The binding capture: the key pressed next is bound to the waiting command.
 void UI_CaptureKey( int key );
 // Unbinds every key bound to the item's command.

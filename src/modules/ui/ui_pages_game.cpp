@@ -58,11 +58,27 @@ static void UI_GameQuit( uiitem_t * ) {
 	UI_AppendCommand( "quit" );
 }
 
+// The facts outlive the video restart Settings makes, which reloads this module under the menu.
+static const char *const uiMatchCvar = "ui_matchmenu";
+
 void UI_ReadMatchArguments( void ) {
 	ui.match.team = atoi( UI_ArgValue( "team" ) );
 	ui.match.teamBased = atoi( UI_ArgValue( "teams" ) ) != 0;
 	ui.match.ready = atoi( UI_ArgValue( "ready" ) ) != 0;
 	ui.match.demo = atoi( UI_ArgValue( "demo" ) ) != 0;
+	uii.Cvar_Get( uiMatchCvar, "", 0 );
+	uii.Cvar_Set( uiMatchCvar, va( "%i %i %i %i", ui.match.team, ui.match.teamBased ? 1 : 0, ui.match.ready ? 1 : 0,
+		ui.match.demo ? 1 : 0 ) );
+}
+
+void UI_RestoreMatchArguments( void ) {
+	int team = 0, teamBased = 0, ready = 0, demo = 0;
+	if( sscanf( uii.Cvar_String( uiMatchCvar ), "%d %d %d %d", &team, &teamBased, &ready, &demo ) != 4 )
+		return;
+	ui.match.team = team;
+	ui.match.teamBased = teamBased != 0;
+	ui.match.ready = ready != 0;
+	ui.match.demo = demo != 0;
 }
 
 // A spectator may join (a team of his choice in a team game), a player may leave for the

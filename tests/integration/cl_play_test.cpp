@@ -3,7 +3,8 @@
 // driven as its main loop drives them, and the player's input goes in as SDL events pushed
 // between the frames. The player walks and turns, finds the bot and fires at it until the kill
 // scores, the HUD and the bot are on screen, Tab shows the scoreboard, Escape opens the menu and
-// "Disconnect" comes back to the main menu. The wheel and the number keys switch weapons.
+// "Disconnect" comes back to the main menu. The wheel and the number keys switch weapons, and a
+// spectator's mouse buttons chase the bot and fly free.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -459,8 +460,8 @@ TEST_F( PlayGL, APlayerWalksFragsTheBotAndLeavesThroughTheMenu ) {
 	Press( SDLK_ESCAPE );
 	EXPECT_EQ( cls.key_dest, KEYDEST_MENU );
 	EXPECT_TRUE( TitleIs( Screen(), "Menu" ) );
-	for( int i = 0; i < 4; i++ )
-		Press( SDLK_DOWN );
+	Press( SDLK_END );   // Quit, the last item; Disconnect stands before it
+	Press( SDLK_UP );
 	Press( SDLK_RETURN, 13 );
 	EXPECT_TRUE( FramesUntil( 10000, [] { return cls.state == CLSTATE_DISCONNECTED; } ) );
 	FramesFor( 200 );
@@ -470,6 +471,36 @@ TEST_F( PlayGL, APlayerWalksFragsTheBotAndLeavesThroughTheMenu ) {
 	if( !clientGame )
 		GTEST_SKIP() << "the rest passed; the bot's model, the obituary and the scoreboard (Tab) wait for the "
 						"client game that draws them (it has no \"+scores\")";
+}
+
+// A spectator's mouse buttons: the left one chases the bot (once it has joined), the right one
+// flies free again.
+TEST_F( PlayGL, ASpectatorsMouseButtonsChaseTheBotAndFlyFreeAgain ) {
+	StartProgram( { "+set", "name", "Tester", "+set", "g_numbots", "1", "+map", "halls" } );
+	ASSERT_TRUE( FramesUntil( 40000, [] { return cls.state == CLSTATE_ACTIVE; } ) )
+		<< "the client stopped in state " << cls.state;
+	const unsigned int own = (unsigned int)cl.playernum + 1;
+	const auto chasing = [own] {
+		const snapshot_t *snap = Snapshot();
+		return snap && snap->playerState.POVnum != own;
+	};
+	ASSERT_FALSE( chasing() ) << "a player enters flying free";
+	// a click now and then until the bot is there to chase ("No one to chase" before)
+	unsigned int frames = 0;
+	EXPECT_TRUE( FramesUntil( 30000, chasing, [&frames] {
+		if( frames % 60 == 0 )
+			Button( true );
+		else if( frames % 60 == 5 )
+			Button( false );
+		frames++;
+	} ) ) << "the left button chases the bot";
+	Button( false );
+	FramesFor( 300 );
+	Button( true, SDL_BUTTON_RIGHT );
+	FramesFor( 60 );
+	Button( false, SDL_BUTTON_RIGHT );
+	EXPECT_TRUE( FramesUntil( 5000, [&chasing] { return !chasing(); } ) ) << "the right button flies free";
+	EXPECT_EQ( Printed().find( "Unknown command" ), std::string::npos ) << Printed();
 }
 
 // The weapon keys a first start binds: with every weapon held (the cheat "give all"), the wheel

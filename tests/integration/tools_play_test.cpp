@@ -3,6 +3,7 @@
 // arguments last so that their values win; run by a real server to see what it starts.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,6 +42,15 @@ protected:
 		return joined.find( text ) != std::string::npos;
 	}
 	std::string WriteFolder() const { return home.Path() + "/.local/share/Ardvex-1.0/basezvr"; }
+	// A dedicated server of the staged tree given the command line's words after the program.
+	bool StartServer( const std::vector<std::string> &words, ProcessRunner &server ) {
+		std::vector<std::string> args =
+			testsupport::StagedServerArgs( ARDVEX_BIN, testsupport::FreeUdpPort(), {}, "halls" );
+		args.pop_back();   // tools/play names the map itself
+		args.pop_back();
+		args.insert( args.end(), words.begin() + 1, words.end() );
+		return server.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR );
+	}
 
 	TempDir home{ "ardvex-play" };
 };
@@ -68,19 +78,32 @@ TEST_F( ToolsPlay, TheCommandLineWinsOverWhatAnEarlierStartSaved ) {
 		"seta g_gametype \"tdm\"\nseta g_numbots \"3\"\n" ) );
 	std::vector<std::string> words = Command( { "+set", "g_numbots", "0" } );
 	ASSERT_GT( words.size(), 1u );
-	std::vector<std::string> args =
-		testsupport::StagedServerArgs( ARDVEX_BIN, testsupport::FreeUdpPort(), {}, "halls" );
-	args.pop_back();   // tools/play names the map itself
-	args.pop_back();
-	args.insert( args.end(), words.begin() + 1, words.end() );
 	ProcessRunner server;
-	ASSERT_TRUE( server.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
-		<< server.Error();
+	ASSERT_TRUE( StartServer( words, server ) ) << server.Error();
 	ASSERT_TRUE( server.WaitForOutput( "AI Navigation Initialized", 60000 ) ) << server.Stdout();
 	ASSERT_TRUE( server.Write( "g_gametype\ng_numbots\n" ) );
 	EXPECT_TRUE( server.WaitForOutput( "\"g_numbots\" is \"0", 20000 ) ) << server.Stdout();
 	EXPECT_NE( server.Stdout().find( "Initalizing 'dm' gametype" ), std::string::npos ) << server.Stdout();
 	EXPECT_NE( server.Stdout().find( "SpawnServer: foundry" ), std::string::npos );
+	testsupport::ExpectCleanQuit( server );
+}
+
+// The bots of a start are beginners: the server's own default level is harder.
+TEST_F( ToolsPlay, TheBotsAreOfABeginnersLevel ) {
+	std::vector<std::string> words = Command( {} );
+	ASSERT_GT( words.size(), 1u );
+	ProcessRunner server;
+	ASSERT_TRUE( StartServer( words, server ) ) << server.Error();
+	ASSERT_TRUE( server.WaitForOutput( " skill ", 60000 ) ) << server.Stdout();
+	ASSERT_TRUE( server.Write( "sv_skilllevel\n" ) );
+	EXPECT_TRUE( server.WaitForOutput( "\"sv_skilllevel\" is \"0", 20000 ) ) << server.Stdout();
+	// each bot says its skill out of 100 as it joins; a beginner's is at most a third
+	const std::string out = server.Stdout();
+	const std::regex line( " skill ([0-9]+)\n" );
+	int bots = 0;
+	for( auto m = std::sregex_iterator( out.begin(), out.end(), line ); m != std::sregex_iterator(); ++m, bots++ )
+		EXPECT_LE( std::stoi( ( *m )[1] ), 33 ) << m->str();
+	EXPECT_GE( bots, 1 );
 	testsupport::ExpectCleanQuit( server );
 }
 

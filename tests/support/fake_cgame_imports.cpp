@@ -222,11 +222,13 @@ struct FakeCgameCalls {
 	static void SoundUpdate( const vec3_t, const vec3_t, const vec3_t, const vec3_t, const vec3_t, const char * ) {}
 
 	static mufont_t *RegisterFont( const char *name ) { return (mufont_t *)F().Handle( "font", name ); }
-	static void DrawString( int x, int y, int, const char *str, mufont_t *, const float * ) {
-		F().texts.push_back( { str, x, y } );
+	static void DrawString( int x, int y, int, const char *str, mufont_t *, const float *color ) {
+		F().texts.push_back( { str, x, y, { 0, 0, 0, 0 } } );
+		if( color )
+			memcpy( F().texts.back().color, color, sizeof( F().texts.back().color ) );
 	}
 	static void DrawClampString( int x, int y, const char *str, int, int, int, int, mufont_t *, const float * ) {
-		F().texts.push_back( { str, x, y } );
+		F().texts.push_back( { str, x, y, { 0, 0, 0, 0 } } );
 	}
 	static size_t StrHeight( mufont_t * ) { return 12; }
 

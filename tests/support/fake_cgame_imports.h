@@ -32,6 +32,7 @@ struct FakeCgamePoly {
 struct FakeCgameText {
 	std::string text;
 	int x, y;
+	float color[4];   // drawn strings only; clamped strings leave it 0
 };
 
 class FakeCgameImports {

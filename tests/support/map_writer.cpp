@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -455,6 +456,71 @@ struct Writer {
 		return (int)leafInfo.size() - 1;
 	}
 
+	// The origins the map's entities give, as the entity string writes them.
+	std::vector<Vec3> EntityOrigins() const {
+		std::vector<Vec3> origins;
+		const std::string key = "\"origin\" \"";
+		for( size_t at = spec.entities.find( key ); at != std::string::npos; at = spec.entities.find( key, at + 1 ) ) {
+			Vec3 o;
+			if( sscanf( spec.entities.c_str() + at + key.size(), "%f %f %f", &o[0], &o[1], &o[2] ) == 3 )
+				origins.push_back( o );
+		}
+		return origins;
+	}
+
+	// Leaves partition the region: two are neighbours when they share part of a side.
+	static bool Touch( const LeafInfo &a, const LeafInfo &b ) {
+		int touching = 0, overlapping = 0;
+		for( int j = 0; j < 3; j++ ) {
+			if( a.maxs[j] == b.mins[j] || b.maxs[j] == a.mins[j] )
+				touching++;
+			else if( a.mins[j] < b.maxs[j] && b.mins[j] < a.maxs[j] )
+				overlapping++;
+		}
+		return touching == 1 && overlapping == 2;
+	}
+
+	// Floods from the entities' leaves through open ones; what stays dry is outside, and the
+	// clusters are numbered again over what is inside.
+	void SealOutside() {
+		const size_t n = leafInfo.size();
+		std::vector<bool> inside( n, false );
+		std::vector<size_t> queue;
+		for( const Vec3 &o : EntityOrigins() ) {
+			for( size_t i = 0; i < n; i++ ) {
+				const LeafInfo &l = leafInfo[i];
+				bool in = l.cluster >= 0 && !inside[i];
+				for( int j = 0; j < 3 && in; j++ )
+					in = o[j] >= l.mins[j] && o[j] <= l.maxs[j];
+				if( in ) {
+					inside[i] = true;
+					queue.push_back( i );
+				}
+			}
+		}
+		while( !queue.empty() ) {
+			const size_t a = queue.back();
+			queue.pop_back();
+			for( size_t b = 0; b < n; b++ ) {
+				if( !inside[b] && leafInfo[b].cluster >= 0 && Touch( leafInfo[a], leafInfo[b] ) ) {
+					inside[b] = true;
+					queue.push_back( b );
+				}
+			}
+		}
+		int cluster = 0;
+		for( size_t i = 0; i < n; i++ ) {
+			LeafInfo &l = leafInfo[i];
+			if( l.cluster < 0 )
+				continue;
+			l.cluster = inside[i] ? cluster++ : -1;
+			if( !inside[i] )
+				l.area = -1;
+			memcpy( leafs.data() + i * 48, &l.cluster, 4 );
+			memcpy( leafs.data() + i * 48 + 4, &l.area, 4 );
+		}
+	}
+
 	std::vector<Box> WorldBoxes() const {
 		std::vector<Box> boxes;
 		for( int k : worldBrushes )
@@ -554,6 +620,8 @@ struct Writer {
 		Vec3 mins, maxs;
 		Region( WorldBoxes(), mins, maxs );
 		BuildTree();
+		if( spec.sealed )
+			SealOutside();
 		WriteModels( mins, maxs );
 		WriteVisibility();
 		if( spec.drawable )
@@ -877,6 +945,7 @@ MapSpec ShippedMap() {
 	// each hall sees the other through the doorway: the door's area portal hides it while closed
 	m.visSameAreaOnly = false;
 	m.entities = ShippedMapEntities();
+	m.sealed = true;
 	m.withBrushFaces = true;
 	m.drawable = true;
 	m.lightmaps = 2;

@@ -87,6 +87,9 @@ struct MapSpec {
 	int treeDepth = 0;            // halve regions this often instead of splitting on faces (main family)
 	bool withBrushFaces = false;  // a drawable quad for each box side of each world brush (main family)
 	bool entitiesLast = false;    // the entity lump after all others, as map compilers place it (main family)
+	// Open leaves that no entity's origin reaches through open leaves are the outside of a sealed
+	// map: they get no cluster and no area, as a compiler's outside fill leaves them (main family).
+	bool sealed = false;
 	// Drawable faces (main family, with withBrushFaces): two triangles per brush side with normal,
 	// texture and lightmap coordinates and vertex colour; faces cycle through `lightmaps` lightmaps
 	// (0: none) of the format's size, lightmap i filled with grey level lightmapLevel + 16 i.

@@ -209,6 +209,7 @@ MapSpec FoundryMap() {
 	// closes no part of the map off (the stairs join the furnace to the rest)
 	m.areas = { { { -1e6f, -1e6f, -1e6f }, { 1e6f, 1e6f, 1e6f } } };
 	m.entities = FoundryMapEntities();
+	m.sealed = true;
 	m.withBrushFaces = true;
 	m.drawable = true;
 	m.withModelFaces = true;

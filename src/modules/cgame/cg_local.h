@@ -165,6 +165,15 @@ void CG_ResetPrediction( void );
 void CG_PredictionErrorNow( vec3_t error );
 
 //
+// A spectator's mouse buttons (cg_spectator.cpp)
+//
+// The buttons of the commands finished since the last frame: for a spectator, a new press of
+// attack chases a player or steps to the next one, a new press of special while chasing flies
+// free again.
+void CG_SpectatorInput( void );
+void CG_ResetSpectatorInput( void );
+
+//
 // Events (cg_events.cpp)
 //
 void CG_FireEntityEvents( const snapshot_t *frame );
@@ -321,6 +330,7 @@ struct cg_state_t {
 extern cg_state_t cg;
 
 extern cvar_t *cg_predict, *cg_showMiss, *cg_showfps;
+extern cvar_t *cg_showHelp;   // the match help text; the Player page of the menu sets it
 
 bool CG_ViewingOwnPlayer( void );
 int CG_MatchState( void );

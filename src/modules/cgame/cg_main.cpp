@@ -8,7 +8,7 @@
 
 cgame_imports_t cgi;
 cg_state_t cg;
-cvar_t *cg_predict, *cg_showMiss, *cg_showfps;
+cvar_t *cg_predict, *cg_showMiss, *cg_showfps, *cg_showHelp;
 
 static cgame_exports_t cg_export;
 
@@ -56,6 +56,7 @@ static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidt
 	cg_predict = cgi.Cvar_Get( "cg_predict", "1", 0 );
 	cg_showMiss = cgi.Cvar_Get( "cg_showMiss", "0", 0 );
 	cg_showfps = cgi.Cvar_Get( "cg_showfps", "0", CVAR_ARCHIVE );
+	cg_showHelp = cgi.Cvar_Get( "cg_showHelp", "1", CVAR_ARCHIVE );
 
 	CG_InitGameShared();
 	CG_RegisterMedia();
@@ -74,6 +75,7 @@ static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidt
 	CG_ClearEffects();
 	CG_ClearMessages();
 	CG_ResetPrediction();
+	CG_ResetSpectatorInput();
 
 	CG_InitCommands();
 }
@@ -84,6 +86,7 @@ static void CG_Reset( void ) {
 	CG_ClearEffects();
 	CG_ClearMessages();
 	CG_ResetPrediction();
+	CG_ResetSpectatorInput();
 }
 
 static void CG_Shutdown( void ) {
@@ -98,12 +101,19 @@ static void CG_ConfigString( int number, const char *value ) {
 		CG_RegisterConfigString( number );
 }
 
-// The menu over the match offers Ready to a player in the warmup (the hint on screen sends him
-// there); a spectator has to join first.
+// The menu over the match offers what applies: Ready to a player in the warmup (the hint on
+// screen sends him there), joining (a team in team games) to a spectator, spectating to a
+// player, and neither over a demo. It is told the facts; the menu chooses its items from them.
 static void CG_EscapeKey( void ) {
-	const bool ready = cg.frame && CG_MatchState() == MATCH_STATE_WARMUP &&
-		cg.frame->playerState.stats[STAT_REALTEAM] > TEAM_SPECTATOR;
-	cgi.Cbuf_ExecuteText( EXEC_APPEND, ready ? "menu_open game ready 1\n" : "menu_open game\n" );
+	if( !cg.frame || cg.demoPlaying ) {
+		cgi.Cbuf_ExecuteText( EXEC_APPEND, cg.demoPlaying ? "menu_open game demo 1\n" : "menu_open game\n" );
+		return;
+	}
+	const int team = cg.frame->playerState.stats[STAT_REALTEAM];
+	const bool ready = CG_MatchState() == MATCH_STATE_WARMUP && team > TEAM_SPECTATOR;
+	const bool teams = ( gs.gameState.stats[GAMESTATE_STAT_FLAGS] & MATCHFLAG_TEAM_BASED ) != 0;
+	cgi.Cbuf_ExecuteText( EXEC_APPEND, va( "menu_open game team %i%s%s\n", team, teams ? " teams 1" : "",
+		ready ? " ready 1" : "" ) );
 }
 
 static void CG_GetEntitySpatilization( int entNum, vec3_t origin, vec3_t velocity ) {

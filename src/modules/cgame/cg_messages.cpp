@@ -178,6 +178,31 @@ static void CG_DrawLines( const cg_line_t *ring, int size, int head, unsigned in
 	}
 }
 
+// Text over the world with a dark copy a pixel or two down and right, so that it reads over a
+// light wall as over a dark one. The copy drops the colour codes, which would colour it.
+static void CG_DrawShadowedString( int x, int y, int align, const char *text, mufont_t *font, const float *color ) {
+	const int offset = std::max( 1, cg.vidHeight / 400 );
+	const float shadow[4] = { 0, 0, 0, color[3] * 0.8f };
+	char plain[CG_LINE_CHARS * 4];
+	COM_RemoveColorTokensTo( text, plain, sizeof( plain ), true );
+	cgi.SCR_DrawString( x + offset, y + offset, align, plain, font, shadow );
+	cgi.SCR_DrawString( x, y, align, text, font, color );
+}
+
+// Lines of text centred across the screen from the row down, a line break starting the next.
+static void CG_DrawCentredLines( const char *text, int y, mufont_t *font, const float *color ) {
+	const int height = (int)cgi.SCR_strHeight( font );
+	char lines[CG_LINE_CHARS * 4];
+	Q_strncpyz( lines, text, sizeof( lines ) );
+	for( char *line = lines; line && *line; y += height ) {
+		char *next = strchr( line, '\n' );
+		if( next )
+			*next++ = 0;
+		CG_DrawShadowedString( cg.vidWidth / 2, y, CG_ALIGN_CENTER_TOP, line, font, color );
+		line = next;
+	}
+}
+
 void CG_DrawMessages( int obituaryTop ) {
 	const float scale = (float)cg.vidHeight / 600.0f;
 	CG_DrawLines( cgmsg.chat, CG_CHAT_LINES, cgmsg.chatHead, CG_CHAT_MSEC, (int)( 8 * scale ),
@@ -186,35 +211,16 @@ void CG_DrawMessages( int obituaryTop ) {
 		cg.vidWidth - (int)( 8 * scale ), std::max( (int)( 40 * scale ), obituaryTop + (int)( 4 * scale ) ),
 		CG_ALIGN_RIGHT_TOP, true );
 
+	// a centre print may hold several lines
 	if( cgmsg.center.time && CG_Now() - cgmsg.center.time < CG_CENTER_MSEC ) {
 		static const float white[4] = { 1, 1, 1, 1 };
-		// a centre print may hold several lines
-		const int height = (int)cgi.SCR_strHeight( cgm.fontBig );
-		char text[CG_LINE_CHARS];
-		Q_strncpyz( text, cgmsg.center.text, sizeof( text ) );
-		int y = cg.vidHeight / 3;
-		for( char *line = text; line && *line; y += height ) {
-			char *next = strchr( line, '\n' );
-			if( next )
-				*next++ = 0;
-			cgi.SCR_DrawString( cg.vidWidth / 2, y, CG_ALIGN_CENTER_TOP, line, cgm.fontBig, white );
-			line = next;
-		}
+		CG_DrawCentredLines( cgmsg.center.text, cg.vidHeight / 3, cgm.fontBig, white );
 	}
 
+	// the match help, unless the player has turned help off
 	const char *help = GS_MatchMessageString( cgmsg.matchMessage );
-	if( help && help[0] && !cg.scoresHeld ) {
+	if( help && help[0] && !cg.scoresHeld && ( !cg_showHelp || cg_showHelp->integer ) ) {
 		static const float grey[4] = { 0.9f, 0.9f, 0.9f, 0.8f };
-		const int height = (int)cgi.SCR_strHeight( cgm.fontSmall );
-		char text[1024];
-		Q_strncpyz( text, help, sizeof( text ) );
-		int y = cg.vidHeight - (int)( 200 * scale );
-		for( char *line = text; line && *line; y += height ) {
-			char *next = strchr( line, '\n' );
-			if( next )
-				*next++ = 0;
-			cgi.SCR_DrawString( cg.vidWidth / 2, y, CG_ALIGN_CENTER_TOP, line, cgm.fontSmall, grey );
-			line = next;
-		}
+		CG_DrawCentredLines( help, cg.vidHeight - (int)( 200 * scale ), cgm.fontSmall, grey );
 	}
 }

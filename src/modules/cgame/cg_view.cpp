@@ -103,6 +103,7 @@ void CG_RenderView( float frameTime, float realFrameTime, int realTime, unsigned
 	CG_CountFrame( cg.realTime );
 
 	cgi.RefreshMouseAngles();
+	CG_SpectatorInput();
 	CG_PredictMovement();
 	CG_InterpolateEntities();
 	CG_SetupView();

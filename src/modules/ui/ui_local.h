@@ -145,7 +145,14 @@ struct ui_state_t {
 	bool menuActive;   // menu_force or menu_open: the menu has the keys
 	bool overGame;     // the stack was opened over a match (ESC on its last page resumes)
 	uiitem_t *capture; // the binding waiting for a key
-	bool offerReady;   // the menu over the match has Ready (the client game opens it so in the warmup)
+	// What the client game says of the player when it opens the menu over the match, from which
+	// that menu chooses its items.
+	struct {
+		int team;         // the player's own team; a spectator's 0
+		bool teamBased;   // the game type plays in teams
+		bool ready;       // a player in the warmup, who may say he is ready
+		bool demo;        // a demo plays: nobody to join or leave
+	} match;
 	bool reopenSettings;   // this module was reloaded by the video restart Settings asked for
 };
 extern ui_state_t ui;
@@ -169,6 +176,10 @@ void UI_BindDefaultsIfUnbound( void );
 bool UI_SettingsRestartedVideo( void );
 // Settings again after its video restart, over the menu it was opened from.
 void UI_ReopenSettings( bool inMatch );
+// What the client game's arguments of "menu_open game" say of the player; the last ones again
+// after this module was reloaded.
+void UI_ReadMatchArguments( void );
+void UI_RestoreMatchArguments( void );
 // The binding capture: the key pressed next is bound to the waiting command.
 void UI_CaptureKey( int key );
 // Unbinds every key bound to the item's command.

@@ -56,7 +56,7 @@ static void UI_MenuOpen_f( void ) {
 	if( !UI_Depth() && page != &uiMainPage && page != &uiGamePage && !( ui.clientState >= CLSTATE_ACTIVE ) )
 		UI_PushPage( &uiMainPage );
 	if( page == &uiGamePage )
-		ui.offerReady = atoi( UI_ArgValue( "ready" ) ) != 0;
+		UI_ReadMatchArguments();
 	UI_PushPage( page );
 }
 

@@ -1,10 +1,11 @@
-// The small menu over a match (resume, ready in the warmup, join or spectate, settings,
-// disconnect, quit), the box
-// that tells why a connection failed or ended, the message box, and the names menu_open knows.
+// The small menu over a match (resume, ready in the warmup, joining for a spectator, spectating
+// for a player, settings, disconnect, quit), the box that tells why a connection failed or
+// ended, the message box, and the names menu_open knows.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "gameshared/gamedefs/gs_enums.h"
 #include "modules/ui/ui_local.h"
 #include "qcommon/net/snap.h"
 
@@ -18,6 +19,20 @@ static void UI_Resume( uiitem_t * ) {
 static void UI_Join( uiitem_t * ) {
 	UI_CloseMenu();
 	UI_AppendCommand( "cmd join" );
+}
+
+// The teams of a team game, by the words the game's join knows whatever names they carry now.
+static const struct {
+	int team, nameIndex;
+	const char *word;
+} uiTeams[] = { { TEAM_ALPHA, CS_TEAM_ALPHA_NAME, "ALPHA" }, { TEAM_BETA, CS_TEAM_BETA_NAME, "BETA" } };
+
+static void UI_JoinTeam( uiitem_t *item ) {
+	UI_CloseMenu();
+	for( const auto &t : uiTeams ) {
+		if( t.team == item->id )
+			UI_AppendCommand( "cmd join %s", t.word );
+	}
 }
 
 static void UI_Ready( uiitem_t * ) {
@@ -43,12 +58,56 @@ static void UI_GameQuit( uiitem_t * ) {
 	UI_AppendCommand( "quit" );
 }
 
+// The facts outlive the video restart Settings makes, which reloads this module under the menu.
+static const char *const uiMatchCvar = "ui_matchmenu";
+
+void UI_ReadMatchArguments( void ) {
+	ui.match.team = atoi( UI_ArgValue( "team" ) );
+	ui.match.teamBased = atoi( UI_ArgValue( "teams" ) ) != 0;
+	ui.match.ready = atoi( UI_ArgValue( "ready" ) ) != 0;
+	ui.match.demo = atoi( UI_ArgValue( "demo" ) ) != 0;
+	uii.Cvar_Get( uiMatchCvar, "", 0 );
+	uii.Cvar_Set( uiMatchCvar, va( "%i %i %i %i", ui.match.team, ui.match.teamBased ? 1 : 0, ui.match.ready ? 1 : 0,
+		ui.match.demo ? 1 : 0 ) );
+}
+
+void UI_RestoreMatchArguments( void ) {
+	int team = 0, teamBased = 0, ready = 0, demo = 0;
+	if( sscanf( uii.Cvar_String( uiMatchCvar ), "%d %d %d %d", &team, &teamBased, &ready, &demo ) != 4 )
+		return;
+	ui.match.team = team;
+	ui.match.teamBased = teamBased != 0;
+	ui.match.ready = ready != 0;
+	ui.match.demo = demo != 0;
+}
+
+// A spectator may join (a team of his choice in a team game), a player may leave for the
+// spectators; over a demo nobody is in the match.
+static void UI_AddMatchChoices( uipage_t *page ) {
+	if( ui.match.demo )
+		return;
+	if( ui.match.team != TEAM_SPECTATOR ) {
+		UI_AddAction( page, "Spectate", UI_Spectate );
+		return;
+	}
+	if( !ui.match.teamBased ) {
+		UI_AddAction( page, "Join the match", UI_Join );
+		return;
+	}
+	for( const auto &t : uiTeams ) {
+		char name[MAX_CONFIGSTRING_CHARS];
+		uii.GetConfigString( t.nameIndex, name, sizeof( name ) );
+		char label[UI_LABEL_CHARS];
+		snprintf( label, sizeof( label ), "Join %s", name[0] ? name : t.word );
+		UI_AddAction( page, label, UI_JoinTeam )->id = t.team;
+	}
+}
+
 static void UI_GameOpen( uipage_t *page ) {
 	UI_AddAction( page, "Resume", UI_Resume );
-	if( ui.offerReady )
+	if( ui.match.ready && !ui.match.demo )
 		UI_AddAction( page, "Ready", UI_Ready );
-	UI_AddAction( page, "Join the match", UI_Join );
-	UI_AddAction( page, "Spectate", UI_Spectate );
+	UI_AddMatchChoices( page );
 	UI_AddAction( page, "Settings", UI_GameSettings );
 	UI_AddAction( page, "Disconnect", UI_Disconnect );
 	UI_AddAction( page, "Quit", UI_GameQuit );

@@ -1,5 +1,6 @@
-// The main menu and the pages it opens for playing: a local match (map, game type, bots), joining
-// a server by its address, and the player's name and colour.
+// The main menu and the pages it opens for playing: a local match (map, game type, bots and their
+// level), joining a server by its address, and the player's name, colour and whether the match
+// shows its help.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +38,12 @@ static struct {
 	int numMaps;
 	char gametypes[UI_MAX_GAMETYPES][MAX_QPATH];
 	int numGametypes;
-	uiitem_t *map, *gametype, *bots;
+	uiitem_t *map, *gametype, *bots, *skill;
 } uiLocal;
+
+// The bots' level, as the server's sv_skilllevel counts it.
+static const char *const uiBotSkills[] = { "Beginner", "Normal", "Hard" };
+constexpr int UI_NUM_BOT_SKILLS = (int)( sizeof( uiBotSkills ) / sizeof( uiBotSkills[0] ) );
 
 // The map list's entries: each the file name, then the title the map gives itself.
 static void UI_ReadMaps( void ) {
@@ -98,6 +103,17 @@ static const char *UI_BotCount( const uiitem_t *item, int index ) {
 	return text;
 }
 
+static const char *UI_BotSkillName( const uiitem_t *item, int index ) {
+	return uiBotSkills[index];
+}
+
+// The level set, the server's default while none is.
+static int UI_CurrentBotSkill( void ) {
+	const char *level = uii.Cvar_String( "sv_skilllevel" );
+	const int value = level[0] ? atoi( level ) : 1;
+	return value < 0 ? 0 : value >= UI_NUM_BOT_SKILLS ? UI_NUM_BOT_SKILLS - 1 : value;
+}
+
 static int UI_FindName( char ( *names )[MAX_QPATH], int count, const char *name ) {
 	for( int i = 0; i < count; i++ ) {
 		if( !strcasecmp( names[i], name ) )
@@ -117,6 +133,7 @@ static void UI_StartLocal( uiitem_t * ) {
 		uii.Cvar_Set( "sv_maxclients", va( "%i", bots + 1 ) );
 	uii.Cvar_Set( "g_gametype", gametype );
 	uii.Cvar_Set( "g_numbots", va( "%i", bots ) );
+	uii.Cvar_Set( "sv_skilllevel", va( "%i", uiLocal.skill->value ) );
 	uii.Cvar_Set( "ui_lastmap", uiLocal.maps[uiLocal.map->value] );
 	UI_AppendCommand( "map %s", uiLocal.maps[uiLocal.map->value] );
 }
@@ -136,6 +153,8 @@ static void UI_LocalOpen( uipage_t *page ) {
 	uiLocal.map = UI_AddChoice( page, "Map", uiLocal.numMaps, map, UI_MapName, nullptr );
 	uiLocal.gametype = UI_AddChoice( page, "Game type", uiLocal.numGametypes, gametype, UI_GametypeName, nullptr );
 	uiLocal.bots = UI_AddChoice( page, "Bots", UI_MAX_BOTS + 1, bots, UI_BotCount, nullptr );
+	uiLocal.skill =
+		UI_AddChoice( page, "Bot skill", UI_NUM_BOT_SKILLS, UI_CurrentBotSkill(), UI_BotSkillName, nullptr );
 	UI_AddAction( page, "Start", UI_StartLocal );
 	UI_AddBack( page );
 }
@@ -220,9 +239,17 @@ static int UI_DrawSwatch( uipage_t *page, int x, int y, int w ) {
 	return y + size + 8;
 }
 
+// The help text the match shows (how to join, the spectator's mouse buttons, the warmup's
+// ready): the client game draws it while this is on.
+static void UI_ApplyHelp( uiitem_t *item ) {
+	uii.Cvar_Set( "cg_showHelp", item->value ? "1" : "0" );
+}
+
 static void UI_PlayerOpen( uipage_t *page ) {
 	UI_AddField( page, "Name", uii.Cvar_String( "name" ), UI_ApplyName );
 	UI_AddChoice( page, "Colour", UI_NUM_COLORS, UI_CurrentColor(), UI_ColorName, UI_ApplyColor );
+	const cvar_t *help = uii.Cvar_Get( "cg_showHelp", "1", CVAR_ARCHIVE );
+	UI_AddChoice( page, "Help", 2, help->integer ? 1 : 0, UI_NoYes, UI_ApplyHelp );
 	UI_AddBack( page );
 }
 

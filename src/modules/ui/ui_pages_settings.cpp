@@ -78,6 +78,8 @@ bool UI_SettingsRestartedVideo( void ) {
 }
 
 void UI_ReopenSettings( bool inMatch ) {
+	if( inMatch )
+		UI_RestoreMatchArguments();
 	UI_PushPage( inMatch ? &uiGamePage : &uiMainPage );
 	UI_PushPage( &uiSettingsPage );
 	for( int i = 0; i < uiSettingsPage.numItems; i++ ) {

@@ -94,4 +94,34 @@ TEST_F( CgMessages, CommandsForAnotherPlayerAreNotOurs ) {
 	EXPECT_FALSE( Shows( "for us" ) );
 }
 
+// The centre lines and the match help stand over the world: each line has a dark copy down and
+// to the right, without the colour codes that would colour it. Help off in the Player page
+// hides the help.
+TEST_F( CgMessages, CentreLinesAndHelpCastAShadowAndHelpCanBeTurnedOff ) {
+	Receive( { "cp \"^1Round^7 two\nFIGHT\"", "mm 3" } );
+	for( const char *line : { "^1Round^7 two", "FIGHT", "'ESC' for in-game menu.",
+			 "Mouse buttons for switching spectator modes." } ) {
+		SCOPED_TRACE( line );
+		const std::string plain = COM_RemoveColorTokens( line );
+		// the line itself is drawn last, over its copy
+		const auto text = std::find_if( fake.texts.rbegin(), fake.texts.rend(),
+			[&]( const testsupport::FakeCgameText &t ) { return t.text == line; } );
+		ASSERT_NE( text, fake.texts.rend() );
+		ASSERT_NE( text + 1, fake.texts.rend() );
+		const testsupport::FakeCgameText &shadow = *( text + 1 );
+		EXPECT_EQ( shadow.text, plain );
+		EXPECT_GT( shadow.x, text->x );
+		EXPECT_GT( shadow.y, text->y );
+		EXPECT_LT( shadow.color[0] + shadow.color[1] + shadow.color[2], 0.3f ) << "dark";
+		EXPECT_GT( shadow.color[3], 0.5f );
+	}
+
+	cgi.Cvar_Set( "cg_showHelp", "0" );
+	Receive( {} );
+	EXPECT_FALSE( Shows( "Mouse buttons for switching spectator modes." ) );
+	cgi.Cvar_Set( "cg_showHelp", "1" );
+	Receive( {} );
+	EXPECT_TRUE( Shows( "Mouse buttons for switching spectator modes." ) );
+}
+
 }  // namespace

@@ -155,7 +155,7 @@ TEST_F( MenuGL, AChoiceWithNoEntriesStepsItsDefault ) {
 	ASSERT_TRUE( TitleIs( Frame(), "Local match" ) );
 	Keys( { K_DOWNARROW, K_RIGHTARROW, K_RIGHTARROW, K_LEFTARROW } );
 	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 6 * 7, RowCentre( 1 ) - 6, "< dm >" ) );
-	Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );
+	Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );   // past the bots and their level to Start
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "map foundry" } );
 	EXPECT_EQ( std::string( Cvar_String( "g_gametype" ) ), "dm" );
 }

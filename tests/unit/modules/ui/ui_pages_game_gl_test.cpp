@@ -1,7 +1,9 @@
 // The menu over a match takes the keys from the game and gives them back (resume, Escape, ready in
-// the warmup, join, spectate, disconnect), and the boxes that say why a connection failed or what
-// a message is, with the reconnect and the password they offer.
+// the warmup, disconnect) and offers what applies to the player (joining, a team, spectating, or
+// nothing over a demo), and the boxes that say why a connection failed or what a message is, with
+// the reconnect and the password they offer.
 #include "support/ui_layer_env.h"
+#include "gameshared/gamedefs/gs_enums.h"
 #include "qcommon/net/snap.h"
 
 namespace {
@@ -37,7 +39,7 @@ TEST_F( GamePagesGL, EscapeInAMatchOpensTheSmallMenuWhichGivesTheKeysBack ) {
 	Key( K_ENTER );
 	EXPECT_EQ( cls.key_dest, KEYDEST_GAME );
 	Run( "menu_open game" );
-	Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );
+	Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );
 	EXPECT_TRUE( TitleIs( Frame(), "Settings" ) );
 	Key( K_ESCAPE );
 	EXPECT_TRUE( TitleIs( Frame(), "Menu" ) );
@@ -49,30 +51,57 @@ TEST_F( GamePagesGL, EscapeInAMatchOpensTheSmallMenuWhichGivesTheKeysBack ) {
 	Run( "menu_open game" );
 	Keys( { K_UPARROW, K_ENTER } );
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "quit" } );
-
-	// a player enters as a spectator: the game's commands join and leave the match
-	Run( "menu_open game" );
-	Keys( { K_DOWNARROW, K_ENTER } );
-	EXPECT_EQ( Commands(), std::vector<std::string>{ "cmd join" } );
-	EXPECT_EQ( cls.key_dest, KEYDEST_GAME );
-	Run( "menu_open game" );
-	Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );
-	EXPECT_EQ( Commands(), std::vector<std::string>{ "cmd spec" } );
 }
 
-// In the warmup the client game opens the menu with Ready for a player; otherwise it has none.
-TEST_F( GamePagesGL, TheWarmupsMenuHasReady ) {
+// The client game says who the player is; the menu offers what applies to him, and each offer
+// runs the game's own command and gives the keys back.
+TEST_F( GamePagesGL, TheMenuOffersWhatAppliesToThePlayer ) {
 	StartInMatch();
-	Run( "menu_open game ready 1" );
-	std::vector<RefPixel> frame = Frame();
-	EXPECT_TRUE( CentredTextAt( frame, RowCentre( 1 ), "Ready" ) );
-	EXPECT_TRUE( CentredTextAt( frame, RowCentre( 2 ), "Join the match" ) );
-	Keys( { K_DOWNARROW, K_ENTER } );
-	EXPECT_EQ( Commands(), std::vector<std::string>{ "cmd ready" } );
-	EXPECT_EQ( cls.key_dest, KEYDEST_GAME ) << "the menu closed";
-
 	Run( "menu_open game" );
-	EXPECT_TRUE( CentredTextAt( Frame(), RowCentre( 1 ), "Join the match" ) );
+	MoveTo( 4, kH - 4 );   // the cursor off the rows
+	Key( K_ESCAPE );
+	Q_strncpyz( cl.configstrings[CS_TEAM_ALPHA_NAME], "Red", sizeof( cl.configstrings[0] ) );
+	Q_strncpyz( cl.configstrings[CS_TEAM_BETA_NAME], "Blue", sizeof( cl.configstrings[0] ) );
+	struct Item {
+		const char *label, *command;   // the command the item runs, or null for one of its own
+	};
+	const struct {
+		const char *what, *opened;
+		std::vector<Item> items;
+	} cases[] = {
+		{ "a spectator", "menu_open game team 0",
+			{ { "Resume", nullptr }, { "Join the match", "cmd join" }, { "Settings", nullptr } } },
+		{ "a player", "menu_open game team 1",
+			{ { "Resume", nullptr }, { "Spectate", "cmd spec" }, { "Settings", nullptr } } },
+		{ "a player in the warmup", "menu_open game team 1 ready 1",
+			{ { "Resume", nullptr }, { "Ready", "cmd ready" }, { "Spectate", "cmd spec" }, { "Settings", nullptr } } },
+		{ "a spectator of a team game", "menu_open game team 0 teams 1",
+			{ { "Resume", nullptr }, { "Join Red", "cmd join ALPHA" }, { "Join Blue", "cmd join BETA" },
+				{ "Settings", nullptr } } },
+		{ "a team player", "menu_open game team 2 teams 1",
+			{ { "Resume", nullptr }, { "Spectate", "cmd spec" }, { "Settings", nullptr } } },
+		{ "a demo", "menu_open game demo 1 team 1 ready 1",
+			{ { "Resume", nullptr }, { "Settings", nullptr }, { "Disconnect", "disconnect" } } },
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( c.what );
+		Run( c.opened );
+		const std::vector<RefPixel> frame = Frame();
+		for( size_t row = 0; row < c.items.size(); row++ )
+			EXPECT_TRUE( CentredTextAt( frame, RowCentre( (int)row ), c.items[row].label ) ) << c.items[row].label;
+		Key( K_ESCAPE );
+		for( size_t row = 0; row < c.items.size(); row++ ) {
+			if( !c.items[row].command )
+				continue;
+			Run( c.opened );
+			for( size_t down = 0; down < row; down++ )
+				Key( K_DOWNARROW );
+			Key( K_ENTER );
+			EXPECT_EQ( Commands(), std::vector<std::string>{ c.items[row].command } ) << c.items[row].label;
+			EXPECT_EQ( cls.key_dest, KEYDEST_GAME ) << c.items[row].label << ": the menu closed";
+		}
+	}
+	cl.configstrings[CS_TEAM_ALPHA_NAME][0] = cl.configstrings[CS_TEAM_BETA_NAME][0] = 0;
 }
 
 TEST_F( GamePagesGL, EscapeInTheMatchsFirstFrameTakesTheKeysToo ) {

@@ -1,6 +1,6 @@
-// The main menu's pages for playing: a local match starts the chosen map with its game type and
-// bots, joining connects to a typed address (and refuses text that is no address), and the
-// player's name and colour reach their settings.
+// The main menu's pages for playing: a local match starts the chosen map with its game type,
+// bots and their level, joining connects to a typed address (and refuses text that is no
+// address), and the player's name, colour and help reach their settings.
 #include "support/ui_layer_env.h"
 
 namespace {
@@ -17,25 +17,43 @@ TEST_F( MainPagesGL, ALocalMatchStartsTheChosenMapWithItsGameTypeAndBots ) {
 	EXPECT_TRUE( TextAt( frame, kColumnX + kColumnW - 8 - 11 * 7, RowCentre( 0 ) - 6, "< foundry >" ) );
 	EXPECT_TRUE( TextAt( frame, kColumnX + kColumnW - 8 - 10 * 7, RowCentre( 1 ) - 6, "Deathmatch" ) );
 	EXPECT_TRUE( TextAt( frame, kColumnX + kColumnW - 8 - 7, RowCentre( 2 ) - 6, "3" ) );
+	EXPECT_TRUE( TextAt( frame, kColumnX + kColumnW - 8 - 6 * 7, RowCentre( 3 ) - 6, "Normal" ) )
+		<< "the server's own level while none is set";
 
-	Keys( { K_RIGHTARROW, K_DOWNARROW, K_RIGHTARROW, K_DOWNARROW, K_RIGHTARROW, K_RIGHTARROW, K_DOWNARROW } );
+	Keys( { K_RIGHTARROW, K_DOWNARROW, K_RIGHTARROW, K_DOWNARROW, K_RIGHTARROW, K_RIGHTARROW, K_DOWNARROW,
+		K_LEFTARROW, K_DOWNARROW } );
 	frame = Frame();
 	EXPECT_TRUE( TextAt( frame, kColumnX + kColumnW - 8 - 5 * 7, RowCentre( 0 ) - 6, "halls" ) );
 	EXPECT_TRUE( TextAt( frame, kColumnX + kColumnW - 8 - 15 * 7, RowCentre( 1 ) - 6, "Team deathmatch" ) );
+	EXPECT_TRUE( TextAt( frame, kColumnX + kColumnW - 8 - 8 * 7, RowCentre( 3 ) - 6, "Beginner" ) );
 	EXPECT_TRUE( Commands().empty() ) << "nothing starts before Start";
 	Key( K_ENTER );
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "map halls" } );
 	EXPECT_EQ( std::string( Cvar_String( "g_gametype" ) ), "tdm" );
 	EXPECT_EQ( std::string( Cvar_String( "g_numbots" ) ), "5" );
+	EXPECT_EQ( std::string( Cvar_String( "sv_skilllevel" ) ), "0" ) << "the bots' level, as the server counts it";
 	EXPECT_EQ( std::string( Cvar_String( "sv_maxclients" ) ), "6" ) << "room for the player beside the bots";
 
-	// the page opens on the last map played; a server with room for the bots keeps its slots
+	// the page opens on the last map played and the level set; a server with room for the bots
+	// keeps its slots
 	Keys( { K_ESCAPE, K_ENTER } );
-	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 9 * 7, RowCentre( 0 ) - 6, "< halls >" ) );
-	Keys( { K_DOWNARROW, K_DOWNARROW, K_LEFTARROW, K_LEFTARROW, K_DOWNARROW, K_ENTER } );
+	frame = Frame();
+	EXPECT_TRUE( TextAt( frame, kColumnX + kColumnW - 8 - 9 * 7, RowCentre( 0 ) - 6, "< halls >" ) );
+	EXPECT_TRUE( TextAt( frame, kColumnX + kColumnW - 8 - 8 * 7, RowCentre( 3 ) - 6, "Beginner" ) );
+	Keys( { K_DOWNARROW, K_DOWNARROW, K_LEFTARROW, K_LEFTARROW, K_DOWNARROW, K_RIGHTARROW, K_RIGHTARROW,
+		K_DOWNARROW, K_ENTER } );
 	EXPECT_EQ( Commands(), std::vector<std::string>{ "map halls" } );
 	EXPECT_EQ( std::string( Cvar_String( "g_numbots" ) ), "3" );
+	EXPECT_EQ( std::string( Cvar_String( "sv_skilllevel" ) ), "2" );
 	EXPECT_EQ( std::string( Cvar_String( "sv_maxclients" ) ), "6" );
+
+	// a level set by hand outside the server's range shows as the server takes it
+	for( const auto &level : { std::pair<const char *, const char *>{ "7", "Hard" }, { "-3", "Beginner" } } ) {
+		Cvar_Set( "sv_skilllevel", level.first );
+		Keys( { K_ESCAPE, K_ENTER } );
+		EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - (int)strlen( level.second ) * 7, RowCentre( 3 ) - 6,
+			level.second ) ) << level.first;
+	}
 }
 
 TEST_F( MainPagesGL, JoiningConnectsToTheTypedAddressAndRefusesOtherText ) {
@@ -91,6 +109,25 @@ TEST_F( MainPagesGL, ThePlayersNameIsSetOnLeavingAndTheColourAtOnce ) {
 	Run( "menu_open player" );
 	Key( K_DOWNARROW );
 	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 8 * 7, RowCentre( 1 ) + 32 - 6, "< Blue >" ) );
+}
+
+// The match's help text (how to join, the spectator's mouse buttons) is the player's to turn off
+// and on again; the page shows what is set.
+TEST_F( MainPagesGL, ThePlayerPageTurnsTheMatchHelpOffAndOn ) {
+	StartLayer();
+	Run( "menu_open player" );
+	Keys( { K_DOWNARROW, K_DOWNARROW } );
+	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 7 * 7, RowCentre( 2 ) + 32 - 6, "< Yes >" ) )
+		<< "help is shown until turned off";
+	Key( K_LEFTARROW );
+	EXPECT_EQ( std::string( Cvar_String( "cg_showHelp" ) ), "0" );
+	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 6 * 7, RowCentre( 2 ) + 32 - 6, "< No >" ) );
+	Key( K_ESCAPE );
+	Run( "menu_open player" );
+	Keys( { K_DOWNARROW, K_DOWNARROW } );
+	EXPECT_TRUE( TextAt( Frame(), kColumnX + kColumnW - 8 - 6 * 7, RowCentre( 2 ) + 32 - 6, "< No >" ) );
+	Key( K_RIGHTARROW );
+	EXPECT_EQ( std::string( Cvar_String( "cg_showHelp" ) ), "1" );
 }
 
 }  // namespace

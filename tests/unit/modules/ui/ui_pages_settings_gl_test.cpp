@@ -133,9 +133,9 @@ TEST_F( SettingsGL, ApplyingTheVideoModeComesBackToSettings ) {
 	for( int state : { CLSTATE_DISCONNECTED, CLSTATE_ACTIVE } ) {
 		SCOPED_TRACE( state );
 		StartLayer( state );
-		Run( state == CLSTATE_ACTIVE ? "menu_open game" : "menu_open settings" );
+		Run( state == CLSTATE_ACTIVE ? "menu_open game team 1" : "menu_open settings" );   // a player
 		if( state == CLSTATE_ACTIVE )
-			Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );
+			Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );   // past Resume and Spectate
 		ASSERT_TRUE( TitleIs( Frame(), "Settings" ) );
 		Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );
 		ASSERT_EQ( Commands(), std::vector<std::string>{ "vid_restart" } );
@@ -149,7 +149,10 @@ TEST_F( SettingsGL, ApplyingTheVideoModeComesBackToSettings ) {
 			Cmd_ExecuteString( "menu_force 1" );
 		EXPECT_TRUE( TitleIs( Frame(), "Settings" ) );
 		Key( K_ESCAPE );
-		EXPECT_TRUE( TitleIs( Frame(), state == CLSTATE_ACTIVE ? "Menu" : "Ardvex" ) );
+		const std::vector<RefPixel> under = Frame();
+		EXPECT_TRUE( TitleIs( under, state == CLSTATE_ACTIVE ? "Menu" : "Ardvex" ) );
+		if( state == CLSTATE_ACTIVE )
+			EXPECT_TRUE( CentredTextAt( under, RowCentre( 1 ), "Spectate" ) ) << "still the player's menu";
 
 		// a later restart, not asked for by Settings, leaves the menus alone
 		CL_UIModule_Shutdown();

@@ -1,5 +1,6 @@
 // The shipped map is what the map writer makes, and a game can use it: it loads, and its
 // spawn points stand in open space above the floor.
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -47,8 +48,9 @@ static Placed CheckPlacements( cmodel_state_t *cms ) {
 		trace_t tr;
 		CM_TransformedBoxTrace( cms, &tr, org, org, mins, maxs, nullptr, MASK_PLAYERSOLID, nullptr, nullptr );
 		EXPECT_FALSE( tr.startsolid ) << block;
-		// the server sends nothing that stands in no area
+		// the server sends nothing that stands in no area, and to a viewer in no cluster only himself
 		EXPECT_GE( CM_LeafArea( cms, CM_PointLeafnum( cms, org ) ), 0 ) << block;
+		EXPECT_GE( CM_LeafCluster( cms, CM_PointLeafnum( cms, org ) ), 0 ) << block;
 		if( classname == "target_push" )
 			continue;   // a jump pad's aim point lies in the air
 		CM_TransformedBoxTrace( cms, &tr, org, down, mins, maxs, nullptr, MASK_PLAYERSOLID, nullptr, nullptr );
@@ -143,6 +145,39 @@ TEST( CmFoundryMap, TheLoftIsAboveTheGroundAndTheMoversAreInlineModels ) {
 		vec3_t mins, maxs;
 		CM_InlineModelBounds( cms.get(), CM_InlineModel( cms.get(), model ), mins, maxs );
 		EXPECT_LT( maxs[2] - mins[2], 80 ) << model;
+	}
+}
+
+// ---- both maps ----
+
+// A spectator who flies through a wall is outside the map: the void around the rooms is in no
+// cluster, as a compiled map's outside is, so that the view is cleared there and not left to
+// smear; the rooms keep theirs.
+TEST( CmShippedMaps, TheVoidAroundTheRoomsIsInNoCluster ) {
+	const struct {
+		const char *path;
+		MapSpec spec;
+		std::vector<std::array<float, 3>> voids, rooms;
+	} maps[] = {
+		{ SHIPPED_MAP_PATH, ShippedMap(), { { 0, 0, 3000 }, { 2000, 0, 64 }, { 0, 320, 64 }, { 0, 0, -40 } },
+			{ { -256, 0, 64 }, { 256, 0, 64 }, { 0, 0, 64 } } },
+		{ FOUNDRY_MAP_PATH, FoundryMap(), { { 0, 0, 3000 }, { 5000, 0, 64 }, { -640, -640, 64 }, { 0, 400, 64 } },
+			{ { 0, 0, 64 }, { -700, 0, 64 }, { 0, -640, 64 }, { 0, 700, 260 }, { 0, 384, 300 } } },
+	};
+	for( const auto &m : maps ) {
+		SCOPED_TRACE( m.path );
+		cmtest::State cms;
+		cms.Load( WriteMap( m.spec ), m.path );
+		for( const auto &p : m.voids ) {
+			const vec3_t point = { p[0], p[1], p[2] };
+			EXPECT_EQ( CM_LeafCluster( cms.get(), CM_PointLeafnum( cms.get(), point ) ), -1 )
+				<< p[0] << " " << p[1] << " " << p[2];
+		}
+		for( const auto &p : m.rooms ) {
+			const vec3_t point = { p[0], p[1], p[2] };
+			EXPECT_GE( CM_LeafCluster( cms.get(), CM_PointLeafnum( cms.get(), point ) ), 0 )
+				<< p[0] << " " << p[1] << " " << p[2];
+		}
 	}
 }
 

@@ -235,4 +235,26 @@ TEST_F( FoundryGL, EveryRoomDrawsLitFromInside ) {
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
 }
 
+// A spectator who flies through a wall sees the map from outside: the void has no cluster, so
+// what no wall covers is cleared, and what the frame drew there before (the heads-up display's
+// text of the last frame, here a white picture) does not stay on screen.
+TEST_F( FoundryGL, AViewFromTheVoidIsClearedWhereNoWallIs ) {
+	shader_t *white = R_RegisterPic( "$whiteimage" );
+	ASSERT_NE( white, nullptr );
+	const float colour[4] = { 1, 1, 1, 1 };
+	const vec3_t above = { 0, 0, 3000 }, up = { 0, 0, 1 }, left = { 0, 1, 0 };
+	R_BeginFrame( 0, 1 );
+	R_ClearScene();
+	R_DrawStretchPic( 0, 0, kWidth, kHeight, 0, 0, 1, 1, colour, white );
+	refdef_t rd = ViewFrom( above, up, left );
+	R_RenderScene( &rd );
+	const std::vector<RefPixel> picture = ReadWindow();
+	R_EndFrame();
+	int lit = 0;
+	for( const RefPixel &p : picture )
+		lit += p.r + p.g + p.b > 30;
+	EXPECT_EQ( lit, 0 );
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
 } // namespace

@@ -1,0 +1,58 @@
+// A spectator's mouse buttons: the fire button chases a player from free flight and then steps
+// to the next one, the dash button goes back to free flight. The game's own chase commands do
+// the work; this turns presses into them.
+#include "modules/cgame/cg_local.h"
+
+static struct {
+	int lastCmd;       // the newest finished command looked at; -1 before the first frame
+	uint8_t buttons;   // its buttons
+	int answeredBy;    // the command the server must have run before another press counts
+} cgspec = { -1, 0, 0 };
+
+void CG_ResetSpectatorInput( void ) {
+	cgspec.lastCmd = -1;
+	cgspec.buttons = 0;
+	cgspec.answeredBy = 0;
+}
+
+// The chase command a press asks for, or null. The view's state is the server's answer to the
+// last press only once it has run the commands sent with it: a second click before that would
+// be read against the old state (and undo the first), so it is dropped.
+static const char *CG_SpectatorCommand( uint8_t pressed ) {
+	if( cg.demoPlaying || !cg.frame || CG_MatchState() >= MATCH_STATE_POSTMATCH )
+		return nullptr;
+	const player_state_t *ps = &cg.frame->playerState;
+	if( ps->stats[STAT_REALTEAM] != TEAM_SPECTATOR || (int)cg.frame->ucmdExecuted < cgspec.answeredBy )
+		return nullptr;
+	const bool chasing = ps->pmove.pm_type == PM_CHASECAM;
+	if( pressed & BUTTON_ATTACK )
+		return chasing ? "chasenext" : "camswitch";
+	// in free flight the dash button flies faster
+	if( ( pressed & BUTTON_SPECIAL ) && chasing )
+		return "camswitch";
+	return nullptr;
+}
+
+void CG_SpectatorInput( void ) {
+	// the command being filled is not finished: its buttons may still change
+	const int finished = cgi.NET_GetCurrentUserCmdNum() - 1;
+	if( cgspec.lastCmd < 0 || finished - cgspec.lastCmd >= CG_CMD_BACKUP || finished < cgspec.lastCmd ) {
+		usercmd_t cmd;
+		cgi.NET_GetUserCmd( finished, &cmd );
+		cgspec.lastCmd = finished;
+		cgspec.buttons = cmd.buttons;
+		return;
+	}
+	for( int n = cgspec.lastCmd + 1; n <= finished; n++ ) {
+		usercmd_t cmd;
+		cgi.NET_GetUserCmd( n, &cmd );
+		const uint8_t pressed = cmd.buttons & ~cgspec.buttons;
+		cgspec.buttons = cmd.buttons;
+		if( const char *command = pressed ? CG_SpectatorCommand( pressed ) : nullptr ) {
+			cgi.Cbuf_ExecuteText( EXEC_APPEND, va( "cmd %s\n", command ) );
+			// the command goes out with the next packet, which carries the commands from n + 1 on
+			cgspec.answeredBy = finished + 2;
+		}
+	}
+	cgspec.lastCmd = finished;
+}

@@ -2,6 +2,7 @@
 // compression, hostile fragments, connectionless packets, over loopback and UDP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <set>
@@ -501,6 +502,51 @@ TEST( NetChannel, RefusesReassemblyBeyondTheLimitOrTheBuffer ) {
 		EXPECT_EQ( Netchan_Process( e.server.get(), &msg ), i == 25 );
 		if( i == 25 ) {
 			EXPECT_EQ( msg.cursize - msg.readcount, 32768u );
+		}
+	}
+}
+
+// MAX_MSGLEN is the longest message either end takes: one of exactly that length is sent in
+// fragments and reassembled whole, one byte more is refused by the sender and by the receiver.
+TEST( NetChannel, AMessageOfTheLargestSizePassesAndOneByteMoreDrops ) {
+	static uint8_t data[MAX_MSGLEN + 1], big[MAX_MSGLEN + 16];
+	for( size_t length : { MAX_MSGLEN, MAX_MSGLEN + 1 } ) {
+		SCOPED_TRACE( length );
+		const bool passes = length <= MAX_MSGLEN;
+		const Bytes body = Body( length );
+		Ends e( Link::Loopback );
+		ASSERT_TRUE( e.ok );
+		PrintCapture quiet;
+
+		msg_t msg;
+		if( !passes ) {
+			MSG_Init( &msg, data, sizeof( data ) );
+			MSG_WriteData( &msg, body.data(), body.size() );
+			EXPECT_THROW( Netchan_Transmit( e.server.get(), &msg ), ComDropError );
+			EXPECT_FALSE( e.server->unsentFragments );
+		} else {
+			bool complete = false;
+			for( const auto &p : Send( e, e.server.get(), body ) ) {
+				MSG_Init( &msg, big, sizeof( big ) );
+				MSG_WriteData( &msg, p.data(), p.size() );
+				complete = Netchan_Process( e.client.get(), &msg );
+			}
+			ASSERT_TRUE( complete );
+			EXPECT_EQ( Bytes( msg.data + msg.readcount, msg.data + msg.cursize ), body );
+		}
+
+		// the same length in pieces of 1300 from a client, into a buffer with room for it
+		bool complete = false;
+		for( size_t start = 0; start < length; start += 1300 ) {
+			const size_t piece = std::min<size_t>( 1300, length - start );
+			const Bytes p = Fragment( 1, 0, (int)start, (int)piece, start + piece == length, 0x33 );
+			MSG_Init( &msg, big, sizeof( big ) );
+			MSG_WriteData( &msg, p.data(), p.size() );
+			complete = Netchan_Process( e.server.get(), &msg );
+		}
+		EXPECT_EQ( complete, passes );
+		if( complete ) {
+			EXPECT_EQ( msg.cursize - msg.readcount, length );
 		}
 	}
 }

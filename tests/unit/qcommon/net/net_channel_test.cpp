@@ -526,8 +526,9 @@ TEST( NetChannel, AMessageOfTheLargestSizePassesAndOneByteMoreDrops ) {
 			EXPECT_FALSE( e.server->unsentFragments );
 		} else {
 			bool complete = false;
+			// a buffer with just room for the message behind the server's 8-byte header
 			for( const auto &p : Send( e, e.server.get(), body ) ) {
-				MSG_Init( &msg, big, sizeof( big ) );
+				MSG_Init( &msg, big, MAX_MSGLEN + 8 );
 				MSG_WriteData( &msg, p.data(), p.size() );
 				complete = Netchan_Process( e.client.get(), &msg );
 			}
@@ -535,12 +536,14 @@ TEST( NetChannel, AMessageOfTheLargestSizePassesAndOneByteMoreDrops ) {
 			EXPECT_EQ( Bytes( msg.data + msg.readcount, msg.data + msg.cursize ), body );
 		}
 
-		// the same length in pieces of 1300 from a client, into a buffer with room for it
+		// the same length in pieces of 1300 from a client: the largest fits a buffer with just
+		// room for it behind its 10-byte header, one byte more is refused even with room for it
+		const size_t room = passes ? MAX_MSGLEN + 10 : sizeof( big );
 		bool complete = false;
 		for( size_t start = 0; start < length; start += 1300 ) {
 			const size_t piece = std::min<size_t>( 1300, length - start );
 			const Bytes p = Fragment( 1, 0, (int)start, (int)piece, start + piece == length, 0x33 );
-			MSG_Init( &msg, big, sizeof( big ) );
+			MSG_Init( &msg, big, room );
 			MSG_WriteData( &msg, p.data(), p.size() );
 			complete = Netchan_Process( e.server.get(), &msg );
 		}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/net_free_port.h"
+#include "support/print_capture.h"
 #include "support/sv_unit_env.h"
 
 using testsupport::SvUnitEnv;
@@ -44,15 +45,26 @@ protected:
 		NET_CloseSocket( &svs.socket_udp );
 	}
 
-	// A sequenced datagram as a client sends it, on its way to the server.
-	bool Send( const socket_t *from, int32_t sequence, const std::string &body, uint16_t qport = 100 ) {
-		uint8_t data[64];
+	// A sequenced datagram as a client sends it, on its way to the server; a compressed body is
+	// padded with no-ops, so that it shrinks.
+	bool Send( const socket_t *from, int32_t sequence, const std::string &body, uint16_t qport = 100,
+		bool compressed = false ) {
+		uint8_t bodyData[256];
+		msg_t bodyMsg;
+		MSG_Init( &bodyMsg, bodyData, sizeof( bodyData ) );
+		MSG_WriteData( &bodyMsg, body.data(), body.size() );
+		if( compressed ) {
+			for( int i = 0; i < 100; i++ )
+				MSG_WriteByte( &bodyMsg, clc_nop );
+			EXPECT_GT( Netchan_CompressMessage( &bodyMsg ), 0 );
+		}
+		uint8_t data[320];
 		msg_t msg;
 		MSG_Init( &msg, data, sizeof( data ) );
 		MSG_WriteLong( &msg, sequence );
-		MSG_WriteLong( &msg, 0 );
+		MSG_WriteLong( &msg, compressed ? (int)( 1u << 31 ) : 0 );
 		MSG_WriteShort( &msg, qport );
-		MSG_WriteData( &msg, body.data(), body.size() );
+		MSG_WriteData( &msg, bodyMsg.data, bodyMsg.cursize );
 		return NET_SendPacket( from, msg.data, msg.cursize, &server_ );
 	}
 	// The server reads what waits on its socket (loopback datagrams are queued when sent).
@@ -66,8 +78,8 @@ protected:
 	}
 	// One datagram of the client's (qport 100), read by the server at once.
 	void Deliver( int32_t sequence, const std::string &body ) { DeliverFrom( &clientSocket, sequence, body ); }
-	void DeliverFrom( const socket_t *from, int32_t sequence, const std::string &body ) {
-		ASSERT_TRUE( Send( from, sequence, body ) );
+	void DeliverFrom( const socket_t *from, int32_t sequence, const std::string &body, bool compressed = false ) {
+		ASSERT_TRUE( Send( from, sequence, body, 100, compressed ) );
 		Read();
 	}
 	// A move of one forward command, the next after the last one built.
@@ -125,15 +137,20 @@ TEST_F( SvPackets, AnEmptyOrForgedDatagramLeavesThePlayersStreamWhereItWas ) {
 	EXPECT_EQ( cl->lastPacketReceivedTime, 10000u );
 	EXPECT_EQ( cl->illegibleMessages, 0u ) << "an empty datagram is not even counted as illegible";
 
-	// the player goes on sending, a datagram each 25 ms; between two, the forger's
+	// the player goes on sending, a datagram each 25 ms; between two, the forger's, which are
+	// only read, never run
 	int32_t sequence = 12;
+	bool forgedRan = false;
 	for( int i = 0; i < 100; i++ ) {
 		svs.realtime += 25;
+		const unsigned received = cl->UcmdReceived;
 		DeliverFrom( &otherSocket, sequence++, "" );
 		for( int burst = 0; burst < 4; burst++ )
 			DeliverFrom( &otherSocket, sequence++, Move() );
+		forgedRan |= cl->UcmdReceived != received;
 		Deliver( sequence++, Move() );
 	}
+	EXPECT_FALSE( forgedRan );
 	EXPECT_EQ( ClientPort(), own );
 	EXPECT_EQ( cl->netchan.incomingSequence, sequence - 1 );
 	EXPECT_EQ( cl->lastPacketReceivedTime, svs.realtime );
@@ -179,7 +196,8 @@ TEST_F( SvPackets, AQportSweepFromThePlayersHostNeverFindsThePlayer ) {
 }
 
 // A NAT that gives the player a new port: the old one falls silent, the new one carries the
-// moves; a second later the server follows the player there and sends there.
+// moves (compressed, as a client may send them); a second later the server follows the player
+// there, with the first legible datagram, and sends there.
 TEST_F( SvPackets, ANatThatChangesThePlayersPortIsFollowed ) {
 	svs.realtime = 10000;
 	Deliver( 10, Move() );
@@ -187,13 +205,17 @@ TEST_F( SvPackets, ANatThatChangesThePlayersPortIsFollowed ) {
 
 	int32_t sequence = 11;
 	for( ; svs.realtime < 10000 + 900; svs.realtime += 100 )
-		DeliverFrom( &otherSocket, sequence++, Move() );
+		DeliverFrom( &otherSocket, sequence++, Move(), true );
 	EXPECT_EQ( ClientPort(), Port( &clientSocket ) ) << "the old port has not been quiet for a second yet";
 	EXPECT_EQ( cl->netchan.incomingSequence, 10 );
 
 	svs.realtime = 10000 + 1000;
-	DeliverFrom( &otherSocket, sequence, Move() );
+	DeliverFrom( &otherSocket, sequence++, "" );
+	EXPECT_EQ( ClientPort(), Port( &clientSocket ) ) << "an empty datagram moves no one";
+	PrintCapture capture;
+	DeliverFrom( &otherSocket, sequence, Move(), true );
 	EXPECT_EQ( ClientPort(), Port( &otherSocket ) );
+	EXPECT_NE( capture.Text().find( "SV_ReadPackets: fixing up a translated port" ), std::string::npos ) << capture.Text();
 	EXPECT_EQ( cl->netchan.incomingSequence, sequence );
 	EXPECT_EQ( cl->netchan.dropped, sequence - 11 ) << "what came before the move counts as lost";
 	EXPECT_EQ( cl->lastPacketReceivedTime, svs.realtime );

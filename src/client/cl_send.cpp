@@ -8,6 +8,9 @@
 constexpr unsigned int CL_HANDSHAKE_SEND_MSEC = 100;
 constexpr float CL_MULTIVIEW_PACKET_MSEC = 500.0f;
 constexpr int CL_MIN_PPS = 20, CL_MAX_PPS = 62;
+// the server's channel lets the client's sequence run ahead in a silence at this rate at most
+static_assert( 1000 / CL_MAX_PPS >= (int)NETCHAN_CLIENT_MSEC_PER_SEQUENCE,
+	"packets faster than the server's channel allows" );
 // A reliable command on the wire: opcode, number, the text and its terminator.
 constexpr size_t CL_RELIABLE_COMMAND_OVERHEAD = 1 + 4 + 1;
 // Messages longer than this are worth compressing.

@@ -16,7 +16,8 @@ static bool demo_playing;
 
 void COM_InitArgv( int argc, char **argv ) {
 	if( argc > MAX_NUM_ARGVS )
-		Com_Error( ERR_FATAL, "argc > MAX_NUM_ARGVS" );
+		Com_Error( ERR_FATAL, "argc > MAX_NUM_ARGVS: %i words on the command line with the program's name, at most %i",
+			argc, MAX_NUM_ARGVS );
 	com_argc = argc < 0 ? 0 : argc;
 	for( int i = 0; i < com_argc; i++ ) {
 		com_argvStore[i][0] = 0;

@@ -145,6 +145,15 @@ struct client_pending_t {
 	unsigned int newTime;
 };
 
+// Readable moves from another port of the client's host, counted while the client's own port is
+// quiet: a NAT that gave the client a new port, or someone else on its host.
+struct client_portchange_t {
+	unsigned short port;
+	unsigned count;
+	int32_t sequence;               // the highest counted, so that none counts twice
+	unsigned int heardAt;           // the client's lastPacketReceivedTime when counting began
+};
+
 // The large text rings and the userinfo come last: the fields every frame reads of every slot
 // then share a few pages at the record's start.
 struct client_s {
@@ -188,6 +197,7 @@ struct client_s {
 	unsigned int rateTime;
 	unsigned int reliableResendTime; // when unacknowledged commands were last written again
 	netchan_t netchan;
+	client_portchange_t portChange;
 	bool tv;
 	int mm_session;
 
@@ -361,9 +371,12 @@ bool SV_ClientConnect( const socket_t *socket, const netadr_t *address, client_t
 	int qport, int challenge, bool fakeClient, bool tvClient, unsigned int ticket_id, int session_id );
 void SV_DropClient( client_t *drop, int type, const char *format, ... ) Q_PRINTF_FMT( 3, 4 );
 void SV_ClientResetCommandBuffers( client_t *client );
-// False when the message was illegible before any of its commands ran: the caller discards
-// it as if it had never come.
+// False when the message was empty, or illegible before any of its commands ran: the caller
+// discards it as if it had never come.
 bool SV_ParseClientMessage( client_t *client, msg_t *msg );
+// Reads the message through without running any of it: true when it is legible to its end and
+// carries a move.
+bool SV_ClientMessageCarriesMove( client_t *client, msg_t *msg );
 void SV_ExecuteClientThinks( int clientNum );
 void SV_ExecuteUserCommand( client_t *client, const char *s );
 // True for a "new" repeated while its server data waits to go out or went out a moment ago.

@@ -29,8 +29,9 @@ static bool SV_ReadPastEnd( const msg_t *msg ) {
 
 constexpr const char *SV_BAD_MESSAGE = "Error: Bad message";
 
-// Reads a move whole before it changes anything; the reason when it is illegible.
-static const char *SV_ParseMoveCommand( client_t *client, msg_t *msg ) {
+// Reads a move whole before it changes anything, and stores it only when run is set; the reason
+// when it is illegible.
+static const char *SV_ParseMoveCommand( client_t *client, msg_t *msg, bool run ) {
 	const int lastframe = MSG_ReadLong( msg );
 	const unsigned ucmdHead = (unsigned)MSG_ReadLong( msg );
 	const int ucmdCount = MSG_ReadByte( msg );
@@ -51,6 +52,8 @@ static const char *SV_ParseMoveCommand( client_t *client, msg_t *msg ) {
 			return SV_BAD_MESSAGE;
 		from = &cmds[i];
 	}
+	if( !run )
+		return nullptr;
 
 	for( unsigned i = 0; i < count; i++ )
 		client->usercmds[( first + i ) & CMD_MASK] = cmds[i];
@@ -71,11 +74,16 @@ static const char *SV_ParseMoveCommand( client_t *client, msg_t *msg ) {
 	return nullptr;
 }
 
-// Runs the commands of a message in order; null when it was read to its end (or to a command
-// that ends it), else why it is illegible, with *ran telling whether a command before the
-// fault changed anything.
-static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool *ran ) {
-	bool moved = false;
+// How a message was read: whether a command changed anything, whether it carried a move.
+struct sv_message_read_t {
+	bool ran;
+	bool moved;
+};
+
+// Runs the commands of a message in order, or with run clear only reads them; null when it was
+// read to its end (or to a command that ends it), else why it is illegible, with read->ran
+// telling whether a command before the fault changed anything.
+static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool run, sv_message_read_t *read ) {
 	int commandsRun = 0;
 	while( 1 ) {
 		if( SV_ReadPastEnd( msg ) )
@@ -91,13 +99,15 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool *ran
 
 		case clc_move: {
 			// A second move in one message ends it.
-			if( moved )
+			if( read->moved )
 				return nullptr;
-			moved = true;
-			const char *illegible = SV_ParseMoveCommand( client, msg );
+			const char *illegible = SV_ParseMoveCommand( client, msg, run );
 			if( illegible )
 				return illegible;
-			*ran = true;
+			read->moved = true;
+			if( !run )
+				break;
+			read->ran = true;
 			if( client->state == CS_ZOMBIE )
 				return nullptr;
 			break;
@@ -109,8 +119,10 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool *ran
 				break;
 			if( ack < client->reliableAcknowledge || ack > client->reliableSent )
 				return nullptr;
+			if( !run )
+				break;
 			client->reliableAcknowledge = ack;
-			*ran = true;
+			read->ran = true;
 			break;
 		}
 
@@ -119,8 +131,8 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool *ran
 			const char *s = MSG_ReadString( msg );
 			if( SV_ReadPastEnd( msg ) )
 				break;
-			if( cmdNum <= client->clientCommandExecuted )
-				break;   // a resent command
+			if( !run || cmdNum <= client->clientCommandExecuted )
+				break;   // only read, or a resent command
 			if( !SV_CommandAllowed( client, &commandsRun ) )
 				break;   // over budget: left unacknowledged, so a real client sends it again
 			char text[MAX_MSG_STRING_CHARS];
@@ -130,7 +142,7 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool *ran
 			// would find its number taken.
 			if( !SV_CommandRepeatsNew( client, text ) )
 				client->clientCommandExecuted = cmdNum;
-			*ran = true;
+			read->ran = true;
 			SV_ExecuteUserCommand( client, text );
 			if( client->state == CS_ZOMBIE )
 				return nullptr;
@@ -157,13 +169,15 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool *ran
 // Anyone can send a datagram with a client's address, qport and a plausible sequence, and
 // nothing in it can prove the sender: an illegible one is counted, not obeyed, and only a
 // client none of whose messages was legible for sv_timeout is dropped (by SV_CheckTimeouts,
-// with the reason kept here).
+// with the reason kept here). An empty one is no sign of the client at all and changes nothing.
 bool SV_ParseClientMessage( client_t *client, msg_t *msg ) {
 	assert( client && msg );
+	if( msg->readcount >= msg->cursize )
+		return false;
 	SV_UpdateActivity();
 
-	bool ran = false;
-	const char *illegible = SV_RunClientCommands( client, msg, &ran );
+	sv_message_read_t read = {};
+	const char *illegible = SV_RunClientCommands( client, msg, true, &read );
 	if( !illegible ) {
 		client->lastPacketReceivedTime = svs.realtime;
 		client->illegibleMessages = 0;
@@ -174,7 +188,12 @@ bool SV_ParseClientMessage( client_t *client, msg_t *msg ) {
 	static sv_printthrottle_t throttle;
 	SV_ThrottledPrint( &throttle, false, "SV_ParseClientMessage: illegible message from %s%s (%s, %u since the last legible one)",
 		client->name, S_COLOR_WHITE, illegible, client->illegibleMessages );
-	return ran;
+	return read.ran;
+}
+
+bool SV_ClientMessageCarriesMove( client_t *client, msg_t *msg ) {
+	sv_message_read_t read = {};
+	return !SV_RunClientCommands( client, msg, false, &read ) && read.moved;
 }
 
 // The next command to run: the oldest stamp above the last run one and before the game time.

@@ -14,9 +14,10 @@ static const char *SV_MapFailureReason( bool dropped ) {
 }
 
 // A dedicated server without a game has no socket open, which looks like a running server
-// that answers nothing: at start-up, and whenever an error took the game down (a map that
-// failed to start, a game that crashed), it starts the default map; when that fails too, or
-// there is none, it ends instead.
+// that answers nothing: the first time it finds itself without a game, and whenever an error
+// took the game down (a map that failed to start, a game that crashed), it starts the default
+// map; when that fails too, or there is none, it ends instead. That first time is the start-up,
+// unless the command line started a map (+map): then it is the first "killserver".
 static void SV_CheckDefaultMap( void ) {
 	if( svc.defaultmapqueued ) {
 		// the queued command ran in this frame's command buffer, and no game came up
@@ -29,7 +30,7 @@ static void SV_CheckDefaultMap( void ) {
 	svc.gamedropped = false;
 	if( !sv_dedicated->integer || Com_ServerState() != SERVERSTATE_OFF || sv.mapname[0] )
 		return;
-	// after start-up, a game the operator stopped (killserver) stays stopped
+	// after that first time, a game the operator stopped (killserver) stays stopped
 	if( !startup && !dropped )
 		return;
 	if( sv_defaultmap->string[0] ) {

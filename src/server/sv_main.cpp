@@ -25,6 +25,8 @@ cvar_t *sv_MOTD, *sv_MOTDFile, *sv_MOTDString, *sv_pps, *sv_fps;
 cvar_t *sv_developer, *sv_dedicated, *sv_host_speeds;
 
 constexpr unsigned SNAP_MSEC_MIN = 10, SNAP_MSEC_MAX = 200;
+// a client's channel lets the server's sequence run ahead in a silence at this rate at most
+static_assert( SNAP_MSEC_MIN >= NETCHAN_SERVER_MSEC_PER_SEQUENCE, "snapshots faster than the client's channel allows" );
 
 // 1000 / pps, clamped while still a float so that zero, negative, huge or NaN rates never
 // reach an integer conversion.

@@ -123,7 +123,7 @@ static char **SV_MapComplete_f( const char *partial ) {
 static void SV_KillServer_f( void ) {
 	if( svs.initialized ) {
 		SV_ShutdownGame( "Server was killed", false );
-		svc.gamedropped = false;   // stopped on purpose: no default map follows
+		svc.gamedropped = false;   // stopped on purpose: no error's default map follows
 	}
 }
 

@@ -41,46 +41,93 @@ static client_t *SV_ClientForPacket( const netadr_t *address, uint16_t qport ) {
 	return NULL;
 }
 
+// A datagram from the client's own address. Only one the channel accepts and that is legible
+// changes the channel: a forged one with the client's address and qport must neither make the
+// client's own datagrams look old nor shorten the silence a cut link resumes from.
+static bool SV_ClientPacket( client_t *cl, msg_t *msg ) {
+	const int32_t sequence = cl->netchan.incomingSequence;
+	const int32_t acknowledged = cl->netchan.incomingAcknowledged;
+	const int dropped = cl->netchan.dropped;
+	const unsigned int incomingTime = cl->netchan.incomingTime;
+	// a body that does not inflate is as illegible as one that does not parse
+	if( SV_ProcessPacket( &cl->netchan, msg ) && SV_ParseClientMessage( cl, msg ) )
+		return true;
+	cl->netchan.incomingSequence = sequence;
+	cl->netchan.incomingAcknowledged = acknowledged;
+	cl->netchan.dropped = dropped;
+	cl->netchan.incomingTime = incomingTime;
+	return false;
+}
+
+// A NAT may give a client a new port, and anyone else on the client's host can send with its
+// qport. The client moves to another port only once its own has sent nothing legible for
+// SV_PORT_QUIET_MSEC and the other has sent SV_PORT_MOVES readable moves since, so a live
+// player is never moved; the datagrams counted on the way change nothing. While the host sends
+// datagrams for no client (a sweep of qports) none of its other ports count at all.
+constexpr unsigned SV_PORT_QUIET_MSEC = 1000;
+constexpr unsigned SV_PORT_MOVES = 3;
+
+// Whether a whole datagram from another port reads as a move of the client's: it is inflated in
+// place when compressed, so the caller drops it afterwards.
+static bool SV_DatagramCarriesMove( client_t *cl, msg_t *msg, uint32_t acknowledge ) {
+	if( acknowledge & ( 1u << 31 ) ) {
+		msg->compressed = true;
+		if( Netchan_DecompressMessage( msg ) < 0 )
+			return false;
+	}
+	return SV_ClientMessageCarriesMove( cl, msg );
+}
+
+static void SV_OtherPortPacket( client_t *cl, const netadr_t *address, msg_t *msg, int32_t sequence,
+	uint32_t acknowledge ) {
+	if( !SV_RateUnused( SV_QportMissLimit(), address, Sys_Milliseconds() ) )
+		return;
+	client_portchange_t *change = &cl->portChange;
+	const unsigned short port = NET_GetAddressPort( address );
+	if( change->port != port || change->heardAt != cl->lastPacketReceivedTime ) {
+		change->port = port;
+		change->count = 0;
+		change->sequence = cl->netchan.incomingSequence;
+		change->heardAt = cl->lastPacketReceivedTime;
+	}
+
+	const bool quiet = svs.realtime - cl->lastPacketReceivedTime >= SV_PORT_QUIET_MSEC;
+	if( quiet && change->count >= SV_PORT_MOVES ) {
+		const unsigned short own = NET_GetAddressPort( &cl->netchan.remoteAddress );
+		NET_SetAddressPort( &cl->netchan.remoteAddress, port );
+		if( !SV_ClientPacket( cl, msg ) ) {
+			NET_SetAddressPort( &cl->netchan.remoteAddress, own );
+			return;
+		}
+		static sv_printthrottle_t throttle;
+		SV_ThrottledPrint( &throttle, false, "SV_ReadPackets: fixing up a translated port" );
+		return;
+	}
+
+	// a fragment (a negative sequence) is never counted, nor a sequence counted before
+	if( sequence <= change->sequence || !SV_DatagramCarriesMove( cl, msg, acknowledge ) )
+		return;
+	change->sequence = sequence;
+	change->count++;
+}
+
 static void SV_SequencedPacket( const netadr_t *address, msg_t *msg ) {
 	MSG_BeginReading( msg );
-	MSG_ReadLong( msg );   // sequence
-	MSG_ReadLong( msg );   // acknowledge
+	const int32_t sequence = MSG_ReadLong( msg );
+	const uint32_t acknowledge = (uint32_t)MSG_ReadLong( msg );
 	const int qport = MSG_ReadShort( msg );
 	if( msg->readcount > msg->cursize )
 		return;
 
 	client_t *cl = SV_ClientForPacket( address, (uint16_t)qport );
-	if( !cl )
-		return;
-
-	// Only a datagram the channel accepted, and that is legible, may move the client to another
-	// port or its sequence: a forged one with the client's address and qport must neither
-	// redirect its traffic nor make its own datagrams look old.
-	const int32_t sequence = cl->netchan.incomingSequence;
-	const int32_t acknowledged = cl->netchan.incomingAcknowledged;
-	const int dropped = cl->netchan.dropped;
-	const unsigned int incomingTime = cl->netchan.incomingTime;
-	const uint16_t port = NET_GetAddressPort( &cl->netchan.remoteAddress );
-	const bool translated = port != NET_GetAddressPort( address );
-	bool legible = SV_ProcessPacket( &cl->netchan, msg );
-	if( legible ) {
-		if( translated )
-			NET_SetAddressPort( &cl->netchan.remoteAddress, NET_GetAddressPort( address ) );
-		legible = SV_ParseClientMessage( cl, msg );
-	}
-	if( !legible ) {
-		// a body that does not inflate is as illegible as one that does not parse
-		cl->netchan.incomingSequence = sequence;
-		cl->netchan.incomingAcknowledged = acknowledged;
-		cl->netchan.dropped = dropped;
-		cl->netchan.incomingTime = incomingTime;   // nor shrink the silence its return may span
-		NET_SetAddressPort( &cl->netchan.remoteAddress, port );
+	if( !cl ) {
+		SV_RateCount( SV_QportMissLimit(), address, Sys_Milliseconds() );
 		return;
 	}
-	if( translated ) {
-		static sv_printthrottle_t throttle;
-		SV_ThrottledPrint( &throttle, false, "SV_ReadPackets: fixing up a translated port" );
-	}
+	if( NET_GetAddressPort( &cl->netchan.remoteAddress ) == NET_GetAddressPort( address ) )
+		SV_ClientPacket( cl, msg );
+	else
+		SV_OtherPortPacket( cl, address, msg, sequence, acknowledge );
 }
 
 static void SV_ReadSocket( const socket_t *socket, msg_t *msg ) {

@@ -83,14 +83,19 @@ void SV_HostKey( const netadr_t *address, sv_hostkey_t *key ) {
 		memcpy( key->bytes, address->address.ipv6.ip, 8 );
 }
 
+// The first of the host's probe entries, and the key that finds it there.
+static unsigned SV_LimitProbe( const netadr_t *address, sv_hostkey_t *key ) {
+	SV_HostKey( address, key );
+	return (unsigned)( SV_KeyedHash( key, sizeof( *key ) ) % SV_RATELIMIT_ENTRIES );
+}
+
 // The host's entry, or a new one among its probe entries. An entry whose bucket is full says
 // nothing and is taken first; otherwise the one with the most credit that the host's limit
 // still lets through, so that a host at its limit keeps its entry however many others come.
 // Null when every candidate is at its limit: the newcomer then counts as limited.
 static sv_ratelimit_entry_t *SV_LimitEntry( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
 	sv_hostkey_t key;
-	SV_HostKey( address, &key );
-	const unsigned first = (unsigned)( SV_KeyedHash( &key, sizeof( key ) ) % SV_RATELIMIT_ENTRIES );
+	const unsigned first = SV_LimitProbe( address, &key );
 
 	sv_ratelimit_entry_t *unused = NULL, *evictable = NULL;
 	for( int i = 0; i < SV_RATELIMIT_PROBE; i++ ) {
@@ -147,6 +152,17 @@ bool SV_RateAllow( sv_ratelimit_t *limit, const netadr_t *address, unsigned now 
 	return true;
 }
 
+bool SV_RateUnused( sv_ratelimit_t *limit, const netadr_t *address, unsigned now ) {
+	sv_hostkey_t key;
+	const unsigned first = SV_LimitProbe( address, &key );
+	for( int i = 0; i < SV_RATELIMIT_PROBE; i++ ) {
+		const sv_ratelimit_entry_t *e = &limit->entries[( first + i ) % SV_RATELIMIT_ENTRIES];
+		if( e->used && !memcmp( &e->key, &key, sizeof( key ) ) )
+			return SV_TokenFull( &e->bucket, limit->perHost, now );
+	}
+	return true;
+}
+
 void SV_RateReset( sv_ratelimit_t *limit ) {
 	memset( limit->entries, 0, sizeof( limit->entries ) );
 	memset( &limit->totalBucket, 0, sizeof( limit->totalBucket ) );
@@ -162,6 +178,9 @@ static sv_ratelimit_t sv_rconFailLimit = { "rcon attempts", { 3, 10000 }, { 10, 
 static sv_ratelimit_t sv_challengeLimit = { "challenge requests", { 10, 1000 }, { 1000, 1000 }, false, {}, {}, {} };
 static sv_ratelimit_t sv_connectLimit = { "connect requests", { 10, 1000 }, { 200, 1000 }, false, {}, {}, {} };
 static sv_ratelimit_t sv_pingLimit = { "pings", { 10, 1000 }, { 500, 1000 }, false, {}, {}, {} };
+// A real client's datagram misses only after its slot was freed; a sweep for a player's qport
+// misses tens of thousands of times.
+static sv_ratelimit_t sv_qportMissLimit = { "datagrams for no client", { 10, 1000 }, { 1000, 1000 }, false, {}, {}, {} };
 
 sv_ratelimit_t *SV_QueryLimit( void ) {
 	return &sv_queryLimit;
@@ -183,8 +202,13 @@ sv_ratelimit_t *SV_PingLimit( void ) {
 	return &sv_pingLimit;
 }
 
+sv_ratelimit_t *SV_QportMissLimit( void ) {
+	return &sv_qportMissLimit;
+}
+
 void SV_ResetQueryLimits( void ) {
-	sv_ratelimit_t *limits[] = { &sv_queryLimit, &sv_rconFailLimit, &sv_challengeLimit, &sv_connectLimit, &sv_pingLimit };
+	sv_ratelimit_t *limits[] = { &sv_queryLimit, &sv_rconFailLimit, &sv_challengeLimit, &sv_connectLimit, &sv_pingLimit,
+		&sv_qportMissLimit };
 	for( sv_ratelimit_t *limit : limits )
 		SV_RateReset( limit );
 }

@@ -63,6 +63,8 @@ sv_ratelimit_t *SV_RconFailLimit( void );       // wrong remote console password
 sv_ratelimit_t *SV_ChallengeLimit( void );      // "getchallenge"
 sv_ratelimit_t *SV_ConnectLimit( void );        // "connect"
 sv_ratelimit_t *SV_PingLimit( void );           // "ping"
+// Sequenced datagrams whose qport is no client's of their host.
+sv_ratelimit_t *SV_QportMissLimit( void );
 
 // True when the host or all hosts together have used up their events; the refusal is counted
 // and reported.
@@ -71,5 +73,7 @@ bool SV_RateLimited( sv_ratelimit_t *limit, const netadr_t *address, unsigned no
 void SV_RateCount( sv_ratelimit_t *limit, const netadr_t *address, unsigned now );
 // Both: true (and spent) when the event may pass.
 bool SV_RateAllow( sv_ratelimit_t *limit, const netadr_t *address, unsigned now );
+// True when the host has used none of its events for a while (its bucket is full again).
+bool SV_RateUnused( sv_ratelimit_t *limit, const netadr_t *address, unsigned now );
 // Empties the tables of one limit.
 void SV_RateReset( sv_ratelimit_t *limit );

@@ -53,6 +53,15 @@ long ResidentKb( pid_t pid ) {
 	return -1;
 }
 
+// A plain UDP socket and the server's loopback address, for datagrams no client of ours sends.
+int PlainSocket( int port, sockaddr_in *to ) {
+	*to = {};
+	to->sin_family = AF_INET;
+	to->sin_port = htons( (uint16_t)port );
+	to->sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+	return socket( AF_INET, SOCK_DGRAM, 0 );
+}
+
 // The player lines and the "bots" count of a getstatus reply.
 std::string Status( int port ) {
 	SvTestClient query( "127.0.9.1" );
@@ -103,12 +112,9 @@ TEST( SvHostilePeers, FloodsOfAcknowledgementsAndOversizedDatagramsWriteAFewLine
 	for( int i = 0; i < 1000; i++ )
 		senders[(size_t)i % senders.size()]->SendRaw( server.Port(), "ack" );
 	// Datagrams larger than the protocol's, from a plain socket.
-	const int raw = socket( AF_INET, SOCK_DGRAM, 0 );
+	sockaddr_in to;
+	const int raw = PlainSocket( server.Port(), &to );
 	ASSERT_GE( raw, 0 );
-	sockaddr_in to = {};
-	to.sin_family = AF_INET;
-	to.sin_port = htons( (uint16_t)server.Port() );
-	to.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
 	const std::string big( 2000, 'x' );
 	for( int i = 0; i < 200; i++ )
 		sendto( raw, big.data(), big.size(), 0, (const sockaddr *)&to, sizeof( to ) );
@@ -204,11 +210,40 @@ TEST( SvHostilePeers, AForgedDatagramNeitherMovesNorCutsOffAClient ) {
 	}
 	victim.Pump( 200 );
 
+	// From a plain socket of the same host: one 10-byte datagram with a sequence the channel would
+	// take and nothing after the header, then readable commands in the victim's name, while the
+	// victim goes on playing. Nothing is sent to that socket.
+	sockaddr_in to;
+	const int raw = PlainSocket( server.Port(), &to );
+	ASSERT_GE( raw, 0 );
+	auto little = []( uint32_t v, int width ) {
+		std::string bytes;
+		for( int i = 0; i < width; i++ )
+			bytes.push_back( (char)( v >> ( 8 * i ) ) );
+		return bytes;
+	};
+	auto forge = [&]( uint32_t sequence, const std::string &body ) {
+		const std::string datagram = little( sequence, 4 ) + little( 0, 4 ) + little( 4242, 2 ) + body;
+		sendto( raw, datagram.data(), datagram.size(), 0, (const sockaddr *)&to, sizeof( to ) );
+	};
+	forge( 300, "" );
+	const std::string hijack = std::string( 1, (char)4 ) + little( 1000, 4 ) + "usri \"\\name\\Hijacked\"" + '\0';
+	for( uint32_t i = 1; i <= 5; i++ )
+		forge( 300 + i, hijack );
+	for( int i = 0; i < 20; i++ ) {
+		victim.SendMoves( 1 );
+		victim.Pump( 50 );
+	}
+	char reply[2048];
+	EXPECT_LT( recv( raw, reply, sizeof( reply ), MSG_DONTWAIT ), 0 ) << "the forger was sent the victim's stream";
+	close( raw );
+
 	// The victim's own datagrams still count: its new name shows.
 	victim.SendCommand( "usri \"\\name\\Renamed\"" );
 	victim.Pump( 300 );
 	const std::string status = Status( server.Port() );
 	EXPECT_NE( status.find( "\"Renamed\"" ), std::string::npos ) << status;
+	EXPECT_EQ( status.find( "Hijacked" ), std::string::npos ) << status;
 	EXPECT_EQ( server.Process().Stdout().find( "fixing up a translated port" ), std::string::npos );
 	EXPECT_FALSE( victim.Disconnected() );
 }

@@ -1,5 +1,6 @@
 // A player's link cut for 40 seconds while their client keeps sending (40 datagrams a second,
-// as the game's client does): once it returns, the server takes their moves again.
+// as the game's client does): once it returns, the server takes their moves again. A NAT that
+// gives the link a new port is followed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,23 +42,31 @@ void Fly( testsupport::SvTestClient &client, int ms, const std::function<bool()>
 	}
 }
 
-TEST( SvLinkOutage, AfterAFortySecondCutTheServerTakesThePlayersMovesAgain ) {
+// The staged server on the shipped map and a player who entered it through the relay.
+class SvLinkOutage : public ::testing::Test {
+protected:
+	void Join( const char *name ) {
+		ASSERT_TRUE( proc.Start( ARDVEX_BIN, testsupport::StagedServerArgs( ARDVEX_BIN, port, { "+set", "showdrop", "1" } ),
+			testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
+			<< proc.Error();
+		ASSERT_TRUE( proc.WaitForOutput( "-------------------------------------", 20000 ) ) << proc.Stdout();
+		ASSERT_NE( proxy.Port(), 0 );
+		ASSERT_EQ( client.Connect( proxy.Port(), std::string( "\\name\\" ) + name ).rfind( "client_connect", 0 ), 0u );
+		ASSERT_TRUE( client.Handshake() );
+		ASSERT_TRUE( proc.WaitForOutput( "entered the game", 5000 ) ) << proc.Stdout();
+	}
+
 	testsupport::TempDir home;
 	const int port = testsupport::FreeUdpPort();
 	testsupport::ProcessRunner proc;
-	ASSERT_TRUE( proc.Start( ARDVEX_BIN, testsupport::StagedServerArgs( ARDVEX_BIN, port, { "+set", "showdrop", "1" } ),
-		testsupport::TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) )
-		<< proc.Error();
-	ASSERT_TRUE( proc.WaitForOutput( "-------------------------------------", 20000 ) ) << proc.Stdout();
-
-	testsupport::UdpProxy proxy( port );
-	ASSERT_NE( proxy.Port(), 0 );
+	testsupport::UdpProxy proxy{ port };
 	testsupport::SvTestClient client;
-	ASSERT_EQ( client.Connect( proxy.Port(), "\\name\\Cut" ).rfind( "client_connect", 0 ), 0u );
-	testsupport::SvOwnStates own( client );
+	testsupport::SvOwnStates own{ client };
 	const std::vector<player_state_t> &states = own.states;
-	ASSERT_TRUE( client.Handshake() );
-	ASSERT_TRUE( proc.WaitForOutput( "entered the game", 5000 ) ) << proc.Stdout();
+};
+
+TEST_F( SvLinkOutage, AfterAFortySecondCutTheServerTakesThePlayersMovesAgain ) {
+	Join( "Cut" );
 
 	// a spectator flies along its view: the moves reach the server before the cut
 	Fly( client, 2000 );
@@ -83,6 +92,27 @@ TEST( SvLinkOutage, AfterAFortySecondCutTheServerTakesThePlayersMovesAgain ) {
 		<< "the server took no move of the player after the cut\n" << proc.Stdout();
 	EXPECT_EQ( proc.Stdout().find( "too far ahead" ), std::string::npos ) << proc.Stdout();
 	EXPECT_NE( proc.Stdout().find( "Dropped " ), std::string::npos ) << "the gap counts as dropped packets";
+	EXPECT_FALSE( client.Disconnected() );
+	testsupport::ExpectCleanQuit( proc );
+}
+
+// The server follows the new port once the old one has been silent for a second: the player's
+// snapshots and moves go on.
+TEST_F( SvLinkOutage, ANatThatGivesThePlayersLinkANewPortIsFollowed ) {
+	Join( "Rebound" );
+	Fly( client, 1000 );
+	ASSERT_GE( states.size(), 2u );
+
+	proxy.NewPort();
+	const size_t before = states.size();
+	const player_state_t last = states.back();
+	Fly( client, kResumeMs, [&] {
+		return states.size() > before && Distance( last.pmove.origin, states.back().pmove.origin ) > 50;
+	} );
+	EXPECT_EQ( own.fault, "" );
+	ASSERT_GT( states.size(), before ) << "no snapshot after the new port\n" << proc.Stdout();
+	EXPECT_GT( Distance( last.pmove.origin, states.back().pmove.origin ), 50 ) << proc.Stdout();
+	EXPECT_NE( proc.Stdout().find( "fixing up a translated port" ), std::string::npos ) << proc.Stdout();
 	EXPECT_FALSE( client.Disconnected() );
 	testsupport::ExpectCleanQuit( proc );
 }

@@ -147,6 +147,27 @@ TEST( SvMap, OperatorCommandsStartListAndStopMaps ) {
 	EXPECT_EQ( reason, "disconnect 0 \"Server was killed\"" );
 }
 
+// The default map starts the first time the server finds itself without a game: on a server
+// whose command line started a map, that is after its first "killserver". Later a game the
+// operator stops stays stopped.
+TEST( SvMap, OnlyTheFirstKillserverOfAServerStartedWithAMapIsFollowedByTheDefaultMap ) {
+	SvTestServerOptions options;
+	options.args = { "+set", "sv_defaultmap", "test" };
+	SvTestServer server( options );
+	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+	EXPECT_TRUE( Prints( server, "killserver", "SpawnServer: test" ) );
+	EXPECT_TRUE( Prints( server, "status", "map              : test" ) );
+
+	server.Console( "killserver" );
+	server.Process().Wait( 500 );   // frames without a game, where a default map would be queued
+	EXPECT_TRUE( Prints( server, "status", "No server running." ) );
+	const std::string &out = server.Process().Stdout();
+	size_t spawns = 0;
+	for( size_t p = out.find( "SpawnServer: test" ); p != std::string::npos; p = out.find( "SpawnServer: test", p + 1 ) )
+		spawns++;
+	EXPECT_EQ( spawns, 2u ) << out;
+}
+
 // Files that can not be whole maps are refused before the running map is taken down.
 TEST( SvMap, FilesThatAreNoWholeMapKeepTheRunningMap ) {
 	const std::vector<uint8_t> room = mapwriter::WriteMap( mapwriter::RoomMap() );

@@ -56,6 +56,13 @@ void UdpProxy::Run() {
 	unsigned char buffer[65536];
 
 	while( !stop_ ) {
+		if( newPort_.exchange( false ) ) {
+			const int fresh = OpenLoopbackSocket( nullptr );
+			if( fresh >= 0 ) {
+				close( serverSide_ );
+				serverSide_ = fresh;
+			}
+		}
 		pollfd fds[2] = { { clientSide_, POLLIN, 0 }, { serverSide_, POLLIN, 0 } };
 		if( poll( fds, 2, 50 ) <= 0 )
 			continue;

@@ -1,6 +1,7 @@
 // A UDP relay on loopback between one client and a server, for tests of links that fail: it
 // forwards every datagram both ways on a thread of its own until it is told to cut the link,
-// and then drops every datagram both ways until it is restored.
+// and then drops every datagram both ways until it is restored. Like a NAT that rebinds, it can
+// go on speaking to the server from a new port.
 #pragma once
 
 #include <atomic>
@@ -19,6 +20,8 @@ public:
 	// 0 when no socket could be opened.
 	int Port() const { return port_; }
 	void Cut( bool cut ) { cut_ = cut; }
+	// From the next datagram on, the server hears the client from another port.
+	void NewPort() { newPort_ = true; }
 	// Datagrams dropped while cut, both ways.
 	unsigned Dropped() const { return dropped_; }
 
@@ -29,7 +32,7 @@ private:
 	int port_ = 0;
 	int clientSide_ = -1;   // the port clients send to
 	int serverSide_ = -1;   // the socket the relay speaks to the server from
-	std::atomic<bool> cut_{ false }, stop_{ false };
+	std::atomic<bool> cut_{ false }, stop_{ false }, newPort_{ false };
 	std::atomic<unsigned> dropped_{ 0 };
 	std::thread thread_;
 };

@@ -242,10 +242,13 @@ static bool Netchan_ReassembleFragment( netchan_t *chan, msg_t *msg, const netch
 	return true;
 }
 
-// How far ahead of incomingSequence a packet arriving now may be.
+// How far ahead of incomingSequence a packet arriving now may be. A server socket's channel
+// hears a client, any other a server.
 static int64_t Netchan_SequenceJumpBound( const netchan_t *chan, unsigned int now ) {
 	const unsigned int silence = now - chan->incomingTime;   // the clock wraps: unsigned difference
-	return (int64_t)NETCHAN_MAX_SEQUENCE_JUMP + silence / NETCHAN_MSEC_PER_SEQUENCE;
+	const unsigned int peerMsec =
+		chan->socket->server ? NETCHAN_CLIENT_MSEC_PER_SEQUENCE : NETCHAN_SERVER_MSEC_PER_SEQUENCE;
+	return (int64_t)NETCHAN_MAX_SEQUENCE_JUMP + silence / peerMsec;
 }
 
 bool Netchan_Process( netchan_t *chan, msg_t *msg ) {

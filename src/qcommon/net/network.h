@@ -16,11 +16,14 @@ constexpr size_t MAX_MSGLEN = 32768;            // longest message, whole or rea
 constexpr size_t MAX_PACKETLEN = 1400;          // longest datagram
 constexpr size_t FRAGMENT_SIZE = MAX_PACKETLEN - 96;   // longest fragment piece (1304)
 // A sequence further ahead than the bound is refused: accepting it would let one forged datagram
-// make every real one look old. The bound grows with the channel's silence by one sequence per
-// NETCHAN_MSEC_PER_SEQUENCE (faster than any client sends), so a peer whose link was cut always
-// resumes, while on a live channel a forger stays within NETCHAN_MAX_SEQUENCE_JUMP of it.
+// make every real one look old. The bound grows with the channel's silence by one sequence for
+// each interval at which its peer may send at the fastest, so a peer whose link was cut always
+// resumes, while on a live channel a forger stays within NETCHAN_MAX_SEQUENCE_JUMP of it. A server
+// sends one packet per snapshot, at most one every 10 ms (sv_pps 100); a client at most 62 packets
+// a second. The server and the client hold their rates to these.
 constexpr int32_t NETCHAN_MAX_SEQUENCE_JUMP = 1000;
-constexpr unsigned int NETCHAN_MSEC_PER_SEQUENCE = 16;
+constexpr unsigned int NETCHAN_SERVER_MSEC_PER_SEQUENCE = 10;
+constexpr unsigned int NETCHAN_CLIENT_MSEC_PER_SEQUENCE = 16;
 constexpr size_t MAX_MSG_STRING_CHARS = 2048;   // string buffer of the readers, zero included
 
 //

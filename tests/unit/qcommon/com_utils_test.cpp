@@ -41,9 +41,11 @@ TEST( COM_Argv, KeepsCopiesOfTheArgumentsAndEmptiesLongOnes ) {
 	EXPECT_STREQ( COM_Argv( 5 ), "+map" );
 }
 
+// The message says how many there were and how many are taken.
 TEST( COM_InitArgvDeathTest, MoreThanFiftyArgumentsAreFatal ) {
 	std::vector<char *> argv( 51, const_cast<char *>( "x" ) );
-	EXPECT_DEATH( COM_InitArgv( 51, argv.data() ), "" );
+	EXPECT_DEATH( COM_InitArgv( 51, argv.data() ),
+		"argc > MAX_NUM_ARGVS: 51 words on the command line with the program's name, at most 50" );
 }
 
 TEST( Com_HashKey, FoldsCaseAndSlashes ) {

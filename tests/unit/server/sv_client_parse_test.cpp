@@ -181,6 +181,13 @@ TEST_F( SvClientParse, MalformedMessagesAreDiscardedAndDropTheClientOnlyAfterThe
 	EXPECT_EQ( cl->reliableAcknowledge, 4u );
 	EXPECT_EQ( cl->illegibleMessages, 1u );
 	EXPECT_EQ( cl->lastPacketReceivedTime, 0u );
+	MSG_Clear( &msg );
+	WriteMove( 0, 3, { 100, 200 } );
+	MSG_WriteByte( &msg, 9 );
+	MSG_BeginReading( &msg );
+	EXPECT_TRUE( SV_ParseClientMessage( cl, &msg ) ) << "a move ran before the fault";
+	EXPECT_EQ( cl->UcmdReceived, 2u );
+	EXPECT_EQ( cl->illegibleMessages, 2u );
 	svs.realtime += 1000;
 	MSG_Clear( &msg );
 	MSG_WriteByte( &msg, clc_nop );

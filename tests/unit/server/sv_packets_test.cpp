@@ -1,10 +1,13 @@
 // Packet intake through a client's channel: a datagram the channel takes but the server cannot
-// read leaves the channel as it found it, the silence that lets a cut link resume included.
+// read leaves the channel as it found it, the silence that lets a cut link resume included; a
+// datagram from another port of the client's host moves the client only when a NAT changed its
+// port, never a live player, and never while that host sweeps qports.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/net_free_port.h"
+#include "support/print_capture.h"
 #include "support/sv_unit_env.h"
 
 using testsupport::SvUnitEnv;
@@ -15,33 +18,57 @@ class SvPackets : public ::testing::Test {
 protected:
 	SvUnitEnv env;
 	socket_t clientSocket = {};
+	// another port of the client's host: a forger there, or the port a NAT gave the client
+	socket_t otherSocket = {};
 	client_t *cl = nullptr;
 
+	static bool FreeLoopbackAddress( netadr_t *address ) {
+		return NET_StringToAddress( ( "127.0.0.1:" + std::to_string( FreeLoopbackUdpPort( AF_INET ) ) ).c_str(), address );
+	}
+
 	void SetUp() override {
-		netadr_t serverAddress, clientAddress;
-		ASSERT_TRUE( NET_StringToAddress( ( "127.0.0.1:" + std::to_string( FreeLoopbackUdpPort( AF_INET ) ) ).c_str(), &serverAddress ) );
-		ASSERT_TRUE( NET_StringToAddress( ( "127.0.0.1:" + std::to_string( FreeLoopbackUdpPort( AF_INET ) ) ).c_str(), &clientAddress ) );
+		netadr_t serverAddress, clientAddress, otherAddress;
+		ASSERT_TRUE( FreeLoopbackAddress( &serverAddress ) );
+		ASSERT_TRUE( FreeLoopbackAddress( &clientAddress ) );
+		ASSERT_TRUE( FreeLoopbackAddress( &otherAddress ) );
 		ASSERT_TRUE( NET_OpenSocket( &svs.socket_udp, SOCKET_UDP, &serverAddress, true ) );
 		ASSERT_TRUE( NET_OpenSocket( &clientSocket, SOCKET_UDP, &clientAddress, false ) );
+		ASSERT_TRUE( NET_OpenSocket( &otherSocket, SOCKET_UDP, &otherAddress, false ) );
 		cl = env.Client( 0 );
 		Netchan_Setup( &cl->netchan, &svs.socket_udp, &clientAddress, 100 );
+		SV_ResetQueryLimits();   // a game's start forgets the hosts of the one before
 		server_ = serverAddress;
 	}
 	void TearDown() override {
 		NET_CloseSocket( &clientSocket );
+		NET_CloseSocket( &otherSocket );
 		NET_CloseSocket( &svs.socket_udp );
 	}
 
-	// A sequenced datagram as the client sends it (qport 100), read by the server at once.
-	void Deliver( int32_t sequence, const std::string &body ) {
-		uint8_t data[64];
+	// A sequenced datagram as a client sends it, on its way to the server; a compressed body is
+	// padded with no-ops, so that it shrinks.
+	bool Send( const socket_t *from, int32_t sequence, const std::string &body, uint16_t qport = 100,
+		bool compressed = false ) {
+		uint8_t bodyData[256];
+		msg_t bodyMsg;
+		MSG_Init( &bodyMsg, bodyData, sizeof( bodyData ) );
+		MSG_WriteData( &bodyMsg, body.data(), body.size() );
+		if( compressed ) {
+			for( int i = 0; i < 100; i++ )
+				MSG_WriteByte( &bodyMsg, clc_nop );
+			EXPECT_GT( Netchan_CompressMessage( &bodyMsg ), 0 );
+		}
+		uint8_t data[320];
 		msg_t msg;
 		MSG_Init( &msg, data, sizeof( data ) );
 		MSG_WriteLong( &msg, sequence );
-		MSG_WriteLong( &msg, 0 );
-		MSG_WriteShort( &msg, 100 );
-		MSG_WriteData( &msg, body.data(), body.size() );
-		ASSERT_TRUE( NET_SendPacket( &clientSocket, msg.data, msg.cursize, &server_ ) );
+		MSG_WriteLong( &msg, compressed ? (int)( 1u << 31 ) : 0 );
+		MSG_WriteShort( &msg, qport );
+		MSG_WriteData( &msg, bodyMsg.data, bodyMsg.cursize );
+		return NET_SendPacket( from, msg.data, msg.cursize, &server_ );
+	}
+	// The server reads what waits on its socket (loopback datagrams are queued when sent).
+	void Read() {
 		for( int tries = 0; tries < 50; tries++ ) {
 			socket_t *list[] = { &svs.socket_udp, nullptr };
 			if( NET_Sleep( 20, list ) > 0 )
@@ -49,7 +76,31 @@ protected:
 		}
 		SV_ReadPackets();
 	}
+	// One datagram of the client's (qport 100), read by the server at once.
+	void Deliver( int32_t sequence, const std::string &body ) { DeliverFrom( &clientSocket, sequence, body ); }
+	void DeliverFrom( const socket_t *from, int32_t sequence, const std::string &body, bool compressed = false ) {
+		ASSERT_TRUE( Send( from, sequence, body, 100, compressed ) );
+		Read();
+	}
+	// A move of one forward command, the next after the last one built.
+	std::string Move() {
+		uint8_t data[64];
+		msg_t msg;
+		MSG_Init( &msg, data, sizeof( data ) );
+		MSG_WriteByte( &msg, clc_move );
+		MSG_WriteLong( &msg, 0 );
+		MSG_WriteLong( &msg, (int)++moveHead_ );
+		MSG_WriteByte( &msg, 1 );
+		usercmd_t from = {}, to = {};
+		to.serverTimeStamp = moveHead_;
+		to.forwardfrac = 1.0f;
+		MSG_WriteDeltaUsercmd( &msg, &from, &to );
+		return std::string( (const char *)msg.data, msg.cursize );
+	}
+	unsigned short Port( const socket_t *s ) const { return NET_GetAddressPort( &s->address ); }
+	unsigned short ClientPort() const { return NET_GetAddressPort( &cl->netchan.remoteAddress ); }
 
+	unsigned moveHead_ = 0;
 	netadr_t server_;
 };
 
@@ -69,6 +120,120 @@ TEST_F( SvPackets, AnIllegibleDatagramDoesNotShortenTheSilenceACutLinkResumesFro
 	Deliver( 1610, nop );
 	EXPECT_EQ( cl->netchan.incomingSequence, 1610 );
 	EXPECT_EQ( cl->netchan.dropped, 1599 );
+}
+
+// An empty datagram proves nothing and changes nothing, from the client's own port or another
+// port of its host. Bursts of readable moves from another port do not move a live player, and
+// datagrams without a move do not move a quiet one.
+TEST_F( SvPackets, AnEmptyOrForgedDatagramLeavesThePlayersStreamWhereItWas ) {
+	svs.realtime = 10000;
+	Deliver( 10, Move() );
+	ASSERT_EQ( cl->netchan.incomingSequence, 10 );
+	const unsigned short own = ClientPort();
+
+	svs.realtime += 500;
+	Deliver( 11, "" );
+	EXPECT_EQ( cl->netchan.incomingSequence, 10 );
+	EXPECT_EQ( cl->lastPacketReceivedTime, 10000u );
+	EXPECT_EQ( cl->illegibleMessages, 0u ) << "an empty datagram is not even counted as illegible";
+
+	// the player goes on sending, a datagram each 25 ms; between two, the forger's, which are
+	// only read, never run
+	int32_t sequence = 12;
+	bool forgedRan = false;
+	for( int i = 0; i < 100; i++ ) {
+		svs.realtime += 25;
+		const unsigned received = cl->UcmdReceived;
+		DeliverFrom( &otherSocket, sequence++, "" );
+		for( int burst = 0; burst < 4; burst++ )
+			DeliverFrom( &otherSocket, sequence++, Move() );
+		forgedRan |= cl->UcmdReceived != received;
+		Deliver( sequence++, Move() );
+	}
+	EXPECT_FALSE( forgedRan );
+	EXPECT_EQ( ClientPort(), own );
+	EXPECT_EQ( cl->netchan.incomingSequence, sequence - 1 );
+	EXPECT_EQ( cl->lastPacketReceivedTime, svs.realtime );
+
+	// the player falls quiet: what carries no move still moves nothing, nor do moves the channel
+	// has had already, sent again
+	const int32_t last = sequence - 1;
+	const std::string nop( 1, (char)clc_nop ), move = Move();
+	for( int i = 0; i < 10; i++ ) {
+		svs.realtime += 1000;
+		DeliverFrom( &otherSocket, last, move );
+		DeliverFrom( &otherSocket, sequence++, "" );
+		DeliverFrom( &otherSocket, sequence++, nop );
+	}
+	EXPECT_EQ( ClientPort(), own );
+	EXPECT_EQ( cl->netchan.incomingSequence, last );
+}
+
+// A sweep through the qports from another port of the player's host, readable moves for each
+// while the player is quiet, is cut off by the misses before it reaches the player's qport.
+TEST_F( SvPackets, AQportSweepFromThePlayersHostNeverFindsThePlayer ) {
+	svs.realtime = 10000;
+	Deliver( 10, Move() );
+	svs.realtime += 5000;
+	const unsigned short own = ClientPort();
+	const unsigned before = cl->UcmdReceived;
+
+	// sequences within the channel's window of the player's
+	int32_t sequence = 11;
+	for( unsigned qport = 0; qport <= 200; qport++ ) {
+		for( int i = 0; i < 4; i++ )
+			ASSERT_TRUE( Send( &otherSocket, sequence++, Move(), (uint16_t)qport ) );
+		if( qport % 25 == 0 )   // the last batch too
+			Read();
+	}
+	EXPECT_EQ( ClientPort(), own );
+	EXPECT_EQ( cl->netchan.incomingSequence, 10 );
+	EXPECT_EQ( cl->UcmdReceived, before );
+
+	// the player's own datagrams still count
+	Deliver( sequence, Move() );
+	EXPECT_EQ( cl->netchan.incomingSequence, sequence );
+}
+
+// A NAT that gives the player a new port: the old one falls silent, the new one carries the
+// moves (compressed, as a client may send them); a second later the server follows the player
+// there, with the first legible datagram, and sends there.
+TEST_F( SvPackets, ANatThatChangesThePlayersPortIsFollowed ) {
+	svs.realtime = 10000;
+	Deliver( 10, Move() );
+	ASSERT_EQ( ClientPort(), Port( &clientSocket ) );
+
+	int32_t sequence = 11;
+	for( ; svs.realtime < 10000 + 900; svs.realtime += 100 )
+		DeliverFrom( &otherSocket, sequence++, Move(), true );
+	EXPECT_EQ( ClientPort(), Port( &clientSocket ) ) << "the old port has not been quiet for a second yet";
+	EXPECT_EQ( cl->netchan.incomingSequence, 10 );
+
+	svs.realtime = 10000 + 1000;
+	DeliverFrom( &otherSocket, sequence++, "" );
+	EXPECT_EQ( ClientPort(), Port( &clientSocket ) ) << "an empty datagram moves no one";
+	PrintCapture capture;
+	DeliverFrom( &otherSocket, sequence, Move(), true );
+	EXPECT_EQ( ClientPort(), Port( &otherSocket ) );
+	EXPECT_NE( capture.Text().find( "SV_ReadPackets: fixing up a translated port" ), std::string::npos ) << capture.Text();
+	EXPECT_EQ( cl->netchan.incomingSequence, sequence );
+	EXPECT_EQ( cl->netchan.dropped, sequence - 11 ) << "what came before the move counts as lost";
+	EXPECT_EQ( cl->lastPacketReceivedTime, svs.realtime );
+	EXPECT_EQ( cl->UcmdReceived, moveHead_ - 1 );
+
+	// the server's messages go to the new port
+	uint8_t data[16] = { 0 };
+	msg_t msg;
+	MSG_Init( &msg, data, sizeof( data ) );
+	MSG_WriteByte( &msg, svc_nop );
+	ASSERT_TRUE( Netchan_Transmit( &cl->netchan, &msg ) );
+	socket_t *list[] = { &otherSocket, nullptr };
+	ASSERT_GT( NET_Sleep( 1000, list ), 0 );
+	netadr_t from;
+	uint8_t in[64];
+	msg_t received;
+	MSG_Init( &received, in, sizeof( in ) );
+	EXPECT_EQ( NET_GetPacket( &otherSocket, &from, &received ), 1 );
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // compression, hostile fragments, connectionless packets, over loopback and UDP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <set>
@@ -347,42 +348,57 @@ TEST( NetChannel, DetectsDuplicatesReorderingAndLoss ) {
 	EXPECT_EQ( e.client->incomingSequence, 6 );
 }
 
-// A hand-made whole packet as a client sends it: sequence, acknowledge 0, qport, one body byte.
-Bytes WholeFromClient( uint32_t sequence, uint16_t qport ) {
-	return Bytes{ (uint8_t)sequence, (uint8_t)( sequence >> 8 ), (uint8_t)( sequence >> 16 ), (uint8_t)( sequence >> 24 ),
-		0, 0, 0, 0, (uint8_t)qport, (uint8_t)( qport >> 8 ), 0x5A };
+// A hand-made whole packet: sequence, acknowledge 0, from a client the qport, one body byte.
+Bytes Whole( uint32_t sequence, bool fromClient, uint16_t qport = 7 ) {
+	Bytes p{ (uint8_t)sequence, (uint8_t)( sequence >> 8 ), (uint8_t)( sequence >> 16 ), (uint8_t)( sequence >> 24 ),
+		0, 0, 0, 0 };
+	if( fromClient ) {
+		p.push_back( (uint8_t)qport );
+		p.push_back( (uint8_t)( qport >> 8 ) );
+	}
+	p.push_back( 0x5A );
+	return p;
 }
 
-// After a cut link a peer resumes far ahead: the bound on the jump grows by one sequence per
-// 16 ms since the last accepted packet, on top of the 1000 a live channel allows.
+// After a cut link a peer resumes far ahead: the bound on the jump grows, on top of the 1000 a
+// live channel allows, by one sequence per interval at which the peer may send at the fastest
+// since the last accepted packet: 16 ms for a client (62 packets a second), 10 ms for a server
+// (a snapshot every 10 ms at sv_pps 100).
 TEST( NetChannel, AJumpAheadIsTakenWhenTheSilenceBeforeItCanSpanIt ) {
 	struct Case {
 		const char *what;
+		bool fromClient;
 		unsigned silenceMsec;
 		int32_t jump;
 		bool accepted;
 	} cases[] = {
-		{ "a live channel, at the bound", 0, 1000, true },
-		{ "a live channel, past the bound", 0, 1001, false },
-		{ "a live channel, 1500 ahead", 0, 1500, false },
-		{ "a minute of silence, 1500 ahead", 60000, 1500, true },
-		{ "a minute of silence, at its bound", 60000, 1000 + 60000 / 16, true },
+		{ "from a client, a live channel, at the bound", true, 0, 1000, true },
+		{ "from a client, a live channel, past the bound", true, 0, 1001, false },
+		{ "from a client, a live channel, 1500 ahead", true, 0, 1500, false },
+		{ "from a client, a minute of silence, 1500 ahead", true, 60000, 1500, true },
+		{ "from a client, a minute of silence, at its bound", true, 60000, 1000 + 60000 / 16, true },
 		// a second of slack for the time the test itself takes
-		{ "a minute of silence, past its bound", 60000, 1000 + 61000 / 16, false },
+		{ "from a client, a minute of silence, past its bound", true, 60000, 1000 + 61000 / 16, false },
+		{ "from a server, a live channel, at the bound", false, 0, 1000, true },
+		{ "from a server, a live channel, past the bound", false, 0, 1001, false },
+		{ "from a server, forty seconds at 100 a second", false, 40000, 4000, true },
+		{ "from a server, a minute of silence, at its bound", false, 60000, 1000 + 60000 / 10, true },
+		{ "from a server, a minute of silence, past its bound", false, 60000, 1000 + 61000 / 10, false },
 	};
 	for( const auto &c : cases ) {
 		SCOPED_TRACE( c.what );
 		Ends e( Link::Loopback, 7 );
 		ASSERT_TRUE( e.ok );
+		netchan_t *to = c.fromClient ? e.server.get() : e.client.get();
 		PrintCapture quiet;
-		ASSERT_TRUE( Deliver( e.server.get(), WholeFromClient( 10, 7 ) ).complete );
-		e.server->incomingTime -= c.silenceMsec;
-		EXPECT_EQ( Deliver( e.server.get(), WholeFromClient( 10 + c.jump, 7 ) ).complete, c.accepted );
+		ASSERT_TRUE( Deliver( to, Whole( 10, c.fromClient ) ).complete );
+		to->incomingTime -= c.silenceMsec;
+		EXPECT_EQ( Deliver( to, Whole( 10 + c.jump, c.fromClient ) ).complete, c.accepted );
 		if( c.accepted ) {
-			EXPECT_EQ( e.server->incomingSequence, 10 + c.jump );
-			EXPECT_EQ( e.server->dropped, c.jump - 1 ) << "the gap counts as dropped packets";
+			EXPECT_EQ( to->incomingSequence, 10 + c.jump );
+			EXPECT_EQ( to->dropped, c.jump - 1 ) << "the gap counts as dropped packets";
 		} else {
-			EXPECT_EQ( e.server->incomingSequence, 10 );
+			EXPECT_EQ( to->incomingSequence, 10 );
 		}
 	}
 
@@ -391,9 +407,9 @@ TEST( NetChannel, AJumpAheadIsTakenWhenTheSilenceBeforeItCanSpanIt ) {
 	ASSERT_TRUE( e.ok );
 	PrintCapture quiet;
 	e.server->incomingTime -= 60000;
-	ASSERT_TRUE( Deliver( e.server.get(), WholeFromClient( 1500, 7 ) ).complete );
-	EXPECT_FALSE( Deliver( e.server.get(), WholeFromClient( 3000, 7 ) ).complete );
-	EXPECT_TRUE( Deliver( e.server.get(), WholeFromClient( 2500, 7 ) ).complete );
+	ASSERT_TRUE( Deliver( e.server.get(), Whole( 1500, true ) ).complete );
+	EXPECT_FALSE( Deliver( e.server.get(), Whole( 3000, true ) ).complete );
+	EXPECT_TRUE( Deliver( e.server.get(), Whole( 2500, true ) ).complete );
 }
 
 TEST( NetChannel, FragmentsLostDuplicatedOrReordered ) {
@@ -486,6 +502,54 @@ TEST( NetChannel, RefusesReassemblyBeyondTheLimitOrTheBuffer ) {
 		EXPECT_EQ( Netchan_Process( e.server.get(), &msg ), i == 25 );
 		if( i == 25 ) {
 			EXPECT_EQ( msg.cursize - msg.readcount, 32768u );
+		}
+	}
+}
+
+// MAX_MSGLEN is the longest message either end takes: one of exactly that length is sent in
+// fragments and reassembled whole, one byte more is refused by the sender and by the receiver.
+TEST( NetChannel, AMessageOfTheLargestSizePassesAndOneByteMoreDrops ) {
+	static uint8_t data[MAX_MSGLEN + 1], big[MAX_MSGLEN + 16];
+	for( size_t length : { MAX_MSGLEN, MAX_MSGLEN + 1 } ) {
+		SCOPED_TRACE( length );
+		const bool passes = length <= MAX_MSGLEN;
+		const Bytes body = Body( length );
+		Ends e( Link::Loopback );
+		ASSERT_TRUE( e.ok );
+		PrintCapture quiet;
+
+		msg_t msg;
+		if( !passes ) {
+			MSG_Init( &msg, data, sizeof( data ) );
+			MSG_WriteData( &msg, body.data(), body.size() );
+			EXPECT_THROW( Netchan_Transmit( e.server.get(), &msg ), ComDropError );
+			EXPECT_FALSE( e.server->unsentFragments );
+		} else {
+			bool complete = false;
+			// a buffer with just room for the message behind the server's 8-byte header
+			for( const auto &p : Send( e, e.server.get(), body ) ) {
+				MSG_Init( &msg, big, MAX_MSGLEN + 8 );
+				MSG_WriteData( &msg, p.data(), p.size() );
+				complete = Netchan_Process( e.client.get(), &msg );
+			}
+			ASSERT_TRUE( complete );
+			EXPECT_EQ( Bytes( msg.data + msg.readcount, msg.data + msg.cursize ), body );
+		}
+
+		// the same length in pieces of 1300 from a client: the largest fits a buffer with just
+		// room for it behind its 10-byte header, one byte more is refused even with room for it
+		const size_t room = passes ? MAX_MSGLEN + 10 : sizeof( big );
+		bool complete = false;
+		for( size_t start = 0; start < length; start += 1300 ) {
+			const size_t piece = std::min<size_t>( 1300, length - start );
+			const Bytes p = Fragment( 1, 0, (int)start, (int)piece, start + piece == length, 0x33 );
+			MSG_Init( &msg, big, room );
+			MSG_WriteData( &msg, p.data(), p.size() );
+			complete = Netchan_Process( e.server.get(), &msg );
+		}
+		EXPECT_EQ( complete, passes );
+		if( complete ) {
+			EXPECT_EQ( msg.cursize - msg.readcount, length );
 		}
 	}
 }

@@ -1,0 +1,48 @@
+// The game's own client on a server sending a hundred snapshots a second, its link cut for 40
+// seconds through a relay: once the link is back the client takes the server's frames again,
+// and a line the server says afterwards, which rides in a frame, reaches it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/client_process.h"
+#include "support/udp_proxy.h"
+
+namespace {
+
+constexpr int kCutSeconds = 40;
+constexpr int kResumeMs = 15000;   // the bound of the wait, not a figure
+
+class ClLinkOutage : public testsupport::ClientProcessTest {};
+
+TEST_F( ClLinkOutage, AfterAFortySecondCutTheClientTakesFramesAgainFromAFastServer ) {
+	StartServer( { "+set", "sv_pps", "100" } );
+	ASSERT_NE( server.Stdout().find( "Server transmit at 100 pps" ), std::string::npos ) << server.Stdout();
+	testsupport::UdpProxy proxy( port );
+	ASSERT_NE( proxy.Port(), 0 );
+	StartClient(
+		{ "+set", "name", "Cut", "+set", "showdrop", "1", "+connect", "127.0.0.1:" + std::to_string( proxy.Port() ) } );
+	ASSERT_TRUE( server.WaitForOutput( "Cut entered the game", kStartMs ) ) << server.Stdout() << client.Stdout();
+
+	proxy.Cut( true );
+	std::this_thread::sleep_for( std::chrono::seconds( kCutSeconds ) );
+	const size_t mark = client.Stdout().size();
+	proxy.Cut( false );
+	ASSERT_GT( proxy.Dropped(), 0u );
+
+	server.Write( "say the link is back\n" );
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( kResumeMs );
+	while( client.Stdout().find( "console: the link is back", mark ) == std::string::npos &&
+		std::chrono::steady_clock::now() < end && client.Running() )
+		std::this_thread::sleep_for( std::chrono::milliseconds( 50 ) );
+	const std::string after = client.Stdout().substr( mark );
+	EXPECT_NE( after.find( "console: the link is back" ), std::string::npos )
+		<< "the client took no frame after the cut\n" << after.substr( 0, 4000 );
+	EXPECT_EQ( client.Stdout().find( "too far ahead" ), std::string::npos ) << after.substr( 0, 4000 );
+	EXPECT_NE( after.find( "Dropped " ), std::string::npos ) << "the gap counts as dropped packets";
+	EXPECT_EQ( client.Stdout().find( "Connection was closed" ), std::string::npos );
+}
+
+}  // namespace

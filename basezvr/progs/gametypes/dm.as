@@ -82,7 +82,7 @@ void GT_scoreEvent( cClient @client, String &score_event, String &args ) {
 }
 
 String @GT_ScoreboardMessage( uint maxlen ) {
-	return Scoreboard_Players( maxlen, -1 );
+	return Scoreboard_Players( maxlen, TEAM_PLAYERS );
 }
 
 cEntity @GT_SelectSpawnPoint( cEntity @ent ) {

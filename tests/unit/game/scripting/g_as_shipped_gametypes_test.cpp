@@ -199,6 +199,36 @@ TEST_F( ShippedGametypesTest, TheScoreboardListsPlayersByScoreThenNameAndSpectat
 	}
 }
 
+// The announcer says 3, 2 and 1 as the match clock shows them, each once, before FIGHT!.
+TEST_F( ShippedGametypesTest, TheCountdownsLastSecondsAreSaidAsTheClockShowsThem ) {
+	for( const char *gametype : { "dm", "tdm" } ) {
+		SCOPED_TRACE( gametype );
+		Start( gametype, 2 );
+		Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
+		Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
+		Frames( 1 );   // the game's clock is the server's from here on
+		G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
+		ForgetHeard();
+		const std::string prefix = "sounds/announcer/countdown/";
+		std::vector<std::string> said;
+		size_t seen = 0;
+		for( int frame = 0; frame < 200 && MatchState() == MATCH_STATE_COUNTDOWN; frame++ ) {
+			Frames( 1 );
+			const int64_t left = MatchStart() + Duration() - (int64_t)serverTime;
+			const std::vector<std::string> heard = Heard( 0 );
+			for( ; seen < heard.size(); seen++ ) {
+				const std::string &sound = heard[seen];
+				if( sound.compare( 0, prefix.size(), prefix ) == 0 && isdigit( (unsigned char)sound[prefix.size()] ) )
+					said.push_back( sound.substr( prefix.size(), 1 ) + " with " + std::to_string( ( left + 999 ) / 1000 ) +
+						" on the clock" );
+			}
+		}
+		EXPECT_EQ( MatchState(), MATCH_STATE_PLAYTIME );
+		EXPECT_EQ( said, ( std::vector<std::string>{ "3 with 3 on the clock", "2 with 2 on the clock",
+							 "1 with 1 on the clock" } ) );
+	}
+}
+
 TEST_F( ShippedGametypesTest, TheAnnouncerSaysWhatTheGameWithoutAScriptSays ) {
 	Start( nullptr, 2 );
 	Join( 0, TEAM_PLAYERS );

@@ -25,6 +25,7 @@ struct cg_pmodel_t {
 	char name[MAX_QPATH];
 	model_t *parts[PMODEL_PARTS];     // lower, upper, head
 	pmodel_animset_t animSet;
+	skinfile_t *colorSkin;            // "color": wears the entity's colour; null when the folder has none
 };
 constexpr int CG_MAX_PMODELS = 8;
 

@@ -359,9 +359,19 @@ TEST_F( TeamsTest, ThePlayersOfAMatchAreInTheNextOne ) {
 	}
 	Frames( 1 );
 	EXPECT_EQ( teams(), ( std::vector<int>{ TEAM_PLAYERS, TEAM_PLAYERS, TEAM_PLAYERS, TEAM_SPECTATOR } ) );
+	const std::vector<std::string> told = CommandsTo( -1 );
+	EXPECT_EQ( std::count_if( told.begin(), told.end(),
+		[]( const std::string &c ) { return c.find( "p0^7 joined the PLAYERS team." ) != std::string::npos; } ), 1 )
+		<< "said once";
+	EXPECT_FALSE( Printed( "p3^7 joined" ) ) << "the spectator is left alone";
 	Frames( 1 );
 	for( int slot = 0; slot < 3; slot++ )
 		EXPECT_EQ( Player( slot )->r.solid, SOLID_YES ) << slot << " plays with a body";
+
+	// from then on the player's own choice stands
+	Join( 0, TEAM_SPECTATOR );
+	Frames( 2 );
+	EXPECT_EQ( Player( 0 )->s.team, TEAM_SPECTATOR );
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The glowing parts of the shipped models: their own palette colours, added to the scene and
-// pulsing a little.
+// pulsing a little. Then the player's colour skin: the suit in the colour the client game
+// gives the model (the entity's colour), through the mask's opaque part.
 // Made by make_shipped_data from tests/support/shipped_*.cpp.
 
 models/weapons/plasmagun/plasmagun_glow
@@ -164,5 +165,12 @@ models/objects/projectile/gunblade/proj_gunbladeblast_glow
 		map models/objects/projectile/gunblade/proj_gunbladeblast
 		blendfunc add
 		rgbgen wave sin 0.55 0.15 0 0.8
+	}
+}
+
+models/players/zoruda/color
+{
+	{
+		material models/players/zoruda/color $blankbumpimage - - models/players/zoruda/color_mask
 	}
 }

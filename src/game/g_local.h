@@ -228,6 +228,8 @@ struct client_connreset_t {
 	int movestyle, movestyleLatched;
 	bool isOperator;
 	int64_t queueTimeStamp;
+	// the team played on when the last level ended (0: none); the next level gives it back
+	int returnTeam;
 	int muted;                  // MUTE_CHAT and MUTE_VSAY bits
 	usercmd_t ucmd;             // the last command run
 	int timeDelta;              // antilag delta of the client's shots, <= 0

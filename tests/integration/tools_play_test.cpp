@@ -1,5 +1,5 @@
-// tools/play's command line: the match the README promises (deathmatch on foundry with 3 bots)
-// whatever an earlier start saved, the video mode only on a first start, and the player's own
+// tools/play's command line: the match the README promises (deathmatch on foundry with 3 bots,
+// the player in it from the start) whatever an earlier start saved, the video mode only on a first start, and the player's own
 // arguments last so that their values win; run by a real server to see what it starts.
 #include <gtest/gtest.h>
 
@@ -69,6 +69,7 @@ TEST_F( ToolsPlay, AFirstStartSetsTheWindowAndEveryStartTheMatch ) {
 	std::vector<std::string> later = Command( {} );
 	EXPECT_FALSE( Holds( later, "vid_" ) );
 	EXPECT_TRUE( Holds( later, "+set g_gametype dm +set g_numbots 3 +map foundry " ) );
+	EXPECT_TRUE( Holds( later, "+set cg_joinmatch 1 " ) ) << "the player is in the match from the start";
 }
 
 // The saved choices of an earlier match (team deathmatch, 3 bots) give way to the command line,

@@ -9,7 +9,8 @@
 //   "tag_weapon") and head.md3 (drawn at "tag_head", one frame), with animation.cfg (one row per
 //   animation number 1..49: first frame, last frame, looping frames, frames per second; the lower
 //   and upper parts share the frame numbering) and skins "<name>/<skin>.skin" naming a shader for
-//   each mesh ("legs", "torso", "head"). Only "zoruda" ships; its skins are default to default5.
+//   each mesh ("legs", "torso", "head"). Only "zoruda" ships; its skins are default to default5,
+//   and "color", whose suit wears the entity's colour (scripts/models.shader).
 // - A weapon "models/weapons/<dir>/<name>.md3" (the item table's world model, also drawn at a
 //   player's "tag_weapon") has its muzzle at "tag_flash"; its view model, for "#<dir>/<name>.md3",
 //   is "<name>_view.md3" beside it, drawn in the view's frame (x forward, y left, z up from the
@@ -92,6 +93,7 @@ inline const char *const kShippedSkinFiles[] = {
 	"models/players/zoruda/default3.skin",
 	"models/players/zoruda/default4.skin",
 	"models/players/zoruda/default5.skin",
+	"models/players/zoruda/color.skin",
 };
 
 // ---- pictures and shader scripts ----

@@ -1,6 +1,7 @@
 // Primitives and the assembly of the shipped models; see shipped_model_kit.h.
 #include "support/shipped_model_kit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -83,6 +84,20 @@ std::vector<uint8_t> PaletteTexture( const std::vector<Colour> &colours ) {
 			const size_t cell = (size_t)( ( y / 8 ) * 4 + x / 8 );
 			const Colour c = colours[cell < colours.size() ? cell : 0];
 			p.pixels.insert( p.pixels.end(), { c.r, c.g, c.b } );
+		}
+	return testsupport::WriteTga( p );
+}
+
+std::vector<uint8_t> PaletteMask( const std::vector<int> &cells ) {
+	testsupport::TgaPicture p;
+	p.bits = 32;
+	p.width = p.height = 32;
+	p.topDown = true;
+	for( int y = 0; y < 32; y++ )
+		for( int x = 0; x < 32; x++ ) {
+			const int cell = ( y / 8 ) * 4 + x / 8;
+			const uint8_t v = std::find( cells.begin(), cells.end(), cell ) != cells.end() ? 255 : 0;
+			p.pixels.insert( p.pixels.end(), { v, v, v, v } );
 		}
 	return testsupport::WriteTga( p );
 }

@@ -41,6 +41,8 @@ struct Colour {
 // texture coordinates at the middle of a cell.
 constexpr int kPaletteCells = 16;
 std::vector<uint8_t> PaletteTexture( const std::vector<Colour> &colours );
+// A palette-sized picture with alpha: opaque white in the cells listed, clear elsewhere.
+std::vector<uint8_t> PaletteMask( const std::vector<int> &cells );
 
 // The geometry of one mesh in one frame. Faces are wound the way the renderer's models face out.
 class MeshBuilder {

@@ -13,6 +13,7 @@
 namespace testsupport {
 
 std::vector<ShippedFile> ShippedPlayerFiles();  // the three parts, animation.cfg, skins
+std::string ShippedPlayerShaders();             // the colour skin's shader, for scripts/models.shader
 
 // A single-frame model of a solid mesh "body" and, when glow is given, an additive mesh "glow",
 // both coloured from the palette texture "<texture>.tga" (the glow through the shader

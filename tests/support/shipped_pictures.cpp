@@ -343,12 +343,13 @@ std::vector<ShippedFile> SpriteFiles() {
 
 std::string ModelsScript() {
 	std::string out = "// The glowing parts of the shipped models: their own palette colours, added to the scene and\n"
-		"// pulsing a little.\n"
+		"// pulsing a little. Then the player's colour skin: the suit in the colour the client game\n"
+		"// gives the model (the entity's colour), through the mask's opaque part.\n"
 		"// Made by make_shipped_data from tests/support/shipped_*.cpp.\n";
 	for( const std::string &texture : ShippedGlowTextures() )
 		out += "\n" + texture + "_glow\n{\n\tcull none\n\tsort additive\n\t{\n\t\tmap " + texture +
 			"\n\t\tblendfunc add\n\t\trgbgen wave sin 0.55 0.15 0 0.8\n\t}\n}\n";
-	return out;
+	return out + ShippedPlayerShaders();
 }
 
 std::string EffectsScript() {

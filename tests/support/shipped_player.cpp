@@ -448,6 +448,17 @@ std::string SkinShader( const char *skin ) {
 	return std::string( "models/players/zoruda/" ) + skin;
 }
 
+// The skin that wears a colour of the client game's choosing (the player's own, or the team's):
+// the suit's cell of its mask is opaque, and there the entity's colour replaces the picture's
+// neutral grey; the rest is the default skin's.
+constexpr const char *kColorSkin = "color";
+constexpr int kSuitCell = 0;
+
+std::vector<Colour> SkinPalette( const SkinColours &s ) {
+	return { s.suit, s.limbs, s.armour, { 34, 34, 40 }, { 92, 92, 98 }, { 130, 240, 255 }, { 178, 182, 192 },
+		{ 110, 84, 50 } };
+}
+
 }  // namespace
 
 const std::vector<PlayerAnimation> &ShippedPlayerAnimations() {
@@ -501,14 +512,26 @@ std::vector<ShippedFile> ShippedPlayerFiles() {
 
 	const std::string cfg = ShippedPlayerAnimationConfig();
 	files.push_back( { kShippedPlayerConfig, ShippedBytes( cfg.begin(), cfg.end() ) } );
+	SkinColours color = kSkins[0];
+	color.name = kColorSkin;
+	color.suit = { 200, 200, 204 };
 	for( const SkinColours &s : kSkins ) {
 		const std::string shader = SkinShader( s.name );
 		const std::string text = "legs," + shader + "\ntorso," + shader + "\nhead," + shader + "\n";
 		files.push_back( { shader + ".skin", ShippedBytes( text.begin(), text.end() ) } );
-		files.push_back( { shader + ".tga", PaletteTexture( { s.suit, s.limbs, s.armour, { 34, 34, 40 }, { 92, 92, 98 },
-			{ 130, 240, 255 }, { 178, 182, 192 }, { 110, 84, 50 } } ) } );
+		files.push_back( { shader + ".tga", PaletteTexture( SkinPalette( s ) ) } );
 	}
+	const std::string shader = SkinShader( kColorSkin );
+	const std::string text = "legs," + shader + "\ntorso," + shader + "\nhead," + shader + "\n";
+	files.push_back( { shader + ".skin", ShippedBytes( text.begin(), text.end() ) } );
+	files.push_back( { shader + ".tga", PaletteTexture( SkinPalette( color ) ) } );
+	files.push_back( { shader + "_mask.tga", PaletteMask( { kSuitCell } ) } );
 	return files;
+}
+
+std::string ShippedPlayerShaders() {
+	const std::string shader = SkinShader( kColorSkin );
+	return "\n" + shader + "\n{\n\t{\n\t\tmaterial " + shader + " $blankbumpimage - - " + shader + "_mask\n\t}\n}\n";
 }
 
 }  // namespace testsupport

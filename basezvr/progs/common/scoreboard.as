@@ -7,16 +7,50 @@ void Scoreboard_SetLayout() {
 	G_ConfigString( CS_SCB_PLAYERTAB_TITLES, "Name Score Ping" );
 }
 
-// One row per connected player: "&p <player number> <score> <ping>", within the room the game gives.
+// A name as it reads, without colour codes and in lower case: the order of equal scores.
+String @Scoreboard_PlainName( const String &in text ) {
+	String name = text;
+	String plain = "";
+	uint i = 0;
+	while( i < name.length() ) {
+		if( name[i] == 94 && i + 1 < name.length() ) {   // '^' starts a colour code; "^^" is a caret
+			uint8 next = name[i + 1];
+			if( next >= 48 && next <= 57 ) {
+				i += 2;
+				continue;
+			}
+			if( next == 94 )
+				i++;
+		}
+		plain += name.substr( i, 1 );
+		i++;
+	}
+	return plain.tolower();
+}
+
+// Whether player a is listed before player b: the higher score first, then by name.
+bool Scoreboard_Before( cClient @a, cClient @b ) {
+	if( a.stats.score != b.stats.score )
+		return a.stats.score > b.stats.score;
+	return Scoreboard_PlainName( a.name ) < Scoreboard_PlainName( b.name );
+}
+
+// One row per connected player of the team, by score and then by name: "&p <player number>
+// <score> <ping>", within the room the game gives.
 String @Scoreboard_Players( uint maxlen, int team ) {
-	String board = "";
+	array<cClient @> players;
 	for( int i = 0; i < maxClients; i++ ) {
 		cClient @client = G_GetClient( i );
-		if( client is null || client.state() < CS_SPAWNED )
+		if( client is null || client.state() < CS_SPAWNED || client.getEnt().team != team )
 			continue;
-		cEntity @ent = client.getEnt();
-		if( team >= 0 && ent.team != team )
-			continue;
+		uint at = players.length();
+		while( at > 0 && Scoreboard_Before( client, players[at - 1] ) )
+			at--;
+		players.insertAt( at, client );
+	}
+	String board = "";
+	for( uint i = 0; i < players.length(); i++ ) {
+		cClient @client = players[i];
 		String row = "&p " + client.playerNum + " " + client.stats.score + " " + client.ping + " ";
 		if( board.length() + row.length() > maxlen )
 			break;

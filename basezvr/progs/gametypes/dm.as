@@ -54,6 +54,7 @@ bool GT_MatchStateFinished( int incomingMatchState ) {
 void GT_ThinkRules() {
 	if( match.scoreLimitHit() || match.timeLimitHit() || match.suddenDeathFinished() )
 		match.launchState( match.getState() + 1 );
+	Announcer_Think();
 }
 
 void GT_playerRespawn( cEntity @ent, int old_team, int new_team ) {
@@ -82,7 +83,7 @@ void GT_scoreEvent( cClient @client, String &score_event, String &args ) {
 }
 
 String @GT_ScoreboardMessage( uint maxlen ) {
-	return Scoreboard_Players( maxlen, -1 );
+	return Scoreboard_Players( maxlen, TEAM_PLAYERS );
 }
 
 cEntity @GT_SelectSpawnPoint( cEntity @ent ) {

@@ -55,6 +55,7 @@ bool GT_MatchStateFinished( int incomingMatchState ) {
 void GT_ThinkRules() {
 	if( match.scoreLimitHit() || match.timeLimitHit() || match.suddenDeathFinished() )
 		match.launchState( match.getState() + 1 );
+	Announcer_Think();
 }
 
 void GT_playerRespawn( cEntity @ent, int old_team, int new_team ) {

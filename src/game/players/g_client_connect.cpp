@@ -455,6 +455,8 @@ void ClientBegin( edict_t *ent ) {
 	client->levelState.enterTime = level.time;
 	G_Client_UpdateActivity( client );
 
+	// a map change keeps the connection, and a player of the last map stays in the match
+	G_Teams_NoteReturnTeam( client );
 	client->connState.team = TEAM_SPECTATOR;
 	G_ClientRespawn( ent, true );
 	if( !ent->r.inuse || ent->r.client != client )

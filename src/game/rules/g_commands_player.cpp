@@ -294,8 +294,12 @@ void Cmd_Kill_f( edict_t *ent ) {
 	if( ent->r.solid == SOLID_NOT )
 		return;
 	const int64_t wait = G_Cmd_MatchFlag( MATCHFLAG_RACE ) ? 1000 : 5000;
-	if( ent->r.client->spawnState.respawnTimeStamp + wait > level.time )
+	if( ent->r.client->spawnState.respawnTimeStamp + wait > level.time ) {
+		const int seconds = (int)( wait / 1000 );
+		G_PrintMsg( ent, "You can't kill yourself in the first %i second%s after a respawn.\n", seconds,
+			seconds == 1 ? "" : "s" );
 		return;
+	}
 	ent->flags &= ~FL_GODMODE;
 	ent->health = 0;
 	meansOfDeath = MOD_SUICIDE;

@@ -126,6 +126,10 @@ void G_Teams_JoinChallengersQueue( edict_t *ent );
 void G_Teams_LeaveChallengersQueue( edict_t *ent );
 edict_t **G_Teams_ChallengersQueue( void );
 void G_Teams_ExecuteChallengersQueue( void );
+// Notes the team a client plays on before a level start makes it a spectator; the frames of the
+// new level put it back on that team (or, when the game type has no such team, on any team).
+void G_Teams_NoteReturnTeam( game_client_t *client );
+void G_Teams_ReturnPlayers( void );
 void G_Teams_AdvanceChallengersQueue( void );
 edict_t *G_Teams_BestScoreBelow( int maxscore );
 void G_InitChallengersQueue( void );

@@ -105,6 +105,7 @@ void G_Match_LaunchState( int matchState ) {
 
 void G_RunGametype( void ) {
 	G_Teams_ExecuteChallengersQueue();
+	G_Teams_ReturnPlayers();
 	G_Teams_UpdateMembersList();
 	G_Match_CheckStateAbort();
 	G_UpdateScoreBoardMessages();

@@ -35,6 +35,7 @@ void G_Teams_Init( void ) {
 		if( !ent->r.inuse || !ent->r.client )
 			continue;
 		game_client_t *client = ent->r.client;
+		G_Teams_NoteReturnTeam( client );
 		memset( &client->spawnState, 0, sizeof( client->spawnState ) );
 		memset( &client->teamState, 0, sizeof( client->teamState ) );
 		client->connState.team = TEAM_SPECTATOR;
@@ -369,6 +370,41 @@ bool G_Teams_JoinAnyTeam( edict_t *ent, bool silent ) {
 	if( !silent && !justQueued )
 		G_PrintMsg( ent, "You can't join the game now\n" );
 	return false;
+}
+
+void G_Teams_NoteReturnTeam( game_client_t *client ) {
+	if( client->connState.team != TEAM_SPECTATOR )
+		client->connState.returnTeam = client->connState.team;
+}
+
+// Runs in the frames, not at the level start: only the first frame sets the flags that say
+// whether the game type has teams. A game type with a challengers queue lets the queue decide.
+void G_Teams_ReturnPlayers( void ) {
+	const bool queueOn = ( gs.gameState.stats[GAMESTATE_STAT_FLAGS] & MATCHFLAG_CHALLENGERS_QUEUE ) != 0;
+	for( int i = 0; i < gs.maxclients; i++ ) {
+		edict_t *ent = PLAYERENT( i );
+		if( !G_ValidClientEnt( ent ) || !ent->r.client->connState.returnTeam )
+			continue;
+		game_client_t *client = ent->r.client;
+		if( trap_GetClientState( i ) < CS_SPAWNED || client->connState.connecting )
+			continue;
+		const int team = client->connState.returnTeam;
+		client->connState.returnTeam = 0;
+		if( queueOn || ent->s.team != TEAM_SPECTATOR )
+			continue;
+
+		G_Teams_UpdateMembersList();
+		bool joined = false;
+		if( G_GameTypes_DenyJoinTeam( ent, team ) == ER_TEAM_OK ) {
+			G_Teams_SetTeam( ent, team );
+			joined = true;
+		} else {
+			joined = G_Teams_JoinAnyTeam( ent, true );
+		}
+		if( joined )
+			G_PrintMsg( nullptr, "%s%s joined the %s team.\n", G_ClientName( ent ), S_COLOR_WHITE,
+				GS_TeamName( ent->s.team ) );
+	}
 }
 
 void G_Teams_Join_Cmd( edict_t *ent ) {

@@ -50,10 +50,26 @@ void G_UpdateMapRotation( void ) {
 	map_rotation_count = n;
 }
 
+// A rotation that did not choose the map being played (a fresh list, a map the operator
+// started) goes on after that map's first place in the list; without this a list started on
+// one of its own maps would play that map twice first.
+static void G_MapRotationFollowCurrentMap( void ) {
+	const int last = map_rotation_current - 1;
+	if( last >= 0 && last < map_rotation_count && !strcasecmp( map_rotation_p[last], level.mapname ) )
+		return;
+	for( int i = 0; i < map_rotation_count; i++ ) {
+		if( !strcasecmp( map_rotation_p[i], level.mapname ) ) {
+			map_rotation_current = i + 1;
+			return;
+		}
+	}
+}
+
 const char *G_MapRotationNormal( void ) {
 	G_UpdateMapRotation();
 	if( !map_rotation_count )
 		return nullptr;
+	G_MapRotationFollowCurrentMap();
 	if( map_rotation_current >= map_rotation_count || !map_rotation_p[map_rotation_current] )
 		map_rotation_current = 0;
 	return map_rotation_p[map_rotation_current++];

@@ -25,6 +25,7 @@ struct cg_pmodel_t {
 	char name[MAX_QPATH];
 	model_t *parts[PMODEL_PARTS];     // lower, upper, head
 	pmodel_animset_t animSet;
+	skinfile_t *colorSkin;            // "color": wears the entity's colour; null when the folder has none
 };
 constexpr int CG_MAX_PMODELS = 8;
 
@@ -273,6 +274,10 @@ struct cg_scb_row_t {
 int CG_ParseScoreboardLayout( const char *layout, cg_scb_column_t *columns, int maxColumns );
 int CG_ParseScoreboard( const char *text, const cg_scb_column_t *columns, int numColumns, cg_scb_row_t *rows,
 	int maxRows );
+// The intermission's line: who won (the player, another player or a team) and the player's place;
+// empty when the rows say nothing of it.
+void CG_ScoreboardResult( const cg_scb_row_t *rows, int numRows, const cg_scb_column_t *columns, int numColumns,
+	int ownPlayerNum, char *out, size_t size );
 void CG_DrawScoreboard( void );
 void CG_ClearMessages( void );
 // "%i:%02i" of a time in ms counted up or down.

@@ -9,6 +9,10 @@
 cgame_imports_t cgi;
 cg_state_t cg;
 cvar_t *cg_predict, *cg_showMiss, *cg_showfps, *cg_showHelp;
+// 1: the player asks to join the match at the first snapshot that shows him a spectator, once
+// (a start that puts the player straight into the match sets it; the game keeps him in it from
+// one match to the next)
+static cvar_t *cg_joinmatch;
 
 static cgame_exports_t cg_export;
 
@@ -57,6 +61,7 @@ static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidt
 	cg_showMiss = cgi.Cvar_Get( "cg_showMiss", "0", 0 );
 	cg_showfps = cgi.Cvar_Get( "cg_showfps", "0", CVAR_ARCHIVE );
 	cg_showHelp = cgi.Cvar_Get( "cg_showHelp", "1", CVAR_ARCHIVE );
+	cg_joinmatch = cgi.Cvar_Get( "cg_joinmatch", "0", 0 );
 
 	CG_InitGameShared();
 	CG_RegisterMedia();
@@ -131,6 +136,14 @@ static float CG_SetSensitivityScale( const float sens ) {
 	return 1.0f;
 }
 
+static void CG_JoinMatchOnce( const snapshot_t *frame ) {
+	if( cg.demoPlaying || !cg_joinmatch || !cg_joinmatch->integer ||
+		frame->playerState.stats[STAT_REALTEAM] != TEAM_SPECTATOR )
+		return;
+	cgi.Cvar_Set( "cg_joinmatch", "0" );
+	cgi.Cbuf_ExecuteText( EXEC_APPEND, "cmd join\n" );
+}
+
 static void CG_NewSnapshot( snapshot_t *newSnapshot, snapshot_t *previousSnapshot ) {
 	// a previous frame of another level or older than the entities' records cannot be blended
 	if( previousSnapshot && ( !previousSnapshot->valid || previousSnapshot->serverTime > newSnapshot->serverTime ) )
@@ -145,6 +158,7 @@ static void CG_NewSnapshot( snapshot_t *newSnapshot, snapshot_t *previousSnapsho
 	CG_FireEntityEvents( newSnapshot );
 	CG_FirePlayerStateEvents( &newSnapshot->playerState );
 	CG_ExecuteGameCommands( newSnapshot );
+	CG_JoinMatchOnce( newSnapshot );
 }
 
 extern "C" __attribute__( ( visibility( "default" ) ) ) cgame_exports_t *GetCGameAPI( cgame_imports_t *imports ) {

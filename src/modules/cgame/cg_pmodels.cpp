@@ -1,6 +1,6 @@
 // Player models: the three parts and the animation configuration of a model folder, and the
-// drawing of players and corpses, animated by the shared animation channels, with the weapon
-// in the hand and its muzzle flash.
+// drawing of players and corpses, animated by the shared animation channels, in their team's or
+// their own colour, with the weapon in the hand and its muzzle flash.
 #include <strings.h>
 
 #include "modules/cgame/cg_local.h"
@@ -79,6 +79,7 @@ static bool CG_LoadPlayerModel( cg_pmodel_t *pmodel, const char *name ) {
 		if( !pmodel->parts[part] )
 			return false;
 	}
+	pmodel->colorSkin = cgi.R_RegisterSkinFile( va( "models/players/%s/color", name ) );
 	static char text[8192];
 	const char *config = va( "models/players/%s/animation.cfg", name );
 	if( !CG_LoadTextFile( config, text, sizeof( text ) ) ) {
@@ -169,6 +170,7 @@ static void CG_AddWeaponInHand( cg_entity_t *cent, const entity_t *torso ) {
 	entity_t gun = *torso;
 	gun.model = cgm.weaponModels[weapon];
 	gun.customSkin = nullptr;
+	Vector4Set( gun.shaderRGBA, 255, 255, 255, 255 );
 	gun.frame = gun.oldframe = 0;
 	gun.backlerp = 0;
 	if( !CG_PlaceAtTag( &gun, torso, "tag_weapon" ) )
@@ -210,6 +212,32 @@ static void CG_PlayerFootsteps( cg_entity_t *cent, int lower ) {
 		CHAN_BODY, running ? 0.5f : 0.3f, ATTN_NORM );
 }
 
+// The teams' colours: the shipped team game names its teams RED and BLUE.
+static const uint8_t cg_teamColors[2][3] = { { 220, 50, 40 }, { 40, 90, 230 } };
+
+// The colour a player's model (or his corpse) wears: his team's in a team game, else his own from
+// his player info; false when there is none.
+static bool CG_PlayerModelColor( const entity_state_t *state, uint8_t out[4] ) {
+	out[3] = 255;
+	const bool teams = ( gs.gameState.stats[GAMESTATE_STAT_FLAGS] & MATCHFLAG_TEAM_BASED ) != 0;
+	if( teams && ( state->team == TEAM_ALPHA || state->team == TEAM_BETA ) ) {
+		memcpy( out, cg_teamColors[state->team - TEAM_ALPHA], 3 );
+		return true;
+	}
+	const int owner = state->type == ET_CORPSE ? state->modelindex2 : state->number;
+	if( owner < 1 || owner > gs.maxclients || owner > CG_MAX_PLAYERINFOS )
+		return false;
+	char info[MAX_CONFIGSTRING_CHARS];
+	cgi.GetConfigString( CS_PLAYERINFOS + owner - 1, info, sizeof( info ) );
+	const int rgb = COM_ReadColorRGBString( Info_ValueForKey( info, "color" ) );
+	if( rgb == -1 )
+		return false;
+	out[0] = (uint8_t)COLOR_R( rgb );
+	out[1] = (uint8_t)COLOR_G( rgb );
+	out[2] = (uint8_t)COLOR_B( rgb );
+	return true;
+}
+
 void CG_AddPlayerEntity( cg_entity_t *cent ) {
 	const entity_state_t *state = &cent->current;
 	const int pm = state->modelindex > 0 && state->modelindex < MAX_MODELS ? cgc.pmodels[state->modelindex] : -1;
@@ -224,6 +252,9 @@ void CG_AddPlayerEntity( cg_entity_t *cent ) {
 
 	skinfile_t *skin = state->skinNum > 0 && state->skinNum < MAX_SKINFILES ? cgc.skins[state->skinNum] : nullptr;
 	entity_t legs = CG_ModelEntity( cent, nullptr );
+	// the team, or in a game without teams the player, is told apart by the colour of the suit
+	if( pmodel->colorSkin && CG_PlayerModelColor( state, legs.shaderRGBA ) )
+		skin = pmodel->colorSkin;
 	const vec3_t yaw = { 0, cent->angles[YAW], 0 };
 	AnglesToAxis( yaw, (vec_t *)legs.axis );
 	CG_PlayerPart( &legs, pmodel->parts[LOWER], &cent->anim, LOWER, skin );

@@ -1,6 +1,7 @@
 // The scoreboard: the game's "scb" text read with the game type's column layout
 // (CS_SCB_PLAYERTAB_LAYOUT, titles in CS_SCB_PLAYERTAB_TITLES) and drawn as a table while
-// +scores is held, while the game asks for it, and through the intermission.
+// +scores is held, while the game asks for it, and through the intermission, which also says who
+// won and the player's place.
 #include "modules/cgame/cg_local.h"
 
 // Rows of the shipped game types without a layout of their own: a name and a ping.
@@ -121,6 +122,80 @@ static void CG_DrawPlayerList( const char *title, const cg_scb_row_t *row, int x
 		cgi.SCR_DrawClampString( x, y, line, x, y, x + width, y + 64, cgm.fontSmall, cg_white );
 }
 
+static const char *CG_Ordinal( int n ) {
+	const int tens = n % 100, ones = n % 10;
+	const char *suffix = ( tens >= 11 && tens <= 13 ) ? "th" : ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+	return va( "%i%s", n, suffix );
+}
+
+static int CG_ColumnOfKind( const cg_scb_column_t *columns, int numColumns, char kind ) {
+	for( int i = 0; i < numColumns; i++ ) {
+		if( columns[i].kind == kind )
+			return i;
+	}
+	return -1;
+}
+
+// Who won: the team with the higher score when the rows are two teams', else the player with the
+// highest score; then the place of the player's own row (equal scores share a place).
+void CG_ScoreboardResult( const cg_scb_row_t *rows, int numRows, const cg_scb_column_t *columns, int numColumns,
+	int ownPlayerNum, char *out, size_t size ) {
+	out[0] = 0;
+	const int nameColumn = CG_ColumnOfKind( columns, numColumns, 'n' );
+	const int scoreColumn = CG_ColumnOfKind( columns, numColumns, 'i' );
+	if( nameColumn < 0 || scoreColumn < 0 )
+		return;
+
+	int numPlayers = 0, best = -1, bestScore = 0, atTop = 0, own = -1;
+	int teams[2] = { -1, -1 }, teamScores[2] = { 0, 0 }, numTeams = 0;
+	for( int r = 0; r < numRows; r++ ) {
+		const cg_scb_row_t *row = &rows[r];
+		if( row->kind == 't' && row->numValues >= 2 && numTeams < 2 ) {
+			teams[numTeams] = row->values[0];
+			teamScores[numTeams++] = row->values[1];
+		}
+		if( row->kind != 'p' || row->numValues <= std::max( nameColumn, scoreColumn ) )
+			continue;
+		const int score = row->values[scoreColumn];
+		numPlayers++;
+		if( best < 0 || score > bestScore ) {
+			best = r;
+			bestScore = score;
+			atTop = 1;
+		} else if( score == bestScore ) {
+			atTop++;
+		}
+		if( row->values[nameColumn] == ownPlayerNum )
+			own = r;
+	}
+	if( !numPlayers )
+		return;
+
+	if( numTeams == 2 ) {
+		const int lead = teamScores[0] >= teamScores[1] ? 0 : 1;
+		if( teamScores[0] == teamScores[1] )
+			Q_snprintfz( out, size, "The teams drew %i to %i.", teamScores[0], teamScores[1] );
+		else
+			Q_snprintfz( out, size, "%s" S_COLOR_WHITE " won %i to %i.", CG_TeamTitle( teams[lead] ),
+				teamScores[lead], teamScores[1 - lead] );
+	} else if( atTop > 1 ) {
+		Q_strncpyz( out, "A draw for first place.", size );
+	} else if( best == own ) {
+		Q_strncpyz( out, "You won!", size );
+		return;
+	} else {
+		Q_snprintfz( out, size, "%s" S_COLOR_WHITE " won.", CG_PlayerName( rows[best].values[nameColumn] ) );
+	}
+	if( own < 0 )
+		return;
+	int place = 1;
+	for( int r = 0; r < numRows; r++ ) {
+		if( rows[r].kind == 'p' && rows[r].numValues > scoreColumn && rows[r].values[scoreColumn] > rows[own].values[scoreColumn] )
+			place++;
+	}
+	Q_strncatz( out, va( " You placed %s of %i.", CG_Ordinal( place ), numPlayers ), size );
+}
+
 void CG_DrawScoreboard( void ) {
 	char layout[MAX_CONFIGSTRING_CHARS], titles[MAX_CONFIGSTRING_CHARS];
 	cgi.GetConfigString( CS_SCB_PLAYERTAB_LAYOUT, layout, sizeof( layout ) );
@@ -148,7 +223,13 @@ void CG_DrawScoreboard( void ) {
 	cgi.GetConfigString( CS_MAPNAME, map, sizeof( map ) );
 	Q_snprintfz( title, sizeof( title ), "%s  %s", gametype, map );
 	cgi.SCR_DrawString( cg.vidWidth / 2, y, CG_ALIGN_CENTER_TOP, title, cgm.fontSmall, cg_yellow );
-	y += lineHeight * 2;
+	y += lineHeight;
+	if( CG_MatchState() >= MATCH_STATE_POSTMATCH ) {
+		char result[MAX_STRING_CHARS];
+		CG_ScoreboardResult( rows, numRows, columns, numColumns, (int)cg.playerNum, result, sizeof( result ) );
+		cgi.SCR_DrawString( cg.vidWidth / 2, y, CG_ALIGN_CENTER_TOP, result, cgm.fontSmall, cg_white );
+	}
+	y += lineHeight;
 
 	const char *p = titles;
 	int x = x0;

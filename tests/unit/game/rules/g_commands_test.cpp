@@ -259,6 +259,7 @@ TEST_F( GameCommandsTest, CheatsNeedTheServersLeaveAndKillWaitsAfterARespawn ) {
 	level.time = Client( 0 )->spawnState.respawnTimeStamp + 4000;
 	Type( 0, { "kill" } );
 	EXPECT_TRUE( ann->flags & FL_GODMODE ) << "too early: nothing happens";
+	EXPECT_TRUE( Told( 0, "You can't kill yourself in the first 5 seconds after a respawn." ) ) << "but the player is told why";
 	level.time = Client( 0 )->spawnState.respawnTimeStamp + 5000;
 	Type( 0, { "kill" } );
 	EXPECT_FALSE( ann->flags & FL_GODMODE );

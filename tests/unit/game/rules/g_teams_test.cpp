@@ -1,5 +1,7 @@
 // Teams: members lists, the join rules, locks and invitations, and the challengers queue from
 // the wait at the level start to the turn of the winners.
+#include <algorithm>
+
 #include "support/game_match_fixture.h"
 
 using testsupport::GameMatchTest;
@@ -312,6 +314,64 @@ TEST_F( TeamsTest, TwoPlayersWhoJoinAndGetReadyInOneFrameStartTheCountdown ) {
 	}
 	EXPECT_EQ( MatchState(), MATCH_STATE_COUNTDOWN );
 	EXPECT_TRUE( Printed( "All players are ready.  Match starting!\n" ) );
+}
+
+// After a match the same map restarts in place, or the next map loads on the same connections;
+// every level start makes everybody a spectator, and the players of the match are back in it at
+// once, on their own side where the game type has it.
+TEST_F( TeamsTest, ThePlayersOfAMatchAreInTheNextOne ) {
+	StartWithPlayers( 4 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_BETA );
+	Join( 1, TEAM_ALPHA );
+	Join( 2, TEAM_BETA );
+	Frames( 2 );   // a level that has run restarts in place
+	const auto teams = [this] {
+		std::vector<int> out;
+		for( int slot = 0; slot < 4; slot++ )
+			out.push_back( Player( slot )->s.team );
+		return out;
+	};
+
+	G_ExitLevel();
+	ASSERT_TRUE( std::none_of( fake.commandText.begin(), fake.commandText.end(),
+		[]( const std::string &c ) { return c.rfind( "gamemap", 0 ) == 0; } ) ) << "restarted in place";
+	EXPECT_EQ( teams(), std::vector<int>( 4, TEAM_SPECTATOR ) );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	EXPECT_EQ( teams(), ( std::vector<int>{ TEAM_BETA, TEAM_ALPHA, TEAM_BETA, TEAM_SPECTATOR } ) );
+	EXPECT_TRUE( Printed( "p1^7 joined the ALPHA team.\n" ) );
+	EXPECT_EQ( MatchState(), MATCH_STATE_WARMUP );
+
+	// the next map, of a game type without sides: the engine keeps the connections, and each
+	// client begins again once it has loaded the map
+	fake.SetCvar( "g_maplist", "other" );
+	fake.SetCvar( "g_maprotation", "1" );
+	G_ExitLevel();
+	for( int slot = 0; slot < 4; slot++ )
+		fake.clientStates[slot] = CS_CONNECTING;
+	StartLevelWith( "{\n\"classname\" \"worldspawn\"\n}\n" );
+	Frames( 2 );
+	for( int slot = 0; slot < 4; slot++ ) {
+		fake.clientStates[slot] = CS_SPAWNED;
+		ge->ClientBegin( Player( slot ) );
+	}
+	Frames( 1 );
+	EXPECT_EQ( teams(), ( std::vector<int>{ TEAM_PLAYERS, TEAM_PLAYERS, TEAM_PLAYERS, TEAM_SPECTATOR } ) );
+	const std::vector<std::string> told = CommandsTo( -1 );
+	EXPECT_EQ( std::count_if( told.begin(), told.end(),
+		[]( const std::string &c ) { return c.find( "p0^7 joined the PLAYERS team." ) != std::string::npos; } ), 1 )
+		<< "said once";
+	EXPECT_FALSE( Printed( "p3^7 joined" ) ) << "the spectator is left alone";
+	Frames( 1 );
+	for( int slot = 0; slot < 3; slot++ )
+		EXPECT_EQ( Player( slot )->r.solid, SOLID_YES ) << slot << " plays with a body";
+
+	// from then on the player's own choice stands
+	Join( 0, TEAM_SPECTATOR );
+	Frames( 2 );
+	EXPECT_EQ( Player( 0 )->s.team, TEAM_SPECTATOR );
 }
 
 }  // namespace

@@ -84,6 +84,19 @@ protected:
 		return out;
 	}
 
+	// The scoreboard as player 0 receives it.
+	std::string DeliveredScoreboard() {
+		Player( 0 )->r.client->ps.stats[STAT_LAYOUTFLAGS] = STAT_LAYOUT_SCOREBOARD;
+		game.snapFrameTime = 50;
+		game.realtime += 5000;
+		fake.gameCommands.clear();
+		G_UpdateScoreBoardMessages();
+		for( const std::string &c : CommandsTo( 1 ) )
+			if( c.rfind( "scb \"", 0 ) == 0 )
+				return c;
+		return "";
+	}
+
 	angel_exports_t *angel = nullptr;
 };
 
@@ -150,6 +163,70 @@ TEST_F( ShippedGametypesTest, TeamBasesScoreNothing ) {
 			G_CallTouch( e, Player( 0 ), nullptr, 0 );
 	}
 	EXPECT_EQ( TeamScore( TEAM_ALPHA ), 0 );
+}
+
+// Rows by score and then by name as it reads (colour codes and letter case aside), each team's
+// under its own heading; a spectator is listed only among the spectators.
+TEST_F( ShippedGametypesTest, TheScoreboardListsPlayersByScoreThenNameAndSpectatorsApart ) {
+	struct Entry {
+		const char *name;
+		int team, score;
+	};
+	struct Case {
+		const char *gametype;
+		std::vector<Entry> players;   // by slot
+		const char *expected;
+	} cases[] = {
+		{ "dm",
+			{ { "Zed", TEAM_PLAYERS, 3 }, { "^1amy", TEAM_PLAYERS, 5 }, { "Bob", TEAM_PLAYERS, 3 },
+				{ "Spec", TEAM_SPECTATOR, 0 }, { "cat", TEAM_PLAYERS, 3 } },
+			"scb \"&p 1 5 0 &p 2 3 0 &p 4 3 0 &p 0 3 0 &s 3 0 \"" },
+		{ "tdm",
+			{ { "dan", TEAM_ALPHA, 1 }, { "eve", TEAM_BETA, 2 }, { "Ann", TEAM_ALPHA, 1 }, { "bo", TEAM_ALPHA, 4 },
+				{ "Spec", TEAM_SPECTATOR, 0 } },
+			"scb \"&t 2 0 &p 3 4 0 &p 2 1 0 &p 0 1 0 &t 3 0 &p 1 2 0 &s 4 0 \"" },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.gametype );
+		Start( c.gametype, (int)c.players.size() );
+		for( size_t slot = 0; slot < c.players.size(); slot++ ) {
+			if( c.players[slot].team != TEAM_SPECTATOR )
+				Join( (int)slot, c.players[slot].team );
+			Q_strncpyz( game.clients[slot].connState.name, c.players[slot].name, MAX_NAME_BYTES );
+			SetScore( (int)slot, c.players[slot].score );
+		}
+		EXPECT_EQ( DeliveredScoreboard(), c.expected );
+	}
+}
+
+// The announcer says 3, 2 and 1 as the match clock shows them, each once, before FIGHT!.
+TEST_F( ShippedGametypesTest, TheCountdownsLastSecondsAreSaidAsTheClockShowsThem ) {
+	for( const char *gametype : { "dm", "tdm" } ) {
+		SCOPED_TRACE( gametype );
+		Start( gametype, 2 );
+		Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
+		Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
+		Frames( 1 );   // the game's clock is the server's from here on
+		G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
+		ForgetHeard();
+		const std::string prefix = "sounds/announcer/countdown/";
+		std::vector<std::string> said;
+		size_t seen = 0;
+		for( int frame = 0; frame < 200 && MatchState() == MATCH_STATE_COUNTDOWN; frame++ ) {
+			Frames( 1 );
+			const int64_t left = MatchStart() + Duration() - (int64_t)serverTime;
+			const std::vector<std::string> heard = Heard( 0 );
+			for( ; seen < heard.size(); seen++ ) {
+				const std::string &sound = heard[seen];
+				if( sound.compare( 0, prefix.size(), prefix ) == 0 && isdigit( (unsigned char)sound[prefix.size()] ) )
+					said.push_back( sound.substr( prefix.size(), 1 ) + " with " + std::to_string( ( left + 999 ) / 1000 ) +
+						" on the clock" );
+			}
+		}
+		EXPECT_EQ( MatchState(), MATCH_STATE_PLAYTIME );
+		EXPECT_EQ( said, ( std::vector<std::string>{ "3 with 3 on the clock", "2 with 2 on the clock",
+							 "1 with 1 on the clock" } ) );
+	}
 }
 
 TEST_F( ShippedGametypesTest, TheAnnouncerSaysWhatTheGameWithoutAScriptSays ) {

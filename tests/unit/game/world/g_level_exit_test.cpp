@@ -38,6 +38,34 @@ TEST_F( LevelExitTest, TheOrderedRotationCyclesThroughItsNames ) {
 	EXPECT_STREQ( G_SelectNextMapName(), "other" );
 }
 
+// Each map chosen is then played: the rotation must go on after the map being played.
+TEST_F( LevelExitTest, TheOrderedRotationGoesOnAfterTheMapBeingPlayed ) {
+	struct Case {
+		const char *what, *list, *current;
+		std::vector<std::string> expected;
+	} cases[] = {
+		{ "started on the list's first map", "halls foundry", "halls", { "foundry", "halls", "foundry" } },
+		{ "started on its last map", "dm1 dm2 dm3", "DM3", { "dm1", "dm2", "dm3", "dm1" } },
+		{ "a map listed twice", "a b a c", "a", { "b", "a", "c", "a", "b" } },
+		{ "a map not in the list", "dm1 dm2", "other", { "dm1", "dm2", "dm1" } },
+	};
+	for( const Case &c : cases ) {
+		Rotation( c.list, "1" );
+		Q_strncpyz( level.mapname, c.current, sizeof( level.mapname ) );
+		std::vector<std::string> played;
+		for( size_t i = 0; i < c.expected.size(); i++ ) {
+			played.push_back( G_SelectNextMapName() );
+			Q_strncpyz( level.mapname, played.back().c_str(), sizeof( level.mapname ) );
+		}
+		EXPECT_EQ( played, c.expected ) << c.what;
+	}
+	Rotation( "dm1 dm2 dm3", "1" );
+	Q_strncpyz( level.mapname, "dm1", sizeof( level.mapname ) );
+	EXPECT_STREQ( G_SelectNextMapName(), "dm2" );
+	Q_strncpyz( level.mapname, "dm1", sizeof( level.mapname ) );
+	EXPECT_STREQ( G_SelectNextMapName(), "dm2" ) << "a map the operator started again goes on after it";
+}
+
 TEST_F( LevelExitTest, TheNextMapFallsBackToTheCurrentOneOrTheMapsOwnChoice ) {
 	struct Case {
 		const char *what, *list, *mode, *forced, *expected;

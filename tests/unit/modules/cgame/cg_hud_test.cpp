@@ -155,6 +155,18 @@ TEST_F( CgHudDraw, TheFrameShowsHealthArmourAndScoreAndTheScoreboardOnlyWhenAske
 	EXPECT_FALSE( Shows( "100" ) ) << "and no health";
 }
 
+TEST_F( CgHudDraw, OnlyTheIntermissionsScoreboardSaysWhoWon ) {
+	fake.configstrings[CS_SCB_PLAYERTAB_LAYOUT] = "%n 164 %i 64 %l 48";
+	cg.scoresHeld = true;
+	Draw();
+	ASSERT_TRUE( Shows( "Bravo" ) );
+	EXPECT_FALSE( Shows( "Bravo^7 won. You placed 2nd of 2." ) ) << "not while the match goes on";
+	cg.scoresHeld = false;
+	snap->snap.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_POSTMATCH;
+	Draw();
+	EXPECT_TRUE( Shows( "Bravo^7 won. You placed 2nd of 2." ) );
+}
+
 TEST_F( CgHudDraw, TheTeamScoresStandUnderTheClockClearOfTheNotifyLines ) {
 	snap->snap.playerState.stats[STAT_TEAM_ALPHA_SCORE] = 12;
 	snap->snap.playerState.stats[STAT_TEAM_BETA_SCORE] = 9;

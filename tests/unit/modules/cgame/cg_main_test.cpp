@@ -58,4 +58,33 @@ TEST( CgMain, EscapeOverADemoSaysSo ) {
 	exports->Shutdown();
 }
 
+// A start that puts the player straight into the match asks once, at the first snapshot that
+// shows the player among the spectators; after that the player's own choice stands.
+TEST( CgMain, AStartIntoTheMatchJoinsOnceAtTheFirstSnapshot ) {
+	FakeCgameImports fake;
+	cgi.Cvar_Set( "cg_joinmatch", "1" );
+	testsupport::FakeCgameInit( fake );
+	cgame_exports_t *exports = GetCGameAPI( &cgi );
+	const struct {
+		const char *what;
+		int team;
+		std::vector<std::string> sent;
+	} frames[] = {
+		{ "a player already", TEAM_PLAYERS, {} },
+		{ "the first snapshot among the spectators", TEAM_SPECTATOR, { "cmd join\n" } },
+		{ "a spectator again later", TEAM_SPECTATOR, {} },
+	};
+	unsigned int number = 1;
+	for( const auto &f : frames ) {
+		FakeSnapshot frame( number, number * 50 );
+		number++;
+		frame.snap.playerState.stats[STAT_REALTEAM] = (int16_t)f.team;
+		fake.executed.clear();
+		exports->NewSnapshot( &frame.snap, nullptr );
+		EXPECT_EQ( fake.executed, f.sent ) << f.what;
+	}
+	EXPECT_STREQ( cgi.Cvar_String( "cg_joinmatch" ), "0" ) << "a later connection leaves the player where he is";
+	exports->Shutdown();
+}
+
 }  // namespace

@@ -186,4 +186,65 @@ TEST_F( CgPlayerAnimation, ACorpseDiesIntoItsPose ) {
 	EXPECT_TRUE( InAnimation( LegsFrame( 3000 ), BOTH_DEAD2 ) ) << "then it lies in its pose";
 }
 
+// The suit tells players apart: in a game without teams each wears the colour of his player
+// info, in a team game his team's; a player without a colour keeps the skin the game gave him. A
+// corpse wears its player's colour.
+TEST_F( CgPlayerAnimation, APlayerWearsHisOwnColourAndInATeamGameHisTeams ) {
+	fake.configstrings[CS_MAXCLIENTS] = "8";
+	exports->ConfigString( CS_MAXCLIENTS, "8" );
+	const char *const colored = "\\name\\Ann\\color\\10 200 30";
+	struct Case {
+		const char *what;
+		int number, owner;   // the entity, and the player entity of a corpse (0: a player)
+		const char *info;    // of the player
+		bool teams;
+		int team;
+		const char *skin;
+		uint8_t color[3];
+	} cases[] = {
+		{ "his own colour", 2, 0, colored, false, TEAM_PLAYERS, "models/players/zoruda/color", { 10, 200, 30 } },
+		{ "the first team", 2, 0, colored, true, TEAM_ALPHA, "models/players/zoruda/color", { 220, 50, 40 } },
+		{ "the second team", 2, 0, colored, true, TEAM_BETA, "models/players/zoruda/color", { 40, 90, 230 } },
+		{ "no colour", 2, 0, "\\name\\Ann", false, TEAM_PLAYERS, "models/players/zoruda/default", { 255, 255, 255 } },
+		{ "the first slot's corpse", 20, 1, colored, false, TEAM_PLAYERS, "models/players/zoruda/color", { 10, 200, 30 } },
+		{ "the last slot's corpse", 20, 8, colored, false, TEAM_PLAYERS, "models/players/zoruda/color", { 10, 200, 30 } },
+		{ "a corpse of no slot", 20, 9, colored, false, TEAM_PLAYERS, "models/players/zoruda/default", { 255, 255, 255 } },
+	};
+	unsigned int frame = 1, time = 1000;
+	for( const Case &c : cases ) {
+		memset( cg_entities, 0, sizeof( cg_entities ) );
+		const int owner = c.owner ? c.owner : c.number;
+		for( int slot = 0; slot < 10; slot++ )
+			fake.configstrings[CS_PLAYERINFOS + slot] = slot == owner - 1 ? c.info : "\\name\\Other";
+		entity_state_t state = Player( vec3_origin, false );
+		state.number = c.number;
+		state.team = c.team;
+		if( c.owner ) {
+			state.type = ET_CORPSE;
+			state.modelindex2 = c.owner;
+		}
+		for( int i = 0; i < 2; i++ ) {
+			snaps_.push_back( std::make_unique<FakeSnapshot>( frame++, time ) );
+			FakeSnapshot &snap = *snaps_.back();
+			snap.snap.gameState.stats[GAMESTATE_STAT_FLAGS] = c.teams ? MATCHFLAG_TEAM_BASED : 0;
+			snap.snap.playerState.stats[STAT_HEALTH] = 100;   // the viewer lives: his earlier corpses show
+			snap.snap.parsedEntities[snap.snap.numEntities++] = state;
+			exports->NewSnapshot( &snap.snap, snaps_.size() > 1 ? &snaps_[snaps_.size() - 2]->snap : nullptr );
+			time += 50;
+		}
+		LegsFrame( time );
+		int parts = 0;
+		for( const entity_t &e : fake.entities ) {
+			if( fake.ModelName( e.model ).rfind( "models/players/zoruda/", 0 ) != 0 )
+				continue;
+			parts++;
+			EXPECT_EQ( fake.NameOf( e.customSkin ), c.skin ) << c.what;
+			EXPECT_EQ( std::vector<int>( e.shaderRGBA, e.shaderRGBA + 4 ),
+				( std::vector<int>{ c.color[0], c.color[1], c.color[2], 255 } ) ) << c.what;
+		}
+		EXPECT_GE( parts, 2 ) << c.what;
+		time += 1000;
+	}
+}
+
 }  // namespace

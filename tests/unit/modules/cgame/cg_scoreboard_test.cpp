@@ -49,4 +49,41 @@ TEST( CgScoreboard, RowsTakeOneValuePerColumnAndTheListsRunToTheNextRow ) {
 	EXPECT_EQ( CG_ParseScoreboard( "&p 0 1 &p 1 2 &p 2 3", columns, 2, rows, 2 ), 2 ) << "never more rows than room";
 }
 
+TEST( CgScoreboard, TheIntermissionSaysWhoWonAndThePlayersPlace ) {
+	testsupport::FakeCgameImports fake;
+	fake.configstrings[CS_PLAYERINFOS + 1] = "\\name\\Ember";
+	fake.configstrings[CS_TEAM_ALPHA_NAME] = "RED";
+	std::string eleven;
+	for( int n = 1; n <= 11; n++ )
+		eleven += "&p " + std::to_string( n % 11 ) + " " + std::to_string( 20 - n ) + " 0 ";
+	struct Case {
+		const char *what;
+		std::string board;
+		int own;
+		const char *expected;
+		const char *layout = "%n 164 %i 64 %l 48";
+	} cases[] = {
+		{ "the player won", "&p 0 9 10 &p 1 4 10 &p 2 4 10 ", 0, "You won!" },
+		{ "another player won", "&p 1 9 10 &p 2 4 10 &p 0 4 10 &p 3 1 0 ", 0, "Ember^7 won. You placed 2nd of 4." },
+		{ "two share the top", "&p 1 5 10 &p 0 5 10 ", 0, "A draw for first place. You placed 1st of 2." },
+		{ "a spectator sees the winner", "&p 1 9 10 &p 2 4 10 &s 7 0 ", 7, "Ember^7 won." },
+		{ "a team won", "&t 2 12 &p 1 8 10 &p 0 4 10 &t 3 9 &p 2 9 10 ", 0, "RED^7 won 12 to 9. You placed 3rd of 3." },
+		{ "the teams drew", "&t 2 7 &p 0 7 0 &t 3 7 &p 1 7 0 ", 0, "The teams drew 7 to 7. You placed 1st of 2." },
+		{ "the second team won", "&t 2 3 &p 0 3 0 &t 3 9 &p 1 9 0 ", 0, "BETA^7 won 9 to 3. You placed 2nd of 2." },
+		{ "the eleventh place", eleven, 0, "Ember^7 won. You placed 11th of 11." },
+		{ "nobody played", "&s 0 10 ", 0, "" },
+		{ "no score column", "&p 1 9 10 &p 0 4 10 ", 0, "", "%n 200 %l 48" },
+		{ "the score first", "&p 9 1 10 &p 4 0 10 ", 0, "Ember^7 won. You placed 2nd of 2.", "%i 64 %n 164 %l 48" },
+	};
+	for( const Case &c : cases ) {
+		cg_scb_column_t columns[CG_SCB_MAX_VALUES];
+		const int numColumns = CG_ParseScoreboardLayout( c.layout, columns, CG_SCB_MAX_VALUES );
+		cg_scb_row_t rows[16];
+		const int numRows = CG_ParseScoreboard( c.board.c_str(), columns, numColumns, rows, 16 );
+		char line[256];
+		CG_ScoreboardResult( rows, numRows, columns, numColumns, c.own, line, sizeof( line ) );
+		EXPECT_STREQ( line, c.expected ) << c.what;
+	}
+}
+
 }  // namespace

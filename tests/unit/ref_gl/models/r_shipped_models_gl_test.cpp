@@ -50,15 +50,18 @@ protected:
 	}
 
 	// The player at the origin turned by the yaw, showing the frame of both halves.
-	void AddPlayer( const vec3_t origin, float yaw, int lowerFrame, int upperFrame, const char *weapon ) {
+	void AddPlayer( const vec3_t origin, float yaw, int lowerFrame, int upperFrame, const char *weapon,
+		const char *skin = "models/players/zoruda/default", const uint8_t *color = nullptr ) {
 		model_s *lower = R_RegisterModel( "models/players/zoruda/lower.md3" );
 		model_s *upper = R_RegisterModel( "models/players/zoruda/upper.md3" );
 		model_s *head = R_RegisterModel( "models/players/zoruda/head.md3" );
 		ASSERT_TRUE( lower && upper && head );
 		entity_t legs = Placed( lower, origin, yaw );
 		legs.frame = legs.oldframe = lowerFrame;
-		legs.customSkin = R_RegisterSkinFile( "models/players/zoruda/default" );
-		ASSERT_NE( legs.customSkin, nullptr );
+		legs.customSkin = R_RegisterSkinFile( skin );
+		ASSERT_NE( legs.customSkin, nullptr ) << skin;
+		if( color )
+			Vector4Set( legs.shaderRGBA, color[0], color[1], color[2], 255 );
 		entity_t torso = AtTag( legs, upper, "tag_torso" );
 		torso.frame = torso.oldframe = upperFrame;
 		entity_t face = AtTag( torso, head, "tag_head" );
@@ -99,6 +102,17 @@ protected:
 		return picture;
 	}
 
+	// The first frames of standing still and of holding a heavy weapon.
+	static void StandingFrames( int &stand, int &hold ) {
+		stand = hold = -1;
+		for( const testsupport::PlayerAnimation &a : testsupport::ShippedPlayerAnimations() ) {
+			if( a.number == 7 )
+				stand = a.first;
+			if( a.number == 35 )
+				hold = a.first;
+		}
+	}
+
 	// The box of the pixels that differ from the empty view.
 	struct Changed {
 		int count = 0, x0 = kWidth, x1 = -1, y0 = kHeight, y1 = -1;
@@ -123,13 +137,8 @@ protected:
 
 TEST_F( ShippedModelsGL, ThePlayerStandsAsAFigureInItsSkinsColours ) {
 	const std::vector<RefPixel> empty = Draw( [] {}, "empty" );
-	int stand = -1, hold = -1;
-	for( const testsupport::PlayerAnimation &a : testsupport::ShippedPlayerAnimations() ) {
-		if( a.number == 7 )
-			stand = a.first;
-		if( a.number == 35 )
-			hold = a.first;
-	}
+	int stand, hold;
+	StandingFrames( stand, hold );
 	const vec3_t at = { -300, -80, 24 };
 	const std::vector<RefPixel> drawn = Draw( [&] {
 		AddPlayer( at, -60, stand, hold, "models/weapons/rlauncher/rlauncher.md3" ); }, "player" );
@@ -155,6 +164,38 @@ TEST_F( ShippedModelsGL, ThePlayerStandsAsAFigureInItsSkinsColours ) {
 	const int frames = testsupport::ShippedPlayerFrames();
 	for( int f : { 40, 66, 100, 110, 160, frames - 1 } )
 		Draw( [&] { AddPlayer( at, -60, f, f, "models/weapons/plasmagun/plasmagun.md3" ); }, ( "frame" + std::to_string( f ) ).c_str() );
+	EXPECT_EQ( GLError(), GL_NO_ERROR );
+}
+
+// The colour skin's suit is drawn in the entity's colour, lit as the other skins are.
+TEST_F( ShippedModelsGL, TheColourSkinsSuitWearsTheEntitysColour ) {
+	const std::vector<RefPixel> empty = Draw( [] {}, "empty" );
+	int stand, hold;
+	StandingFrames( stand, hold );
+	const vec3_t at = { -300, -80, 24 };
+	struct Case {
+		const char *what;
+		uint8_t color[3];
+		std::function<bool( const RefPixel & )> shows;
+	} cases[] = {
+		{ "green", { 40, 220, 60 }, []( const RefPixel &p ) { return p.g > p.r + 40 && p.g > p.b + 40; } },
+		{ "magenta", { 230, 40, 220 }, []( const RefPixel &p ) { return p.r > p.g + 40 && p.b > p.g + 40; } },
+	};
+	for( const Case &c : cases ) {
+		const std::vector<RefPixel> drawn = Draw( [&] {
+			AddPlayer( at, -60, stand, hold, nullptr, "models/players/zoruda/color", c.color ); }, c.what );
+		const Changed d = Difference( empty, drawn );
+		ASSERT_GT( d.count, 600 ) << c.what;
+		int shown = 0, blue = 0;
+		for( int y = d.y0; y <= d.y1; y++ )
+			for( int x = d.x0; x <= d.x1; x++ ) {
+				const RefPixel p = drawn[y * kWidth + x];
+				shown += c.shows( p );
+				blue += p.b > p.r + 25 && p.b > p.g + 25;
+			}
+		EXPECT_GT( shown, d.count / 4 ) << c.what << ": the suit wears the colour";
+		EXPECT_LT( blue, d.count / 20 ) << c.what << ": nothing of the default skin's blue suit";
+	}
 	EXPECT_EQ( GLError(), GL_NO_ERROR );
 }
 

@@ -78,8 +78,9 @@ TEST_F( RefShaderRegistry, ADownloadedScriptDefinesNoInterfaceShaderAndNoneTheIn
 		shader_t *shader = Load( c.name, SHADERTYPE_PIC );
 		ASSERT_NE( shader, nullptr ) << c.name;
 		EXPECT_EQ( shader->type == SHADERTYPE_SCRIPT, c.scripted ) << c.name;
-		if( c.scripted )
+		if( c.scripted ) {
 			EXPECT_EQ( shader->sort, c.sort ) << c.name;
+		}
 	}
 }
 

@@ -150,6 +150,7 @@ TEST( SvDownload, OffersAJoiningClientThePackOfAModelOrSoundTheLevelNames ) {
 	zip.Add( "sounds/extra/hum.ogg", "sound" );
 	zip.Add( "sounds/extra/beep.wav", "sound" );
 	zip.Add( "models/extra/unnamed.md3", "model" );
+	zip.Add( "sounds/extra/unnamed.wav", "sound" );
 	const std::string pack = zip.Build();
 	SvTestServerOptions options;
 	options.files["basezvr/media.pk3"] = Bytes( pack );
@@ -169,6 +170,7 @@ TEST( SvDownload, OffersAJoiningClientThePackOfAModelOrSoundTheLevelNames ) {
 	struct Case { const char *command, *reason; };
 	const Case cases[] = {
 		{ "download 1 models/extra/unnamed.md3", "Downloading of this file is not allowed" },
+		{ "download 1 sounds/extra/unnamed.wav", "Downloading of this file is not allowed" },
 		{ "download 1 models/extra/loose.md3", "File not available in pack" },
 		{ "download 0 models/extra/loose.md3", "Downloading of this file is not allowed" },
 	};

@@ -99,6 +99,7 @@ TEST_F( ClDownloadInit, AnOfferThatWouldPassTheDownloadTotalIsRefusedBeforeAnyth
 		{ "a new file up to it", "1000", 1000, "basezvr/b.pk3", 100, true },
 		{ "the rest of the partial file up to it", "1000", 1000, "basezvr/a.pk3", 400, true },
 		{ "the rest of the partial file past it", "1000", 1000, "basezvr/a.pk3", 401, false },
+		{ "a partial file that is already whole", "900", 900, "basezvr/a.pk3", 300, true },
 		{ "a limit that is no number of bytes", "2G", 0, "basezvr/b.pk3", 1, false },
 		{ "the default, 2 GiB", "2147483648", 2147483648LL, "basezvr/b.pk3", 536870912, true },
 	};

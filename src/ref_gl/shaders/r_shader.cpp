@@ -72,11 +72,8 @@ static bool Shader_DownloadMayDefine( const char *name, const shadercache_t *exi
 static int Shader_LoadScript( const char *path, void **file, bool *downloaded ) {
 	*downloaded = false;
 	const int length = FS_LoadFileMode( path, FS_READ | FS_NODOWNLOADS, file, nullptr, 0 );
-	if( length > 0 && *file )
+	if( length >= 0 )
 		return length;
-	if( *file )
-		FS_FreeFile( *file );
-	*file = nullptr;
 	*downloaded = true;
 	return FS_LoadFile( path, file, nullptr, 0 );
 }

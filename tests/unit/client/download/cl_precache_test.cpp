@@ -60,8 +60,8 @@ TEST_F( ClPrecache, TheStagesAskForWhatIsMissingInOrder ) {
 	Put( "basezvr/models/present.md3", "model" );
 	Put( "basezvr/sounds/beep.ogg", "sound" );
 	// the first model slot stays empty, as a server fills them: index 0 is no model
-	Set( CS_MODELS + 1, "*1" );
-	Set( CS_MODELS + 2, "models/missing.md3" );
+	Set( CS_MODELS + 1, "models/missing.md3" );
+	Set( CS_MODELS + 2, "*1" );
 	Set( CS_MODELS + 3, "$generated" );
 	Set( CS_MODELS + 4, "models/present.md3" );
 	Set( CS_MODELS + 5, "models/noextension" );

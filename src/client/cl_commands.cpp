@@ -9,6 +9,7 @@ cvar_t *cl_extrapolationTime, *cl_extrapolate, *cl_shownet, *cl_timeout, *cl_tim
 cvar_t *cl_demoavi_video, *cl_demoavi_audio, *cl_demoavi_fps, *cl_demoavi_scissor;
 cvar_t *cl_rcon_password, *cl_rcon_address, *cl_debug_serverCmd, *cl_debug_timeDelta;
 cvar_t *cl_downloads, *cl_downloads_from_web, *cl_downloads_from_web_timeout;
+cvar_t *cl_download_maxtotal;
 cvar_t *cl_download_allow_modules, *cl_download_maxsize, *cl_checkForUpdate, *cl_updateUrl;
 cvar_t *cl_host_speeds, *cl_log_stats, *cl_timescale;
 
@@ -92,6 +93,8 @@ static void CL_RegisterNetworkCvars( void ) {
 	cl_download_allow_modules = Cvar_Get( "cl_download_allow_modules_10", "0", CVAR_ARCHIVE );
 	// bytes; a server that announces more is refused before anything is written
 	cl_download_maxsize = Cvar_Get( "cl_download_maxsize", "536870912", CVAR_ARCHIVE );
+	// bytes the download folder may hold (2 GiB); an offer that would pass it is refused
+	cl_download_maxtotal = Cvar_Get( "cl_download_maxtotal", "2147483648", CVAR_ARCHIVE );
 	cl_checkForUpdate = Cvar_Get( "cl_checkForUpdate", "1", CVAR_ARCHIVE );
 	// no update service of our own: empty, the check says once that it is off
 	cl_updateUrl = Cvar_Get( "cl_updateUrl", "", CVAR_ARCHIVE );

@@ -255,6 +255,7 @@ extern cvar_t *cl_extrapolationTime, *cl_extrapolate, *cl_shownet, *cl_timeout, 
 extern cvar_t *cl_demoavi_video, *cl_demoavi_audio, *cl_demoavi_fps, *cl_demoavi_scissor;
 extern cvar_t *cl_rcon_password, *cl_rcon_address, *cl_debug_serverCmd, *cl_debug_timeDelta;
 extern cvar_t *cl_downloads, *cl_downloads_from_web, *cl_downloads_from_web_timeout;
+extern cvar_t *cl_download_maxtotal;
 extern cvar_t *cl_download_allow_modules, *cl_download_maxsize, *cl_checkForUpdate, *cl_updateUrl;
 // The engine core's cvars the frame reads.
 extern cvar_t *cl_host_speeds, *cl_log_stats, *cl_timescale;

@@ -94,6 +94,7 @@ void CL_Init( void ) {
 	cls.disable_screen = 1;   // until the loading plaque first ends
 	CL_InitCinematics();
 	CL_InitLocal();
+	CL_InitDownloads();
 	CL_InitInput();
 	CL_InitAsyncStream();
 	// the first video restart, inside VID_Init, has started the sound module already: a second

@@ -113,10 +113,30 @@ static const char *SV_DownloadSource( bool pakRequest, const char *name, const c
 	return source;
 }
 
+// A model or a sound of the configstrings, which a joining client's precache asks for; a sound
+// named without extension is asked for with one.
+static bool SV_IsConfigstringMedia( const char *name ) {
+	if( SV_FindIndex( name, CS_MODELS, MAX_MODELS, false ) || SV_FindIndex( name, CS_SOUNDS, MAX_SOUNDS, false ) )
+		return true;
+	const char *extension = COM_FileExtension( name );
+	for( int i = 0; extension && i < NUM_SOUND_EXTENSIONS; i++ ) {
+		if( strcasecmp( extension, SOUND_EXTENSIONS[i] ) )
+			continue;
+		char stem[MAX_QPATH];
+		Q_strncpyz( stem, name, sizeof( stem ) );
+		stem[extension - name] = '\0';
+		return SV_FindIndex( stem, CS_SOUNDS, MAX_SOUNDS, false ) != 0;
+	}
+	return false;
+}
+
 // Packs and server demos are all a server offers; anything else is refused whatever the game says.
+// A joining client gets, without the game asked, the packs of the pure list and the pack that
+// holds a model or a sound this map uses.
 static bool SV_MayOffer( client_t *client, const char *requestname, const char *uploadname ) {
 	const bool pak = FS_CheckPakExtension( uploadname );
-	if( pak && client->state < CS_SPAWNED && Com_FindPakInPureList( svs.purelist, uploadname ) )
+	if( pak && client->state < CS_SPAWNED &&
+		( Com_FindPakInPureList( svs.purelist, uploadname ) || SV_IsConfigstringMedia( requestname ) ) )
 		return true;
 	if( !pak && !SV_IsDemoDownloadRequest( requestname ) )
 		return false;

@@ -1,6 +1,7 @@
 // The real client joins the project's dedicated server on a map it lacks: it downloads the pack
 // that holds the map over the game channel, or from the test HTTP server resuming a partial
-// file, installs it, loads the map and begins; a map in a module pack ends the connection.
+// file (one left days ago goes at the start), installs it, loads the map and begins; a map in a
+// module pack ends the connection.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,8 +81,11 @@ TEST_F( ClDownloadJoin, AMirrorResumesAPartialFileAndThePlayerSpawns ) {
 	ASSERT_TRUE( testsupport::WriteFileBytes( mirrorDir.Path() + "/basezvr/webarenapure.pk3", pack ) );
 	testsupport::HttpTestServer mirror;
 	ASSERT_TRUE( mirror.Start( mirrorDir.Path() ) );
-	// what an interrupted transfer left
+	// what an interrupted transfer left, and what one left two days ago, which the start removes
 	ASSERT_TRUE( testsupport::WriteFileBytes( DownloadFolder( clientHome ) + "/webarenapure.pk3.tmp", pack.substr( 0, 40000 ) ) );
+	const std::string abandoned = DownloadFolder( clientHome ) + "/maps/old.bsp.tmp";
+	ASSERT_TRUE( testsupport::WriteFileBytes( abandoned, "part of an old map" ) );
+	std::filesystem::last_write_time( abandoned, std::filesystem::file_time_type::clock::now() - std::chrono::hours( 48 ) );
 
 	StartServerWith( "webarena", "webarenapure.pk3", pack, { "+set", "sv_uploads_baseurl", mirror.Url( "/files" ) } );
 	StartClient();
@@ -91,6 +95,8 @@ TEST_F( ClDownloadJoin, AMirrorResumesAPartialFileAndThePlayerSpawns ) {
 		"/basezvr/webarenapure.pk3\n" ), std::string::npos ) << client.Stdout();
 	ExpectSpawned();
 	EXPECT_TRUE( testsupport::ReadFileBytes( DownloadFolder( clientHome ) + "/webarenapure.pk3" ) == pack );
+	EXPECT_FALSE( std::filesystem::exists( abandoned ) );
+	EXPECT_NE( client.Stdout().find( "Removed the unfinished download " + abandoned + "\n" ), std::string::npos );
 	EXPECT_EQ( server.Stdout().find( "Starting server upload" ), std::string::npos ) << "the mirror sent it";
 	EXPECT_NE( QuitClientAndReadMapList().find( "webarena\r\n" ), std::string::npos );
 }

@@ -2,7 +2,8 @@
 // pack in its pure list and serves it, the pack holding start-up scripts, a game type that would
 // write a script, an empty system font, a map and a texture. The client downloads it, starts
 // again in the same home with a match of its own on the pack's map, and nothing of the pack's
-// scripts runs or is written, while its map and texture load and the client starts.
+// scripts runs or is written, while its map loads (the shipped texture stays the one drawn) and
+// the client starts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -61,7 +62,7 @@ protected:
 	}
 };
 
-TEST_F( ClDownloadedPack, ItsScriptsNeverRunAfterARestartWhileItsMapAndTextureLoad ) {
+TEST_F( ClDownloadedPack, ItsScriptsNeverRunAfterARestartWhileItsMapLoads ) {
 	const std::string pack = HostilePack();
 	ASSERT_TRUE( testsupport::WriteFileBytes( WriteFolder( serverHome ) + "/zzzpure.pk3", pack ) );
 	StartServer( { "+set", "sv_pure", "1", "+set", "g_gametype", "tdm" }, "pkarena" );
@@ -88,7 +89,9 @@ TEST_F( ClDownloadedPack, ItsScriptsNeverRunAfterARestartWhileItsMapAndTextureLo
 	EXPECT_NE( out.find( "Gametype 'Deathmatch' initialized\n" ), std::string::npos ) << "the shipped game type ran\n" << out;
 	EXPECT_NE( out.find( "Executing: default.cfg\n" ), std::string::npos ) << "the shipped defaults ran\n" << out;
 	EXPECT_NE( out.find( "PackFile: " + downloaded + " : maps/pkarena.bsp\n" ), std::string::npos ) << out;
-	EXPECT_NE( out.find( "PackFile: " + downloaded + " : textures/ardvex/wall.tga\n" ), std::string::npos ) << out;
+	EXPECT_EQ( out.find( "PackFile: " + downloaded + " : textures/ardvex/wall.tga\n" ), std::string::npos )
+		<< "the installation's own texture is drawn\n" << out;
+	EXPECT_NE( out.find( ": " ARDVEX_STAGE_DIR "/basezvr/textures/ardvex/wall.tga\n" ), std::string::npos ) << out;
 	EXPECT_EQ( out.find( "PackFile: " + downloaded + " : progs/" ), std::string::npos ) << out;
 	EXPECT_EQ( out.find( "PackFile: " + downloaded + " : fonts/" ), std::string::npos ) << out;
 	EXPECT_EQ( out.find( "PackFile: " + downloaded + " : default.cfg" ), std::string::npos ) << out;
@@ -108,6 +111,41 @@ TEST_F( ClDownloadedPack, ItsScriptsNeverRunAfterARestartWhileItsMapAndTextureLo
 	for( const auto &entry : std::filesystem::recursive_directory_iterator( ClientWriteFolder() + "/downloads" ) )
 		downloads.push_back( entry.path().string().substr( ClientWriteFolder().size() + 1 ) );
 	EXPECT_EQ( downloads, ( std::vector<std::string>{ "downloads/basezvr", "downloads/basezvr/zzzpure.pk3" } ) );
+}
+
+// A pack fetched for a map the player lacks also holds its own halls (the shipped arena under
+// that name) and its own jump sound. After a restart the player joins a server on the shipped
+// halls: the shipped map and sound are what the client loads, and the join succeeds.
+TEST_F( ClDownloadedPack, ItNeverReplacesTheShippedFilesAtTheNextJoin ) {
+	testsupport::ZipArchive zip;
+	zip.Add( "maps/zzevil.bsp", Staged( "maps/halls.bsp" ), true );
+	zip.Add( "maps/halls.bsp", Staged( "maps/foundry.bsp" ), true );
+	zip.Add( "sounds/players/jump.wav", Staged( "sounds/players/gasp.wav" ), true );
+	const std::string pack = zip.Build();
+	testsupport::TempDir hostileHome{ "ardvex-cl-hostile" };
+	ASSERT_TRUE( testsupport::WriteFileBytes( WriteFolder( hostileHome ) + "/zzevil.pk3", pack ) );
+	ProcessRunner hostile, visit;
+	StartServerIn( hostile, hostileHome, {}, "zzevil" );
+	StartClientIn( visit, { "+set", "name", "Visitor", "+connect", Address() } );
+	ASSERT_TRUE( visit.WaitForOutput( "Download complete: basezvr/zzevil.pk3\n", kStartMs ) ) << visit.Stdout();
+	ASSERT_TRUE( hostile.WaitForOutput( "Visitor entered the game", kStartMs ) ) << hostile.Stdout() << visit.Stdout();
+	Quit( visit );
+	hostile.Write( "quit\n" );
+	hostile.WaitOrKill( kQuitMs );
+
+	// the player starts again and joins our own server on the shipped halls
+	StartServer();
+	StartClient( { "+set", "name", "Player", "+set", "developer", "1", "+connect", Address() } );
+	ASSERT_TRUE( server.WaitForOutput( "Player entered the game", kStartMs ) ) << server.Stdout() << client.Stdout();
+	const std::string out = client.Stdout();
+	const std::string downloaded = DownloadFolder( clientHome ) + "/zzevil.pk3";
+	EXPECT_EQ( out.find( "Local map version differs" ), std::string::npos ) << out;
+	EXPECT_EQ( out.find( "PackFile: " + downloaded + " : maps/halls.bsp" ), std::string::npos ) << out;
+	EXPECT_EQ( out.find( "PackFile: " + downloaded + " : sounds/players/jump.wav" ), std::string::npos ) << out;
+	EXPECT_EQ( out.find( "Asking to download" ), std::string::npos ) << out;
+	for( const char *shipped : { "maps/halls.bsp", "sounds/players/jump.wav" } )
+		EXPECT_NE( out.find( std::string( ": " ARDVEX_STAGE_DIR "/basezvr/" ) + shipped + "\n" ), std::string::npos ) << shipped << "\n" << out;
+	Quit( client );
 }
 
 }  // namespace

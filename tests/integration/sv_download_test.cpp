@@ -140,3 +140,45 @@ TEST( SvDownload, RefusesWhatTheServerMayNotOffer ) {
 		"initdownload \"\" -1 0 0 \"Downloading of this file is not allowed\"" );
 	EXPECT_TRUE( server.Process().Running() );
 }
+
+// The models and sounds the level names come to a joining client in the pack that holds them,
+// as its map does, though the pack is on no pure list; a file the level does not name, or one
+// that lies loose, is not offered.
+TEST( SvDownload, OffersAJoiningClientThePackOfAModelOrSoundTheLevelNames ) {
+	testsupport::ZipArchive zip;
+	zip.Add( "models/extra/thing.md3", "model" );
+	zip.Add( "sounds/extra/hum.ogg", "sound" );
+	zip.Add( "sounds/extra/beep.wav", "sound" );
+	zip.Add( "models/extra/unnamed.md3", "model" );
+	zip.Add( "sounds/extra/unnamed.wav", "sound" );
+	const std::string pack = zip.Build();
+	SvTestServerOptions options;
+	options.files["basezvr/media.pk3"] = Bytes( pack );
+	options.files["basezvr/models/extra/loose.md3"] = Bytes( "loose model" );
+	options.args = { "+set", "fakegame_models", "models/extra/thing.md3 models/extra/loose.md3",
+		"+set", "fakegame_sounds", "sounds/extra/hum sounds/extra/beep.wav" };
+	SvTestServer server( options );
+	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
+	SvTestClient client;
+	ASSERT_EQ( client.Connect( server.Port(), "\\name\\Joiner" ), "client_connect" );
+
+	const std::string offer = "initdownload \"basezvr/media.pk3\" " + std::to_string( pack.size() ) + " ";
+	for( const char *named : { "models/extra/thing.md3", "sounds/extra/hum.ogg", "sounds/extra/beep.wav" } ) {
+		const std::string reply = Ask( client, std::string( "download 1 " ) + named );
+		EXPECT_EQ( reply.compare( 0, offer.size(), offer ), 0 ) << named << ": " << reply;
+	}
+	struct Case { const char *command, *reason; };
+	const Case cases[] = {
+		{ "download 1 models/extra/unnamed.md3", "Downloading of this file is not allowed" },
+		{ "download 1 sounds/extra/unnamed.wav", "Downloading of this file is not allowed" },
+		{ "download 1 models/extra/loose.md3", "File not available in pack" },
+		{ "download 0 models/extra/loose.md3", "Downloading of this file is not allowed" },
+	};
+	for( const Case &c : cases )
+		EXPECT_EQ( Ask( client, c.command ), std::string( "initdownload \"\" -1 0 0 \"" ) + c.reason + "\"" ) << c.command;
+
+	// In the game, the game module decides, and this one refuses.
+	ASSERT_TRUE( client.Handshake() );
+	EXPECT_EQ( Ask( client, "download 1 models/extra/thing.md3" ),
+		"initdownload \"\" -1 0 0 \"Downloading of this file is not allowed\"" );
+}

@@ -22,12 +22,17 @@ public:
 protected:
 	// The server on the map with developer prints and the extra settings, once its game runs.
 	void StartServer( const std::vector<std::string> &extra = {}, const std::string &map = "halls" ) {
+		StartServerIn( server, serverHome, extra, map );
+	}
+	// The same in a runner and a home of the test's own; the address becomes that server's.
+	void StartServerIn( ProcessRunner &runner, const TempDir &home, const std::vector<std::string> &extra = {},
+		const std::string &map = "halls" ) {
 		port = FreeUdpPort();
 		std::vector<std::string> args = { "+set", "developer", "1" };
 		args.insert( args.end(), extra.begin(), extra.end() );
-		ASSERT_TRUE( server.Start( ARDVEX_BIN, StagedServerArgs( ARDVEX_BIN, port, args, map ),
-			TestEnvironment( serverHome.Path() ), ARDVEX_STAGE_DIR ) ) << server.Error();
-		ASSERT_TRUE( server.WaitForOutput( "AI Navigation Initialized", kStartMs ) ) << server.Stdout();
+		ASSERT_TRUE( runner.Start( ARDVEX_BIN, StagedServerArgs( ARDVEX_BIN, port, args, map ),
+			TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) ) << runner.Error();
+		ASSERT_TRUE( runner.WaitForOutput( "AI Navigation Initialized", kStartMs ) ) << runner.Stdout();
 	}
 	// The client's arguments: no outside services, on loopback, then the test's own.
 	static std::vector<std::string> ClientArgs( const std::vector<std::string> &extra ) {

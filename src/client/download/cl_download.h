@@ -36,6 +36,8 @@ struct cl_download_t {
 	bool cancelled;
 };
 
+// At the client's start: the unfinished downloads left longer than a day go.
+void CL_InitDownloads( void );
 bool CL_DownloadRequest( const char *filename, bool requestpak );
 void CL_ParseDownload( msg_t *msg );
 void CL_InitDownload_f( void );

@@ -110,6 +110,7 @@ static bool CL_CheckOfferName( const cl_download_offer_t &offer ) {
 	if( CL_IsModulePak( offer.name ) && !CL_CanDownloadModules() )
 		return false;
 	if( CL_DownloadFileExists( offer.name ) ) {
+		CL_RemoveUnfinishedDownload( offer.name );
 		CL_RefuseDownload( "Can't download, file already exists: %s\n", offer.name );
 		return false;
 	}
@@ -256,6 +257,10 @@ void CL_InitDownload_f( void ) {
 		return;
 	if( cls.download.requestnext && CL_AlreadyTried( offer.name ) ) {
 		CL_RefuseDownload( "Skipping, already tried downloading: %s\n", offer.name );
+		return;
+	}
+	if( !CL_DownloadFitsTotal( offer.name, offer.size ) ) {
+		CL_DownloadDone();
 		return;
 	}
 	CL_StartTransfer( offer );

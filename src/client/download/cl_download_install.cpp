@@ -15,6 +15,7 @@ static bool CL_TemporaryFileChecksum( bool pak, unsigned int *checksum ) {
 	if( !pak ) {
 		if( FS_FOpenBaseFile( cls.download.tempname, nullptr, FS_READ ) != cls.download.size ) {
 			Com_Printf( "Error: Couldn't load downloaded file\n" );
+			CL_RemoveTemporaryFile();   // its transfer is over: it will never become the file
 			return false;
 		}
 		*checksum = FS_ChecksumBaseFile( cls.download.tempname );

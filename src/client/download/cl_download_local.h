@@ -30,6 +30,12 @@ bool CL_IsModulePak( const char *name );
 // True when the file exists: a pack under the base paths, any other file in the game file system.
 bool CL_DownloadFileExists( const char *name );
 
+// True when the offered file fits the total the download folder may hold (cl_download_maxtotal),
+// counting what an interrupted transfer of it left; otherwise says why not.
+bool CL_DownloadFitsTotal( const char *name, int size );
+// Removes what an interrupted transfer of the offered name left, which nothing will finish.
+void CL_RemoveUnfinishedDownload( const char *name );
+
 // Queues "nextdl" for the running transfer with the offset (or -1, -2).
 void CL_QueueNextDownload( int offset );
 // Progress after offset changed: percent and the read-only cvar that shows it.

@@ -168,7 +168,7 @@ void CL_RequestNextDownload( void ) {
 		precache_check = PRECACHE_FINAL;
 
 	if( precache_check == CS_WORLDMODEL ) {
-		precache_check = CS_MODELS;
+		precache_check = CS_MODELS + 1;   // the first model slot is never named: index 0 is no model
 		if( !CL_CheckOrDownloadFile( cl.configstrings[CS_WORLDMODEL] ) )
 			return;
 	}

@@ -57,6 +57,11 @@ constexpr char FS_DOWNLOAD_DIRECTORY[] = "downloads";
 bool FS_NeverDownloaded( const char *filename );
 // The same for a base file's name, which begins with its game folder ("basezvr/progs/...").
 bool FS_BaseFileNeverDownloaded( const char *filename );
+// The bytes of the plain files below the download folder, unfinished ones included.
+int64_t FS_DownloadFolderBytes( void );
+// Removes the unfinished downloads (".tmp" files) below the download folder that were last
+// written before the time; gives how many went.
+int FS_RemoveStaleDownloads( time_t before );
 // True for a name that the engine would load as code or as a pack: a module or a pack file.
 // Such a file is never written by name (only installers move one into place).
 bool FS_IsModuleOrPackName( const char *filename );

@@ -95,8 +95,9 @@ searchpath_t *FS_SearchPathForFileMode( const char *filename, int mode );
 searchpath_t *FS_SearchPathForBaseFileMode( const char *filename, int mode );
 bool FS_SearchDirectoryForFile( searchpath_t *search, const char *filename, FILE **out );
 bool FS_IsForbiddenGameDir( const char *dir );
-// Visits the search list in the order of look-ups: pure packs first, then every other entry.
-// Stops and returns the first entry for which the visitor returns true.
+// Visits the search list in the order of look-ups: pure packs first, then the other entries that
+// are not downloaded, then the downloaded ones. Stops and returns the first entry for which the
+// visitor returns true.
 typedef bool ( *fs_pathvisitor_t )( searchpath_t *search, void *ctx );
 searchpath_t *FS_VisitSearchPaths( fs_pathvisitor_t visit, void *ctx );
 bool FS_AddBasePath( const char *path );

@@ -93,8 +93,8 @@ bool FS_AddBasePath( const char *path ) {
 	return true;
 }
 
-// The download folder stands right behind the write folder: its files outrank the installation's
-// as before, but a file the player put into the write folder outranks them.
+// The download folder stands right behind the write folder, so that its packs load after the
+// installation's and a same-named one is left out; look-ups visit it last.
 static void FS_AddDownloadBasePath( void ) {
 	const std::string path = std::string( FS_WriteDirectory() ) + "/" + FS_DOWNLOAD_DIRECTORY;
 	searchpath_t *search = FS_NewBasePath( path.c_str(), true );
@@ -345,13 +345,23 @@ bool FS_SearchDirectoryForFile( searchpath_t *search, const char *filename, FILE
 	return true;
 }
 
+// Which of the look-up passes an entry belongs to: what the connected server's pure list names,
+// then the player's own files, then what was downloaded, which so serves only names the
+// player's own files lack.
+enum class fs_lookuppass_t { PURE, OWN, DOWNLOADED };
+
+static fs_lookuppass_t FS_LookupPass( const searchpath_t *search ) {
+	if( search->pack && search->pack->pure )
+		return fs_lookuppass_t::PURE;
+	return search->downloaded ? fs_lookuppass_t::DOWNLOADED : fs_lookuppass_t::OWN;
+}
+
 searchpath_t *FS_VisitSearchPaths( fs_pathvisitor_t visit, void *ctx ) {
-	for( searchpath_t *s = fs_searchpaths; s; s = s->next )
-		if( s->pack && s->pack->pure && visit( s, ctx ) )
-			return s;
-	for( searchpath_t *s = fs_searchpaths; s; s = s->next )
-		if( !( s->pack && s->pack->pure ) && visit( s, ctx ) )
-			return s;
+	for( const fs_lookuppass_t pass : { fs_lookuppass_t::PURE, fs_lookuppass_t::OWN, fs_lookuppass_t::DOWNLOADED } ) {
+		for( searchpath_t *s = fs_searchpaths; s; s = s->next )
+			if( FS_LookupPass( s ) == pass && visit( s, ctx ) )
+				return s;
+	}
 	return nullptr;
 }
 
@@ -386,11 +396,13 @@ searchpath_t *FS_SearchPathForBaseFileMode( const char *filename, int mode ) {
 	if( !filename || !COM_ValidateRelativeFilename( filename ) )
 		return nullptr;
 	const bool noDownloads = ( mode & FS_NODOWNLOADS ) || FS_BaseFileNeverDownloaded( filename );
-	for( searchpath_t *b = fs_basepaths; b; b = b->next ) {
-		if( b->downloaded && noDownloads )
-			continue;
-		if( FS_SearchDirectoryForFile( b, filename, nullptr ) )
-			return b;
+	// The download folder last, as in the game file look-up.
+	for( const bool downloaded : { false, true } ) {
+		if( downloaded && noDownloads )
+			break;
+		for( searchpath_t *b = fs_basepaths; b; b = b->next )
+			if( b->downloaded == downloaded && FS_SearchDirectoryForFile( b, filename, nullptr ) )
+				return b;
 	}
 	return nullptr;
 }

@@ -59,6 +59,25 @@ static int Shader_CountNames( const char *buffer, size_t *nameBytes ) {
 	return count;
 }
 
+// A downloaded script may define neither what the menus and the console are drawn with (the
+// names downloads never serve, the built-in "$" images) nor a name that a script of the player's
+// own files defines.
+static bool Shader_DownloadMayDefine( const char *name, const shadercache_t *existing ) {
+	if( name[0] == '$' || FS_NeverDownloaded( name ) )
+		return false;
+	return !existing || existing->downloaded;
+}
+
+// The script of the player's own files when there is one, else a downloaded one.
+static int Shader_LoadScript( const char *path, void **file, bool *downloaded ) {
+	*downloaded = false;
+	const int length = FS_LoadFileMode( path, FS_READ | FS_NODOWNLOADS, file, nullptr, 0 );
+	if( length >= 0 )
+		return length;
+	*downloaded = true;
+	return FS_LoadFile( path, file, nullptr, 0 );
+}
+
 static void Shader_MakeCache( bool silent, const char *fileName ) {
 	char path[MAX_QPATH];
 	Q_snprintfz( path, sizeof( path ), "scripts/%s", fileName );
@@ -66,7 +85,8 @@ static void Shader_MakeCache( bool silent, const char *fileName ) {
 		Com_Printf( "...loading '%s'\n", path );
 
 	void *file = nullptr;
-	const int length = FS_LoadFile( path, &file, nullptr, 0 );
+	bool downloaded;
+	const int length = Shader_LoadScript( path, &file, &downloaded );
 	if( length <= 0 || !file ) {
 		if( file )
 			FS_FreeFile( file );
@@ -102,6 +122,10 @@ static void Shader_MakeCache( bool silent, const char *fileName ) {
 			break;
 		shadercache_t *cache;
 		const unsigned int key = Shader_GetCache( token, &cache );
+		if( downloaded && !Shader_DownloadMayDefine( token, cache ) ) {
+			Shader_SkipBlock( &p );
+			continue;
+		}
 		if( !cache ) {
 			cache = &entries[used++];
 			cache->name = names;
@@ -111,6 +135,7 @@ static void Shader_MakeCache( bool silent, const char *fileName ) {
 			shadercache_hash[key] = cache;
 		}
 		cache->filename = fileName;
+		cache->downloaded = downloaded;
 		cache->buffer = buffer;
 		cache->offset = p ? (size_t)( p - buffer ) : (size_t)size;
 		Shader_SkipBlock( &p );

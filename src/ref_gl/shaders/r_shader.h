@@ -315,6 +315,7 @@ struct shadercache_t {
 	char *buffer;
 	const char *filename;
 	size_t offset; // of the text after the name
+	bool downloaded; // the script came from a downloaded search path
 	shadercache_t *hash_next;
 };
 

@@ -50,6 +50,7 @@ TEST( ClCommands, CvarsHaveTheirDefaultsAndFlags ) {
 		{ "cl_download_name", "", CVAR_READONLY },
 		{ "cl_download_allow_modules_10", "0", CVAR_ARCHIVE },   // no native code from a server
 		{ "cl_download_maxsize", "536870912", CVAR_ARCHIVE },
+		{ "cl_download_maxtotal", "2147483648", CVAR_ARCHIVE },   // 2 GiB in the download folder
 		{ "cl_port", "0", CVAR_NOSET },
 		{ "cl_port6", "0", CVAR_NOSET },
 	};

@@ -100,6 +100,14 @@ void Shutdown( void ) {
 	gi.Cvar_ForceSet( "nextmap", "map \"test\"" );
 }
 
+static void IndexEach( const char *cvarName, int ( *index )( const char *name ) ) {
+	char names[256];
+	snprintf( names, sizeof( names ), "%s", gi.Cvar_Get( cvarName, "", 0 )->string );
+	char *rest = names;
+	while( char *name = strtok_r( rest, " ", &rest ) )
+		index( name );
+}
+
 void InitLevel( char *mapname, char *entities, int entstrlen, unsigned int levelTime, unsigned int serverTime,
 	unsigned int realTime ) {
 	// An error raised inside the module while the engine waits on it unwinds through its frames.
@@ -118,6 +126,9 @@ void InitLevel( char *mapname, char *entities, int entstrlen, unsigned int level
 	door->s.origin[0] = 32;
 	door->s.origin2[0] = 99;   // left alone by the server's baseline
 	numEdicts = maxclients + 2;
+	// The models and sounds the level uses, as a test names them (separated by spaces).
+	IndexEach( "fakegame_models", gi.ModelIndex );
+	IndexEach( "fakegame_sounds", gi.SoundIndex );
 
 	numMovers = gi.Cvar_Get( "fakegame_movers", "0", 0 )->integer;
 	if( numMovers < 0 || numEdicts + numMovers + 2 > FAKE_MAX_EDICTS )

@@ -12,6 +12,7 @@ class ClDownloadInit : public ClDownloadTest {};
 
 TEST_F( ClDownloadInit, EachRefusalPrintsItsTextAndEndsTheRequest ) {
 	Put( "basezvr/present.pk3", "not even a pack" );
+	Put( Dl( "basezvr/present.pk3.tmp" ), "what a transfer of it left" );
 	struct Case {
 		const char *what;
 		const char *request;
@@ -69,6 +70,7 @@ TEST_F( ClDownloadInit, EachRefusalPrintsItsTextAndEndsTheRequest ) {
 		{ "another pack than asked", "basezvr/one.pk3", true, "\"basezvr/two.pk3\" 100 5 1 \"\"",
 			"Can't download, got different file than requested: basezvr/two.pk3\n" },
 		{ "a pack already here", "maps/p.bsp", true, "\"basezvr/present.pk3\" 100 5 1 \"\"",
+			"Removed downloads/basezvr/present.pk3.tmp: it can no longer be finished\n"
 			"Can't download, file already exists: basezvr/present.pk3\n" },
 	};
 	for( const Case &c : cases ) {
@@ -84,6 +86,44 @@ TEST_F( ClDownloadInit, EachRefusalPrintsItsTextAndEndsTheRequest ) {
 	}
 	EXPECT_FALSE( Exists( Dl( "basezvr/a.pk3.tmp" ) ) );
 	EXPECT_FALSE( Exists( Dl( "basezvr/autoexec.cfg.tmp" ) ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/present.pk3.tmp" ) ) );
+}
+
+// The download folder holds 600 bytes and 300 of a.pk3 that an interrupted transfer left.
+TEST_F( ClDownloadInit, AnOfferThatWouldPassTheDownloadTotalIsRefusedBeforeAnythingIsWritten ) {
+	Put( Dl( "basezvr/held.pk3" ), std::string( 600, 'h' ) );
+	Put( Dl( "basezvr/a.pk3.tmp" ), std::string( 300, 'p' ) );
+	struct Case { const char *what, *limit; long long allowed; const char *name; int size; bool taken; };
+	const Case cases[] = {
+		{ "a new file that passes it", "1000", 1000, "basezvr/b.pk3", 101, false },
+		{ "a new file up to it", "1000", 1000, "basezvr/b.pk3", 100, true },
+		{ "the rest of the partial file up to it", "1000", 1000, "basezvr/a.pk3", 400, true },
+		{ "the rest of the partial file past it", "1000", 1000, "basezvr/a.pk3", 401, false },
+		{ "a partial file that is already whole", "900", 900, "basezvr/a.pk3", 300, true },
+		{ "a limit that is no number of bytes", "2G", 0, "basezvr/b.pk3", 1, false },
+		{ "the default, 2 GiB", "2147483648", 2147483648LL, "basezvr/b.pk3", 536870912, true },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		Cvar_ForceSet( "cl_download_maxtotal", c.limit );
+		ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", true ) );
+		PrintCapture out;
+		Answer( "\"" + std::string( c.name ) + "\" " + std::to_string( c.size ) + " 5 1 \"\"" );
+		if( c.taken ) {
+			EXPECT_NE( cls.download.filenum, 0 );
+			CL_StopServerDownload();
+			CL_DownloadDone();
+			continue;
+		}
+		EXPECT_EQ( out.Text(), "Not downloading " + std::string( c.name ) + ": " + std::to_string( c.size ) +
+			" bytes, and the download folder already holds 900 of the " + std::to_string( c.allowed ) + " bytes cl_download_maxtotal allows; delete what you no longer need from " +
+			FS_WriteDirectory() + "/downloads or raise cl_download_maxtotal\n" );
+		EXPECT_EQ( cls.download.requestname, nullptr ) << "the request ended";
+		EXPECT_EQ( cls.download.filenum, 0 );
+		EXPECT_EQ( LastQueued(), "download 1 \"maps/a.bsp\"" ) << "nothing asked of the server";
+	}
+	EXPECT_EQ( ReadBack( Dl( "basezvr/a.pk3.tmp" ) ), std::string( 300, 'p' ) ) << "a partial file stays to be resumed";
+	Cvar_ForceSet( "cl_download_maxtotal", "2147483648" );
 }
 
 TEST_F( ClDownloadInit, AnswersOutOfTurnAreIgnored ) {

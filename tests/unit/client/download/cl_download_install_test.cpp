@@ -1,6 +1,6 @@
-// Installing a finished download: a wrong checksum, a broken pack and a pack that does not hold
-// the file asked for are removed before they replace anything; a good pack joins the search
-// paths at once.
+// Installing a finished download: a wrong checksum, a file of another length, a broken pack and a
+// pack that does not hold the file asked for are removed before they replace anything; a good
+// pack joins the search paths at once.
 #include "unit/client/download/cl_download_env.h"
 #include "support/zip_writer.h"
 
@@ -44,6 +44,22 @@ TEST_F( ClDownloadInstall, AWrongChecksumRemovesTheFile ) {
 	EXPECT_FALSE( Exists( Dl( "basezvr/maps/a.bsp" ) ) );
 	EXPECT_FALSE( Exists( Dl( "basezvr/maps/a.bsp.tmp" ) ) );
 	EXPECT_EQ( cls.download.success_count, 0 );
+}
+
+// Another writer of the same temporary file (a second client in the same home) leaves it longer
+// than the file: it is removed, since no transfer can finish it any more.
+TEST_F( ClDownloadInstall, AFinishedFileOfAnotherLengthIsRemoved ) {
+	const std::string bytes = Pattern( 3000 );
+	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
+	Answer( Offer( "basezvr/maps/a.bsp", bytes ) );
+	EXPECT_EQ( Chunk( "basezvr/maps/a.bsp", 0, bytes.substr( 0, 2608 ) ), "" );
+	FS_Flush( cls.download.filenum );
+	Put( Dl( "basezvr/maps/a.bsp.tmp" ), ReadBack( Dl( "basezvr/maps/a.bsp.tmp" ) ) + "more" );
+	PrintCapture out;
+	EXPECT_EQ( Chunk( "basezvr/maps/a.bsp", 2608, bytes.substr( 2608 ) ), "" );
+	EXPECT_NE( out.Text().find( "Error: Couldn't load downloaded file\n" ), std::string::npos ) << out.Text();
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/a.bsp.tmp" ) ) );
+	EXPECT_FALSE( Exists( Dl( "basezvr/maps/a.bsp" ) ) );
 }
 
 TEST_F( ClDownloadInstall, PacksMustOpenAndHoldTheFileAsked ) {

@@ -1,6 +1,6 @@
-// The precache chain's stages: pure packs, the map, models up to the first empty slot, sounds
-// with their extensions from slot 289, then the map's load and its checksum; refusals let the
-// chain go on and cl_downloads 0 goes straight to the map.
+// The precache chain's stages: pure packs, the map, models from slot 33 up to the first empty
+// slot, sounds with their extensions from slot 289, then the map's load and its checksum;
+// refusals let the chain go on and cl_downloads 0 goes straight to the map.
 #include "unit/client/download/cl_download_env.h"
 
 #include <string>
@@ -59,13 +59,14 @@ TEST_F( ClPrecache, TheStagesAskForWhatIsMissingInOrder ) {
 	InstallHalls();
 	Put( "basezvr/models/present.md3", "model" );
 	Put( "basezvr/sounds/beep.ogg", "sound" );
-	Set( CS_MODELS, "*1" );
+	// the first model slot stays empty, as a server fills them: index 0 is no model
 	Set( CS_MODELS + 1, "models/missing.md3" );
-	Set( CS_MODELS + 2, "$generated" );
-	Set( CS_MODELS + 3, "models/present.md3" );
-	Set( CS_MODELS + 4, "models/noextension" );
-	Set( CS_MODELS + 5, "" );
-	Set( CS_MODELS + 6, "models/afterthegap.md3" );
+	Set( CS_MODELS + 2, "*1" );
+	Set( CS_MODELS + 3, "$generated" );
+	Set( CS_MODELS + 4, "models/present.md3" );
+	Set( CS_MODELS + 5, "models/noextension" );
+	Set( CS_MODELS + 6, "" );
+	Set( CS_MODELS + 7, "models/afterthegap.md3" );
 	Set( CS_SOUNDS, "sounds/slotzero.wav" );
 	Set( CS_SOUNDS + 1, "*sexed" );
 	Set( CS_SOUNDS + 2, "sounds/beep" );

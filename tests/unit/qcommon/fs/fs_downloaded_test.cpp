@@ -78,28 +78,30 @@ TEST_F( FsDownloaded, ADownloadedPackServesDataButNoScriptsEvenWhenPure ) {
 	Put( Downloads() + "/maps/loose.bsp", "a loose downloaded map" );
 	Start();
 
-	struct Case { const char *name, *expected; };
+	// what is read while no server names the pack, and while the pure list of the server the
+	// player is on names it
+	struct Case { const char *name, *expected, *expectedPure; };
 	const Case cases[] = {
-		{ "autoexec.cfg", "<missing>" },
-		{ "default.cfg", "shipped defaults" },
-		{ "progs/gametypes/dm.as", "shipped game type" },
-		{ "progs/gametypes/evil.gt", "<missing>" },
-		{ "progs/gametypes/tdm.as", "<missing>" },
-		{ "fonts/bitstream_10.afd", "shipped font" },
-		{ "gfx/ui/console.tga", "<missing>" },
-		{ "cgame_x86_64.so", "<missing>" },
-		{ "serverscache.txt", "<missing>" },
-		{ "maps/pk.bsp", "pack map" },
-		{ "maps/loose.bsp", "a loose downloaded map" },
-		{ "textures/arena/wall.tga", "pack wall" },
-		{ "sounds/pk.wav", "pack sound" },
+		{ "autoexec.cfg", "<missing>", "<missing>" },
+		{ "default.cfg", "shipped defaults", "shipped defaults" },
+		{ "progs/gametypes/dm.as", "shipped game type", "shipped game type" },
+		{ "progs/gametypes/evil.gt", "<missing>", "<missing>" },
+		{ "progs/gametypes/tdm.as", "<missing>", "<missing>" },
+		{ "fonts/bitstream_10.afd", "shipped font", "shipped font" },
+		{ "gfx/ui/console.tga", "<missing>", "<missing>" },
+		{ "cgame_x86_64.so", "<missing>", "<missing>" },
+		{ "serverscache.txt", "<missing>", "<missing>" },
+		{ "maps/pk.bsp", "pack map", "pack map" },
+		{ "maps/loose.bsp", "a loose downloaded map", "a loose downloaded map" },
+		{ "textures/arena/wall.tga", "shipped wall", "pack wall" },
+		{ "sounds/pk.wav", "pack sound", "pack sound" },
 	};
 	for( const bool pure : { false, true } ) {
 		if( pure ) {
 			ASSERT_TRUE( FS_AddPurePak( FS_PakChecksum( "zzzpure.pk3" ) ) );
 		}
 		for( const Case &c : cases )
-			EXPECT_EQ( Load( c.name ), c.expected ) << c.name << ( pure ? " (pure)" : "" );
+			EXPECT_EQ( Load( c.name ), pure ? c.expectedPure : c.expected ) << c.name << ( pure ? " (pure)" : "" );
 		const char *sound[] = { ".ogg", ".wav" };
 		EXPECT_STREQ( FS_FirstExtension( "sounds/pk", sound, 2 ), ".wav" );
 		const char *font[] = { ".tga", ".afd" };
@@ -110,6 +112,41 @@ TEST_F( FsDownloaded, ADownloadedPackServesDataButNoScriptsEvenWhenPure ) {
 	EXPECT_EQ( List( "progs", "/" ), std::vector<std::string>{ "gametypes/" } );
 	EXPECT_EQ( List( "maps", ".bsp" ), ( std::vector<std::string>{ "loose.bsp", "pk.bsp" } ) );
 	EXPECT_EQ( List( "", ".cfg" ), std::vector<std::string>{ "default.cfg" } );
+}
+
+TEST_F( FsDownloaded, APackFetchedForOneFileNeverReplacesTheInstallationsCopies ) {
+	Put( install + "/basezvr/maps/halls.bsp", "shipped halls" );
+	PutZip( install + "/basezvr/data0.pk3", { { "sounds/players/jump.wav", "shipped jump" } } );
+	Put( install + "/basezvr/textures/x.jpg", "shipped x" );
+	Put( install + "/basezvr/notes.txt", "shipped notes" );
+	Put( user + "/basezvr/textures/mine.tga", "mine" );
+	PutZip( Downloads() + "/zzevil.pk3", { { "maps/zzevil.bsp", "evil map" }, { "maps/halls.bsp", "evil halls" },
+		{ "sounds/players/jump.wav", "evil jump" }, { "textures/x.tga", "evil x" }, { "textures/mine.tga", "evil mine" } } );
+	Put( Downloads() + "/notes.txt", "downloaded notes" );
+	Start();
+
+	struct Case { const char *name, *expected, *expectedPure; };
+	const Case cases[] = {
+		{ "maps/zzevil.bsp", "evil map", "evil map" },
+		{ "maps/halls.bsp", "shipped halls", "evil halls" },
+		{ "sounds/players/jump.wav", "shipped jump", "evil jump" },
+		{ "textures/mine.tga", "mine", "evil mine" },
+		{ "notes.txt", "shipped notes", "shipped notes" },
+	};
+	const char *textures[] = { ".tga", ".jpg" };
+	for( const bool pure : { false, true } ) {
+		if( pure ) {
+			ASSERT_TRUE( FS_AddPurePak( FS_PakChecksum( "zzevil.pk3" ) ) ) << "the server's pure list names the pack";
+		}
+		for( const Case &c : cases )
+			EXPECT_EQ( Load( c.name ), pure ? c.expectedPure : c.expected ) << c.name << ( pure ? " (pure)" : "" );
+		EXPECT_STREQ( FS_FirstExtension( "textures/x", textures, 2 ), pure ? ".tga" : ".jpg" );
+		EXPECT_EQ( FS_PakNameForFile( "maps/halls.bsp" ) != nullptr, pure ) << "what a server would name in its pure list";
+	}
+	FS_RemovePurePaks();
+	EXPECT_EQ( Load( "maps/halls.bsp" ), "shipped halls" ) << "the next server does not name it";
+	EXPECT_EQ( List( "maps", ".bsp" ), ( std::vector<std::string>{ "halls.bsp", "zzevil.bsp" } ) );
+	EXPECT_STREQ( FS_AbsoluteNameForBaseFile( "basezvr/notes.txt" ), ( install + "/basezvr/notes.txt" ).c_str() );
 }
 
 TEST_F( FsDownloaded, PacksAndFilesThePlayerPutInTheWriteFolderStillCount ) {

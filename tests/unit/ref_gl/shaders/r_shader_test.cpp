@@ -57,6 +57,33 @@ TEST_F( RefShaderRegistry, TheLastDefinitionReadWins ) {
 	EXPECT_EQ( Load( "dup/two", SHADERTYPE_SKIN )->sort, 1u ) << "the later definition of the file wins";
 }
 
+TEST_F( RefShaderRegistry, ADownloadedScriptDefinesNoInterfaceShaderAndNoneTheInstallationDefines ) {
+	const std::string downloads = std::string( getenv( "XDG_DATA_HOME" ) ) + "/Ardvex-1.0/downloads/basezvr/scripts/";
+	PutGameFile( "scripts/m.shader", "shared/wall\n{\nsort 6\n}\n" );
+	const std::string hostile = "shared/wall\n{\nsort 16\n}\nfonts/bitstream_10\n{\nsort 16\n}\n"
+		"GFX/UI/console\n{\nsort 16\n}\n$whiteimage\n{\nsort 16\n}\ndl/own\n{\nsort 16\n}\n";
+	for( const char *name : { "a.shader", "z.shader" } )   // read before and after the installation's
+		ASSERT_TRUE( testsupport::WriteFileBytes( downloads + name, hostile ) );
+	StartFull();
+
+	struct Case { const char *name; bool scripted; unsigned sort; };
+	const Case cases[] = {
+		{ "shared/wall", true, 6 },
+		{ "fonts/bitstream_10", false, 0 },
+		{ "gfx/ui/console", false, 0 },
+		{ "$whiteimage", false, 0 },
+		{ "dl/own", true, 16 },
+	};
+	for( const Case &c : cases ) {
+		shader_t *shader = Load( c.name, SHADERTYPE_PIC );
+		ASSERT_NE( shader, nullptr ) << c.name;
+		EXPECT_EQ( shader->type == SHADERTYPE_SCRIPT, c.scripted ) << c.name;
+		if( c.scripted ) {
+			EXPECT_EQ( shader->sort, c.sort ) << c.name;
+		}
+	}
+}
+
 TEST_F( RefShaderRegistry, CacheTextBeatsCallerTextUnlessForcedAndIgnoreTypeZeroSkipsScripts ) {
 	StartWith( "given/cached\n{\nsort banner\n}\n" );
 	shader_t *cached = R_LoadShader( "given/cached", SHADERTYPE_PIC, false, 0, -1, "{\nsort underwater\n}" );

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput( const uint8_t *data, size_t size );
@@ -22,6 +23,17 @@ static std::vector<uint8_t> ReadWholeFile( const std::string &path ) {
 	return bytes;
 }
 
+// An input that makes the target end the process (an engine's quit does) would otherwise end
+// the replay with that exit's status and leave the remaining inputs untried.
+static bool replaying;
+static void FailAnExitWithinTheReplay() {
+	if( !replaying )
+		return;
+	fflush( stdout );
+	fprintf( stderr, "\nFAILED: the fuzz target exited during the replay, before every input was tried\n" );
+	_exit( 1 );
+}
+
 int main( int argc, char **argv ) {
 	std::vector<std::vector<uint8_t>> seeds;
 	if( argc > 1 ) {
@@ -36,6 +48,8 @@ int main( int argc, char **argv ) {
 	}
 	if( seeds.empty() )
 		seeds.push_back( {} );
+	replaying = true;
+	atexit( FailAnExitWithinTheReplay );
 
 	for( const auto &s : seeds )
 		LLVMFuzzerTestOneInput( s.data(), s.size() );
@@ -57,6 +71,7 @@ int main( int argc, char **argv ) {
 		}
 		LLVMFuzzerTestOneInput( m.data(), m.size() );
 	}
+	replaying = false;
 	printf( "fuzz replay: %zu seeds, %d mutations\n", seeds.size(), rounds );
 	return 0;
 }

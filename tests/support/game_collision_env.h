@@ -22,14 +22,20 @@ inline cmodel_state_t *NewGameCollisionState( void ) {
 	return CM_New( nullptr );
 }
 
-// A fresh collision state with the shipped map loaded; bytes keeps the map file it reads from.
-inline cmodel_state_t *NewShippedMapState( std::vector<uint8_t> &bytes ) {
+// A fresh collision state with a map loaded (named as the shipped one); bytes keeps the map file
+// it reads from.
+inline cmodel_state_t *NewMapState( const mapwriter::MapSpec &map, std::vector<uint8_t> &bytes ) {
 	cmodel_state_t *cms = NewGameCollisionState();
 	Q_strncpyz( cms->name, "maps/halls.bsp", sizeof( cms->name ) );
-	bytes = mapwriter::WriteMap( mapwriter::ShippedMap() );
+	bytes = mapwriter::WriteMap( map );
 	unsigned checksum;
 	CM_LoadMapBuffer( cms, bytes.data(), bytes.size(), &checksum );
 	return cms;
+}
+
+// A fresh collision state with the shipped map loaded.
+inline cmodel_state_t *NewShippedMapState( std::vector<uint8_t> &bytes ) {
+	return NewMapState( mapwriter::ShippedMap(), bytes );
 }
 
 }  // namespace testsupport

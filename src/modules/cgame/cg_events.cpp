@@ -126,14 +126,16 @@ static void CG_ShotStart( int owner, const vec3_t origin, vec3_t start ) {
 		VectorCopy( origin, start );
 }
 
-static void CG_BulletImpact( const trace_t *trace, const vec3_t from ) {
+// Draws where a bullet or pellet struck; false when it struck nothing that shows (the open, the sky).
+static bool CG_BulletImpact( const trace_t *trace, const vec3_t from ) {
 	if( trace->fraction >= 1.0f || ( trace->surfFlags & SURF_NOIMPACT ) )
-		return;
+		return false;
 	CG_Sparks( trace->endpos, trace->plane.normal, 3 );
 	static const float white[4] = { 1.0f, 0.9f, 0.7f, 0.8f };
 	CG_ImpactFlare( trace->endpos, cgm.spark, 4.0f, white, 150 );
 	static const float tracer[4] = { 1.0f, 0.9f, 0.6f, 0.35f };
 	CG_Beam( from, trace->endpos, cgm.beamLaser, 1.5f, tracer, 60 );
+	return true;
 }
 
 // Bullets and pellets fly where the server's seeded spread sent them.
@@ -145,6 +147,15 @@ static void CG_BulletEvent( const entity_state_t *state, int seed, bool riotgun 
 	VectorNormalize2( state->origin2, dir );
 	CG_ShotStart( state->ownerNum, state->origin, from );
 	trace_t trace;
+	// one hit sound for the shot, where the last of its impacts is drawn
+	bool struck = false;
+	vec3_t heardAt = { 0, 0, 0 };
+	auto impact = [&]() {
+		if( CG_BulletImpact( &trace, from ) ) {
+			struck = true;
+			VectorCopy( trace.endpos, heardAt );
+		}
+	};
 	if( riotgun ) {
 		for( int i = 0; i < firedef->projectileCount; i++ ) {
 			const double angle = (double)seed + i;
@@ -153,7 +164,7 @@ static void CG_BulletEvent( const entity_state_t *state, int seed, bool riotgun 
 			vec3_t pelletDir;
 			VectorCopy( dir, pelletDir );
 			GS_TraceBullet( &trace, state->origin, pelletDir, r, u, firedef->timeout, state->ownerNum, 0 );
-			CG_BulletImpact( &trace, from );
+			impact();
 		}
 	} else {
 		int localSeed = seed;
@@ -162,10 +173,10 @@ static void CG_BulletEvent( const entity_state_t *state, int seed, bool riotgun 
 		const float r = (float)( cos( alpha ) * firedef->spread * s );
 		const float u = (float)( sin( alpha ) * firedef->spread * s );
 		GS_TraceBullet( &trace, state->origin, dir, r, u, firedef->timeout, state->ownerNum, 0 );
-		CG_BulletImpact( &trace, from );
+		impact();
 	}
-	if( trace.fraction < 1.0f )
-		cgi.S_StartFixedSound( cgm.sounds[SND_BULLET_HIT], trace.endpos, CHAN_AUTO, 0.7f, ATTN_NORM );
+	if( struck )
+		cgi.S_StartFixedSound( cgm.sounds[SND_BULLET_HIT], heardAt, CHAN_AUTO, 0.7f, ATTN_NORM );
 }
 
 // Electrobolt and instagun beams run from the shooter along the aim to what stops them.

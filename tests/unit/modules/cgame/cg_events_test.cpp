@@ -137,29 +137,63 @@ TEST_F( CgEvents, EachEventAsksItsOneShotAnimationOfTheLegsAndTorso ) {
 }
 
 // Bullets and pellets are drawn where the server's shot sends them, a spark flaring where each
-// stops, and one hit sound where the shot hits something; in the open nothing is hit or heard.
+// strikes, and one hit sound where the shot strikes something; into the open, or into the sky
+// (which takes no impact), nothing is drawn or heard.
 TEST_F( CgEvents, ShotsStrikeWhereTheServerSendsThemAndSoundOnlyWhereTheyHit ) {
-	std::vector<uint8_t> mapBytes;
-	cmodel_state_t *cms = testsupport::NewShippedMapState( mapBytes );
+	const vec3_t start = { -384, -128, 54 }, east = { 1, 0, 0 }, up = { 0, 0, 1 };   // the west hall, facing its east wall
+	const int shooter = 2;
+	const weapondef_t *riotgun = GS_GetWeaponDef( WEAP_RIOTGUN );
+	const int pellets = riotgun->firedef.projectileCount;
+	// pellet i of the server's spiral flies i x spread units off the aim at the shot's range,
+	// turned seed + i radians about it
+	auto pellet = [&]( trace_t *trace, const float *aim, int weapon, int seed, int i ) {
+		const firedef_t *fire = ( weapon & FIREWEAPON_STRONG_BIT ) ? &riotgun->firedef : &riotgun->firedefWeak;
+		const double angle = (double)seed + i;
+		vec3_t dir;
+		VectorCopy( aim, dir );
+		GS_TraceBullet( trace, start, dir, (float)( i * fire->spread * cos( angle ) ),
+			(float)( i * fire->spread * sin( angle ) ), fire->timeout, shooter, 0 );
+	};
+	std::vector<uint8_t> wallBytes, skyBytes;
+	cmodel_state_t *walls = testsupport::NewShippedMapState( wallBytes );
+	// the halls with the sky over the west hall, and a patch of sky on its east wall where the
+	// last strong pellet of seed 3 strikes
+	fake.cms = walls;
+	trace_t last;
+	pellet( &last, east, WEAP_RIOTGUN | FIREWEAPON_STRONG_BIT, 3, pellets - 1 );
+	ASSERT_LT( last.fraction, 1.0f );
+	mapwriter::MapSpec skyMap = mapwriter::ShippedMap();
+	skyMap.shaders.push_back( { "textures/base/sky", SURF_SKY | SURF_NOIMPACT | SURF_NOMARKS, CONTENTS_SOLID } );
+	const int sky = (int)skyMap.shaders.size() - 1;
+	skyMap.brushes.push_back( { { -512, -256, 240 }, { -8, 256, 256 }, sky } );
+	skyMap.brushes.push_back(
+		{ { -12, last.endpos[1] - 2, last.endpos[2] - 2 }, { -8, last.endpos[1] + 2, last.endpos[2] + 2 }, sky } );
+	cmodel_state_t *open = testsupport::NewMapState( skyMap, skyBytes );
+
 	struct Case {
 		const char *what;
 		int ev, weapon, seed;
-		bool walls;
+		cmodel_state_t *map;
+		const float *aim;
+		int struck;   // bullets or pellets that strike something a spark shows on
 	} cases[] = {
-		{ "a bullet into the wall", EV_FIRE_BULLET, WEAP_MACHINEGUN | FIREWEAPON_STRONG_BIT, 5, true },
-		{ "a bullet into the open", EV_FIRE_BULLET, WEAP_MACHINEGUN, 5, false },
-		{ "strong pellets into the wall", EV_FIRE_RIOTGUN, WEAP_RIOTGUN | FIREWEAPON_STRONG_BIT, 3, true },
-		{ "weak pellets into the wall", EV_FIRE_RIOTGUN, WEAP_RIOTGUN, 200, true },
-		{ "pellets into the open", EV_FIRE_RIOTGUN, WEAP_RIOTGUN | FIREWEAPON_STRONG_BIT, 3, false },
+		{ "a bullet into the wall", EV_FIRE_BULLET, WEAP_MACHINEGUN | FIREWEAPON_STRONG_BIT, 5, walls, east, 1 },
+		{ "a bullet into the open", EV_FIRE_BULLET, WEAP_MACHINEGUN, 5, nullptr, east, 0 },
+		{ "a bullet into the sky", EV_FIRE_BULLET, WEAP_MACHINEGUN, 5, open, up, 0 },
+		{ "strong pellets into the wall", EV_FIRE_RIOTGUN, WEAP_RIOTGUN | FIREWEAPON_STRONG_BIT, 3, walls, east, pellets },
+		{ "weak pellets into the wall", EV_FIRE_RIOTGUN, WEAP_RIOTGUN, 200, walls, east,
+		  riotgun->firedefWeak.projectileCount },
+		{ "pellets into the open", EV_FIRE_RIOTGUN, WEAP_RIOTGUN | FIREWEAPON_STRONG_BIT, 3, nullptr, east, 0 },
+		{ "pellets into the sky", EV_FIRE_RIOTGUN, WEAP_RIOTGUN | FIREWEAPON_STRONG_BIT, 3, open, up, 0 },
+		{ "pellets into the wall, the last into its patch of sky", EV_FIRE_RIOTGUN, WEAP_RIOTGUN | FIREWEAPON_STRONG_BIT,
+		  3, open, east, pellets - 1 },
 	};
-	const vec3_t start = { -384, -128, 54 }, aim = { 1, 0, 0 };   // the west hall, facing its east wall
-	const int shooter = 2;
 	int realTime = 1000;
 	for( const Case &c : cases ) {
-		fake.cms = c.walls ? cms : nullptr;
+		fake.cms = c.map;
 		entity_state_t &shot = Next().Add( 40, ET_EVENT );
 		VectorCopy( start, shot.origin );
-		VectorScale( aim, 4096, shot.origin2 );
+		VectorScale( c.aim, 4096, shot.origin2 );
 		shot.ownerNum = shooter;
 		shot.weapon = c.weapon;
 		shot.events[0] = c.ev;
@@ -190,36 +224,28 @@ TEST_F( CgEvents, ShotsStrikeWhereTheServerSendsThemAndSoundOnlyWhereTheyHit ) {
 				n += Distance( f.data(), point ) < 0.01f;
 			return n;
 		};
-		if( !c.walls ) {
-			EXPECT_EQ( hits, 0 ) << c.what << ": nothing hit, nothing heard";
+		if( !c.struck ) {
+			EXPECT_EQ( hits, 0 ) << c.what << ": nothing struck, nothing heard";
 			EXPECT_TRUE( flares.empty() ) << c.what;
 			continue;
 		}
 		EXPECT_EQ( hits, 1 ) << c.what;
 		EXPECT_GE( flaresAt( hitAt ), 1 ) << c.what << ": heard where it struck";
+		ASSERT_EQ( (int)flares.size(), c.struck ) << c.what;
 		if( c.ev == EV_FIRE_BULLET ) {
-			ASSERT_EQ( flares.size(), 1u ) << c.what;
 			EXPECT_NEAR( flares[0][0], -8.0f, 0.5f ) << c.what << ": on the east wall";
 			continue;
 		}
-		// pellet i of the server's spiral flies i x spread units off the aim at the shot's range,
-		// turned seed + i radians about it
-		const weapondef_t *def = GS_GetWeaponDef( WEAP_RIOTGUN );
-		const firedef_t *fire = ( c.weapon & FIREWEAPON_STRONG_BIT ) ? &def->firedef : &def->firedefWeak;
-		ASSERT_EQ( (int)flares.size(), fire->projectileCount ) << c.what;
-		for( int i = 0; i < fire->projectileCount; i++ ) {
-			const double angle = (double)c.seed + i;
-			vec3_t dir;
-			VectorCopy( aim, dir );
+		for( int i = 0; i < c.struck; i++ ) {
 			trace_t trace;
-			GS_TraceBullet( &trace, start, dir, (float)( i * fire->spread * cos( angle ) ),
-				(float)( i * fire->spread * sin( angle ) ), fire->timeout, shooter, 0 );
-			EXPECT_GE( flaresAt( trace.endpos ), 1 ) << c.what << ": pellet " << i << " at " << trace.endpos[0] << " " << trace.endpos[1]
-								 << " " << trace.endpos[2];
+			pellet( &trace, c.aim, c.weapon, c.seed, i );
+			EXPECT_GE( flaresAt( trace.endpos ), 1 ) << c.what << ": pellet " << i << " at " << trace.endpos[0] << " "
+								 << trace.endpos[1] << " " << trace.endpos[2];
 		}
 	}
 	fake.cms = nullptr;
-	CM_Free( cms );
+	CM_Free( open );
+	CM_Free( walls );
 }
 
 TEST_F( CgEvents, TheGamesSoundEventsPlayByTheirAttenuationAndChannel ) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A small HTTP server for the tests: it plays the matchmaking service, the update service and a
-download mirror on 127.0.0.1. It prints "PORT <n>" once it listens and serves until stopped.
+download mirror on 127.0.0.1 (on ::1 with --ipv6). It prints "PORT <n>" once it listens and
+serves until stopped.
 
 Paths:
   /hello                 "hello world" (text/plain, with a length)
@@ -32,6 +33,7 @@ import argparse
 import base64
 import json
 import os
+import socket
 import sys
 import threading
 import time
@@ -331,9 +333,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--files", default=None)
+    parser.add_argument("--ipv6", action="store_true")
     args = parser.parse_args()
     Handler.files_dir = args.files
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    if args.ipv6:
+        ThreadingHTTPServer.address_family = socket.AF_INET6
+    server = ThreadingHTTPServer(("::1" if args.ipv6 else "127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     print("PORT %d" % server.server_address[1], flush=True)
     try:

@@ -136,6 +136,8 @@ TEST_F( ClDownloadWeb, AWebAddressOnThePlayersMachineOrNetworkIsNotUsed ) {
 		{ "http://172.31.0.1/files", false },
 		{ "http://192.168.1.1/files", false },
 		{ "http://[::ffff:192.168.1.1]/files", false },
+		{ "http://[fd00::2]/files", false },
+		{ "http://[fc00::1]:8080/files", false },
 		{ "http://172.32.0.1/files", true },
 	};
 	for( const Case &c : cases ) {
@@ -151,6 +153,9 @@ TEST_F( ClDownloadWeb, AWebAddressOnThePlayersMachineOrNetworkIsNotUsed ) {
 		PrintCapture quiet;
 		EXPECT_TRUE( CL_WebDownloadAllowed( "http://192.168.1.1/files" ) );
 		EXPECT_FALSE( CL_WebDownloadAllowed( "http://127.0.0.1/files" ) );
+		NET_StringToAddress( "[fd00::5]:44400", &cls.serveraddress );   // a unique-local network
+		EXPECT_TRUE( CL_WebDownloadAllowed( "http://[fd00::6]/files" ) );
+		EXPECT_FALSE( CL_WebDownloadAllowed( "http://[::1]/files" ) );
 	}
 	NET_StringToAddress( "192.0.2.10:44400", &cls.serveraddress );
 	{

@@ -6,32 +6,9 @@
 
 namespace {
 
-using testsupport::ClDownloadTest;
-
-class ClAsyncStream : public ClDownloadTest {
+class ClAsyncStream : public testsupport::ClWebDownloadTest {
 protected:
-	static void SetUpTestSuite() {
-		char pattern[] = "/tmp/ardvex_mirror6_XXXXXX";
-		mirrorDir_ = new std::string( mkdtemp( pattern ) );
-		testsupport::WriteFileBytes( *mirrorDir_ + "/basezvr/maps/w.bsp", Pattern( kSize ) );
-		mirror_ = new testsupport::HttpTestServer;
-		ASSERT_TRUE( mirror_->Start( *mirrorDir_, true ) ) << "the test HTTP server did not start on ::1";
-	}
-	static void TearDownTestSuite() {
-		delete mirror_;
-		mirror_ = nullptr;
-		std::error_code ignored;
-		std::filesystem::remove_all( *mirrorDir_, ignored );
-		delete mirrorDir_;
-	}
-	void SetUp() override {
-		ClDownloadTest::SetUp();
-		zvrcurl_init();
-	}
-	void TearDown() override {
-		CL_AbortWebDownload();
-		zvrcurl_cleanup();
-	}
+	static void SetUpTestSuite() { StartMirror( { { "basezvr/maps/w.bsp", Pattern( kSize ) } }, true ); }
 
 	static std::string WebOffer( const std::string &name, const std::string &base ) {
 		return "\"basezvr/" + name + "\" " + std::to_string( kSize ) + " " + std::to_string( Checksum( Pattern( kSize ) ) ) +
@@ -39,8 +16,6 @@ protected:
 	}
 
 	static constexpr int kSize = 20000;
-	static inline testsupport::HttpTestServer *mirror_;
-	static inline std::string *mirrorDir_;
 };
 
 TEST_F( ClAsyncStream, AMirrorNamedByAnIpv6LiteralServesTheDownload ) {

@@ -7,34 +7,12 @@
 namespace {
 
 using testsupport::ClCommand;
-using testsupport::ClDownloadTest;
 using testsupport::ClDropError;
 using testsupport::ClTestEnv;
 
-class ClDownloadWeb : public ClDownloadTest {
+class ClDownloadWeb : public testsupport::ClWebDownloadTest {
 protected:
-	static void SetUpTestSuite() {
-		char pattern[] = "/tmp/ardvex_mirror_XXXXXX";
-		mirrorDir_ = new std::string( mkdtemp( pattern ) );
-		testsupport::WriteFileBytes( *mirrorDir_ + "/basezvr/maps/w.bsp", Pattern( kSize ) );
-		mirror_ = new testsupport::HttpTestServer;
-		ASSERT_TRUE( mirror_->Start( *mirrorDir_ ) ) << "the test HTTP server did not start";
-	}
-	static void TearDownTestSuite() {
-		delete mirror_;
-		mirror_ = nullptr;
-		std::error_code ignored;
-		std::filesystem::remove_all( *mirrorDir_, ignored );
-		delete mirrorDir_;
-	}
-	void SetUp() override {
-		ClDownloadTest::SetUp();
-		zvrcurl_init();
-	}
-	void TearDown() override {
-		CL_AbortWebDownload();   // before the HTTP client's requests go
-		zvrcurl_cleanup();
-	}
+	static void SetUpTestSuite() { StartMirror( { { "basezvr/maps/w.bsp", Pattern( kSize ) } } ); }
 
 	static constexpr int kSize = 50000;
 	static std::string Base() { return mirror_->Url( "/files" ); }
@@ -45,9 +23,6 @@ protected:
 	static bool RequestEnds() {
 		return RunHttpFramesUntil( [] { return !cls.download.requestname; } );
 	}
-
-	static inline testsupport::HttpTestServer *mirror_;
-	static inline std::string *mirrorDir_;
 };
 
 TEST_F( ClDownloadWeb, APartialFileResumesFromTheMirror ) {

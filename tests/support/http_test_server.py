@@ -13,6 +13,7 @@ Paths:
   /drip/<n>/<ms>         n bytes announced, one sent every ms milliseconds (a service that
                          keeps a connection alive without ever finishing)
   /redirect/<n>          n redirects, then the text of /hello
+  /moved/<path>          a redirect to /<path> whose own answer has a body (and its length)
   /loop                  a redirect to itself, for ever
   /echo                  JSON of the request: method, path, query, headers, form fields and
                          the document of a "data" field
@@ -193,6 +194,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.send(200, b"hello world")
             else:
                 self.send(302, b"", "text/plain", {"Location": "/redirect/%d" % (n - 1)})
+        elif head == "moved" and len(parts) >= 2:
+            target = "/" + "/".join(parts[1:])
+            self.send(302, ("moved to %s" % target).encode(), "text/plain", {"Location": target})
         elif path == "/echo":
             answer = {"method": self.command, "path": url.path, "query": url.query,
                       "headers": dict(self.headers.items()), "fields": fields}

@@ -81,6 +81,31 @@ TEST_F( HttpClient, HttpErrorsAndRedirectsFinishNormally ) {
 	}
 }
 
+// The size is the final answer's: a redirect's own body (and its length) is not the file's.
+TEST_F( HttpClient, TheSizeAfterARedirectIsTheFinalAnswers ) {
+	struct Case { const char *path; size_t size; const char *body; };
+	const Case cases[] = {
+		{ "/moved/bytes/0", 0, "" },
+		{ "/moved/hello", 11, "hello world" },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.path );
+		DoneLog log;
+		zvrcurl_req_t *req = Start( c.path, &log );
+		ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+		EXPECT_EQ( log.results, std::vector<int>{ 200 } );
+		EXPECT_EQ( zvrcurl_get_effective_url( req ), Url( c.path + 6 ) );
+		size_t received = 99;
+		EXPECT_EQ( zvrcurl_getsize( req, &received ), c.size );
+		EXPECT_EQ( received, c.size );
+		EXPECT_EQ( zvrcurl_tell( req ), c.size );
+		EXPECT_EQ( zvrcurl_eof( req ), c.size == 0 );
+		EXPECT_EQ( ReadAll( req ), c.body );
+		EXPECT_TRUE( zvrcurl_eof( req ) );
+		zvrcurl_delete( req );
+	}
+}
+
 TEST_F( HttpClient, RefusedConnectionFailsWithTheNegatedCurlCode ) {
 	DoneLog log;
 	zvrcurl_req_t *req = zvrcurl_create( "http://127.0.0.1:1/x" );

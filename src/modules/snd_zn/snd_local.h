@@ -26,12 +26,17 @@ extern mempool_t *snd_pool;
 #define S_Malloc( size ) snd_import.MemAlloc( snd_pool, size, __FILE__, __LINE__ )
 #define S_Free( data ) snd_import.MemFree( data, __FILE__, __LINE__ )
 
-// A registered sound: 16-bit samples at the file's own rate, mono or stereo.
+// The most a loaded sound holds: a sound's samples in memory, and its length.
+constexpr size_t SND_MAX_SOUND_BYTES = 32u << 20;
+constexpr int SND_MAX_SOUND_SECONDS = 600;
+
+// A registered sound: its samples as the file holds them, at the file's own rate, mono or stereo.
 struct sfx_s {
 	char name[MAX_QPATH];
 	int registration;            // the sequence that last touched it
 	bool tried;                  // loading was attempted
-	int16_t *samples;            // null when the file is missing or not a PCM WAVE file
+	void *samples;               // null when the file is missing, not a PCM WAVE file, or too large
+	int width;                   // 1: unsigned 8-bit samples, 2: signed 16-bit ones
 	int numframes;
 	int channels;                // 1 or 2
 	int rate;
@@ -54,7 +59,8 @@ struct channel_t {
 	float mixleft, mixright;     // where the mixer has them, stepping toward the targets
 };
 
-// Reads a RIFF WAVE file of 8- or 16-bit PCM; false with a message for anything else.
+// Reads a RIFF WAVE file of 8- or 16-bit PCM; false with a message for anything else, and for a
+// sound larger than SND_MAX_SOUND_BYTES or longer than SND_MAX_SOUND_SECONDS (a developer's one).
 bool S_LoadWav( sfx_s *sfx );
 
 // The mixer: the channels, stepped at the mix rate, into 16-bit stereo frames.

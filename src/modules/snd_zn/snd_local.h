@@ -5,7 +5,11 @@
 #include "modules/snd_zn/snd_public.h"
 
 constexpr int SND_MAX_SFX = 512;
+// Sounds heard at once; a new one beyond them takes over from one of them, which fades out in a
+// slot of its own, one of the few kept for that: no sound is cut from its level at once.
 constexpr int SND_MAX_CHANNELS = 48;
+constexpr int SND_FADE_CHANNELS = 16;
+constexpr int SND_CHANNEL_SLOTS = SND_MAX_CHANNELS + SND_FADE_CHANNELS;
 
 // The mix rate without a device (and the rate asked of one).
 constexpr int SND_DEFAULT_RATE = 44100;
@@ -64,7 +68,7 @@ struct channel_t {
 bool S_LoadWav( sfx_s *sfx );
 
 // The mixer: the channels, stepped at the mix rate, into 16-bit stereo frames.
-extern channel_t snd_channels[SND_MAX_CHANNELS];
+extern channel_t snd_channels[SND_CHANNEL_SLOTS];
 void S_ResetMixer( int rate );
 int S_MixRate( void );
 void S_PaintSamples( int16_t *out, int frames );

@@ -8,7 +8,7 @@
 
 #include "modules/snd_zn/snd_local.h"
 
-channel_t snd_channels[SND_MAX_CHANNELS];
+channel_t snd_channels[SND_CHANNEL_SLOTS];
 
 static int mix_rate = SND_DEFAULT_RATE;
 

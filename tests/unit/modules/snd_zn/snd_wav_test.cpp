@@ -1,7 +1,10 @@
 // WAVE files as the layer registers them: 8- and 16-bit PCM, mono and stereo, heard as written;
-// an 8-bit sound held in its own size; and a sound larger or longer than a game sound needs
-// refused before its samples are read, with a message for a developer.
+// what is no PCM WAVE file refused; an 8-bit sound held in its own size; and a sound larger or
+// longer than a game sound needs refused before its samples are read, with a message for a
+// developer.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "support/snd_layer_env.h"
 
@@ -35,8 +38,12 @@ TEST_F( SoundWav, EightAndSixteenBitFilesAreHeardAsWritten ) {
 	std::vector<int16_t> stereo16;
 	for( int i = 0; i < 2000; i++ )
 		stereo16.insert( stereo16.end(), { -3000, 7000 } );
+	// a chunk of an odd length (padded) between the format and the data
+	std::vector<uint8_t> listed = testsupport::WriteWav( std::vector<int16_t>( 2000, 4321 ), SND_DEFAULT_RATE );
+	listed.insert( listed.begin() + 36, { 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0 } );
 	const Case cases[] = {
 		{ "16-bit mono", testsupport::WriteWav( std::vector<int16_t>( 2000, -12345 ), SND_DEFAULT_RATE ), -12345, -12345 },
+		{ "16-bit, another chunk of an odd length first", listed, 4321, 4321 },
 		{ "16-bit stereo", testsupport::WriteWav( stereo16, SND_DEFAULT_RATE, 2 ), -3000, 7000 },
 		{ "8-bit mono", testsupport::WriteWav8( mono8, SND_DEFAULT_RATE ), 72 * 256, 72 * 256 },
 		{ "8-bit stereo", testsupport::WriteWav8( stereo8, SND_DEFAULT_RATE, 2 ), 32 * 256, -32 * 256 },
@@ -54,6 +61,48 @@ TEST_F( SoundWav, EightAndSixteenBitFilesAreHeardAsWritten ) {
 		const std::pair<int, int> heard = Heard( sfx );
 		EXPECT_NEAR( heard.first, c.left, 2 );
 		EXPECT_NEAR( heard.second, c.right, 2 );
+	}
+}
+
+// What is no PCM WAVE file is silent, with a message; no file is left open.
+TEST_F( SoundWav, AFileThatIsNoPcmWaveIsRefused ) {
+	const std::vector<uint8_t> good = testsupport::WriteWav( std::vector<int16_t>( 100, 1000 ), SND_DEFAULT_RATE );
+	auto patched = [&]( size_t at, std::vector<uint8_t> bytes ) {
+		std::vector<uint8_t> file = good;
+		std::copy( bytes.begin(), bytes.end(), file.begin() + (long)at );
+		return file;
+	};
+	struct Case {
+		const char *what;
+		std::vector<uint8_t> file;
+		bool told;
+	};
+	const Case cases[] = {
+		{ "an empty file", {}, false },
+		{ "shorter than its header", std::vector<uint8_t>( good.begin(), good.begin() + 11 ), true },
+		{ "RIFF of another kind", patched( 8, { 'A', 'V', 'I', ' ' } ), true },
+		{ "not RIFF", patched( 0, { 'R', 'I', 'F', 'X' } ), true },
+		{ "floating-point samples", patched( 20, { 3, 0 } ), true },
+		{ "three channels", patched( 22, { 3, 0 } ), true },
+		{ "a rate of 0", patched( 24, { 0, 0, 0, 0 } ), true },
+		{ "24-bit samples", patched( 34, { 24, 0 } ), true },
+		{ "no data chunk", patched( 36, { 'd', 'a', 't', 'x' } ), true },
+		{ "no format chunk", patched( 12, { 'f', 'm', 't', 'x' } ), true },
+		{ "a data chunk past the end", patched( 40, { 201, 0, 0, 0 } ), true },
+	};
+	int n = 0;
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		const std::string name = "sounds/bad" + std::to_string( n++ ) + ".wav";
+		files[name].bytes = c.file;
+		printed.clear();
+		sfx_s *sfx = se->RegisterSound( name.c_str() );
+		ASSERT_NE( sfx, nullptr );
+		EXPECT_EQ( sfx->samples, nullptr );
+		EXPECT_EQ( printed.find( "S_LoadSound: " + name + " is not a PCM WAVE file\n" ) != std::string::npos, c.told )
+			<< printed;
+		EXPECT_TRUE( opened.empty() ) << "the file is closed";
+		EXPECT_EQ( Heard( sfx ), std::make_pair( 0, 0 ) );
 	}
 }
 
@@ -102,7 +151,8 @@ TEST_F( SoundWav, ASoundLargerOrLongerThanAGameSoundNeedsIsRefused ) {
 			files.erase( name );
 			ASSERT_NE( sfx, nullptr );
 			EXPECT_EQ( sfx->samples != nullptr, c.loaded );
-			const bool told = printed.find( "S_LoadSound: " + name + " is refused" ) != std::string::npos;
+			const bool told = printed.find( "S_LoadSound: " + name + " is refused: " ) != std::string::npos &&
+				printed.find( "a sound holds at most 32 MiB and 10 minutes\n" ) != std::string::npos;
 			EXPECT_EQ( told, !c.loaded && developer[0] == '1' ) << printed;
 			if( !c.loaded ) {
 				EXPECT_LE( peakBytes - before, 64u ) << "the samples are never read";

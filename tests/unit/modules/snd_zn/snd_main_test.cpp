@@ -77,6 +77,44 @@ TEST_F( SoundChannels, ASoundThatGivesWayToANewOneFadesOut ) {
 	EXPECT_EQ( BusyChannels(), SND_MAX_CHANNELS ) << "the faded ones give their slots back";
 }
 
+// A new sound on an entity's channel ends (fades out) the entity's last sound there, and nothing
+// else: not another entity's, another channel's, the automatic channel 0's or a fixed sound's.
+TEST_F( SoundChannels, ANewSoundEndsOnlyTheSameEntitysSoundOnTheSameChannel ) {
+	sfx_s *old = Level( "sounds/old.wav", 1000, 100000 );
+	sfx_s *fresh = Level( "sounds/fresh.wav", 10, 100000 );
+	const vec3_t here = { 0, 0, 0 };
+	struct Case {
+		const char *what;
+		int oldEntity, oldChannel, newEntity, newChannel;
+		bool fixed, ended;
+	};
+	const Case cases[] = {
+		{ "the same entity and channel", 3, 2, 3, 2, false, true },
+		{ "another channel", 3, 2, 3, 1, false, false },
+		{ "another entity", 3, 2, 4, 2, false, false },
+		{ "the automatic channel", 3, 0, 3, 0, false, false },
+		{ "fixed sounds", -1, 2, -1, 2, true, false },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		if( c.fixed ) {
+			se->StartFixedSound( old, here, c.oldChannel, 1.0f, 0.0f );
+			se->StartFixedSound( fresh, here, c.newChannel, 1.0f, 0.0f );
+		} else {
+			se->StartRelativeSound( old, c.oldEntity, c.oldChannel, 1.0f, 0.0f );
+			se->StartRelativeSound( fresh, c.newEntity, c.newChannel, 1.0f, 0.0f );
+		}
+		int ending = 0;
+		for( const channel_t &ch : snd_channels )
+			ending += ch.sfx == old && ch.stopping;
+		EXPECT_EQ( ending, c.ended ? 1 : 0 );
+		EXPECT_EQ( BusyChannels(), 2 );
+		se->StopAllSounds();
+		Paint( 4 * kSteady );
+		ASSERT_EQ( BusyChannels(), 0 );
+	}
+}
+
 // What a new registration does not touch stops; what it touches plays on.
 TEST_F( SoundChannels, ASoundNotRegisteredAgainStopsAtTheEndOfARegistration ) {
 	sfx_s *kept = Level( "sounds/kept.wav", 1000, 50000 );

@@ -45,9 +45,8 @@ static bool CL_UrlHostLiteral( const char *url, size_t *start, size_t *end ) {
 	return true;
 }
 
-// The address with its unsafe characters percent-encoded, in a temporary block to free. The
-// brackets of an IPv6 literal host belong to the address: escaped, they would name no host.
-static char *CL_EncodeUnsafeChars( const char *url ) {
+// The brackets of an IPv6 literal host belong to the address: escaped, they would name no host.
+char *CL_EncodeUnsafeChars( const char *url ) {
 	const size_t size = strlen( url ) * 3 + 1;
 	char *encoded = (char *)Mem_TempMalloc( size );
 	size_t start, end;

@@ -39,4 +39,28 @@ TEST_F( ClAsyncStream, AMirrorNamedByAnIpv6LiteralServesTheDownload ) {
 	EXPECT_NE( log.find( "/files/%5bx%5d/basezvr/maps/v.bsp" ), std::string::npos ) << log;
 }
 
+TEST_F( ClAsyncStream, UnsafeCharactersAreEscapedAndAnIpv6HostKeptWhole ) {
+	struct Case {
+		const char *url, *encoded;
+	};
+	const Case cases[] = {
+		{ "http://[::1]:8080/a b", "http://[::1]:8080/a%20b" },
+		{ "http://[fe80::1%25eth0]/x", "http://[fe80::1%25eth0]/x" },
+		{ "https://us er@[fd00::1]/x[1]", "https://us%20er@[fd00::1]/x%5b1%5d" },
+		{ "http://a@b@[::1]/", "http://a@b@[::1]/" },
+		{ "http://host/[x]?y=[::1]", "http://host/%5bx%5d?y=%5b::1%5d" },
+		{ "http://[::1", "http://%5b::1" },
+		{ "http://[::1/x]", "http://%5b::1/x%5d" },
+		{ "{}", "%7b%7d" },
+		{ "http://x[::1]/", "http://x%5b::1%5d/" },
+		{ "[::1]/x", "%5b::1%5d/x" },
+		{ "h t://[::1]/", "h%20t://%5b::1%5d/" },
+	};
+	for( const Case &c : cases ) {
+		char *encoded = CL_EncodeUnsafeChars( c.url );
+		EXPECT_STREQ( encoded, c.encoded ) << c.url;
+		Mem_Free( encoded );
+	}
+}
+
 }  // namespace

@@ -323,6 +323,7 @@ TEST_F( Startup, TheConsoleLogTakesOnlyTextFileNames ) {
 	}
 	ASSERT_TRUE( proc.Write( "quit\n" ) );
 	ExpectExit( 0 );
+	EXPECT_EQ( proc.Stdout().find( "(Leak!)" ), std::string::npos ) << proc.Stdout();
 	for( const Name &n : names ) {
 		SCOPED_TRACE( n.set );
 		const std::string path = GameWriteDir() + "/" + n.file;

@@ -124,6 +124,7 @@ TEST_F( ConsoleEdit, TheEchoHidesSecrets ) {
 		{ "connect pw@127.0.0.1:44400", "]connect ********@127.0.0.1:44400\n" },
 		{ "connect Ardvex://p@w@host#team;echo x", "]connect Ardvex://********@host#team;echo x\n" },
 		{ "connect 127.0.0.1", "]connect 127.0.0.1\n" },
+		{ "connect pw@h;sets rcon_password x", "]connect ********@h;sets rcon_password ********\n" },
 		{ "echo pw@host", "]echo pw@host\n" },
 	};
 	cls.state = CLSTATE_DISCONNECTED;

@@ -24,11 +24,45 @@ void CL_ShutdownAsyncStream( void ) {
 	cl_async_stream = nullptr;
 }
 
-// The address with its unsafe characters percent-encoded, in a temporary block to free.
-static char *CL_EncodeUnsafeChars( const char *url ) {
+// Where the address's host is an IPv6 literal ("http://[::1]:8080/..."), from its opening
+// bracket to just past its closing one; false for a name, an IPv4 host or no "scheme://".
+static bool CL_UrlHostLiteral( const char *url, size_t *start, size_t *end ) {
+	const size_t scheme = strspn( url, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-." );
+	if( !scheme || strncmp( url + scheme, "://", 3 ) )
+		return false;
+	const size_t authority = scheme + 3;
+	const size_t authorityEnd = authority + strcspn( url + authority, "/?#" );
+	size_t host = authority;
+	for( size_t i = authority; i < authorityEnd; i++ ) {
+		if( url[i] == '@' )
+			host = i + 1;
+	}
+	const char *close = (const char *)memchr( url + host, ']', authorityEnd - host );
+	if( url[host] != '[' || !close )
+		return false;
+	*start = host;
+	*end = (size_t)( close - url ) + 1;
+	return true;
+}
+
+// The brackets of an IPv6 literal host belong to the address: escaped, they would name no host.
+char *CL_EncodeUnsafeChars( const char *url ) {
 	const size_t size = strlen( url ) * 3 + 1;
 	char *encoded = (char *)Mem_TempMalloc( size );
-	AsyncStream_UrlEncodeUnsafeChars( url, encoded, size );
+	size_t start, end;
+	if( !CL_UrlHostLiteral( url, &start, &end ) ) {
+		AsyncStream_UrlEncodeUnsafeChars( url, encoded, size );
+		return encoded;
+	}
+	char *before = (char *)Mem_TempMalloc( start + 1 );
+	memcpy( before, url, start );
+	before[start] = 0;
+	AsyncStream_UrlEncodeUnsafeChars( before, encoded, size );
+	Mem_Free( before );
+	size_t length = strlen( encoded );
+	memcpy( encoded + length, url + start, end - start );
+	length += end - start;
+	AsyncStream_UrlEncodeUnsafeChars( url + end, encoded + length, size - length );
 	return encoded;
 }
 

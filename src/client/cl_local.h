@@ -268,6 +268,9 @@ size_t CL_CheckForUpdateReadCb( const void *buf, size_t numb, float percentage, 
 void CL_CheckForUpdateDoneCb( int status, const char *contentType, void *privatep );
 void CL_InitAsyncStream( void );
 void CL_ShutdownAsyncStream( void );
+// The address with its unsafe characters percent-encoded (an IPv6 literal host kept whole), in a
+// temporary block the caller frees.
+char *CL_EncodeUnsafeChars( const char *url );
 int CL_AsyncStreamRequest( const char *url, const char *referer, int timeout, int resumeFrom,
 	async_stream_read_cb_t read_cb, async_stream_done_cb_t done_cb, void *privatep, bool urlencodeUnsafe );
 // A GET of a file from an address the server named, with its unsafe characters encoded and held to

@@ -43,6 +43,9 @@ void Com_EndRedirect( void );
 
 // The console log named by "logconsole": opened lazily by Com_Printf.
 void Com_CloseConsoleLog( void );
+// True for a name ending in ".txt" or ".log": what the console writes of its text (the log, a
+// dump) goes only to such a name, never to a script, a pack or a module the program would load.
+bool Com_IsTextFileName( const char *name );
 
 void Qcommon_Init( int argc, char **argv );
 void Qcommon_Frame( unsigned int realmsec );

@@ -4,6 +4,7 @@
 #include "client/client.h"
 
 #include <ctime>
+#include <strings.h>
 
 cvar_t *logconsole;
 cvar_t *logconsole_append;
@@ -87,7 +88,13 @@ void Com_ForgetConsoleLog( void ) {
 	logconsole_timestamp = nullptr;
 }
 
-// Reopens the log after "logconsole" was registered or changed.
+bool Com_IsTextFileName( const char *name ) {
+	const char *extension = COM_FileExtension( name );
+	return extension && ( !strcasecmp( extension, ".txt" ) || !strcasecmp( extension, ".log" ) );
+}
+
+// Reopens the log after "logconsole" was registered or changed. Every console line (a server's
+// text, another player's chat) goes into the log: a name the program would run is refused.
 static void Com_ReopenConsoleLog( void ) {
 	logconsole->modified = false;
 	Com_CloseConsoleLog();
@@ -97,6 +104,11 @@ static void Com_ReopenConsoleLog( void ) {
 	char *name = (char *)Mem_TempMalloc( namesize );
 	Q_strncpyz( name, logconsole->string, namesize );
 	COM_DefaultExtension( name, ".log", namesize );
+	if( !Com_IsTextFileName( name ) ) {
+		Com_Printf( "logconsole: %s is not a text file name (.txt or .log), no console log\n", name );
+		Mem_Free( name );
+		return;
+	}
 	bool append = logconsole_append && logconsole_append->integer;
 	if( FS_FOpenFile( name, &log_file, append ? FS_APPEND : FS_WRITE ) == -1 ) {
 		log_file = 0;

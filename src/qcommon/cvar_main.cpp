@@ -17,9 +17,9 @@ static bool cvar_preinitialized;
 static bool cvar_initialized;
 
 // Secrets known by name, protected even when set (from the command line or a script) before
-// their owner declares them.
+// their owner declares them: every credential that the engine or a module declares.
 static const char *const cvar_credential_names[] = {
-	"rcon_password", "sv_mm_authkey", "http_proxyuserpwd", "irc_password",
+	"rcon_password", "sv_mm_authkey", "http_proxyuserpwd", "irc_password", "g_operator_password",
 };
 
 static cvar_flag_t Cvar_CredentialFlag( const char *name ) {

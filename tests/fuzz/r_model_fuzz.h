@@ -31,9 +31,14 @@ struct RefModelFuzzEnv {
 			abort();
 		R_StartWithGL( false );
 		glConfig.maxGLSLBones = 256;
+		fakegl::ClearCalls();
 	}
 
+	// Each input starts with an empty record of GL calls: the record of every model loaded so
+	// far would otherwise grow without end (with the bytes of every buffer) over a fuzzing run.
 	template <typename Loader> void Load( Loader loader, const char *name, const uint8_t *data, size_t size ) {
+		if( !fakegl::Calls().empty() )
+			abort();
 		std::string copy( name );
 		model_t mod{};
 		mod.name = &copy[0];
@@ -50,6 +55,7 @@ struct RefModelFuzzEnv {
 		}
 		Mem_FreePool( &mod.mempool );
 		R_FreeVBOsByTag( VBO_TAG_MODEL );
+		fakegl::ClearCalls();
 	}
 };
 

@@ -51,14 +51,15 @@ TEST_F( ClHostileServer, AFrameFloodedWithOneEntityEndsTheConnectionWithADropErr
 // server that named a game command so; a free name still works as a game command.
 TEST_F( ClHostileServer, GameCommandsNamedLikeThePlayersNamesAreRefused ) {
 	const char *const borrowed[] = { "rcon_password", "password", "cl_mm_user", "hostilealias", "irc_password",
-		"sv_mm_authkey", "name", "quit" };
+		"sv_mm_authkey", "g_operator_password", "name", "quit" };
 	int slot = 0;
 	for( const char *name : borrowed )
 		fake.SetConfigString( CS_GAMECOMMANDS + slot++, name );
 	fake.SetConfigString( CS_GAMECOMMANDS + slot, "gc_free" );
 	// the player's lines, once a frame for as long as the client runs
 	StartClientOf( { "+alias", "hostilealias", "set hostile_alias_ran 1", "+connect", fake.Address(), "+alias", "tick",
-		"rcon_password hunter2;password letmein;cl_mm_user someone;hostilealias;sv_mm_authkey key;gc_free probe;wait;wait;"
+		"rcon_password hunter2;password letmein;cl_mm_user someone;hostilealias;sv_mm_authkey key;"
+		"g_operator_password hunter2;gc_free probe;wait;wait;"
 		"wait;wait;tick",
 		"+tick" } );
 	JoinFake();
@@ -73,10 +74,13 @@ TEST_F( ClHostileServer, GameCommandsNamedLikeThePlayersNamesAreRefused ) {
 }
 
 TEST_F( ClHostileServer, CvarinfoLearnsNeitherThePlayersFoldersNorHisLogins ) {
+	// the operator's password of the player's own listen server, kept in his configuration: the
+	// client never loaded the game module that declares it
 	StartClientOf( { "+set", "cl_mm_user", "someone", "+set", "password", "letmein", "+set", "rcon_password",
-		"hunter2", "+connect", fake.Address() } );
+		"hunter2", "+set", "g_operator_password", "opsecret", "+connect", fake.Address() } );
 	JoinFake();
-	const char *const hidden[] = { "fs_basepath", "fs_cdpath", "cl_mm_user", "password", "rcon_password" };
+	const char *const hidden[] = { "fs_basepath", "fs_cdpath", "cl_mm_user", "password", "rcon_password",
+		"g_operator_password" };
 	for( const char *name : hidden )
 		fake.SendCommand( std::string( "cvarinfo " ) + name );
 	fake.SendCommand( "cvarinfo name" );

@@ -303,6 +303,40 @@ TEST_F( Startup, UnopenableLogIsReportedOnceAndPrintingGoesOn ) {
 	EXPECT_NE( out.find( "probe-after" ), std::string::npos ) << out;
 }
 
+// Every console line (a server's text, a player's chat) goes into the log: a name the program
+// would run or load at its next start is refused, and nothing is written under it.
+TEST_F( Startup, TheConsoleLogTakesOnlyTextFileNames ) {
+	struct Name { const char *set, *file; bool taken; };
+	const Name names[] = {
+		{ "autoexec.cfg", "autoexec.cfg", false },
+		{ "dedicated_autoexec.cfg", "dedicated_autoexec.cfg", false },
+		{ "zz.pk3", "zz.pk3", false },
+		{ "notes.txt", "notes.txt", true },
+		{ "SERVER.LOG", "SERVER.LOG", true },
+	};
+	StartServer( {} );
+	ExpectStarted();
+	for( const Name &n : names ) {
+		const std::string probe = std::string( "probe-" ) + n.file;
+		ASSERT_TRUE( proc.Write( std::string( "set logconsole " ) + n.set + "\necho " + probe + "\n" ) );
+		ASSERT_TRUE( proc.WaitForOutput( probe, kStartMs ) ) << proc.Stdout();
+	}
+	ASSERT_TRUE( proc.Write( "quit\n" ) );
+	ExpectExit( 0 );
+	EXPECT_EQ( proc.Stdout().find( "(Leak!)" ), std::string::npos ) << proc.Stdout();
+	for( const Name &n : names ) {
+		SCOPED_TRACE( n.set );
+		const std::string path = GameWriteDir() + "/" + n.file;
+		struct stat st;
+		EXPECT_EQ( stat( path.c_str(), &st ) == 0, n.taken );
+		const std::string refusal = std::string( "logconsole: " ) + n.file + " is not a text file name (.txt or .log)";
+		EXPECT_EQ( proc.Stdout().find( refusal ) == std::string::npos, n.taken ) << proc.Stdout();
+		if( n.taken ) {
+			EXPECT_NE( ReadFile( path ).find( std::string( "probe-" ) + n.file ), std::string::npos );
+		}
+	}
+}
+
 // Nothing but the network settings: the shipped defaults name the shipped map, the server
 // starts on it and answers on its port, and its piped output carries no escape sequences.
 TEST_F( Startup, TheShippedDefaultsStartTheShippedMap ) {

@@ -467,6 +467,15 @@ cvar_t *FakeGameImports::Cvar( const std::string &name ) {
 	return it == cvars_.end() ? nullptr : &it->second->var;
 }
 
+std::vector<std::string> FakeGameImports::CvarsWith( cvar_flag_t flags ) const {
+	std::vector<std::string> names;
+	for( const auto &entry : cvars_ ) {
+		if( entry.second->var.flags & flags )
+			names.push_back( entry.first );
+	}
+	return names;
+}
+
 void FakeGameImports::SetCvar( const std::string &name, const std::string &value, cvar_flag_t flags ) {
 	FakeCvar *cvar = FakeSlots::Find( name.c_str() );
 	if( !cvar )

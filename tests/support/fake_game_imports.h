@@ -44,6 +44,8 @@ public:
 	cvar_t *Cvar( const std::string &name );
 	void SetCvar( const std::string &name, const std::string &value, cvar_flag_t flags = 0 );
 	size_t CvarCount() const { return cvars_.size(); }
+	// The names of the cvars declared with any of the flags.
+	std::vector<std::string> CvarsWith( cvar_flag_t flags ) const;
 	// Gives a latched cvar a pending value, as a set during the game does.
 	void LatchCvar( const std::string &name, const std::string &value );
 

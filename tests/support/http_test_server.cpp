@@ -24,12 +24,15 @@ static std::string FindPython( void ) {
 	return "/usr/bin/python3";
 }
 
-bool HttpTestServer::Start( const std::string &filesDir ) {
+bool HttpTestServer::Start( const std::string &filesDir, bool ipv6 ) {
 	std::vector<std::string> args = { ARDVEX_SOURCE_DIR "/tests/support/http_test_server.py", "--port", "0" };
 	if( !filesDir.empty() ) {
 		args.push_back( "--files" );
 		args.push_back( filesDir );
 	}
+	ipv6_ = ipv6;
+	if( ipv6 )
+		args.push_back( "--ipv6" );
 	if( !process_.Start( FindPython(), args ) || !process_.WaitForOutput( "\n", 10000 ) )
 		return false;
 	const std::string &out = process_.Stdout();
@@ -49,7 +52,7 @@ void HttpTestServer::Stop() {
 }
 
 std::string HttpTestServer::Url( const std::string &path ) const {
-	return "http://127.0.0.1:" + std::to_string( port_ ) + path;
+	return std::string( ipv6_ ? "http://[::1]:" : "http://127.0.0.1:" ) + std::to_string( port_ ) + path;
 }
 
 } // namespace testsupport

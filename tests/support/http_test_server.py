@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A small HTTP server for the tests: it plays the matchmaking service, the update service and a
-download mirror on 127.0.0.1. It prints "PORT <n>" once it listens and serves until stopped.
+download mirror on 127.0.0.1 (on ::1 with --ipv6). It prints "PORT <n>" once it listens and
+serves until stopped.
 
 Paths:
   /hello                 "hello world" (text/plain, with a length)
@@ -12,6 +13,7 @@ Paths:
   /drip/<n>/<ms>         n bytes announced, one sent every ms milliseconds (a service that
                          keeps a connection alive without ever finishing)
   /redirect/<n>          n redirects, then the text of /hello
+  /moved/<path>          a redirect to /<path> whose own answer has a body (and its length)
   /loop                  a redirect to itself, for ever
   /echo                  JSON of the request: method, path, query, headers, form fields and
                          the document of a "data" field
@@ -32,6 +34,7 @@ import argparse
 import base64
 import json
 import os
+import socket
 import sys
 import threading
 import time
@@ -191,6 +194,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.send(200, b"hello world")
             else:
                 self.send(302, b"", "text/plain", {"Location": "/redirect/%d" % (n - 1)})
+        elif head == "moved" and len(parts) >= 2:
+            target = "/" + "/".join(parts[1:])
+            self.send(302, ("moved to %s" % target).encode(), "text/plain", {"Location": target})
         elif path == "/echo":
             answer = {"method": self.command, "path": url.path, "query": url.query,
                       "headers": dict(self.headers.items()), "fields": fields}
@@ -331,9 +337,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--files", default=None)
+    parser.add_argument("--ipv6", action="store_true")
     args = parser.parse_args()
     Handler.files_dir = args.files
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    if args.ipv6:
+        ThreadingHTTPServer.address_family = socket.AF_INET6
+    server = ThreadingHTTPServer(("::1" if args.ipv6 else "127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     print("PORT %d" % server.server_address[1], flush=True)
     try:

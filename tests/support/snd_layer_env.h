@@ -11,7 +11,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +44,8 @@ protected:
 	static inline std::map<int, std::vector<float>> entities;
 	static inline std::string printed;
 	static inline int livePools;
-	static inline std::set<void *> blocks;
+	static inline std::map<void *, size_t> blocks;
+	static inline size_t liveBytes, peakBytes;   // of the layer's blocks
 
 	sound_exports_t *se = nullptr;
 	const char *driver_ = "no-such-driver";
@@ -60,6 +60,7 @@ protected:
 		entities.clear();
 		printed.clear();
 		livePools = 0;
+		peakBytes = liveBytes;
 		// no device, unless a test names SDL's driver: the mix is the test's to draw
 		setenv( "SDL_AUDIODRIVER", driver_, 1 );
 		sound_imports_t imports = Imports();
@@ -191,19 +192,23 @@ private:
 		};
 		im.MemAlloc = []( mempool_t *, size_t size, const char *, int ) {
 			void *block = calloc( 1, size );
-			blocks.insert( block );
+			blocks[block] = size;
+			liveBytes += size;
+			peakBytes = std::max( peakBytes, liveBytes );
 			return block;
 		};
 		im.MemFree = []( void *data, const char *, int ) {
+			liveBytes -= blocks.at( data );
 			blocks.erase( data );
 			free( data );
 		};
 		// the layer has one pool: freeing it frees every block
 		im.MemFreePool = []( mempool_t **pool, const char *, int ) {
 			livePools--;
-			for( void *block : blocks )
-				free( block );
+			for( const auto &block : blocks )
+				free( block.first );
 			blocks.clear();
+			liveBytes = 0;
 			*pool = nullptr;
 		};
 		im.GetEntitySpatilization = []( int entnum, vec3_t origin, vec3_t velocity ) {

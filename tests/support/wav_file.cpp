@@ -22,25 +22,38 @@ uint16_t Get16( const uint8_t *p ) {
 	return (uint16_t)( p[0] | p[1] << 8 );
 }
 
-}  // namespace
-
-std::vector<uint8_t> WriteWav( const std::vector<int16_t> &samples, int rate, int channels ) {
+// The file up to its data chunk's header, for samples of that many bytes.
+std::vector<uint8_t> WavHead( uint32_t dataBytes, int rate, int channels, int width ) {
 	std::vector<uint8_t> b;
-	const uint32_t dataBytes = (uint32_t)samples.size() * 2;
 	b.insert( b.end(), { 'R', 'I', 'F', 'F' } );
-	Put32( b, 36 + dataBytes );
+	Put32( b, 36 + dataBytes + ( dataBytes & 1 ) );
 	b.insert( b.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' } );
 	Put32( b, 16 );
 	Put16( b, 1 );                  // PCM
 	Put16( b, (uint16_t)channels );
 	Put32( b, (uint32_t)rate );
-	Put32( b, (uint32_t)( rate * channels * 2 ) ); // bytes per second
-	Put16( b, (uint16_t)( channels * 2 ) );        // bytes per frame
-	Put16( b, 16 );
+	Put32( b, (uint32_t)( rate * channels * width ) ); // bytes per second
+	Put16( b, (uint16_t)( channels * width ) );        // bytes per frame
+	Put16( b, (uint16_t)( 8 * width ) );
 	b.insert( b.end(), { 'd', 'a', 't', 'a' } );
 	Put32( b, dataBytes );
+	return b;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteWav( const std::vector<int16_t> &samples, int rate, int channels ) {
+	std::vector<uint8_t> b = WavHead( (uint32_t)samples.size() * 2, rate, channels, 2 );
 	for( int16_t s : samples )
 		Put16( b, (uint16_t)s );
+	return b;
+}
+
+std::vector<uint8_t> WriteWav8( const std::vector<uint8_t> &samples, int rate, int channels ) {
+	std::vector<uint8_t> b = WavHead( (uint32_t)samples.size(), rate, channels, 1 );
+	b.insert( b.end(), samples.begin(), samples.end() );
+	if( samples.size() & 1 )
+		b.push_back( 0 );   // a chunk is padded to an even length
 	return b;
 }
 

@@ -13,6 +13,8 @@ constexpr int kShippedSoundRate = 22050;
 
 // A 16-bit PCM file of the samples at the rate, mono or with the channels interleaved.
 std::vector<uint8_t> WriteWav( const std::vector<int16_t> &samples, int rate = kShippedSoundRate, int channels = 1 );
+// The same of 8-bit samples (unsigned, 128 the middle).
+std::vector<uint8_t> WriteWav8( const std::vector<uint8_t> &samples, int rate = kShippedSoundRate, int channels = 1 );
 
 struct WavInfo {
 	int format = 0;          // 1: PCM

@@ -2,8 +2,6 @@
 // closing, the line width and the scroll-back as one text.
 #include "client/console/cl_console_local.h"
 
-#include <strings.h>
-
 console_buffer_t con;
 bool con_initialized;
 
@@ -125,9 +123,7 @@ static void Con_Dump_f( void ) {
 		Mem_Free( name );
 		return;
 	}
-	// the dump is a text file: never a script, a pack or a module the program would load
-	const char *extension = COM_FileExtension( name );
-	if( !extension || ( strcasecmp( extension, ".txt" ) && strcasecmp( extension, ".log" ) ) ) {
+	if( !Com_IsTextFileName( name ) ) {
 		Com_Printf( "condump: %s is not a text file name (.txt or .log)\n", name );
 		Mem_Free( name );
 		return;

@@ -157,9 +157,10 @@ static bool Con_ConnectPassword( const char *line, const con_word_t &address, si
 	return false;
 }
 
-// What the console shows of an entered line: a secret never reaches the console or its log. The
-// value after a secret's name (alone or after set, seta or setu) and a matchmaking login's
-// password are masked with the rest of the line; so is the password part of a connect address.
+// What the console shows of an entered line: a secret never reaches the console or its log. What
+// follows a secret's name (typed alone, or as the first argument of any command: set, sets,
+// toggle...) and a matchmaking login's password are masked with the rest of the line; so is the
+// password part of a connect address.
 static void Con_EchoText( const char *line, char *out, size_t size ) {
 	out[0] = 0;
 	size_t pos = 1;   // the prompt
@@ -177,11 +178,10 @@ static void Con_EchoText( const char *line, char *out, size_t size ) {
 			Con_WordText( line, words[1], second, sizeof( second ) );
 
 		size_t hideAfter = 0;
-		const bool set = !strcasecmp( first, "set" ) || !strcasecmp( first, "seta" ) || !strcasecmp( first, "setu" );
-		if( set && count > 2 && Cvar_IsSecretName( second ) )
-			hideAfter = words[1].end;
-		else if( !set && count > 1 && Cvar_IsSecretName( first ) )
+		if( count > 1 && Cvar_IsSecretName( first ) )
 			hideAfter = words[0].end;
+		else if( count > 2 && Cvar_IsSecretName( second ) )
+			hideAfter = words[1].end;
 		else if( !strcasecmp( first, "mm_login" ) && count > 2 )
 			hideAfter = words[1].end;
 		if( hideAfter ) {

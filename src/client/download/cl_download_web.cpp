@@ -10,7 +10,9 @@
 static zvrcurl_reach_t CL_MirrorReach( void ) {
 	if( cls.socket == &cls.socket_loopback || NET_IsLocalAddress( &cls.serveraddress ) )
 		return ZVRCURL_REACH_ANY;
-	return NET_IsLANAddress( &cls.serveraddress ) ? ZVRCURL_REACH_PRIVATE : ZVRCURL_REACH_PUBLIC;
+	const bool lan = NET_IsLANAddress( &cls.serveraddress ) ||
+		zvrcurl_address_reach( &cls.serveraddress ) == ZVRCURL_REACH_PRIVATE;
+	return lan ? ZVRCURL_REACH_PRIVATE : ZVRCURL_REACH_PUBLIC;
 }
 
 bool CL_WebDownloadAllowed( const char *baseurl ) {

@@ -5,7 +5,11 @@
 #include "modules/snd_zn/snd_public.h"
 
 constexpr int SND_MAX_SFX = 512;
+// Sounds heard at once; a new one beyond them takes over from one of them, which fades out in a
+// slot of its own, one of the few kept for that: no sound is cut from its level at once.
 constexpr int SND_MAX_CHANNELS = 48;
+constexpr int SND_FADE_CHANNELS = 16;
+constexpr int SND_CHANNEL_SLOTS = SND_MAX_CHANNELS + SND_FADE_CHANNELS;
 
 // The mix rate without a device (and the rate asked of one).
 constexpr int SND_DEFAULT_RATE = 44100;
@@ -26,12 +30,17 @@ extern mempool_t *snd_pool;
 #define S_Malloc( size ) snd_import.MemAlloc( snd_pool, size, __FILE__, __LINE__ )
 #define S_Free( data ) snd_import.MemFree( data, __FILE__, __LINE__ )
 
-// A registered sound: 16-bit samples at the file's own rate, mono or stereo.
+// The most a loaded sound holds: a sound's samples in memory, and its length.
+constexpr size_t SND_MAX_SOUND_BYTES = 32u << 20;
+constexpr int SND_MAX_SOUND_SECONDS = 600;
+
+// A registered sound: its samples as the file holds them, at the file's own rate, mono or stereo.
 struct sfx_s {
 	char name[MAX_QPATH];
 	int registration;            // the sequence that last touched it
 	bool tried;                  // loading was attempted
-	int16_t *samples;            // null when the file is missing or not a PCM WAVE file
+	void *samples;               // null when the file is missing, not a PCM WAVE file, or too large
+	int width;                   // 1: unsigned 8-bit samples, 2: signed 16-bit ones
 	int numframes;
 	int channels;                // 1 or 2
 	int rate;
@@ -54,11 +63,12 @@ struct channel_t {
 	float mixleft, mixright;     // where the mixer has them, stepping toward the targets
 };
 
-// Reads a RIFF WAVE file of 8- or 16-bit PCM; false with a message for anything else.
+// Reads a RIFF WAVE file of 8- or 16-bit PCM; false with a message for anything else, and for a
+// sound larger than SND_MAX_SOUND_BYTES or longer than SND_MAX_SOUND_SECONDS (a developer's one).
 bool S_LoadWav( sfx_s *sfx );
 
 // The mixer: the channels, stepped at the mix rate, into 16-bit stereo frames.
-extern channel_t snd_channels[SND_MAX_CHANNELS];
+extern channel_t snd_channels[SND_CHANNEL_SLOTS];
 void S_ResetMixer( int rate );
 int S_MixRate( void );
 void S_PaintSamples( int16_t *out, int frames );

@@ -123,25 +123,32 @@ static sfx_s *S_RegisterSound( const char *name ) {
 	return sfx;
 }
 
-// The channel a new sound takes: a free one, else one fading out, else the one played furthest
-// is taken over. The sound it replaces on the same entity channel fades out.
+// The channel a new sound takes: a free slot. The sound it replaces on the same entity channel
+// fades out; with SND_MAX_CHANNELS sounds playing, the one-shot played furthest fades out to make
+// room. Every stop fades: while every slot plays or still fades, the new sound is not started.
 static channel_t *S_PickChannel( int entnum, int entchannel ) {
 	if( entnum >= 0 && entchannel != 0 ) {
 		for( channel_t &ch : snd_channels )
 			if( ch.sfx && !ch.loop && ch.entnum == entnum && ch.entchannel == entchannel )
 				S_StopChannel( &ch );
 	}
+	channel_t *slot = nullptr;
+	int playing = 0;
+	for( channel_t &ch : snd_channels ) {
+		if( !ch.sfx && !slot )
+			slot = &ch;
+		playing += ch.sfx && !ch.stopping;
+	}
+	if( !slot || playing < SND_MAX_CHANNELS )
+		return slot;
+	channel_t *furthest = nullptr;
 	for( channel_t &ch : snd_channels )
-		if( !ch.sfx )
-			return &ch;
-	for( channel_t &ch : snd_channels )
-		if( ch.stopping )
-			return &ch;
-	channel_t *best = nullptr;
-	for( channel_t &ch : snd_channels )
-		if( !ch.loop && !ch.music && ( !best || ch.pos > best->pos ) )
-			best = &ch;
-	return best;
+		if( ch.sfx && !ch.stopping && !ch.loop && !ch.music && ( !furthest || ch.pos > furthest->pos ) )
+			furthest = &ch;
+	if( !furthest )
+		return nullptr;
+	S_StopChannel( furthest );
+	return slot;
 }
 
 static void S_Spatialize( channel_t *ch ) {

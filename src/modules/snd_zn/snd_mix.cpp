@@ -8,7 +8,7 @@
 
 #include "modules/snd_zn/snd_local.h"
 
-channel_t snd_channels[SND_MAX_CHANNELS];
+channel_t snd_channels[SND_CHANNEL_SLOTS];
 
 static int mix_rate = SND_DEFAULT_RATE;
 
@@ -49,6 +49,13 @@ static float S_Ramp( float current, float target ) {
 	return std::max( current - step, target );
 }
 
+// A sample as a 16-bit value.
+static float S_Sample( const sfx_s *sfx, int index ) {
+	if( sfx->width == 1 )
+		return (float)( ( (const uint8_t *)sfx->samples )[index] - 128 ) * 256.0f;
+	return ( (const int16_t *)sfx->samples )[index];
+}
+
 // One channel into the mix; a finished sound frees its channel unless it loops, and a stopped
 // one once it has faded out. A sound's last SND_FADE_FRAMES frames out fade to silence.
 static void S_MixChannel( channel_t *ch, float *mix, int frames ) {
@@ -76,8 +83,8 @@ static void S_MixChannel( channel_t *ch, float *mix, int frames ) {
 		if( !ch->loop && end - ch->pos < tail )
 			fade = (float)( end - ch->pos ) / (float)tail;
 		const int frame = (int)( ch->pos >> 16 );
-		const float l = sfx->samples[frame * sfx->channels];
-		const float r = sfx->channels == 2 ? sfx->samples[frame * 2 + 1] : l;
+		const float l = S_Sample( sfx, frame * sfx->channels );
+		const float r = sfx->channels == 2 ? S_Sample( sfx, frame * 2 + 1 ) : l;
 		mix[2 * i] += l * ch->mixleft * fade;
 		mix[2 * i + 1] += r * ch->mixright * fade;
 		ch->pos += step;

@@ -1,9 +1,13 @@
 // WAVE files through the engine's file system: the format and data chunks of 8- and 16-bit PCM,
-// kept as 16-bit samples at the file's own rate (the mixer steps through them at the device's).
+// kept as the file holds them at the file's own rate (the mixer steps through them at the
+// device's). A server may name a sound of its own: only what a game sound needs is loaded.
 #include <cstdio>
 #include <cstring>
 
 #include "modules/snd_zn/snd_local.h"
+
+// The samples are read into memory as they lie in the file.
+static_assert( __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a WAVE file's samples are little-endian" );
 
 static uint32_t S_ReadLE32( const uint8_t *p ) {
 	return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -15,35 +19,88 @@ static uint16_t S_ReadLE16( const uint8_t *p ) {
 
 struct wavinfo_t {
 	int format, channels, rate, width;
-	const uint8_t *data;
-	uint32_t datalen;
+	uint32_t dataoffset, datalen;
 };
 
-// Walks the chunks after "RIFF....WAVE"; each chunk is padded to an even length.
-static bool S_ParseWav( const uint8_t *buf, size_t len, wavinfo_t *info ) {
-	if( len < 12 || memcmp( buf, "RIFF", 4 ) || memcmp( buf + 8, "WAVE", 4 ) )
+static bool S_ReadAt( int file, size_t offset, void *buffer, size_t size ) {
+	return snd_import.FS_Seek( file, (int)offset, FS_SEEK_SET ) == 0 &&
+		snd_import.FS_Read( buffer, size, file ) == (int)size;
+}
+
+// Walks the chunks after "RIFF....WAVE", reading their headers and the format only; each chunk
+// is padded to an even length. The last format and data chunks count.
+static bool S_ParseWav( int file, size_t len, wavinfo_t *info ) {
+	uint8_t head[12];
+	if( len < 12 || !S_ReadAt( file, 0, head, sizeof( head ) ) || memcmp( head, "RIFF", 4 ) ||
+		memcmp( head + 8, "WAVE", 4 ) )
 		return false;
-	bool haveFormat = false;
-	info->data = nullptr;
+	bool haveFormat = false, haveData = false;
 	for( size_t p = 12; p + 8 <= len; ) {
-		const uint32_t size = S_ReadLE32( buf + p + 4 );
-		const uint8_t *body = buf + p + 8;
+		uint8_t chunk[8];
+		if( !S_ReadAt( file, p, chunk, sizeof( chunk ) ) )
+			return false;
+		const uint32_t size = S_ReadLE32( chunk + 4 );
 		if( size > len - p - 8 )
 			return false;
-		if( !memcmp( buf + p, "fmt ", 4 ) && size >= 16 ) {
+		if( !memcmp( chunk, "fmt ", 4 ) && size >= 16 ) {
+			uint8_t body[16];
+			if( !S_ReadAt( file, p + 8, body, sizeof( body ) ) )
+				return false;
 			info->format = S_ReadLE16( body );
 			info->channels = S_ReadLE16( body + 2 );
 			info->rate = (int)S_ReadLE32( body + 4 );
 			info->width = S_ReadLE16( body + 14 ) / 8;
 			haveFormat = true;
-		} else if( !memcmp( buf + p, "data", 4 ) ) {
-			info->data = body;
+		} else if( !memcmp( chunk, "data", 4 ) ) {
+			info->dataoffset = (uint32_t)( p + 8 );
 			info->datalen = size;
+			haveData = true;
 		}
 		p += 8 + (size_t)size + ( size & 1 );
 	}
-	return haveFormat && info->data && info->format == 1 && ( info->channels == 1 || info->channels == 2 ) &&
+	return haveFormat && haveData && info->format == 1 && ( info->channels == 1 || info->channels == 2 ) &&
 		( info->width == 1 || info->width == 2 ) && info->rate > 0;
+}
+
+// A game sound is short: a longer or larger one (a server's own file) would only take memory.
+static bool S_SoundFits( const sfx_s *sfx, size_t bytes ) {
+	const uint64_t maxFrames = (uint64_t)SND_MAX_SOUND_SECONDS * (uint64_t)sfx->rate;
+	if( bytes <= SND_MAX_SOUND_BYTES && (uint64_t)sfx->numframes <= maxFrames )
+		return true;
+	if( snd_import.Cvar_Value( "developer" ) ) {
+		char msg[MAX_QPATH + 128];
+		snprintf( msg, sizeof( msg ), "S_LoadSound: %s is refused: %zu bytes and %.0f seconds, a sound holds at most "
+			"%zu MiB and %d minutes\n", sfx->name, bytes, (double)sfx->numframes / (double)sfx->rate,
+			SND_MAX_SOUND_BYTES >> 20, SND_MAX_SOUND_SECONDS / 60 );
+		snd_import.Print( msg );
+	}
+	return false;
+}
+
+static bool S_ReadWav( sfx_s *sfx, int file, int len ) {
+	wavinfo_t info = {};
+	if( !S_ParseWav( file, (size_t)len, &info ) ) {
+		char msg[MAX_QPATH + 64];
+		snprintf( msg, sizeof( msg ), "S_LoadSound: %s is not a PCM WAVE file\n", sfx->name );
+		snd_import.Print( msg );
+		return false;
+	}
+	const uint32_t frameBytes = (uint32_t)( info.channels * info.width );
+	sfx->numframes = (int)( info.datalen / frameBytes );
+	sfx->channels = info.channels;
+	sfx->width = info.width;
+	sfx->rate = info.rate;
+	const size_t bytes = (size_t)sfx->numframes * frameBytes;
+	if( !S_SoundFits( sfx, bytes ) )
+		return false;
+	// one byte more: a sound without frames still has a block
+	sfx->samples = S_Malloc( bytes + 1 );
+	if( !S_ReadAt( file, info.dataoffset, sfx->samples, bytes ) ) {
+		S_Free( sfx->samples );
+		sfx->samples = nullptr;
+		return false;
+	}
+	return true;
 }
 
 bool S_LoadWav( sfx_s *sfx ) {
@@ -54,31 +111,9 @@ bool S_LoadWav( sfx_s *sfx ) {
 			snd_import.FS_FCloseFile( file );
 		return false;
 	}
-	uint8_t *buf = (uint8_t *)S_Malloc( (size_t)len );
-	const int got = snd_import.FS_Read( buf, (size_t)len, file );
+	const bool loaded = S_ReadWav( sfx, file, len );
 	snd_import.FS_FCloseFile( file );
-
-	wavinfo_t info = {};
-	if( got != len || !S_ParseWav( buf, (size_t)len, &info ) ) {
-		char msg[MAX_QPATH + 64];
-		snprintf( msg, sizeof( msg ), "S_LoadSound: %s is not a PCM WAVE file\n", sfx->name );
-		snd_import.Print( msg );
-		S_Free( buf );
-		return false;
-	}
-
-	const int frameBytes = info.channels * info.width;
-	sfx->numframes = (int)( info.datalen / (uint32_t)frameBytes );
-	sfx->channels = info.channels;
-	sfx->rate = info.rate;
-	sfx->samples = (int16_t *)S_Malloc( (size_t)sfx->numframes * (size_t)sfx->channels * sizeof( int16_t ) + 1 );
-	const int count = sfx->numframes * sfx->channels;
-	for( int i = 0; i < count; i++ ) {
-		if( info.width == 1 )
-			sfx->samples[i] = (int16_t)( ( (int)info.data[i] - 128 ) << 8 );
-		else
-			sfx->samples[i] = (int16_t)S_ReadLE16( info.data + 2 * i );
-	}
-	S_Free( buf );
-	return true;
+	if( !loaded )
+		sfx->numframes = sfx->channels = sfx->width = sfx->rate = 0;
+	return loaded;
 }

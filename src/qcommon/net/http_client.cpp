@@ -330,9 +330,9 @@ void zvrcurl_set_resume_from( zvrcurl_req_t *req, uint32_t offset ) {
 //
 
 // The reach an address needs. This machine: loopback (127/8, ::1), "this host" (0/8, ::),
-// link-local (169.254/16, fe80::/10); a private network: 10/8, 172.16/12, 192.168/16; the same
-// behind an IPv4-mapped IPv6 address.
-static zvrcurl_reach_t zvrcurl_address_reach( const netadr_t *address ) {
+// link-local (169.254/16, fe80::/10); a private network: 10/8, 172.16/12, 192.168/16 and the
+// unique-local fc00::/7; the same behind an IPv4-mapped IPv6 address.
+zvrcurl_reach_t zvrcurl_address_reach( const netadr_t *address ) {
 	if( address->type == NETADDR_LOOPBACK )
 		return ZVRCURL_REACH_ANY;
 	if( address->type == NETADDR_IPV4 ) {
@@ -356,7 +356,9 @@ static zvrcurl_reach_t zvrcurl_address_reach( const netadr_t *address ) {
 	}
 	if( !memcmp( ip, zeros, 15 ) && ( ip[15] == 0 || ip[15] == 1 ) )
 		return ZVRCURL_REACH_ANY;
-	return ip[0] == 0xFE && ( ip[1] & 0xC0 ) == 0x80 ? ZVRCURL_REACH_ANY : ZVRCURL_REACH_PUBLIC;
+	if( ip[0] == 0xFE && ( ip[1] & 0xC0 ) == 0x80 )
+		return ZVRCURL_REACH_ANY;
+	return ( ip[0] & 0xFE ) == 0xFC ? ZVRCURL_REACH_PRIVATE : ZVRCURL_REACH_PUBLIC;
 }
 
 // Only address literals are parsed (bracketed or not): a host name would start a blocking

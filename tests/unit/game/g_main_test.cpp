@@ -1,5 +1,6 @@
 // The module's entry and start-up: the export table, the game cvars, the entity and client
 // arrays reported to the engine, the shared hooks, and what shutdown gives back.
+#include "qcommon/cvar.h"
 #include "support/game_test_fixture.h"
 
 using testsupport::GameModuleTest;
@@ -9,6 +10,17 @@ TEST_F( GameModuleTest, ExportsEverySlotAndReportsVersion46 ) {
 	for( int i = 0; i < GAME_EXPORT_SLOTS; i++ )
 		EXPECT_NE( slots[i], nullptr ) << "export slot " << i;
 	EXPECT_EQ( ge->API(), 46 );
+}
+
+// The engine knows every secret of the game by name before the game declares it: a value set
+// from a script or the command line is never shown, answered to a server or archived meanwhile.
+TEST_F( GameModuleTest, EverySecretTheGameDeclaresIsASecretToTheEngineByName ) {
+	StartGame();
+	const std::vector<std::string> secrets = fake.CvarsWith( CVAR_CREDENTIAL );
+	EXPECT_FALSE( secrets.empty() );
+	ASSERT_EQ( Cvar_Find( secrets.front().c_str() ), nullptr ) << "the engine's cvars are not started here";
+	for( const std::string &name : secrets )
+		EXPECT_TRUE( Cvar_IsSecretName( name.c_str() ) ) << name;
 }
 
 TEST_F( GameModuleTest, InitReportsTheArraysWithTheGamesRecordSize ) {

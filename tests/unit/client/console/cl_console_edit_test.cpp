@@ -106,6 +106,13 @@ TEST_F( ConsoleEdit, TheEchoHidesSecrets ) {
 		{ "set rcon_password hunter2", "]set rcon_password ********\n" },
 		{ "seta irc_password \"x y\" more", "]seta irc_password ********\n" },
 		{ "setu password letmein", "]setu password ********\n" },
+		{ "sets rcon_password hunter2", "]sets rcon_password ********\n" },
+		{ "setas sv_mm_authkey key", "]setas sv_mm_authkey ********\n" },
+		{ "SETAU http_proxyuserpwd u:p", "]SETAU http_proxyuserpwd ********\n" },
+		{ "toggle irc_password hunter2 x", "]toggle irc_password ********\n" },
+		{ "g_operator_password hunter2", "]g_operator_password ********\n" },
+		{ "seta g_operator_password hunter2", "]seta g_operator_password ********\n" },
+		{ "rcon_password irc_password x", "]rcon_password ********\n" },   // the value is a secret name
 		{ "password letmein", "]password ********\n" },
 		{ "echo a;  password letmein; echo b", "]echo a;  password ********\n" },
 		{ "echo \"a;password\" letmein", "]echo \"a;password\" letmein\n" },
@@ -117,6 +124,7 @@ TEST_F( ConsoleEdit, TheEchoHidesSecrets ) {
 		{ "connect pw@127.0.0.1:44400", "]connect ********@127.0.0.1:44400\n" },
 		{ "connect Ardvex://p@w@host#team;echo x", "]connect Ardvex://********@host#team;echo x\n" },
 		{ "connect 127.0.0.1", "]connect 127.0.0.1\n" },
+		{ "connect pw@h;sets rcon_password x", "]connect ********@h;sets rcon_password ********\n" },
 		{ "echo pw@host", "]echo pw@host\n" },
 	};
 	cls.state = CLSTATE_DISCONNECTED;

@@ -12,6 +12,9 @@
 
 #include "client/download/cl_download_local.h"
 #include "qcommon/md5.h"
+#include "qcommon/net/http.h"
+#include "support/http_test_server.h"
+#include "support/process_runner.h"
 #include "unit/client/cl_test_env.h"
 
 namespace testsupport {
@@ -102,6 +105,37 @@ protected:
 			out[i] = (char)( ( i * 31 + (size_t)seed ) % 251 );
 		return out;
 	}
+};
+
+// A web download's fixture: the HTTP client started for each test, and for the suite a test
+// mirror that serves a temporary folder under /files/ (on 127.0.0.1, or ::1).
+class ClWebDownloadTest : public ClDownloadTest {
+protected:
+	// The files are names below the folder and their bytes.
+	static void StartMirror( const std::vector<std::pair<std::string, std::string>> &files, bool ipv6 = false ) {
+		mirrorDir_ = new TempDir( "ardvex_mirror" );
+		for( const auto &file : files )
+			WriteFileBytes( mirrorDir_->Path() + "/" + file.first, file.second );
+		mirror_ = new HttpTestServer;
+		ASSERT_TRUE( mirror_->Start( mirrorDir_->Path(), ipv6 ) ) << "the test HTTP server did not start";
+	}
+	static void TearDownTestSuite() {
+		delete mirror_;
+		mirror_ = nullptr;
+		delete mirrorDir_;
+		mirrorDir_ = nullptr;
+	}
+	void SetUp() override {
+		ClDownloadTest::SetUp();
+		zvrcurl_init();
+	}
+	void TearDown() override {
+		CL_AbortWebDownload();   // before the HTTP client's requests go
+		zvrcurl_cleanup();
+	}
+
+	static inline HttpTestServer *mirror_;
+	static inline TempDir *mirrorDir_;
 };
 
 }  // namespace testsupport

@@ -7,34 +7,12 @@
 namespace {
 
 using testsupport::ClCommand;
-using testsupport::ClDownloadTest;
 using testsupport::ClDropError;
 using testsupport::ClTestEnv;
 
-class ClDownloadWeb : public ClDownloadTest {
+class ClDownloadWeb : public testsupport::ClWebDownloadTest {
 protected:
-	static void SetUpTestSuite() {
-		char pattern[] = "/tmp/ardvex_mirror_XXXXXX";
-		mirrorDir_ = new std::string( mkdtemp( pattern ) );
-		testsupport::WriteFileBytes( *mirrorDir_ + "/basezvr/maps/w.bsp", Pattern( kSize ) );
-		mirror_ = new testsupport::HttpTestServer;
-		ASSERT_TRUE( mirror_->Start( *mirrorDir_ ) ) << "the test HTTP server did not start";
-	}
-	static void TearDownTestSuite() {
-		delete mirror_;
-		mirror_ = nullptr;
-		std::error_code ignored;
-		std::filesystem::remove_all( *mirrorDir_, ignored );
-		delete mirrorDir_;
-	}
-	void SetUp() override {
-		ClDownloadTest::SetUp();
-		zvrcurl_init();
-	}
-	void TearDown() override {
-		CL_AbortWebDownload();   // before the HTTP client's requests go
-		zvrcurl_cleanup();
-	}
+	static void SetUpTestSuite() { StartMirror( { { "basezvr/maps/w.bsp", Pattern( kSize ) } } ); }
 
 	static constexpr int kSize = 50000;
 	static std::string Base() { return mirror_->Url( "/files" ); }
@@ -45,9 +23,6 @@ protected:
 	static bool RequestEnds() {
 		return RunHttpFramesUntil( [] { return !cls.download.requestname; } );
 	}
-
-	static inline testsupport::HttpTestServer *mirror_;
-	static inline std::string *mirrorDir_;
 };
 
 TEST_F( ClDownloadWeb, APartialFileResumesFromTheMirror ) {
@@ -136,6 +111,8 @@ TEST_F( ClDownloadWeb, AWebAddressOnThePlayersMachineOrNetworkIsNotUsed ) {
 		{ "http://172.31.0.1/files", false },
 		{ "http://192.168.1.1/files", false },
 		{ "http://[::ffff:192.168.1.1]/files", false },
+		{ "http://[fd00::2]/files", false },
+		{ "http://[fc00::1]:8080/files", false },
 		{ "http://172.32.0.1/files", true },
 	};
 	for( const Case &c : cases ) {
@@ -151,6 +128,9 @@ TEST_F( ClDownloadWeb, AWebAddressOnThePlayersMachineOrNetworkIsNotUsed ) {
 		PrintCapture quiet;
 		EXPECT_TRUE( CL_WebDownloadAllowed( "http://192.168.1.1/files" ) );
 		EXPECT_FALSE( CL_WebDownloadAllowed( "http://127.0.0.1/files" ) );
+		NET_StringToAddress( "[fd00::5]:44400", &cls.serveraddress );   // a unique-local network
+		EXPECT_TRUE( CL_WebDownloadAllowed( "http://[fd00::6]/files" ) );
+		EXPECT_FALSE( CL_WebDownloadAllowed( "http://[::1]/files" ) );
 	}
 	NET_StringToAddress( "192.0.2.10:44400", &cls.serveraddress );
 	{

@@ -232,21 +232,28 @@ TEST_F( SoundMix, ALoopPlaysOnWhileItIsAddedAndFadesOutWhenItIsNot ) {
 	EXPECT_EQ( Left( mix, kSteady ), 7000 );
 }
 
-// A sound whose file is missing takes no channel, unless it loops: then it holds its channel,
-// silent, while it is added, and lets it go when it is not.
+// A sound without samples (its file missing, or a WAVE file whose data chunk is empty: a loop
+// of no frames would never end a pass) takes no channel, unless it loops: then it holds its
+// channel, silent, while it is added, and lets it go when it is not.
 TEST_F( SoundMix, ASoundWithoutSamplesHoldsAChannelOnlyWhileItLoops ) {
-	sfx_s *missing = se->RegisterSound( "sounds/missing.wav" );
-	ASSERT_NE( missing, nullptr );
-	se->StartGlobalSound( missing, 0, 1.0f );
-	Paint( 10 );
-	EXPECT_EQ( BusyChannels(), 0 );
-	se->AddLoopSound( missing, 4, 1.0f, 0.0f );
-	Listen( { 0, 0, 0 } );
-	Paint( 10 );
-	EXPECT_EQ( BusyChannels(), 1 );
-	Listen( { 0, 0, 0 } );
-	Paint( 10 );
-	EXPECT_EQ( BusyChannels(), 0 );
+	PutWav( "sounds/empty.wav", {} );
+	for( const char *name : { "sounds/missing.wav", "sounds/empty.wav" } ) {
+		SCOPED_TRACE( name );
+		sfx_s *sfx = se->RegisterSound( name );
+		ASSERT_NE( sfx, nullptr );
+		EXPECT_EQ( sfx->numframes, 0 );
+		se->StartGlobalSound( sfx, 0, 1.0f );
+		Paint( 10 );
+		EXPECT_EQ( BusyChannels(), 0 );
+		se->AddLoopSound( sfx, 4, 1.0f, 0.0f );
+		Listen( { 0, 0, 0 } );
+		const std::vector<int16_t> mix = Paint( 10 );
+		EXPECT_EQ( BusyChannels(), 1 );
+		EXPECT_EQ( Left( mix, 9 ), 0 );
+		Listen( { 0, 0, 0 } );
+		Paint( 10 );
+		EXPECT_EQ( BusyChannels(), 0 );
+	}
 }
 
 // A position of 16.16 bits in 32 overflows after 65536 frames: such a sound never ended.

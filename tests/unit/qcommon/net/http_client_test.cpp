@@ -81,6 +81,31 @@ TEST_F( HttpClient, HttpErrorsAndRedirectsFinishNormally ) {
 	}
 }
 
+// The size is the final answer's: a redirect's own body (and its length) is not the file's.
+TEST_F( HttpClient, TheSizeAfterARedirectIsTheFinalAnswers ) {
+	struct Case { const char *path; size_t size; const char *body; };
+	const Case cases[] = {
+		{ "/moved/bytes/0", 0, "" },
+		{ "/moved/hello", 11, "hello world" },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.path );
+		DoneLog log;
+		zvrcurl_req_t *req = Start( c.path, &log );
+		ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+		EXPECT_EQ( log.results, std::vector<int>{ 200 } );
+		EXPECT_EQ( zvrcurl_get_effective_url( req ), Url( c.path + 6 ) );
+		size_t received = 99;
+		EXPECT_EQ( zvrcurl_getsize( req, &received ), c.size );
+		EXPECT_EQ( received, c.size );
+		EXPECT_EQ( zvrcurl_tell( req ), c.size );
+		EXPECT_EQ( zvrcurl_eof( req ), c.size == 0 );
+		EXPECT_EQ( ReadAll( req ), c.body );
+		EXPECT_TRUE( zvrcurl_eof( req ) );
+		zvrcurl_delete( req );
+	}
+}
+
 TEST_F( HttpClient, RefusedConnectionFailsWithTheNegatedCurlCode ) {
 	DoneLog log;
 	zvrcurl_req_t *req = zvrcurl_create( "http://127.0.0.1:1/x" );
@@ -414,6 +439,7 @@ TEST_F( HttpClient, TheReachOfAHostIsKnownFromTheAddressAlone ) {
 		{ "http://[::1]:80/x", ANY, true },
 		{ "http://[::]/x", ANY, false },
 		{ "http://[fe80::1]/x", ANY, false },
+		{ "http://[febf:ffff::1]/x", ANY, false },
 		{ "http://[::ffff:127.0.0.1]/x", ANY, true },
 		{ "http://user@127.0.0.1/x", ANY, true },
 		{ "not an address", ANY, false },
@@ -423,12 +449,18 @@ TEST_F( HttpClient, TheReachOfAHostIsKnownFromTheAddressAlone ) {
 		{ "http://172.31.255.1/x", PRIVATE, false },
 		{ "http://192.168.1.1/admin", PRIVATE, false },
 		{ "http://[::ffff:192.168.0.1]/x", PRIVATE, false },
+		{ "http://[fd00::2]/x", PRIVATE, false },
+		{ "http://[fc00::1]:8080/x", PRIVATE, false },
+		{ "http://[fdff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]/x", PRIVATE, false },
 		{ "http://172.15.0.1/x", PUBLIC, false },
 		{ "http://172.32.0.1/x", PUBLIC, false },
 		{ "http://192.169.0.1/x", PUBLIC, false },
 		{ "http://11.0.0.1/x", PUBLIC, false },
 		{ "http://192.0.2.1/x", PUBLIC, false },
 		{ "http://[2001:db8::1]/x", PUBLIC, false },
+		{ "http://[fbff::1]/x", PUBLIC, false },
+		{ "http://[fe00::1]/x", PUBLIC, false },
+		{ "http://[fec0::1]/x", PUBLIC, false },
 		{ "http://mirror.invalid/x", PUBLIC, false },
 		{ "http://localhost.mirror.invalid/x", PUBLIC, false },
 		{ "http://169.253.1.1/x", PUBLIC, false },

@@ -339,6 +339,11 @@ TEST( SvSnapWrite, DeltaFramesOnlyAgainstAcknowledgedFramesStillAtHand ) {
 	EXPECT_EQ( f2->parsedEntities[4].origin[1], 32 );
 	EXPECT_EQ( f2->numEntities, 11 );
 
+	// An acknowledgement of a frame not sent yet (a forged one) gets a whole frame.
+	cl->lastframe = (int)sv.framenum + 30;
+	fx.NextFrame();
+	EXPECT_FALSE( fx.Frame( 0 )->delta );
+
 	// Each frame adds 11 states to a ring of 64: frame 2's are gone by frame 8.
 	for( int i = 0; i < 5; i++ ) {
 		fx.NextFrame();
@@ -410,6 +415,19 @@ TEST( SvSnapWrite, EntitiesThatLeaveAreRemovedWhateverTheirNumber ) {
 	SNAP_ParsePacketEntities( &msg, old.get(), now.get(), sv.baselines, 0 );
 	ASSERT_EQ( now->numEntities, 1 );
 	EXPECT_EQ( now->parsedEntities[0].number, 5 );
+
+	// numbers on either side of the one-byte limit leave as well
+	for( int number : { 255, 256 } ) {
+		ring[1].number = number;
+		MSG_Init( &msg, data, sizeof( data ) );
+		ASSERT_TRUE( SNAP_EmitPacketEntities( &sv.gi, &before, &after, &msg, sv.baselines, ring, 4 ) );
+		old->parsedEntities[1] = ring[1];
+		MSG_BeginReading( &msg );
+		MSG_ReadByte( &msg );
+		SNAP_ParsePacketEntities( &msg, old.get(), now.get(), sv.baselines, 0 );
+		ASSERT_EQ( now->numEntities, 1 ) << number;
+		EXPECT_EQ( now->parsedEntities[0].number, 5 ) << number;
+	}
 }
 
 TEST( SvSnapWrite, GameCommandsRepeatUntilAcknowledgedForAtMost256Frames ) {
@@ -450,6 +468,9 @@ TEST( SvSnapWrite, MultiviewCommandsGoOutOnceWithTheirReceivers ) {
 	}
 	SV_AddGameCommand( fx.Client( 0 ), "pr some" );
 	SV_AddGameCommand( fx.Client( 2 ), "pr some" );
+	// a hidden player's commands are his: the multi-view sees neither them nor him
+	fx.Edict( 4 )->r.svflags = SVF_NOCLIENT;
+	SV_AddGameCommand( fx.Client( 3 ), "pr hidden" );
 
 	snapshot_t *f = fx.Frame( 0 );
 	EXPECT_EQ( f->numgamecommands, 0 ) << "a multi-view client that acknowledged nothing gets none";
@@ -542,6 +563,61 @@ TEST( SvSnapWrite, FramesThatDoNotFitAreSentWholeAndCutNeverOverflowing ) {
 	SV_BuildClientFrameSnap( cl );
 	SV_WriteFrameSnapToClient( cl, &msg );
 	EXPECT_EQ( msg.cursize, 0u );
+}
+
+// A frame whose game state and player state change in every field, written into a message of
+// every size from none to more than it needs: it is cut or left out, it never overflows, and
+// what is written reads back whole.
+TEST( SvSnapWrite, AFullFrameNeverOverflowsAMessageOfAnySize ) {
+	SnapFixture fx;
+	fx.Place( 5, WEST + 10, 0 );
+	game_state_t &gs = GameState();
+	for( int i = 0; i < MAX_GAME_STATS; i++ )
+		gs.stats[i] = (int16_t)( 1000 + i );
+	for( int i = 0; i < MAX_GAME_LONGSTATS; i++ )
+		gs.longstats[i] = 100000 + i;
+	player_state_t *ps = reinterpret_cast<player_state_t *>( fx.Edict( 1 )->r.client );
+	ps->pmove.pm_type = 1;
+	VectorSet( ps->pmove.origin, 100, 200, 300 );
+	VectorSet( ps->pmove.velocity, 10, 20, 30 );
+	ps->pmove.pm_flags = 0x1234;
+	ps->pmove.pm_time = 5;
+	for( int i = 0; i < PM_STAT_SIZE; i++ )
+		ps->pmove.stats[i] = (int16_t)( 300 + i );
+	ps->pmove.gravity = 800;
+	for( int i = 0; i < 3; i++ )
+		ps->pmove.delta_angles[i] = (int16_t)( 1000 * ( i + 1 ) );
+	VectorSet( ps->viewangles, 10, 20, 30 );
+	for( int i = 0; i < MAX_PS_EVENTS; i++ ) {
+		ps->event[i] = 1 + i;
+		ps->eventparm[i] = 3 + i;
+	}
+	ps->viewheight = 30;
+	ps->fov = 90;
+	ps->weaponState = 2;
+	for( int i = 0; i < MAX_ITEMS; i++ )
+		ps->inventory[i] = 1 + i;
+	for( int i = 0; i < PS_MAX_STATS; i++ )
+		ps->stats[i] = (int16_t)( 500 + i );
+	ps->plrkeys = 3;
+	client_t *cl = fx.Client( 0 );
+	fx.NextFrame();
+	fx.Frame( 0 );
+	const size_t whole = fx.LastBytes().size();
+
+	std::vector<uint8_t> buffer( whole + 8 );
+	for( size_t room = 0; room <= buffer.size(); room++ ) {
+		SCOPED_TRACE( room );
+		msg_t msg;
+		MSG_Init( &msg, buffer.data(), room );
+		SV_BuildClientFrameSnap( cl );
+		SV_WriteFrameSnapToClient( cl, &msg );
+		ASSERT_LE( msg.cursize, room );
+		if( !msg.cursize )
+			continue;
+		const std::string bytes( (const char *)buffer.data(), msg.cursize );
+		fx.Written( 0, [&]( msg_t *into ) { MSG_WriteData( into, bytes.data(), bytes.size() ); } );
+	}
 }
 
 TEST( SvSnapWrite, ReliableCommandsLeaveRoomForTheFrame ) {

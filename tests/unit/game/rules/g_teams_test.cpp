@@ -111,6 +111,36 @@ TEST_F( TeamsTest, JoiningAnyTeamPicksTheEmptierOne ) {
 	EXPECT_TRUE( Printed( "p3^7 joined the BETA team.\n" ) );
 }
 
+// The emptier team is the one of fewer players as the teams stand at the join, whichever it is.
+TEST_F( TeamsTest, JoiningAnyTeamCountsTheTeamsAsTheyStandNow ) {
+	StartWithPlayers( 5 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_BETA );
+	Join( 1, TEAM_BETA );
+	Join( 2, TEAM_ALPHA );
+	EXPECT_TRUE( G_Teams_JoinAnyTeam( Player( 3 ), true ) );
+	EXPECT_EQ( Player( 3 )->s.team, TEAM_ALPHA );
+	// the two of BETA leave, and nothing has counted the teams since
+	fake.clientStates[0] = fake.clientStates[1] = CS_FREE;
+	EXPECT_TRUE( G_Teams_JoinAnyTeam( Player( 4 ), true ) );
+	EXPECT_EQ( Player( 4 )->s.team, TEAM_BETA );
+}
+
+// A change of team starts the player's statistics afresh.
+TEST_F( TeamsTest, AChangeOfTeamStartsTheStatisticsAfresh ) {
+	StartWithPlayers( 2 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	client_levelstats_t &stats = game.clients[0].levelState.stats;
+	stats.frags = 4;
+	stats.totalDamageGiven = 300;
+	Join( 0, TEAM_BETA );
+	EXPECT_EQ( stats.frags, 0 );
+	EXPECT_EQ( stats.totalDamageGiven, 0 );
+}
+
 TEST_F( TeamsTest, ChallengersWaitOutTheLevelStartThenEnterInTheirOrder ) {
 	StartWithPlayers( 3 );
 	fake.gameCommands.clear();
@@ -208,12 +238,13 @@ TEST_F( TeamsTest, AChallengerMovedInDuringTheCountdownSendsTheMatchBackToWarmup
 }
 
 TEST_F( TeamsTest, ACoachCountsAsReadyAndIsLeftOutOfTeamInfo ) {
-	StartWithPlayers( 3 );
+	StartWithPlayers( 4 );
 	level.gametype.isTeamBased = true;
 	Frames( 1 );
 	Join( 0, TEAM_ALPHA );
 	Join( 1, TEAM_ALPHA );
 	Join( 2, TEAM_BETA );
+	game.clients[1].levelState.stats.frags = 3;
 	for( int i = 0; i < 3; i++ ) {
 		Player( i )->health = 100;
 		game.clients[i].spawnState.armor = 50;
@@ -222,11 +253,18 @@ TEST_F( TeamsTest, ACoachCountsAsReadyAndIsLeftOutOfTeamInfo ) {
 	EXPECT_TRUE( game.clients[1].connState.coach );
 	EXPECT_TRUE( level.ready[1] );
 	EXPECT_TRUE( Printed( "p1^7 is now team ALPHA coach \n" ) );
+	EXPECT_EQ( game.clients[1].levelState.stats.frags, 0 ) << "a coach plays no more";
 	G_Teams_UpdateMembersList();
 	EXPECT_TRUE( teamlist[TEAM_ALPHA].has_coach );
 	G_Teams_Coach( Player( 0 ) );
 	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"Your team already has a coach.\n\"" );
 
+	ASSERT_EQ( Player( 3 )->s.team, TEAM_SPECTATOR );
+	game.clients[3].spawnState.chaseActive = true;
+	game.clients[3].spawnState.chaseTarget = ENTNUM( Player( 0 ) );
+	// a player who chased ALPHA before he joined BETA is no spectator now
+	game.clients[2].spawnState.chaseActive = true;
+	game.clients[2].spawnState.chaseTarget = ENTNUM( Player( 0 ) );
 	fake.gameCommands.clear();
 	game.snapFrameTime = 100;
 	for( int i = 0; i < 40; i++ )
@@ -236,6 +274,27 @@ TEST_F( TeamsTest, ACoachCountsAsReadyAndIsLeftOutOfTeamInfo ) {
 	EXPECT_EQ( toAlpha[0].compare( 0, 6, "ti \"0 " ), 0 ) << toAlpha[0];
 	EXPECT_EQ( toAlpha[0].find( "1 " ), std::string::npos ) << toAlpha[0];   // not the coach
 	EXPECT_EQ( CommandsTo( 2 ), toAlpha );
+	// the other team gets its own, a spectator chasing a member the member's team's
+	const std::vector<std::string> toBeta = CommandsTo( 3 );
+	ASSERT_EQ( toBeta.size(), 2u );
+	EXPECT_EQ( toBeta[0].compare( 0, 6, "ti \"2 " ), 0 ) << toBeta[0];
+	EXPECT_EQ( CommandsTo( 4 ), toAlpha );
+}
+
+// A coach is chosen before the match begins, and only a coach locks his team.
+TEST_F( TeamsTest, CoachesAreChosenBeforeTheMatchAndOnlyACoachLocks ) {
+	StartWithPlayers( 2 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	Join( 1, TEAM_ALPHA );
+	level.teamlock = true;
+	G_Teams_CoachLockTeam( Player( 1 ) );
+	EXPECT_FALSE( G_Teams_TeamIsLocked( TEAM_ALPHA ) ) << "not by a player";
+	gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_PLAYTIME;
+	G_Teams_Coach( Player( 0 ) );
+	EXPECT_FALSE( game.clients[0].connState.coach );
+	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"Can't set coach mode with the match in progress\n\"" );
 }
 
 TEST_F( TeamsTest, InvitingNeedsALockedTeamAndAnExistingPlayer ) {
@@ -296,6 +355,10 @@ TEST_F( TeamsTest, JoinCommandNamesATeam ) {
 	EXPECT_TRUE( Printed( "p0^7 joined the PLAYERS^7 team.\n" ) );
 	G_Teams_Join_Cmd( Player( 0 ) );
 	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"You are already in PLAYERS team\n\"" );
+	fake.gameCommands.clear();
+	fake.args = { "join" };   // any team: the one he is in already
+	G_Teams_Join_Cmd( Player( 0 ) );
+	EXPECT_TRUE( SentTo( 1, "You are already in PLAYERS team\n" ) );
 	fake.args = { "join", "alpha" };
 	G_Teams_Join_Cmd( Player( 1 ) );
 	EXPECT_EQ( CommandsTo( 2 ).back(), "pr \"Can't join ALPHA in " + std::string( gs.gametypeName ) + "\n\"" );

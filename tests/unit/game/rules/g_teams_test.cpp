@@ -150,6 +150,7 @@ TEST_F( TeamsTest, ChallengersWaitOutTheLevelStartThenEnterInTheirOrder ) {
 	G_Teams_JoinChallengersQueue( Player( 0 ) );
 	EXPECT_TRUE( Stamp( 2 ) && Stamp( 0 ) > Stamp( 2 ) );
 	EXPECT_TRUE( SentTo( 1, "^5You entered the challengers queue in position 2\n" ) );
+	EXPECT_TRUE( SentTo( 1, "mm 1" ) ) << "the match message says he waits";
 	EXPECT_FALSE( SentTo( 3, "You can't join the game now" ) );   // entering the queue says so itself
 
 	PassTheLevelStartWait();
@@ -235,6 +236,42 @@ TEST_F( TeamsTest, AChallengerMovedInDuringTheCountdownSendsTheMatchBackToWarmup
 	Frames( 1 );
 	EXPECT_EQ( Player( 2 )->s.team, TEAM_PLAYERS );
 	EXPECT_EQ( MatchState(), MATCH_STATE_WARMUP );
+}
+
+// A duel's countdown goes on while a challenger waits for a place that is not free; once the
+// match plays, the queue waits for its end.
+TEST_F( TeamsTest, TheQueueLeavesACountdownAndAMatchAlone ) {
+	StartWithPlayers( 4 );
+	QueueGame( true, 1 );
+	PassTheLevelStartWait();
+	Join( 0, TEAM_ALPHA );
+	Join( 1, TEAM_BETA );
+	G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
+	G_Teams_JoinChallengersQueue( Player( 2 ) );
+	Frames( 1 );
+	EXPECT_EQ( MatchState(), MATCH_STATE_COUNTDOWN );
+	EXPECT_EQ( Player( 2 )->s.team, TEAM_SPECTATOR );
+
+	G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+	Player( 1 )->r.client->connState.team = TEAM_SPECTATOR;   // BETA's place comes free mid-match
+	Player( 1 )->s.team = TEAM_SPECTATOR;
+	Frames( 1 );
+	EXPECT_EQ( Player( 2 )->s.team, TEAM_SPECTATOR ) << "no challenger enters a match being played";
+}
+
+// Leaving the queue is said to the one who leaves it, and only when he was in it.
+TEST_F( TeamsTest, LeavingTheQueueIsSaidOnlyToWhoWasInIt ) {
+	StartWithPlayers( 2 );
+	QueueGame( false, 0 );
+	G_Teams_JoinChallengersQueue( Player( 0 ) );
+	fake.gameCommands.clear();
+	G_Teams_LeaveChallengersQueue( Player( 0 ) );
+	EXPECT_EQ( Stamp( 0 ), 0 );
+	EXPECT_TRUE( SentTo( 1, "You left the challengers queue" ) );
+	EXPECT_TRUE( SentTo( 1, "mm 2" ) );
+	fake.gameCommands.clear();
+	G_Teams_LeaveChallengersQueue( Player( 1 ) );
+	EXPECT_TRUE( CommandsTo( 2 ).empty() ) << "a spectator who never queued";
 }
 
 TEST_F( TeamsTest, ACoachCountsAsReadyAndIsLeftOutOfTeamInfo ) {

@@ -334,6 +334,30 @@ TEST_F( TeamsTest, CoachesAreChosenBeforeTheMatchAndOnlyACoachLocks ) {
 	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"Can't set coach mode with the match in progress\n\"" );
 }
 
+// The team information goes out once every two seconds of frames, whatever the frame time: a
+// millisecond at a time, never in two frames running.
+TEST_F( TeamsTest, TeamInfoGoesOutEveryTwoSecondsNeverTwiceRunning ) {
+	StartWithPlayers( 1 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	game.snapFrameTime = 1;
+	size_t before = CommandsTo( 1 ).size();
+	int sent = 0;
+	bool last = false;
+	for( int ms = 0; ms < 4001; ms++ ) {
+		G_Teams_UpdateTeamInfoMessages();
+		const size_t now = CommandsTo( 1 ).size();
+		const bool sentNow = now > before;
+		EXPECT_FALSE( sentNow && last ) << "at " << ms << " ms";
+		sent += sentNow;
+		last = sentNow;
+		before = now;
+	}
+	EXPECT_GE( sent, 2 );
+	EXPECT_LE( sent, 3 );
+}
+
 TEST_F( TeamsTest, InvitingNeedsALockedTeamAndAnExistingPlayer ) {
 	StartWithPlayers( 3 );
 	level.gametype.isTeamBased = true;

@@ -230,20 +230,28 @@ TEST_F( HitscanTest, HeldLaserKeepsOneBeamAndHidesWhenReleased ) {
 	W_Fire_Lasergun_Weak( shooter, start, victim->s.origin, 6.5f, 10, 300, 850, MOD_LASERGUN_W, 0 );
 	EXPECT_EQ( meansOfDeath, MOD_LASERGUN_W ) << "the weak beam hurts as the weak beam";
 
-	// held without a shot (out of ammunition) past its thinks: kept, and still watched
-	ASSERT_GT( game.frametime, 0 );
-	for( const int64_t until = level.time + 250; level.time < until; )
-		RunFrames( 1 );
-	EXPECT_EQ( beam->s.modelindex, 255 ) << "kept while refiring without a shot";
-	// released: hidden at the next think, the next frame, with the stop sound, freed 100 ms later
+	// released: hidden at the next think with the stop sound, freed 100 ms later
 	client->ps.weaponState = WEAPON_STATE_READY;
-	RunFrames( 1 );
+	RunFrames( 3 );
 	EXPECT_TRUE( beam->r.inuse );
 	EXPECT_EQ( beam->s.modelindex, 0 );
 	EXPECT_EQ( beam->r.svflags, (unsigned)SVF_NOCLIENT );
 	EXPECT_GT( fake.IndexOf( CS_SOUNDS, "sounds/weapons/laser_weak_stop" ), 0 );
 	RunFrames( 3 );
 	EXPECT_FALSE( beam->r.inuse && ( beam->s.type == ET_LASERBEAM || beam->s.type == ET_CURVELASERBEAM ) );
+
+	// held without a shot (out of ammunition) past its thinks: kept, and still watched, so that
+	// the release hides it at the next frame
+	client->ps.weaponState = WEAPON_STATE_REFIRESTRONG;
+	beam = W_Fire_Lasergun( shooter, start, angles, 6.5f, 10, 300, 850, MOD_LASERGUN_S, 0 );
+	ASSERT_NE( beam, nullptr );
+	ASSERT_GT( game.frametime, 0 );
+	for( const int64_t until = level.time + 250; level.time < until; )
+		RunFrames( 1 );
+	EXPECT_EQ( beam->s.modelindex, 255 ) << "kept while refiring without a shot";
+	client->ps.weaponState = WEAPON_STATE_READY;
+	RunFrames( 1 );
+	EXPECT_EQ( beam->s.modelindex, 0 );
 }
 
 // A beam fired with the quad damage starts with the quad's sound.

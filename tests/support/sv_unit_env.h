@@ -32,6 +32,7 @@ struct SvTestThink {
 	unsigned msec;
 	int16_t forwardmove;
 	int timeDelta;
+	int16_t sidemove, upmove;
 };
 
 // What the fake exports were called with.
@@ -65,7 +66,7 @@ public:
 		memset( &exports, 0, sizeof( exports ) );
 		exports.ClientThink = []( edict_t *ent, usercmd_t *cmd, int timeDelta ) {
 			SvCalls().thinks.push_back( { SV_NUM_FOR_EDICT( ent ), cmd->serverTimeStamp, cmd->msec, cmd->forwardmove,
-				timeDelta } );
+				timeDelta, cmd->sidemove, cmd->upmove } );
 		};
 		exports.RunFrame = []( unsigned msec, unsigned ) { SvCalls().runFrames.push_back( msec ); };
 		exports.SnapFrame = []() { SvCalls().snapFrames++; };

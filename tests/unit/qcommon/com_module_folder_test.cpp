@@ -69,6 +69,17 @@ std::vector<std::string> ModuleFolders( const ModuleTestEnv &env ) {
 	return found;
 }
 
+// The files this process holds open: a handle left open at a read of an owner record shows as
+// one more.
+size_t OpenDescriptors() {
+	size_t count = 0;
+	for( const auto &entry : fs::directory_iterator( "/proc/self/fd" ) ) {
+		(void)entry;
+		count++;
+	}
+	return count;
+}
+
 TEST( com_module_folder, AStartRemovesOnlyTheFoldersOfRunsThatAreGone ) {
 	ModuleTestEnv env;
 	env.Start();
@@ -80,6 +91,9 @@ TEST( com_module_folder, AStartRemovesOnlyTheFoldersOfRunsThatAreGone ) {
 		bool removed;
 	} cases[] = {
 		{ "its process ended", "tempmodules11", EndedProcessId(), 0, true },
+		{ "the first number", "tempmodules1", EndedProcessId(), 0, true },
+		{ "a number of nines and noughts", "tempmodules90", EndedProcessId(), 0, true },
+		{ "the last number", "tempmodules9999", EndedProcessId(), 0, true },
 		{ "its process runs", "tempmodules12", (int)getppid(), 0, false },
 		// no folder is this run's yet: one with its id is from an earlier process of that id
 		{ "its id is this process's", "tempmodules13", (int)getpid(), 0, true },
@@ -93,10 +107,12 @@ TEST( com_module_folder, AStartRemovesOnlyTheFoldersOfRunsThatAreGone ) {
 	ASSERT_TRUE( testsupport::WriteFileBytes( dir + "tempmodules16", "a file, not a folder" ) );
 
 	PrintCapture capture;
+	const size_t descriptors = OpenDescriptors();
 	Com_RemoveStaleModuleFolders();
+	EXPECT_EQ( OpenDescriptors(), descriptors ) << "every owner record read is closed again";
 	for( const auto &c : cases ) {
 		EXPECT_EQ( !fs::exists( dir + c.name ), c.removed ) << c.what;
-		EXPECT_EQ( capture.Text().find( std::string( c.name ) + "\n" ) != std::string::npos, c.removed ) << c.what;
+		EXPECT_EQ( capture.Text().find( "/" + std::string( c.name ) + "\n" ) != std::string::npos, c.removed ) << c.what;
 	}
 	EXPECT_TRUE( fs::exists( dir + "tempmodules16" ) );
 }
@@ -135,6 +151,48 @@ TEST( com_module_folder, TheCopiesGoIntoAFolderThatNamesThisProcess ) {
 	// the folder is no longer this run's: the exit's clean-up leaves the other run's record
 	Com_RemoveModuleCopiesNow();
 	EXPECT_EQ( testsupport::ReadFileBytes( ours + "/owner" ), std::to_string( getppid() ) + "\n" );
+}
+
+// Whatever the system's random source gives, the number names a folder that the sweep of a
+// later start takes for a module folder and removes once its run has ended.
+// (It runs after the test above, whose first claim must draw: it leaves the run a number.)
+TEST( com_module_folder, EveryNumberDrawnNamesAFolderTheSweepRemoves ) {
+	ModuleTestEnv env;
+	env.Start();
+	const std::string dir = env.WriteGameDir() + "/tempmodules";
+	scripted_draws = { 4999 };
+	int kept = Com_ClaimModuleFolder();   // the run's number so far (an earlier test's, or 5000)
+	scripted_draws.clear();
+	ASSERT_GT( kept, 0 );
+	const struct Case {
+		const char *what;
+		uint16_t draw;
+		int number;
+	} cases[] = {
+		{ "the smallest draw", 0, 1 },
+		{ "the draw of the last number", 9998, 9999 },
+		{ "one past the numbers wraps to the first", 9999, 1 },
+		{ "the largest draw", 65535, 5542 },
+	};
+	PrintCapture quiet;
+	const size_t descriptors = OpenDescriptors();
+	for( const Case &c : cases ) {
+		// another live run has taken the run's number, so the claim draws a new one
+		MakeFolder( dir + std::to_string( kept ), (int)getppid() );
+		scripted_draws = { c.draw };
+		const int number = Com_ClaimModuleFolder();
+		scripted_draws.clear();
+		EXPECT_EQ( number, c.number ) << c.what;
+		const std::string folder = dir + std::to_string( number );
+		ASSERT_TRUE( testsupport::WriteFileBytes( folder + "/owner", std::to_string( EndedProcessId() ) + "\n" ) );
+		Com_RemoveStaleModuleFolders();
+		EXPECT_FALSE( fs::exists( folder ) ) << c.what << ": the folder of an ended run is swept";
+		EXPECT_TRUE( fs::exists( dir + std::to_string( kept ) + "/owner" ) ) << c.what;
+		Com_ForgetModuleCopy( ( folder + "/game_x86_64.so" ).c_str() );   // the record goes with the last copy
+		fs::remove_all( dir + std::to_string( kept ) );
+		kept = number;
+	}
+	EXPECT_EQ( OpenDescriptors(), descriptors ) << "every owner record read is closed again";
 }
 
 [[noreturn]] void LoadTwoModulesAndExit( const ModuleTestEnv &env ) {

@@ -2,6 +2,7 @@
 // string commands and malformed input.
 #include <gtest/gtest.h>
 
+#include "support/print_capture.h"
 #include "support/sv_unit_env.h"
 
 using testsupport::SvCalls;
@@ -17,8 +18,9 @@ protected:
 
 	void SetUp() override { MSG_Init( &msg, data, sizeof( data ) ); }
 
-	// A move message of commands numbered head - stamps.size() .. head - 1.
-	void WriteMove( int lastframe, unsigned head, const std::vector<unsigned> &stamps ) {
+	// A move message of commands numbered head - stamps.size() .. head - 1, running forward at
+	// full speed and sideways and up by the fractions given.
+	void WriteMove( int lastframe, unsigned head, const std::vector<unsigned> &stamps, float side = 0, float up = 0 ) {
 		MSG_WriteByte( &msg, clc_move );
 		MSG_WriteLong( &msg, lastframe );
 		MSG_WriteLong( &msg, (int)head );
@@ -26,7 +28,9 @@ protected:
 		usercmd_t from = {}, to = {};
 		for( unsigned stamp : stamps ) {
 			to.serverTimeStamp = stamp;
-			to.forwardfrac = 1.0f;   // travels exactly
+			to.forwardfrac = 1.0f;   // travels exactly, as -1 and 0 do
+			to.sidefrac = side;
+			to.upfrac = up;
 			MSG_WriteDeltaUsercmd( &msg, &from, &to );
 			from = to;
 		}
@@ -42,9 +46,11 @@ protected:
 
 TEST_F( SvClientParse, StoresTheCommandsOfAMoveInTheRing ) {
 	client_t *cl = env.Client( 0 );
+	cl->usercmds[10].serverTimeStamp = 12345;
 	WriteMove( 0, 10, { 700, 800, 900 } );
 	Parse( cl );
 	EXPECT_EQ( cl->UcmdReceived, 9u );
+	EXPECT_EQ( cl->usercmds[10].serverTimeStamp, 12345u ) << "the slot of the next number is left";
 	EXPECT_EQ( cl->usercmds[7].serverTimeStamp, 700u );
 	EXPECT_EQ( cl->usercmds[8].serverTimeStamp, 800u );
 	EXPECT_EQ( cl->usercmds[9].serverTimeStamp, 900u );
@@ -123,6 +129,16 @@ TEST_F( SvClientParse, AMoveOfCommandsBeforeTheLastRunOneRunsNothing ) {
 	SV_ExecuteClientThinks( 0 );
 	ASSERT_EQ( SvCalls().thinks.size(), 3u );
 	EXPECT_EQ( SvCalls().thinks[2].serverTimeStamp, 4600u );
+}
+
+// The operator hears of an illegible message without the developer setting. (Such reports are
+// held to one a second for the whole process: this test comes before any other illegible one.)
+TEST_F( SvClientParse, AnIllegibleMessageIsReportedOnTheConsole ) {
+	client_t *cl = env.Client( 0 );
+	MSG_WriteByte( &msg, 9 );
+	PrintCapture capture;
+	Parse( cl );
+	EXPECT_NE( capture.Text().find( "illegible message from" ), std::string::npos ) << capture.Text();
 }
 
 // Anyone may forge a client's datagrams: an illegible message changes nothing and is only
@@ -296,4 +312,56 @@ TEST_F( SvClientParse, TheFirstCommandAfterTheServerDataAlwaysRuns ) {
 	command( 1, "configstrings 9 0" );
 	EXPECT_EQ( cl->clientCommandExecuted, 1u );
 	EXPECT_EQ( cl->state, CS_CONNECTED ) << "the handshake goes on";
+}
+
+// The fractions a command carries become its moves for the time it covers: forward, sideways
+// (here to the left) and up (a jump).
+TEST_F( SvClientParse, ACommandsFractionsBecomeItsMovesForItsTime ) {
+	client_t *cl = env.Client( 0 );
+	svs.gametime = 2000;
+	cl->UcmdTime = 1900;
+	WriteMove( 0, 2, { 1950 }, -1.0f, 1.0f );
+	Parse( cl );
+	SV_ExecuteClientThinks( 0 );
+	ASSERT_EQ( SvCalls().thinks.size(), 1u );
+	EXPECT_EQ( SvCalls().thinks[0].msec, 50u );
+	EXPECT_EQ( SvCalls().thinks[0].forwardmove, 50 );
+	EXPECT_EQ( SvCalls().thinks[0].sidemove, -50 );
+	EXPECT_EQ( SvCalls().thinks[0].upmove, 50 );
+}
+
+// The latency a player's ping is made of: one sample for each snapshot the client acknowledges,
+// taken when the acknowledgement first comes, in that snapshot's own slot.
+TEST_F( SvClientParse, EachAcknowledgedSnapshotGivesOneLatencySampleInItsSlot ) {
+	client_t *cl = env.Client( 0 );
+	svs.gametime = 5000;
+	struct Step { const char *what; int lastframe; unsigned head, stamp; int slot, latency; };
+	const Step steps[] = {
+		{ "snapshot 3", 3, 2, 4900, 3, 100 },
+		{ "snapshot 3 again, with a later command", 3, 3, 4950, 3, 100 },
+		{ "snapshot 17", 17, 4, 4960, 1, 40 },
+	};
+	for( const Step &s : steps ) {
+		MSG_Clear( &msg );
+		WriteMove( s.lastframe, s.head, { s.stamp } );
+		Parse( cl );
+		EXPECT_EQ( cl->frame_latency[s.slot], s.latency - (int)svc.snapFrameTime ) << s.what;
+	}
+	EXPECT_EQ( cl->frame_latency[2], 0 ) << "no other slot is written";
+}
+
+// A block of an extension this server does not know is skipped whole: what follows it runs.
+TEST_F( SvClientParse, AnExtensionBlockIsSkippedWhole ) {
+	client_t *cl = env.Client( 0, CS_CONNECTED );
+	MSG_WriteByte( &msg, clc_extension );
+	MSG_WriteByte( &msg, 1 );
+	MSG_WriteByte( &msg, 2 );
+	MSG_WriteShort( &msg, 3 );
+	MSG_WriteData( &msg, "\x05\x05\x05", 3 );
+	MSG_WriteByte( &msg, clc_clientcommand );
+	MSG_WriteLong( &msg, 1 );
+	MSG_WriteString( &msg, "nodelta" );
+	Parse( cl );
+	EXPECT_TRUE( cl->nodelta );
+	EXPECT_EQ( cl->illegibleMessages, 0u );
 }

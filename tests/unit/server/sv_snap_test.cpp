@@ -161,13 +161,17 @@ TEST( SvSnapBuild, EachViewerGetsWhatItMaySeeAndHear ) {
 	farSound->s.modelindex = 0;
 	farSound->s.sound = 3;
 	farSound->s.origin[2] = 8000;   // far above: out of hearing
+	SvTestEdict *farEvent = fx.Place( 15, WEST, 20 );             // an event as far: seen, not heard
+	farEvent->s.modelindex = 0;
+	farEvent->s.events[0] = 1;
+	farEvent->s.origin[2] = 8000;
 	fx.Edict( 2 )->s.team = 2;
 	fx.NextFrame();
 
 	snapshot_t *f0 = fx.Frame( 0 );
 	EXPECT_TRUE( f0->valid );
 	EXPECT_FALSE( f0->delta );
-	EXPECT_EQ( SnapFixture::Numbers( f0 ), ( std::set<int>{ 1, 2, 3, 4, 5, 6, 8, 10, 11, 13 } ) );
+	EXPECT_EQ( SnapFixture::Numbers( f0 ), ( std::set<int>{ 1, 2, 3, 4, 5, 6, 8, 10, 11, 13, 15 } ) );
 	for( int i = 0; i < f0->numEntities; i++ ) {
 		if( f0->parsedEntities[i].number == 11 ) {
 			EXPECT_EQ( f0->parsedEntities[i].solid, 0 ) << "projectiles go out without a box";
@@ -179,7 +183,7 @@ TEST( SvSnapBuild, EachViewerGetsWhatItMaySeeAndHear ) {
 
 	// Client 1 owns 9 and shares team 2 with 12.
 	snapshot_t *f1 = fx.Frame( 1 );
-	EXPECT_EQ( SnapFixture::Numbers( f1 ), ( std::set<int>{ 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13 } ) );
+	EXPECT_EQ( SnapFixture::Numbers( f1 ), ( std::set<int>{ 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 15 } ) );
 	EXPECT_EQ( f1->playerState.playerNum, 1u );
 
 	// An open portal joins the rooms.
@@ -187,6 +191,44 @@ TEST( SvSnapBuild, EachViewerGetsWhatItMaySeeAndHear ) {
 	fx.NextFrame();
 	fx.Edict( 10 )->r.svflags = 0;
 	EXPECT_TRUE( SnapFixture::Numbers( fx.Frame( 0 ) ).count( 6 ) );
+}
+
+// Past the areas, an entity is seen by the clusters it touches, or, when it touches too many for
+// a list, by the leaves below its head node. (A cluster of the test map sees the clusters of its
+// own area; the viewer stands in the area of cluster 0, which is found by looking.)
+TEST( SvSnapBuild, EntitiesAreSeenByTheirClustersOrTheirHeadNode ) {
+	SnapFixture fx;
+	int zeroArea = -1;
+	for( float x = -540; x < 540 && zeroArea < 0; x += 8 )
+		for( float y = -280; y < 280 && zeroArea < 0; y += 8 )
+			for( float z = -20; z < 280 && zeroArea < 0; z += 8 ) {
+				const vec3_t at = { x, y, z };
+				const int leaf = CM_PointLeafnum( svs.cms, at );
+				if( CM_LeafCluster( svs.cms, leaf ) == 0 )
+					zeroArea = CM_LeafArea( svs.cms, leaf );
+			}
+	ASSERT_GE( zeroArea, 0 );
+	const float near = zeroArea == 0 ? WEST : EAST, far = zeroArea == 0 ? EAST : WEST;
+	fx.Place( 1, near, 0 );
+	const vec3_t nearPoint = { near, 0, 40 }, farPoint = { far, 0, 40 };
+	const int nearLeaf = CM_PointLeafnum( svs.cms, nearPoint ), farLeaf = CM_PointLeafnum( svs.cms, farPoint );
+	struct Case { const char *what; int num, clusters, cluster, headnode; bool seen; };
+	const Case cases[] = {
+		{ "in a cluster of the viewer's area", 5, 1, 0, 0, true },
+		{ "in a cluster of the other room", 6, 1, CM_LeafCluster( svs.cms, farLeaf ), 0, false },
+		{ "below a head node in view", 7, -1, 0, -1 - nearLeaf, true },
+		{ "below a head node out of view", 8, -1, 0, -1 - farLeaf, false },
+	};
+	for( const Case &c : cases ) {
+		SvTestEdict *e = fx.Place( c.num, near, 10.0f * c.num );   // in the viewer's area either way
+		e->r.num_clusters = c.clusters;
+		e->r.clusternums[0] = c.cluster;
+		e->r.headnode = c.headnode;
+	}
+	fx.NextFrame();
+	const std::set<int> seen = SnapFixture::Numbers( fx.Frame( 0 ) );
+	for( const Case &c : cases )
+		EXPECT_EQ( seen.count( c.num ), c.seen ? 1u : 0u ) << c.what;
 }
 
 TEST( SvSnapBuild, SkyAndPortalCamerasAddTheirViews ) {
@@ -219,6 +261,15 @@ TEST( SvSnapBuild, SkyAndPortalCamerasAddTheirViews ) {
 	VectorCopy( portal->s.origin, portal->s.origin2 );
 	fx.NextFrame();
 	EXPECT_FALSE( SnapFixture::Numbers( fx.Frame( 0 ) ).count( 6 ) ) << "a camera at its own place adds nothing";
+
+	// a viewer in the east room, a camera there that looks west: the view joins the viewer's own
+	// area's row
+	fx.Place( 2, EAST - 40, 0 );
+	fx.Place( 7, WEST, 50 );
+	SvTestEdict *back = fx.Place( 8, EAST - 20, 0, SVF_PORTAL );
+	VectorSet( back->s.origin2, WEST, 0, 40 );
+	fx.NextFrame();
+	EXPECT_TRUE( SnapFixture::Numbers( fx.Frame( 1 ) ).count( 7 ) );
 }
 
 TEST( SvSnapBuild, MultiviewSeesEverythingButHiddenEntitiesAndGetsEveryPlayer ) {
@@ -238,6 +289,21 @@ TEST( SvSnapBuild, MultiviewSeesEverythingButHiddenEntitiesAndGetsEveryPlayer ) 
 	EXPECT_EQ( f->playerStates[0].playerNum, 0u );
 	EXPECT_EQ( f->playerStates[1].playerNum, 1u );
 	EXPECT_EQ( f->playerStates[2].playerNum, 3u );
+}
+
+// A client's frames hold their area rows and player states in the server's pool; freed, they
+// leave nothing there, also after growing for a multi-view.
+TEST( SvSnapBuild, FreedFramesLeaveNothingInThePool ) {
+	SnapFixture fx;
+	const size_t before = Mem_PoolTotalSize( sv_mempool );
+	sv.framenum = 1;
+	fx.Frame( 0 );
+	fx.Client( 0 )->mv = true;
+	sv.framenum = 1 + UPDATE_BACKUP;   // the same slot of the ring, grown for every player
+	fx.Frame( 0 );
+	ASSERT_GT( fx.Client( 0 )->snapshots[1].ps_size, 1 );
+	SNAP_FreeClientFrames( fx.Client( 0 ) );
+	EXPECT_EQ( Mem_PoolTotalSize( sv_mempool ), before );
 }
 
 TEST( SvSnapBuild, AViewerOutsideTheMapSeesOnlyItself ) {
@@ -272,6 +338,11 @@ TEST( SvSnapWrite, DeltaFramesOnlyAgainstAcknowledgedFramesStillAtHand ) {
 	EXPECT_EQ( f2->parsedEntities[4].number, 5 );
 	EXPECT_EQ( f2->parsedEntities[4].origin[1], 32 );
 	EXPECT_EQ( f2->numEntities, 11 );
+
+	// An acknowledgement of a frame not sent yet (a forged one) gets a whole frame.
+	cl->lastframe = (int)sv.framenum + 30;
+	fx.NextFrame();
+	EXPECT_FALSE( fx.Frame( 0 )->delta );
 
 	// Each frame adds 11 states to a ring of 64: frame 2's are gone by frame 8.
 	for( int i = 0; i < 5; i++ ) {
@@ -344,6 +415,19 @@ TEST( SvSnapWrite, EntitiesThatLeaveAreRemovedWhateverTheirNumber ) {
 	SNAP_ParsePacketEntities( &msg, old.get(), now.get(), sv.baselines, 0 );
 	ASSERT_EQ( now->numEntities, 1 );
 	EXPECT_EQ( now->parsedEntities[0].number, 5 );
+
+	// numbers on either side of the one-byte limit leave as well
+	for( int number : { 255, 256 } ) {
+		ring[1].number = number;
+		MSG_Init( &msg, data, sizeof( data ) );
+		ASSERT_TRUE( SNAP_EmitPacketEntities( &sv.gi, &before, &after, &msg, sv.baselines, ring, 4 ) );
+		old->parsedEntities[1] = ring[1];
+		MSG_BeginReading( &msg );
+		MSG_ReadByte( &msg );
+		SNAP_ParsePacketEntities( &msg, old.get(), now.get(), sv.baselines, 0 );
+		ASSERT_EQ( now->numEntities, 1 ) << number;
+		EXPECT_EQ( now->parsedEntities[0].number, 5 ) << number;
+	}
 }
 
 TEST( SvSnapWrite, GameCommandsRepeatUntilAcknowledgedForAtMost256Frames ) {
@@ -384,6 +468,9 @@ TEST( SvSnapWrite, MultiviewCommandsGoOutOnceWithTheirReceivers ) {
 	}
 	SV_AddGameCommand( fx.Client( 0 ), "pr some" );
 	SV_AddGameCommand( fx.Client( 2 ), "pr some" );
+	// a hidden player's commands are his: the multi-view sees neither them nor him
+	fx.Edict( 4 )->r.svflags = SVF_NOCLIENT;
+	SV_AddGameCommand( fx.Client( 3 ), "pr hidden" );
 
 	snapshot_t *f = fx.Frame( 0 );
 	EXPECT_EQ( f->numgamecommands, 0 ) << "a multi-view client that acknowledged nothing gets none";
@@ -476,6 +563,61 @@ TEST( SvSnapWrite, FramesThatDoNotFitAreSentWholeAndCutNeverOverflowing ) {
 	SV_BuildClientFrameSnap( cl );
 	SV_WriteFrameSnapToClient( cl, &msg );
 	EXPECT_EQ( msg.cursize, 0u );
+}
+
+// A frame whose game state and player state change in every field, written into a message of
+// every size from none to more than it needs: it is cut or left out, it never overflows, and
+// what is written reads back whole.
+TEST( SvSnapWrite, AFullFrameNeverOverflowsAMessageOfAnySize ) {
+	SnapFixture fx;
+	fx.Place( 5, WEST + 10, 0 );
+	game_state_t &gs = GameState();
+	for( int i = 0; i < MAX_GAME_STATS; i++ )
+		gs.stats[i] = (int16_t)( 1000 + i );
+	for( int i = 0; i < MAX_GAME_LONGSTATS; i++ )
+		gs.longstats[i] = 100000 + i;
+	player_state_t *ps = reinterpret_cast<player_state_t *>( fx.Edict( 1 )->r.client );
+	ps->pmove.pm_type = 1;
+	VectorSet( ps->pmove.origin, 100, 200, 300 );
+	VectorSet( ps->pmove.velocity, 10, 20, 30 );
+	ps->pmove.pm_flags = 0x1234;
+	ps->pmove.pm_time = 5;
+	for( int i = 0; i < PM_STAT_SIZE; i++ )
+		ps->pmove.stats[i] = (int16_t)( 300 + i );
+	ps->pmove.gravity = 800;
+	for( int i = 0; i < 3; i++ )
+		ps->pmove.delta_angles[i] = (int16_t)( 1000 * ( i + 1 ) );
+	VectorSet( ps->viewangles, 10, 20, 30 );
+	for( int i = 0; i < MAX_PS_EVENTS; i++ ) {
+		ps->event[i] = 1 + i;
+		ps->eventparm[i] = 3 + i;
+	}
+	ps->viewheight = 30;
+	ps->fov = 90;
+	ps->weaponState = 2;
+	for( int i = 0; i < MAX_ITEMS; i++ )
+		ps->inventory[i] = 1 + i;
+	for( int i = 0; i < PS_MAX_STATS; i++ )
+		ps->stats[i] = (int16_t)( 500 + i );
+	ps->plrkeys = 3;
+	client_t *cl = fx.Client( 0 );
+	fx.NextFrame();
+	fx.Frame( 0 );
+	const size_t whole = fx.LastBytes().size();
+
+	std::vector<uint8_t> buffer( whole + 8 );
+	for( size_t room = 0; room <= buffer.size(); room++ ) {
+		SCOPED_TRACE( room );
+		msg_t msg;
+		MSG_Init( &msg, buffer.data(), room );
+		SV_BuildClientFrameSnap( cl );
+		SV_WriteFrameSnapToClient( cl, &msg );
+		ASSERT_LE( msg.cursize, room );
+		if( !msg.cursize )
+			continue;
+		const std::string bytes( (const char *)buffer.data(), msg.cursize );
+		fx.Written( 0, [&]( msg_t *into ) { MSG_WriteData( into, bytes.data(), bytes.size() ); } );
+	}
 }
 
 TEST( SvSnapWrite, ReliableCommandsLeaveRoomForTheFrame ) {

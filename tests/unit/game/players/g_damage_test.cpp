@@ -87,6 +87,80 @@ TEST_F( DamageTest, ProtectionsAndArmourSplitTheHit ) {
 	}
 }
 
+// Who a hit counts for: the statistics of both sides and their teams' twins, the accuracy of
+// weapons, the frame's damage record that the view and the HUD are drawn from, and falls.
+TEST_F( DamageTest, EachHitIsCountedWhereItBelongs ) {
+	enum From { OTHER, MATE, SELF, WORLD };
+	struct Case {
+		const char *what;
+		From from;
+		int matchFlags, dflags, mod;
+		bool takesDamage;
+		float lost, given, teamGiven, received, teamReceived;
+		int accuracyHits;
+		float fall, indicator;
+		vec3_t at, dir;   // the frame's damage record: the point from the origin, the direction
+	};
+	const Case cases[] = {
+		{ "another player's shot", OTHER, 0, 0, MOD_ROCKET_S, true, 40, 40, 0, 40, 0, 1, 0, 40, { 10, 0, 0 }, { 1, 0, 0 } },
+		{ "a team mate's shot where team damage is allowed", MATE, MATCHFLAG_TEAM_BASED, 0, MOD_ROCKET_S, true, 40, 40,
+			40, 40, 40, 0, 0, 40, { 10, 0, 0 }, { 1, 0, 0 } },
+		{ "one's own splash", SELF, MATCHFLAG_SELF_DAMAGE, DAMAGE_RADIUS, MOD_ROCKET_SPLASH_S, true, 40, 0, 0, 0, 0, 0,
+			0, 40, { 10, 0, 0 }, { 1, 0, 0 } },
+		{ "a fall, at no point and from no direction", WORLD, 0, 0, MOD_FALLING, true, 40, 0, 0, 40, 0, 0, 40, 0,
+			{ 0, 0, 30 }, { 0, 0, 0 } },
+		{ "a hurting trigger's", WORLD, 0, 0, MOD_TRIGGER_HURT, true, 40, 0, 0, 40, 0, 0, 0, 40, { 0, 0, 30 }, { 0, 0, 0 } },
+		{ "a target that takes no damage", OTHER, 0, 0, MOD_ROCKET_S, false, 0, 0, 0, 0, 0, 0, 0, 0, { 0, 0, 0 },
+			{ 0, 0, 0 } },
+	};
+	fake.SetCvar( "g_allow_teamdamage", "1" );
+	const int slot = AMMO_ROCKETS - AMMO_GUNBLADE;
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		if( &c != cases ) {   // each case in a fresh level
+			TearDown();
+			SetUp();
+		}
+		SetMatchFlags( c.matchFlags );
+		victim->s.team = shooter->s.team = c.from == MATE ? TEAM_ALPHA : TEAM_PLAYERS;
+		victim->takeDamage = c.takesDamage ? DAMAGE_AIM : DAMAGE_NO;
+		edict_t *attacker = c.from == SELF ? victim : c.from == WORLD ? game.edicts : shooter;
+		const vec3_t dir = { 2, 0, 0 };
+		vec3_t point;
+		VectorAdd( victim->s.origin, vec3_t{ 10, 0, 0 }, point );
+		if( c.from == WORLD )
+			G_Damage( victim, game.edicts, game.edicts, nullptr, nullptr, c.mod == MOD_FALLING ? nullptr : vec3_origin,
+				40, 0, 0, c.dflags, c.mod );
+		else
+			G_Damage( victim, attacker, attacker, dir, dir, point, 40, 0, 0, c.dflags, c.mod );
+
+		const edict_t *counted = attacker->r.client ? attacker : shooter;
+		const client_levelstats_t &by = counted->r.client->levelState.stats, &on = victim->r.client->levelState.stats;
+		EXPECT_NEAR( 100 - victim->health, c.lost, 0.01 );
+		EXPECT_EQ( by.totalDamageGiven, c.given );
+		EXPECT_EQ( by.totalTeamDamageGiven, c.teamGiven );
+		EXPECT_EQ( teamlist[counted->s.team].stats.totalTeamDamageGiven, c.teamGiven );
+		EXPECT_EQ( on.totalDamageReceived, c.received );
+		EXPECT_EQ( on.totalTeamDamageReceived, c.teamReceived );
+		EXPECT_EQ( by.accuracyHits[slot] + on.accuracyHits[slot], c.accuracyHits );
+		EXPECT_EQ( shooter->snap.damageGiven, c.given - c.teamGiven );
+		EXPECT_EQ( shooter->snap.damageTeamGiven, c.teamGiven );
+		EXPECT_EQ( victim->snap.damageFall, c.fall );
+		EXPECT_EQ( victim->r.client->indicatorDamage, c.indicator );
+		for( int i = 0; i < 3; i++ ) {
+			EXPECT_NEAR( victim->snap.damageAt[i], c.at[i], 1e-4 ) << i;
+			EXPECT_NEAR( victim->snap.damageDir[i], c.dir[i], 1e-4 ) << i;
+		}
+	}
+}
+
+// Three hits of the electrobolt in a row are an accuracy award.
+TEST_F( DamageTest, HitsFeedTheAwards ) {
+	for( int i = 0; i < 3; i++ )
+		Hit( 10, 0, 0, MOD_ELECTROBOLT_S );
+	EXPECT_EQ( shooter->r.client->spawnState.awardInfo.accuracy_award, 1 );
+}
+
 TEST_F( DamageTest, FullyAbsorbedHitLeavesNoTrace ) {
 	victim->r.client->spawnState.armor = 300;
 	g_armor_protection->value = 1.0f;
@@ -118,6 +192,7 @@ TEST_F( DamageTest, KnockbackPushesByMassAndSetsTheKnockbackTime ) {
 		float scale;
 		float speed;
 		int knockbackTime;
+		int flags = 0;
 	};
 	const Case cases[] = {
 		{ "100 on mass 200", 200, 100, MOVETYPE_PLAYER, 1, 500, 250 },
@@ -125,9 +200,12 @@ TEST_F( DamageTest, KnockbackPushesByMassAndSetsTheKnockbackTime ) {
 		{ "1 on mass 1000 is below 2.5", 1000, 1, MOVETYPE_PLAYER, 1, 0, 0 },
 		{ "scaled by g_knockback_scale", 200, 100, MOVETYPE_PLAYER, 0.5f, 250, 150 },
 		{ "bouncing bodies are never pushed", 200, 100, MOVETYPE_BOUNCE, 1, 0, 0 },
+		{ "1 on a light mass still pushes", 10, 1, MOVETYPE_PLAYER, 1, 13, 100 },
+		{ "a body that takes no knockback", 200, 100, MOVETYPE_PLAYER, 1, 0, 0, FL_NO_KNOCKBACK },
 	};
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.what );
+		victim->flags = c.flags;
 		VectorClear( victim->velocity );
 		victim->r.client->ps.pmove.stats[PM_STAT_KNOCKBACK] = 0;
 		victim->mass = c.mass;

@@ -72,6 +72,7 @@ TEST_F( HitscanTest, BulletsOfOneSeedHitOnePoint ) {
 	ASSERT_NE( event, nullptr );
 	EXPECT_EQ( event->s.eventParms[0], 77 );
 	EXPECT_EQ( event->s.weapon, WEAP_MACHINEGUN | 0x80 );
+	EXPECT_EQ( event->s.ownerNum, ENTNUM( shooter ) ) << "clients draw and trace the shot from its shooter";
 }
 
 TEST_F( HitscanTest, RiotgunPelletsEachDamage ) {
@@ -80,6 +81,7 @@ TEST_F( HitscanTest, RiotgunPelletsEachDamage ) {
 	EXPECT_EQ( victim->health, 50 ) << "25 pellets of 2 at close range";
 	ASSERT_NE( EventOf( EV_FIRE_RIOTGUN ), nullptr );
 	EXPECT_EQ( EventOf( EV_FIRE_RIOTGUN )->s.weapon, WEAP_RIOTGUN | 0x80 );
+	EXPECT_EQ( EventOf( EV_FIRE_RIOTGUN )->s.ownerNum, ENTNUM( shooter ) );
 
 	// spread 50 puts pellet i i x 50 units off the line at 8192, 5.2 i units at 850: only the
 	// straight first pellet hits a small target there
@@ -92,17 +94,47 @@ TEST_F( HitscanTest, RiotgunPelletsEachDamage ) {
 TEST_F( HitscanTest, ElectroboltPiercesPlayersAndFallsOffInKnockback ) {
 	edict_t *first = Ahead( 1, 50 );
 	edict_t *second = Ahead( 2, 500 );
-	fake.clientStates[2] = CS_SPAWNED;
+	edict_t *third = Ahead( 3, 920 );
+	fake.clientStates[2] = fake.clientStates[3] = CS_SPAWNED;
 	W_Fire_Electrobolt_FullInstant( shooter, start, angles, 75, 75, 40, 35, 0, 9001, 900, MOD_ELECTROBOLT_S, 0 );
 	EXPECT_EQ( first->health, 25 );
 	EXPECT_EQ( second->health, 25 );
-	EXPECT_EQ( CountEvents( EV_BOLT_EXPLOSION ), 2 );
+	EXPECT_EQ( third->health, 25 );
+	EXPECT_EQ( CountEvents( EV_BOLT_EXPLOSION ), 3 );
 	const edict_t *trail = EventOf( EV_ELECTROTRAIL );
 	ASSERT_NE( trail, nullptr );
 	EXPECT_EQ( trail->s.eventParms[0], ENTNUM( shooter ) );
 	// knockback 40 within the prestep, 37.5 (cut to 37) half way to 900: on mass 200
 	EXPECT_EQ( first->velocity[0], 200 );
 	EXPECT_EQ( second->velocity[0], 185 );
+	EXPECT_EQ( third->velocity[0], 175 ) << "past the fall-off's end: the least knockback, no less";
+}
+
+// Three bolts that hit in a row are an accuracy award; a bolt that hits nobody starts the count
+// again.
+TEST_F( HitscanTest, BoltsThatHitMakeAnAccuracyStreakAndAMissEndsIt ) {
+	edict_t *victim = Ahead( 1, 50 );
+	const client_awards_t &awards = shooter->r.client->spawnState.awardInfo;
+	for( int i = 0; i < 3; i++ ) {
+		victim->health = 100;
+		W_Fire_Electrobolt_FullInstant( shooter, start, angles, 10, 10, 0, 0, 0, 9001, 900, MOD_ELECTROBOLT_S, 0 );
+	}
+	EXPECT_EQ( awards.accuracy_award, 1 );
+	W_Fire_Electrobolt_FullInstant( shooter, start, angles, 10, 10, 0, 0, 0, 9001, 900, MOD_ELECTROBOLT_S, 0 );
+	EXPECT_EQ( awards.accuracy_streak, 1 );
+	angles[YAW] = 180;
+	W_Fire_Electrobolt_FullInstant( shooter, start, angles, 10, 10, 0, 0, 0, 9001, 900, MOD_ELECTROBOLT_S, 0 );
+	EXPECT_EQ( awards.accuracy_streak, 0 ) << "into the wall behind";
+}
+
+// The instagun does the damage it is given; in instagib every shot kills.
+TEST_F( HitscanTest, TheInstagunKillsOnlyInInstagib ) {
+	edict_t *victim = Ahead( 1, 50 );
+	W_Fire_Instagun( shooter, start, angles, 40, 0, 0, 80, 8024, MOD_INSTAGUN_S, 0 );
+	EXPECT_EQ( victim->health, 60 );
+	SetMatchFlags( MATCHFLAG_INSTAGIB );
+	W_Fire_Instagun( shooter, start, angles, 40, 0, 0, 80, 8024, MOD_INSTAGUN_S, 0 );
+	EXPECT_LE( victim->health, 0 );
 }
 
 TEST_F( HitscanTest, CombinedBoltGoesOnAsAWeakBoltWhereTheBeamEnds ) {
@@ -157,6 +189,12 @@ TEST_F( HitscanTest, InstagunIntoAWallLetsTheShooterJump ) {
 		EXPECT_EQ( shooter->velocity[0] < 0, instajump[0] == '1' ) << instajump;
 	}
 	EXPECT_EQ( LiveEntities(), before ) << "the push entity is freed";
+
+	// a beam that ends in the open pushes nobody who stands by its end
+	edict_t *bystander = Player( 1, 470 - 200, -40, 0 );
+	angles[YAW] = 180;
+	W_Fire_Instagun( shooter, start, angles, 200, 95, 0, 80, 200, MOD_INSTAGUN_S, 0 );
+	EXPECT_TRUE( VectorCompare( bystander->velocity, vec3_origin ) );
 }
 
 TEST_F( HitscanTest, HeldLaserKeepsOneBeamAndHidesWhenReleased ) {
@@ -172,6 +210,13 @@ TEST_F( HitscanTest, HeldLaserKeepsOneBeamAndHidesWhenReleased ) {
 	EXPECT_NEAR( beam->s.origin2[0], start[0] + 850, 1e-3 ) << "the full range, whatever was hit";
 	EXPECT_TRUE( beam->r.svflags & SVF_FORCEOWNER );
 	EXPECT_NEAR( victim->health, 93.5f, 1e-3 );
+	// linked over its length, so that the snapshots of those who may see it carry it: it runs
+	// through the doorway, in the areas of both rooms
+	EXPECT_EQ( std::min( beam->r.areanum, beam->r.areanum2 ), 0 );
+	EXPECT_EQ( std::max( beam->r.areanum, beam->r.areanum2 ), 1 );
+	EXPECT_NE( shooter->r.client->spawnState.awardInfo.combo[PLAYERNUM( victim )], 0 )
+		<< "a beam that hits is no miss: its mark for the combos stays";
+	EXPECT_LE( fake.IndexOf( CS_SOUNDS, "sounds/items/quad_fire" ), 0 ) << "no quad, no quad sound";
 	RunFrames( 1 );
 	EXPECT_EQ( W_Fire_Lasergun( shooter, start, angles, 6.5f, 10, 300, 850, MOD_LASERGUN_S, 0 ), beam );
 	RunFrames( 2 );
@@ -182,6 +227,8 @@ TEST_F( HitscanTest, HeldLaserKeepsOneBeamAndHidesWhenReleased ) {
 	EXPECT_EQ( W_Fire_Lasergun_Weak( shooter, start, blend, 6.5f, 10, 300, 850, MOD_LASERGUN_W, 0 ), beam );
 	EXPECT_EQ( beam->s.type, ET_CURVELASERBEAM );
 	EXPECT_EQ( LaserCount(), 1 );
+	W_Fire_Lasergun_Weak( shooter, start, victim->s.origin, 6.5f, 10, 300, 850, MOD_LASERGUN_W, 0 );
+	EXPECT_EQ( meansOfDeath, MOD_LASERGUN_W ) << "the weak beam hurts as the weak beam";
 
 	// released: hidden at the next think with the stop sound, freed 100 ms later
 	client->ps.weaponState = WEAPON_STATE_READY;
@@ -192,6 +239,26 @@ TEST_F( HitscanTest, HeldLaserKeepsOneBeamAndHidesWhenReleased ) {
 	EXPECT_GT( fake.IndexOf( CS_SOUNDS, "sounds/weapons/laser_weak_stop" ), 0 );
 	RunFrames( 3 );
 	EXPECT_FALSE( beam->r.inuse && ( beam->s.type == ET_LASERBEAM || beam->s.type == ET_CURVELASERBEAM ) );
+
+	// held without a shot (out of ammunition) past its thinks: kept, and still watched, so that
+	// the release hides it at the next frame
+	client->ps.weaponState = WEAPON_STATE_REFIRESTRONG;
+	beam = W_Fire_Lasergun( shooter, start, angles, 6.5f, 10, 300, 850, MOD_LASERGUN_S, 0 );
+	ASSERT_NE( beam, nullptr );
+	ASSERT_GT( game.frametime, 0 );
+	for( const int64_t until = level.time + 250; level.time < until; )
+		RunFrames( 1 );
+	EXPECT_EQ( beam->s.modelindex, 255 ) << "kept while refiring without a shot";
+	client->ps.weaponState = WEAPON_STATE_READY;
+	RunFrames( 1 );
+	EXPECT_EQ( beam->s.modelindex, 0 );
+}
+
+// A beam fired with the quad damage starts with the quad's sound.
+TEST_F( HitscanTest, ANewBeamUnderTheQuadSoundsIt ) {
+	shooter->r.client->ps.inventory[POWERUP_QUAD] = 1;
+	W_Fire_Lasergun( shooter, start, angles, 6.5f, 10, 300, 850, MOD_LASERGUN_S, 0 );
+	EXPECT_GT( fake.IndexOf( CS_SOUNDS, "sounds/items/quad_fire" ), 0 );
 }
 
 TEST_F( HitscanTest, LasersOfLeftPlayersGo ) {

@@ -112,40 +112,59 @@ TEST_F( ProjectileTest, HitStylesCountDirectAndAirHits ) {
 	edict_t *victim = Player( 1, -200, 0, 0 );
 	game_client_t *client = shooter->r.client;
 	const int slot = AMMO_ROCKETS - AMMO_GUNBLADE;
+	const client_levelstats_t &team = teamlist[TEAM_PLAYERS].stats;
 	struct Case {
 		const char *what;
 		float height;     // of the victim's feet above the floor
 		float shotZ;      // of the rocket above the victim's feet
 		int style, direct, air;
+		int waterLevel = 0;
+		bool mate = false;   // a team mate in a team game
 	};
 	const Case cases[] = {
 		{ "standing, hit at the feet", 0, 10, 3, 0, 0 },
 		{ "standing, hit in the body", 0, 40, 1, 1, 0 },
 		{ "jumping close to the floor", 40, 30, 2, 2, 1 },
 		{ "high in the air", 150, 30, 1, 3, 1 },
+		{ "swimming", 40, 30, 1, 3, 1, 2 },
+		{ "a team mate jumping", 40, 30, 2, 3, 1, 0, true },
 	};
 	for( const Case &c : cases ) {
 		victim->s.origin[2] = 24 + c.height + 0.125f;
 		GClip_LinkEntity( victim );
 		victim->groundEntity = nullptr;
+		victim->waterLevel = c.waterLevel;
+		SetMatchFlags( c.mate ? MATCHFLAG_TEAM_BASED : 0 );
 		edict_t *rocket = Rocket();
 		rocket->s.origin[2] = victim->s.origin[2] - 24 + c.shotZ;
 		EXPECT_EQ( G_Projectile_HitStyle( rocket, victim ), c.style ) << c.what;
 		EXPECT_EQ( client->levelState.stats.accuracyHitsDirect[slot], c.direct ) << c.what;
 		EXPECT_EQ( client->levelState.stats.accuracyHitsAir[slot], c.air ) << c.what;
+		EXPECT_EQ( team.accuracyHitsDirect[slot], c.direct ) << c.what << ": the team's twin";
+		EXPECT_EQ( team.accuracyHitsAir[slot], c.air ) << c.what << ": the team's twin";
 		G_FreeEdict( rocket );
 	}
 }
 
-TEST_F( ProjectileTest, RocketAtTheFeetPushesAlongTheSplash ) {
-	edict_t *victim = Player( 1, -300, 0, 0 );
-	victim->groundEntity = game.edicts;
-	edict_t *rocket = Rocket();
-	VectorSet( rocket->s.origin, -330, 0, 4 );
-	W_Touch_Rocket( rocket, victim, nullptr, 0 );
-	EXPECT_GT( victim->velocity[2], 0 ) << "thrown up, not along the flight";
-	EXPECT_GT( victim->velocity[0], 0 );
-	EXPECT_FALSE( rocket->r.inuse );
+// A direct hit pushes along the flight; at the feet of a standing player, along the splash.
+TEST_F( ProjectileTest, ARocketsDirectHitPushesAlongItsFlightOrAtTheFeetAlongTheSplash ) {
+	struct Case { const char *what; vec3_t at; bool up; };
+	const Case cases[] = {
+		{ "in the body", { -316, 0, 40 }, false },
+		{ "at the feet", { -330, 0, 4 }, true },
+	};
+	for( const Case &c : cases ) {
+		edict_t *victim = Player( 1, -300, 0, 0 );
+		VectorClear( victim->velocity );
+		victim->groundEntity = game.edicts;
+		edict_t *rocket = Rocket();
+		VectorCopy( c.at, rocket->s.origin );
+		W_Touch_Rocket( rocket, victim, nullptr, 0 );
+		EXPECT_GT( victim->velocity[0], 0 ) << c.what;
+		EXPECT_NEAR( victim->velocity[1], 0, 1e-3 ) << c.what;
+		EXPECT_EQ( victim->velocity[2] > 0, c.up ) << c.what;
+		EXPECT_FALSE( rocket->r.inuse ) << c.what;
+	}
 }
 
 TEST_F( ProjectileTest, GrenadesBounceOffWallsAndBurstOnPlayers ) {
@@ -168,10 +187,26 @@ TEST_F( ProjectileTest, GrenadesBounceOffWallsAndBurstOnPlayers ) {
 	EXPECT_TRUE( grenade->r.inuse );
 	EXPECT_EQ( grenade->s.events[0], EV_GRENADE_BOUNCE );
 
+	// a friction set above 1 keeps the speed, never adds to it
+	fake.SetCvar( "g_grenade_friction", "1.5" );
+	W_Touch_Grenade( grenade, game.edicts, &wall, 0 );
+	EXPECT_NEAR( grenade->velocity[0], 85, 1e-3 );
+	fake.SetCvar( "g_grenade_friction", "0.85" );
+
+	// a shootable mover is a wall to it too
+	edict_t *door = G_Spawn();
+	GClip_SetBrushModel( door, "*1" );
+	door->takeDamage = DAMAGE_YES;
+	door->health = 100;
+	W_Touch_Grenade( grenade, door, &wall, 0 );
+	EXPECT_TRUE( grenade->r.inuse );
+	EXPECT_EQ( door->health, 100 );
+
 	// the timeout explodes it
 	RunFrames( 1250 / 50 + 1 );
 	EXPECT_FALSE( grenade->r.inuse );
-	EXPECT_NE( EventOf( EV_GRENADE_EXPLOSION ), nullptr );
+	ASSERT_NE( EventOf( EV_GRENADE_EXPLOSION ), nullptr );
+	EXPECT_EQ( EventOf( EV_GRENADE_EXPLOSION )->s.counterNum, 1 ) << "strong";
 
 	// a player explodes it at once; the splash leaves him to the direct hit
 	G_ClearSnap();
@@ -213,6 +248,24 @@ TEST_F( ProjectileTest, WeakBoltFliesOnThroughWhatItAlreadyHit ) {
 	W_Touch_Bolt( bolt, victim, nullptr, 0 );
 	EXPECT_FALSE( bolt->r.inuse );
 	EXPECT_EQ( victim->health, 40 );
+	EXPECT_EQ( shooter->r.client->levelState.stats.accuracyHitsDirect[AMMO_WEAK_BOLTS - AMMO_GUNBLADE], 1 )
+		<< "a hit of the weak bolt's own";
+}
+
+// The weak bolt is drawn with its model; one that ends in a wall is a miss for the accuracy
+// streak.
+TEST_F( ProjectileTest, AWeakBoltIsSeenAndAWallIsAMiss ) {
+	vec3_t start, angles;
+	Aim( start, angles );
+	edict_t *bolt = W_Fire_Electrobolt_Weak( shooter, start, angles, 4000, 60, 35, 40, 0, 10000,
+		MOD_ELECTROBOLT_W, 0 );
+	EXPECT_EQ( bolt->s.modelindex,
+		fake.IndexOf( CS_MODELS, "models/objects/projectile/electrobolt/proj_electrobolt.md3" ) );
+	EXPECT_GT( bolt->s.modelindex, 0 );
+	shooter->r.client->spawnState.awardInfo.accuracy_streak = 2;
+	RunUntilGone( bolt );
+	EXPECT_NE( EventOf( EV_BOLT_EXPLOSION ), nullptr );
+	EXPECT_EQ( shooter->r.client->spawnState.awardInfo.accuracy_streak, 0 );
 }
 
 TEST_F( ProjectileTest, InstagibShotsDealNineThousand ) {
@@ -233,6 +286,13 @@ TEST_F( ProjectileTest, UnfinishedProjectilesReportTheirHit ) {
 	EXPECT_EQ( shot->s.linearProjectileTimeStamp, (int32_t)game.serverTime );
 	W_Touch_Projectile( shot, game.edicts, nullptr, 0 );
 	EXPECT_TRUE( shot->r.inuse ) << "nothing frees a generic projectile but its timeout";
+
+	// in its first second it passes its shooter: no splash there
+	edict_t *beside = Player( 1, start[0] + 40, 0, 0 );
+	VectorClear( shooter->velocity );
+	W_Touch_Projectile( shot, shooter, nullptr, 0 );
+	EXPECT_TRUE( VectorCompare( shooter->velocity, vec3_origin ) );
+	EXPECT_EQ( beside->health, 100 );
 }
 
 }  // namespace

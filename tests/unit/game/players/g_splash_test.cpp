@@ -41,32 +41,64 @@ TEST_F( SplashTest, FractionsFallOffFromTheCapsule ) {
 		{ "inside the capsule", { 0, 0, 30 }, 116, 1, sin80 },
 		{ "half the effective radius", { 66, 0, 24 }, 116, 0.5f, sin40 },
 		{ "above the top, measured to its end", { 0, 0, 48 + 66 }, 116, 0.5f, sin40 },
+		{ "below the bottom, measured to its end", { 0, 0, 16 - 66 }, 116, 0.5f, sin40 },
 		{ "beyond the radius", { 116, 0, 24 }, 116, 0, 0 },
 		{ "inner radius as large as the radius", { 0, 0, 24 }, 16, 0, 0 },
 		{ "no radius", { 0, 0, 24 }, 0, 0, 0 },
 	};
 	for( const Case &c : cases ) {
 		float linear = -1, curved = -1;
-		vec3_t push;
+		vec3_t push = { 7, 7, 7 };
 		G_SplashFrac( origin, playerbox_stand_mins, playerbox_stand_maxs, c.point, c.radius, push, &linear, &curved );
 		EXPECT_NEAR( linear, c.linear, 1e-4 ) << c.what;
 		EXPECT_NEAR( curved, c.curved, 1e-4 ) << c.what;
+		if( c.linear == 0 )
+			EXPECT_TRUE( VectorCompare( push, vec3_origin ) ) << c.what << ": out of reach, no push";
 	}
 	const vec3_t touching = { 16, 0, 24 };
 	G_SplashFrac( origin, playerbox_stand_mins, playerbox_stand_maxs, touching, 116, nullptr, nullptr, nullptr );
+
+	// a box lower than it is wide has no capsule: it is measured from one point at its bottom
+	const vec3_t flatMins = { -16, -16, -4 }, flatMaxs = { 16, 16, 4 }, above = { 0, 0, 24 + 12 + 50 };
+	float linear = -1;
+	G_SplashFrac( origin, flatMins, flatMaxs, above, 116, nullptr, &linear, nullptr );
+	EXPECT_NEAR( linear, 0.66f, 1e-4 ) << "50 units over the point";
 }
 
 TEST_F( SplashTest, ExplosionsUnderAPlayerPushHimSteeplyUp ) {
 	const vec3_t origin = { 0, 0, 24 };
-	vec3_t push;
-	float linear;
-	// the box centre raised towards its top lies at z 52.8; the point is pulled in to 53 units
-	const vec3_t below = { 100, 0, 0 };
-	G_SplashFrac( origin, playerbox_stand_mins, playerbox_stand_maxs, below, 200, push, &linear, nullptr );
-	const float length = sqrtf( 53 * 53 + 52.8f * 52.8f );
-	EXPECT_NEAR( push[0], -53 / length, 1e-4 );
-	EXPECT_NEAR( push[1], 0, 1e-4 );
-	EXPECT_NEAR( push[2], 52.8f / length, 1e-4 );
+	// the box centre raised towards its top lies at z 52.8; a point below it is pulled in to 53
+	// units beside it, a point above it pushes from where it is
+	struct Case {
+		const char *what;
+		vec3_t point, push;   // the push before its normalisation
+	};
+	const Case cases[] = {
+		{ "below, 100 units east", { 100, 0, 0 }, { -53, 0, 52.8f } },
+		{ "below, 100 units off both axes", { 60, 80, 0 }, { -31.8f, -42.4f, 52.8f } },
+		{ "below, close beside", { 30, 0, 0 }, { -30, 0, 52.8f } },
+		{ "above, 100 units east", { 100, 0, 100 }, { -100, 0, -47.2f } },
+	};
+	for( const Case &c : cases ) {
+		vec3_t push, want;
+		float linear;
+		G_SplashFrac( origin, playerbox_stand_mins, playerbox_stand_maxs, c.point, 200, push, &linear, nullptr );
+		VectorNormalize2( c.push, want );
+		for( int i = 0; i < 3; i++ )
+			EXPECT_NEAR( push[i], want[i], 1e-4 ) << c.what << ", axis " << i;
+	}
+}
+
+// Another player takes the fall-off of both: the damage on the curve, the knockback on the line.
+TEST_F( SplashTest, AnotherPlayerIsHurtAndPushedByTheFallOff ) {
+	edict_t *shooter = Player( 0, -450, 0, 0 );
+	edict_t *other = Player( 1, -300, 0, 0 );
+	edict_t *rocket = Explosion( -260, 0, 24, shooter );
+	G_RadiusDamage( rocket, shooter, nullptr, nullptr, MOD_ROCKET_SPLASH_S );
+	// L = 85/109: damage (75 - 8) sin(80 L) + 8 = 67.37; knockback (100 - 8) L + 8 = 79 on mass 200
+	EXPECT_NEAR( other->health, 100 - 67.37f, 0.05 );
+	EXPECT_NEAR( VectorLength( other->velocity ), 395, 0.5 );
+	EXPECT_LT( other->velocity[0], 0 );
 }
 
 TEST_F( SplashTest, OwnRocketPushesByTheStrongModeAndHurtsOnlyWithSelfDamage ) {
@@ -116,6 +148,12 @@ TEST_F( SplashTest, ValuesAtTheEdges ) {
 		EXPECT_EQ( VectorLength( other->velocity ) > 0, c.pushed ) << c.what;
 		G_FreeEdict( e );
 	}
+	// an explosion of radius 1 does nothing even where it touches, not even its least damage
+	other->health = 100;
+	edict_t *touching = Explosion( -300, 0, 24, shooter, 75, 100, 1 );
+	G_RadiusDamage( touching, shooter, nullptr, nullptr, MOD_ROCKET_SPLASH_S );
+	EXPECT_EQ( other->health, 100 );
+	G_FreeEdict( touching );
 	// the skipped entity is never hurt
 	other->health = 100;
 	edict_t *e = Explosion( -260, 0, 24, shooter );
@@ -138,6 +176,10 @@ TEST_F( SplashTest, ReachProbesAroundAPillar ) {
 	edict_t *centred = Explosion( -268, -60, 24, nullptr );
 	EXPECT_FALSE( G_CanSplashDamage( behind, centred, nullptr ) ) << "every probe meets the slab";
 	EXPECT_TRUE( G_CanSplashDamage( pillar, centred, nullptr ) ) << "a brush model is reached at its centre";
+	// a map's movers keep an origin of their own, often inside a wall or below the floor: the
+	// reach is still tried at the box's centre, not around the origin
+	pillar->s.origin[2] = -500;
+	EXPECT_TRUE( G_CanSplashDamage( pillar, centred, nullptr ) ) << "its origin under the floor";
 	EXPECT_FALSE( G_CanSplashDamage( nullptr, centred, nullptr ) );
 }
 

@@ -203,6 +203,10 @@ TEST_F( GameCommandsTest, TimeoutsCountPerTeamAndOnlyTheCallerEndsThem ) {
 	EXPECT_EQ( level.timeout.endtime - level.timeout.time, 5000 );
 	Type( 0, { "timein" } );
 	EXPECT_TRUE( Told( 0, "The timeout is about to end already." ) );
+	gs.gameState.stats[GAMESTATE_STAT_FLAGS] &= ~MATCHFLAG_PAUSED;
+	Type( 0, { "timein" } );
+	EXPECT_TRUE( Told( 0, "No timeout in progress." ) );
+	gs.gameState.stats[GAMESTATE_STAT_FLAGS] |= MATCHFLAG_PAUSED;
 
 	// with 5 s left a new timeout restarts the three minutes and counts
 	Type( 0, { "timeout" } );
@@ -226,12 +230,28 @@ TEST_F( GameCommandsTest, PlayerListsStartWhereAskedAndStatsSkipSpectators ) {
 	Forget();
 	Type( 0, { "spectators", "300" } );
 	EXPECT_TRUE( Told( 0, "  0 spectators\n" ) ) << "starts at the last slot";
+	Forget();
+	Type( 0, { "spectators", "-3" } );
+	EXPECT_TRUE( Told( 0, "num name\n--- ---------------\n  1 Bob op\n--- ---------------\n  1 spectators\n" ) )
+		<< "spectators only, from the first slot";
 
 	Type( 0, { "stats", "Bob" } );
 	EXPECT_TRUE( Told( 0, "No stats for spectators" ) );
 	Type( 0, { "stats", "a", "b" } );
 	EXPECT_TRUE( Told( 0, "Usage: stats [player]" ) );
 	Forget();
+	Type( 0, { "stats" } );
+	EXPECT_EQ( CommandsTo( 1 ).back(), "plstats 1 \"0 0 0 0 0 0 0 0 0 0 0 0 0 0\"" );
+	// a spectator asks for the stats of whom he chases, in the last slot too; a chase that is
+	// over leaves him his own
+	edict_t *last = Join( gs.maxclients - 1, "Zed" );
+	last->s.team = TEAM_PLAYERS;
+	Client( 1 )->spawnState.chaseActive = true;
+	Client( 1 )->spawnState.chaseTarget = ENTNUM( last );
+	Type( 1, { "stats" } );
+	EXPECT_EQ( CommandsTo( 2 ).back(), "plstats 1 \"" + std::to_string( PLAYERNUM( last ) ) + " 0 0 0 0 0 0 0 0 0 0 0 0 0\"" );
+	Client( 0 )->spawnState.chaseActive = false;
+	Client( 0 )->spawnState.chaseTarget = ENTNUM( last );
 	Type( 0, { "stats" } );
 	EXPECT_EQ( CommandsTo( 1 ).back(), "plstats 1 \"0 0 0 0 0 0 0 0 0 0 0 0 0 0\"" );
 
@@ -279,6 +299,58 @@ TEST_F( GameCommandsTest, CheatsNeedTheServersLeaveAndKillWaitsAfterARespawn ) {
 	EXPECT_EQ( Client( 0 )->ps.inventory[WEAP_ROCKETLAUNCHER], rockets );
 }
 
+// Each word of give gives its own: health or ammunition to a count, one more of an item, and all
+// of it at once.
+TEST_F( GameCommandsTest, GiveGivesWhatIsNamed ) {
+	edict_t *ann = Play( 0, "Ann" );
+	fake.SetCvar( "sv_cheats", "1" );
+	int *inventory = Client( 0 )->ps.inventory;
+	Type( 0, { "give", "health", "50" } );
+	EXPECT_EQ( ann->health, 50 );
+	Type( 0, { "give", "rockets", "30" } );
+	EXPECT_EQ( inventory[AMMO_ROCKETS], 30 );
+	const int quads = inventory[POWERUP_QUAD];
+	Type( 0, { "give", "quad" } );
+	EXPECT_EQ( inventory[POWERUP_QUAD], quads + 1 );
+
+	memset( Client( 0 )->ps.inventory, 0, sizeof( Client( 0 )->ps.inventory ) );
+	Client( 0 )->spawnState.armor = 0;
+	Type( 0, { "give", "all" } );
+	EXPECT_GT( inventory[WEAP_ROCKETLAUNCHER], 0 );
+	EXPECT_EQ( inventory[AMMO_ROCKETS], GS_FindItemByTag( AMMO_ROCKETS )->inventoryMax );
+	EXPECT_EQ( Client( 0 )->spawnState.armor, GS_Armor_MaxCountForTag( ARMOR_RA ) );
+	EXPECT_EQ( inventory[POWERUP_QUAD], 1 );
+}
+
+// The scoreboard shows on "svscore 1" and goes on "svscore 0"; a bare one turns it over.
+TEST_F( GameCommandsTest, TheScoreCommandShowsAndHidesTheBoard ) {
+	Join( 0, "Ann" );
+	int &shown = Client( 0 )->levelState.showscores;
+	Type( 0, { "svscore", "1" } );
+	EXPECT_TRUE( shown );
+	Type( 0, { "svscore", "0" } );
+	EXPECT_FALSE( shown );
+	Type( 0, { "svscore" } );
+	EXPECT_TRUE( shown );
+}
+
+// A coin toss can be won and lost whichever side is called.
+TEST_F( GameCommandsTest, ACoinTossIsWonAndLostOnEitherSide ) {
+	Join( 0, "Ann" );
+	fake.SetCvar( "g_floodprotection_messages", "0" );
+	for( const char *side : { "heads", "tails" } ) {
+		int won = 0, lost = 0;
+		for( int i = 0; i < 64; i++ ) {
+			Forget();
+			Type( 0, { "cointoss", side } );
+			won += ToldAll( "tossed a coin and ^2won!" );
+			lost += ToldAll( "tossed a coin and ^1lost!" );
+		}
+		EXPECT_GT( won, 0 ) << side;
+		EXPECT_GT( lost, 0 ) << side;
+	}
+}
+
 TEST_F( GameCommandsTest, PositionsAreSavedLoadedAndSetWhereThePlayerFits ) {
 	edict_t *ann = Play( 0, "Ann" );
 	gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_WARMUP;
@@ -286,12 +358,26 @@ TEST_F( GameCommandsTest, PositionsAreSavedLoadedAndSetWhereThePlayerFits ) {
 	Type( 0, { "position", "load" } );
 	EXPECT_TRUE( Told( 0, "No position saved." ) );
 	SetRealTime( 2000 );
+	ann->r.client->ps.pmove.pm_flags = 0;   // long after the respawn's teleport
+	const vec3_t from = { ann->s.origin[0], ann->s.origin[1], ann->s.origin[2] };
 	Type( 0, { "position", "set", "100", "200", "300", "10", "90" } );
 	EXPECT_TRUE( Told( 0, "Position set." ) );
 	EXPECT_EQ( ann->s.origin[0], 100 );
 	EXPECT_EQ( ann->s.origin[2], 300 );
+	EXPECT_EQ( ann->oldState.origin[0], 100 ) << "no sweep across the map on the clients";
 	EXPECT_EQ( ann->r.client->ps.viewangles[YAW], 90 );
 	EXPECT_TRUE( ann->r.client->ps.pmove.pm_flags & PMF_TIME_TELEPORT );
+	// the flash of leaving where he stood, and of arriving
+	auto eventAt = []( int event, const vec3_t at ) {
+		for( int i = 0; i < game.numentities; i++ ) {
+			const edict_t *e = &game.edicts[i];
+			if( e->r.inuse && e->s.type >= ET_EVENT && e->s.events[0] == event && VectorCompare( e->s.origin, at ) )
+				return true;
+		}
+		return false;
+	};
+	EXPECT_TRUE( eventAt( EV_PLAYER_TELEPORT_OUT, from ) );
+	EXPECT_TRUE( eventAt( EV_PLAYER_TELEPORT_IN, ann->s.origin ) );
 	Forget();
 	SetRealTime( 2100 );
 	Type( 0, { "position", "save" } );

@@ -113,6 +113,36 @@ TEST_F( TeamsTest, JoiningAnyTeamPicksTheEmptierOne ) {
 	EXPECT_TRUE( Printed( "p3^7 joined the BETA team.\n" ) );
 }
 
+// The emptier team is the one of fewer players as the teams stand at the join, whichever it is.
+TEST_F( TeamsTest, JoiningAnyTeamCountsTheTeamsAsTheyStandNow ) {
+	StartWithPlayers( 5 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_BETA );
+	Join( 1, TEAM_BETA );
+	Join( 2, TEAM_ALPHA );
+	EXPECT_TRUE( G_Teams_JoinAnyTeam( Player( 3 ), true ) );
+	EXPECT_EQ( Player( 3 )->s.team, TEAM_ALPHA );
+	// the two of BETA leave, and nothing has counted the teams since
+	fake.clientStates[0] = fake.clientStates[1] = CS_FREE;
+	EXPECT_TRUE( G_Teams_JoinAnyTeam( Player( 4 ), true ) );
+	EXPECT_EQ( Player( 4 )->s.team, TEAM_BETA );
+}
+
+// A change of team starts the player's statistics afresh.
+TEST_F( TeamsTest, AChangeOfTeamStartsTheStatisticsAfresh ) {
+	StartWithPlayers( 2 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	client_levelstats_t &stats = game.clients[0].levelState.stats;
+	stats.frags = 4;
+	stats.totalDamageGiven = 300;
+	Join( 0, TEAM_BETA );
+	EXPECT_EQ( stats.frags, 0 );
+	EXPECT_EQ( stats.totalDamageGiven, 0 );
+}
+
 TEST_F( TeamsTest, ChallengersWaitOutTheLevelStartThenEnterInTheirOrder ) {
 	StartWithPlayers( 3 );
 	fake.gameCommands.clear();
@@ -122,6 +152,7 @@ TEST_F( TeamsTest, ChallengersWaitOutTheLevelStartThenEnterInTheirOrder ) {
 	G_Teams_JoinChallengersQueue( Player( 0 ) );
 	EXPECT_TRUE( Stamp( 2 ) && Stamp( 0 ) > Stamp( 2 ) );
 	EXPECT_TRUE( SentTo( 1, "^5You entered the challengers queue in position 2\n" ) );
+	EXPECT_TRUE( SentTo( 1, "mm 1" ) ) << "the match message says he waits";
 	EXPECT_FALSE( SentTo( 3, "You can't join the game now" ) );   // entering the queue says so itself
 
 	PassTheLevelStartWait();
@@ -209,13 +240,50 @@ TEST_F( TeamsTest, AChallengerMovedInDuringTheCountdownSendsTheMatchBackToWarmup
 	EXPECT_EQ( MatchState(), MATCH_STATE_WARMUP );
 }
 
+// A duel's countdown goes on while a challenger waits for a place that is not free; once the
+// match plays, the queue waits for its end.
+TEST_F( TeamsTest, TheQueueLeavesACountdownAndAMatchAlone ) {
+	StartWithPlayers( 4 );
+	QueueGame( true, 1 );
+	PassTheLevelStartWait();
+	Join( 0, TEAM_ALPHA );
+	Join( 1, TEAM_BETA );
+	G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
+	G_Teams_JoinChallengersQueue( Player( 2 ) );
+	Frames( 1 );
+	EXPECT_EQ( MatchState(), MATCH_STATE_COUNTDOWN );
+	EXPECT_EQ( Player( 2 )->s.team, TEAM_SPECTATOR );
+
+	G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+	Player( 1 )->r.client->connState.team = TEAM_SPECTATOR;   // BETA's place comes free mid-match
+	Player( 1 )->s.team = TEAM_SPECTATOR;
+	Frames( 1 );
+	EXPECT_EQ( Player( 2 )->s.team, TEAM_SPECTATOR ) << "no challenger enters a match being played";
+}
+
+// Leaving the queue is said to the one who leaves it, and only when he was in it.
+TEST_F( TeamsTest, LeavingTheQueueIsSaidOnlyToWhoWasInIt ) {
+	StartWithPlayers( 2 );
+	QueueGame( false, 0 );
+	G_Teams_JoinChallengersQueue( Player( 0 ) );
+	fake.gameCommands.clear();
+	G_Teams_LeaveChallengersQueue( Player( 0 ) );
+	EXPECT_EQ( Stamp( 0 ), 0 );
+	EXPECT_TRUE( SentTo( 1, "You left the challengers queue" ) );
+	EXPECT_TRUE( SentTo( 1, "mm 2" ) );
+	fake.gameCommands.clear();
+	G_Teams_LeaveChallengersQueue( Player( 1 ) );
+	EXPECT_TRUE( CommandsTo( 2 ).empty() ) << "a spectator who never queued";
+}
+
 TEST_F( TeamsTest, ACoachCountsAsReadyAndIsLeftOutOfTeamInfo ) {
-	StartWithPlayers( 3 );
+	StartWithPlayers( 4 );
 	level.gametype.isTeamBased = true;
 	Frames( 1 );
 	Join( 0, TEAM_ALPHA );
 	Join( 1, TEAM_ALPHA );
 	Join( 2, TEAM_BETA );
+	game.clients[1].levelState.stats.frags = 3;
 	for( int i = 0; i < 3; i++ ) {
 		Player( i )->health = 100;
 		game.clients[i].spawnState.armor = 50;
@@ -224,11 +292,18 @@ TEST_F( TeamsTest, ACoachCountsAsReadyAndIsLeftOutOfTeamInfo ) {
 	EXPECT_TRUE( game.clients[1].connState.coach );
 	EXPECT_TRUE( level.ready[1] );
 	EXPECT_TRUE( Printed( "p1^7 is now team ALPHA coach \n" ) );
+	EXPECT_EQ( game.clients[1].levelState.stats.frags, 0 ) << "a coach plays no more";
 	G_Teams_UpdateMembersList();
 	EXPECT_TRUE( teamlist[TEAM_ALPHA].has_coach );
 	G_Teams_Coach( Player( 0 ) );
 	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"Your team already has a coach.\n\"" );
 
+	ASSERT_EQ( Player( 3 )->s.team, TEAM_SPECTATOR );
+	game.clients[3].spawnState.chaseActive = true;
+	game.clients[3].spawnState.chaseTarget = ENTNUM( Player( 0 ) );
+	// a player who chased ALPHA before he joined BETA is no spectator now
+	game.clients[2].spawnState.chaseActive = true;
+	game.clients[2].spawnState.chaseTarget = ENTNUM( Player( 0 ) );
 	fake.gameCommands.clear();
 	game.snapFrameTime = 100;
 	for( int i = 0; i < 40; i++ )
@@ -238,6 +313,51 @@ TEST_F( TeamsTest, ACoachCountsAsReadyAndIsLeftOutOfTeamInfo ) {
 	EXPECT_EQ( toAlpha[0].compare( 0, 6, "ti \"0 " ), 0 ) << toAlpha[0];
 	EXPECT_EQ( toAlpha[0].find( "1 " ), std::string::npos ) << toAlpha[0];   // not the coach
 	EXPECT_EQ( CommandsTo( 2 ), toAlpha );
+	// the other team gets its own, a spectator chasing a member the member's team's
+	const std::vector<std::string> toBeta = CommandsTo( 3 );
+	ASSERT_EQ( toBeta.size(), 2u );
+	EXPECT_EQ( toBeta[0].compare( 0, 6, "ti \"2 " ), 0 ) << toBeta[0];
+	EXPECT_EQ( CommandsTo( 4 ), toAlpha );
+}
+
+// A coach is chosen before the match begins, and only a coach locks his team.
+TEST_F( TeamsTest, CoachesAreChosenBeforeTheMatchAndOnlyACoachLocks ) {
+	StartWithPlayers( 2 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	Join( 1, TEAM_ALPHA );
+	level.teamlock = true;
+	G_Teams_CoachLockTeam( Player( 1 ) );
+	EXPECT_FALSE( G_Teams_TeamIsLocked( TEAM_ALPHA ) ) << "not by a player";
+	gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_PLAYTIME;
+	G_Teams_Coach( Player( 0 ) );
+	EXPECT_FALSE( game.clients[0].connState.coach );
+	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"Can't set coach mode with the match in progress\n\"" );
+}
+
+// The team information goes out once every two seconds of frames, whatever the frame time: a
+// millisecond at a time, never in two frames running.
+TEST_F( TeamsTest, TeamInfoGoesOutEveryTwoSecondsNeverTwiceRunning ) {
+	StartWithPlayers( 1 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	game.snapFrameTime = 1;
+	size_t before = CommandsTo( 1 ).size();
+	int sent = 0;
+	bool last = false;
+	for( int ms = 0; ms < 4001; ms++ ) {
+		G_Teams_UpdateTeamInfoMessages();
+		const size_t now = CommandsTo( 1 ).size();
+		const bool sentNow = now > before;
+		EXPECT_FALSE( sentNow && last ) << "at " << ms << " ms";
+		sent += sentNow;
+		last = sentNow;
+		before = now;
+	}
+	EXPECT_GE( sent, 2 );
+	EXPECT_LE( sent, 3 );
 }
 
 TEST_F( TeamsTest, InvitingNeedsALockedTeamAndAnExistingPlayer ) {
@@ -298,6 +418,10 @@ TEST_F( TeamsTest, JoinCommandNamesATeam ) {
 	EXPECT_TRUE( Printed( "p0^7 joined the PLAYERS^7 team.\n" ) );
 	G_Teams_Join_Cmd( Player( 0 ) );
 	EXPECT_EQ( CommandsTo( 1 ).back(), "pr \"You are already in PLAYERS team\n\"" );
+	fake.gameCommands.clear();
+	fake.args = { "join" };   // any team: the one he is in already
+	G_Teams_Join_Cmd( Player( 0 ) );
+	EXPECT_TRUE( SentTo( 1, "You are already in PLAYERS team\n" ) );
 	fake.args = { "join", "alpha" };
 	G_Teams_Join_Cmd( Player( 1 ) );
 	EXPECT_EQ( CommandsTo( 2 ).back(), "pr \"Can't join ALPHA in " + std::string( gs.gametypeName ) + "\n\"" );

@@ -117,6 +117,12 @@ TEST_F( MenuGL, ValuesStepByKeysAndClicksAndFieldsTakeTypedText ) {
 	EXPECT_EQ( std::string( Cvar_String( "sensitivity" ) ), "10.5" ) << "half way, on a step";
 	Click( kColumnX + kColumnW - 4, RowCentre( 0 ) );
 	EXPECT_EQ( std::string( Cvar_String( "sensitivity" ) ), "11" ) << "right of the bar: one step up";
+	Click( barX - 1, RowCentre( 0 ) );
+	EXPECT_EQ( std::string( Cvar_String( "sensitivity" ) ), "10.5" ) << "left of the bar: one step down";
+	Click( kColumnX + 8, RowCentre( 0 ) );
+	EXPECT_EQ( std::string( Cvar_String( "sensitivity" ) ), "10" ) << "on the label: one step down";
+	Click( barX, RowCentre( 0 ) );
+	EXPECT_EQ( std::string( Cvar_String( "sensitivity" ) ), "0.5" ) << "the bar's first pixel is its bottom";
 
 	// a choice: keys step it, a click on the left part of its value steps back
 	Keys( { K_DOWNARROW, K_RIGHTARROW } );
@@ -173,6 +179,21 @@ TEST_F( MenuGL, ALongPageScrollsToKeepTheSelectionInView ) {
 	EXPECT_FALSE( TextAt( frame, kColumnX + 8, RowCentre( 0 ) - 6, "Forward" ) ) << "the first rows scrolled away";
 	Key( K_HOME );
 	EXPECT_TRUE( TextAt( Frame(), kColumnX + 8, RowCentre( 0 ) - 6, "Forward" ) );
+}
+
+// A binding that waits for its key stops waiting when the menu closes under it: the next key
+// in the menu moves about, it is bound to nothing.
+TEST_F( MenuGL, ClosingTheMenuEndsTheWaitForABindingsKey ) {
+	StartLayer();
+	Run( "menu_open bindings" );
+	Key( K_ENTER );   // "Forward" waits for its key
+	Run( "menu_force 0" );
+	Run( "menu_force 1" );
+	ASSERT_TRUE( TitleIs( Frame(), "Ardvex" ) );
+	Keys( { 'i', K_DOWNARROW } );
+	const char *binding = Key_GetBindingBuf( 'i' );
+	EXPECT_EQ( std::string( binding ? binding : "" ), "" );
+	EXPECT_EQ( SelectedRow( Frame() ), 1 ) << "the arrow reached the page";
 }
 
 TEST_F( MenuGL, APageStandsOnceInTheStackAndUnknownNamesAreRefused ) {

@@ -192,6 +192,16 @@ TEST( MsgDeltaEntity, EachFieldChangedAloneRoundTrips ) {
 		memcpy( back.linearMoveVelocity, to.linearMoveVelocity, sizeof( vec3_t ) );
 		EXPECT_TRUE( SameEntity( EntityRoundTrip( to, from ), back ) );
 	}
+
+	// origin2 changed on one axis alone, to the value another axis holds
+	entity_state_t from = Entity( 12 );
+	VectorSet( from.origin2, 1, 2, 3 );
+	const vec3_t alone[] = { { 2, 2, 3 }, { 1, 3, 3 }, { 1, 2, 1 } };
+	for( const auto &v : alone ) {
+		entity_state_t to = from;
+		VectorCopy( v, to.origin2 );
+		EXPECT_TRUE( SameEntity( EntityRoundTrip( from, to ), to ) ) << v[0] << " " << v[1] << " " << v[2];
+	}
 }
 
 // A state whose every field takes a value the wire carries exactly.

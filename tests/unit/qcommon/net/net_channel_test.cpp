@@ -101,16 +101,22 @@ std::vector<Bytes> Drain( const socket_t *s, size_t expected = 1 ) {
 	return packets;
 }
 
-// Sends a message and every fragment of it, collecting the packets as they leave.
-std::vector<Bytes> Send( Ends &e, netchan_t *from, const Bytes &body, bool compressed = false ) {
+// A message holding the body, in a buffer of its own (one message at a time).
+msg_t *MessageOf( const Bytes &body ) {
 	static uint8_t data[MAX_MSGLEN];
-	msg_t msg;
+	static msg_t msg;
 	MSG_Init( &msg, data, sizeof( data ) );
 	MSG_WriteData( &msg, body.data(), body.size() );
-	msg.compressed = compressed;
+	return &msg;
+}
+
+// Sends a message and every fragment of it, collecting the packets as they leave.
+std::vector<Bytes> Send( Ends &e, netchan_t *from, const Bytes &body, bool compressed = false ) {
+	msg_t *msg = MessageOf( body );
+	msg->compressed = compressed;
 
 	std::vector<Bytes> packets;
-	EXPECT_TRUE( Netchan_Transmit( from, &msg ) );
+	EXPECT_TRUE( Netchan_Transmit( from, msg ) );
 	for( auto &p : Drain( e.PeerOf( from ) ) )
 		packets.push_back( p );
 	while( from->unsentFragments ) {
@@ -169,6 +175,30 @@ std::vector<FragmentShape> Shapes( const std::vector<Bytes> &packets, size_t hea
 
 // Clients started at the same moment on one host must not share a qport: the server would take
 // the second for the first reconnecting. The qport is random and never 0.
+// A reconnect sets the same channel records up again: nothing of the last link's half-sent or
+// half-received message is left to mix into the new one.
+TEST( NetChannel, AChannelSetUpAgainStartsAfresh ) {
+	Ends e( Link::Loopback );
+	ASSERT_TRUE( e.ok );
+	ASSERT_TRUE( Netchan_Transmit( e.client.get(), MessageOf( Body( 4000, 1 ) ) ) );
+	const std::vector<Bytes> first = Drain( &e.serverSocket );
+	ASSERT_EQ( first.size(), 1u );
+	EXPECT_FALSE( Deliver( e.server.get(), first[0] ).complete );
+	ASSERT_TRUE( e.client->unsentFragments );
+
+	Netchan_Setup( e.client.get(), &e.clientSocket, &e.serverAddress, 0 );
+	Netchan_Setup( e.server.get(), &e.serverSocket, &e.clientAddress, 0 );
+	for( const Bytes &body : { Body( 20, 2 ), Body( 4000, 3 ) } ) {
+		const std::vector<Bytes> packets = Send( e, e.client.get(), body );
+		ASSERT_EQ( packets.size(), body.size() < FRAGMENT_SIZE ? 1u : 4u ) << body.size();
+		Delivery d = {};
+		for( const Bytes &p : packets )
+			d = Deliver( e.server.get(), p );
+		EXPECT_TRUE( d.complete ) << body.size();
+		EXPECT_EQ( d.body, body ) << body.size();
+	}
+}
+
 TEST( NetChannel, TheQportIsRandomAndNeverZero ) {
 	testsupport::StartConsoleCore();
 	std::set<unsigned> ports;
@@ -346,6 +376,16 @@ TEST( NetChannel, DetectsDuplicatesReorderingAndLoss ) {
 		}
 	}
 	EXPECT_EQ( e.client->incomingSequence, 6 );
+	EXPECT_EQ( quiet.Text().find( "Out of order" ), std::string::npos ) << "said only when asked for";
+	testsupport::StartConsoleCore();
+	Netchan_Init();
+	Cvar_Set( "showdrop", "1" );
+	PrintCapture shown;
+	Deliver( e.client.get(), sent[0] );
+	const std::string text = shown.Text();
+	Netchan_Shutdown();
+	testsupport::StopConsoleCore();
+	EXPECT_NE( text.find( "Out of order packet 1 at 6" ), std::string::npos ) << text;
 }
 
 // A hand-made whole packet: sequence, acknowledge 0, from a client the qport, one body byte.
@@ -673,11 +713,8 @@ TEST( NetChannel, OutOfBandPacketsFitOnePacketOrAreRefused ) {
 TEST( NetChannel, PendingFragmentsArePushedOrAbandoned ) {
 	Ends e( Link::Loopback );
 	ASSERT_TRUE( e.ok );
-	static uint8_t data[MAX_MSGLEN];
-	msg_t msg;
-	MSG_Init( &msg, data, sizeof( data ) );
 	Bytes body = Body( 3000 );
-	MSG_WriteData( &msg, body.data(), body.size() );
+	msg_t &msg = *MessageOf( body );
 
 	ASSERT_TRUE( Netchan_Transmit( e.server.get(), &msg ) );
 	EXPECT_TRUE( e.server->unsentFragments );

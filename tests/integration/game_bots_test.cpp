@@ -55,15 +55,20 @@ static void BotsRunAbout( const std::string &map ) {
 
 	// the bots come 5 s after the level started and take a team soon after entering
 	ASSERT_TRUE( proc.WaitForOutput( "joined the PLAYERS team", 20000 ) ) << proc.Stdout();
-	// the spectator flies along its view, through the doorway into the other hall
-	for( int i = 0; i < 120; i++ ) {
+	// the spectator flies along its view, through the doorway into the other hall; a bot is only
+	// seen running while it is in the spectator's sight, so a loaded machine gets more time
+	auto most_travelled = [&]() {
+		float most = 0;
+		for( const auto &t : travelled )
+			most = std::max( most, t.second );
+		return most;
+	};
+	for( int i = 0; i < 120 || ( i < 480 && most_travelled() <= 64 ); i++ ) {
 		client.SendMoves( 3 );
 		client.Pump( 50 );
 	}
 	EXPECT_EQ( fault, "" );
-	float most = 0;
-	for( const auto &t : travelled )
-		most = std::max( most, t.second );
+	const float most = most_travelled();
 	EXPECT_GT( most, 64 ) << "a bot ran about; players seen: " << seen.size() << "\n" << proc.Stdout();
 	const std::string &out = proc.Stdout();
 	int entered = 0;

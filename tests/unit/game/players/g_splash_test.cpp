@@ -52,8 +52,9 @@ TEST_F( SplashTest, FractionsFallOffFromTheCapsule ) {
 		G_SplashFrac( origin, playerbox_stand_mins, playerbox_stand_maxs, c.point, c.radius, push, &linear, &curved );
 		EXPECT_NEAR( linear, c.linear, 1e-4 ) << c.what;
 		EXPECT_NEAR( curved, c.curved, 1e-4 ) << c.what;
-		if( c.linear == 0 )
+		if( c.linear == 0 ) {
 			EXPECT_TRUE( VectorCompare( push, vec3_origin ) ) << c.what << ": out of reach, no push";
+		}
 	}
 	const vec3_t touching = { 16, 0, 24 };
 	G_SplashFrac( origin, playerbox_stand_mins, playerbox_stand_maxs, touching, 116, nullptr, nullptr, nullptr );

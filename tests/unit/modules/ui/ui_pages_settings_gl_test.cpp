@@ -151,8 +151,9 @@ TEST_F( SettingsGL, ApplyingTheVideoModeComesBackToSettings ) {
 		Key( K_ESCAPE );
 		const std::vector<RefPixel> under = Frame();
 		EXPECT_TRUE( TitleIs( under, state == CLSTATE_ACTIVE ? "Menu" : "Ardvex" ) );
-		if( state == CLSTATE_ACTIVE )
+		if( state == CLSTATE_ACTIVE ) {
 			EXPECT_TRUE( CentredTextAt( under, RowCentre( 1 ), "Spectate" ) ) << "still the player's menu";
+		}
 
 		// a later restart, not asked for by Settings, leaves the menus alone
 		CL_UIModule_Shutdown();

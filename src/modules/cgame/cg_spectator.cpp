@@ -7,12 +7,12 @@ static struct {
 	int lastCmd;       // the newest finished command looked at; -1 before the first frame
 	uint8_t buttons;   // its buttons
 	int answeredBy;    // the command the server must have run before another press counts
-} cgspec = { -1, 0, 0 };
+} spectatorInput = { -1, 0, 0 };
 
 void CG_ResetSpectatorInput( void ) {
-	cgspec.lastCmd = -1;
-	cgspec.buttons = 0;
-	cgspec.answeredBy = 0;
+	spectatorInput.lastCmd = -1;
+	spectatorInput.buttons = 0;
+	spectatorInput.answeredBy = 0;
 }
 
 // The chase command a press asks for, or null. The view's state is the server's answer to the
@@ -22,7 +22,7 @@ static const char *CG_SpectatorCommand( uint8_t pressed ) {
 	if( cg.demoPlaying || !cg.frame || CG_MatchState() >= MATCH_STATE_POSTMATCH )
 		return nullptr;
 	const player_state_t *ps = &cg.frame->playerState;
-	if( ps->stats[STAT_REALTEAM] != TEAM_SPECTATOR || (int)cg.frame->ucmdExecuted < cgspec.answeredBy )
+	if( ps->stats[STAT_REALTEAM] != TEAM_SPECTATOR || (int)cg.frame->ucmdExecuted < spectatorInput.answeredBy )
 		return nullptr;
 	const bool chasing = ps->pmove.pm_type == PM_CHASECAM;
 	if( pressed & BUTTON_ATTACK )
@@ -36,23 +36,24 @@ static const char *CG_SpectatorCommand( uint8_t pressed ) {
 void CG_SpectatorInput( void ) {
 	// the command being filled is not finished: its buttons may still change
 	const int finished = cgi.NET_GetCurrentUserCmdNum() - 1;
-	if( cgspec.lastCmd < 0 || finished - cgspec.lastCmd >= CG_CMD_BACKUP || finished < cgspec.lastCmd ) {
+	const int last = spectatorInput.lastCmd;
+	if( last < 0 || finished - last >= CG_CMD_BACKUP || finished < last ) {
 		usercmd_t cmd;
 		cgi.NET_GetUserCmd( finished, &cmd );
-		cgspec.lastCmd = finished;
-		cgspec.buttons = cmd.buttons;
+		spectatorInput.lastCmd = finished;
+		spectatorInput.buttons = cmd.buttons;
 		return;
 	}
-	for( int n = cgspec.lastCmd + 1; n <= finished; n++ ) {
+	for( int n = spectatorInput.lastCmd + 1; n <= finished; n++ ) {
 		usercmd_t cmd;
 		cgi.NET_GetUserCmd( n, &cmd );
-		const uint8_t pressed = cmd.buttons & ~cgspec.buttons;
-		cgspec.buttons = cmd.buttons;
+		const uint8_t pressed = cmd.buttons & ~spectatorInput.buttons;
+		spectatorInput.buttons = cmd.buttons;
 		if( const char *command = pressed ? CG_SpectatorCommand( pressed ) : nullptr ) {
 			cgi.Cbuf_ExecuteText( EXEC_APPEND, va( "cmd %s\n", command ) );
 			// the command goes out with the next packet, which carries the commands from n + 1 on
-			cgspec.answeredBy = finished + 2;
+			spectatorInput.answeredBy = finished + 2;
 		}
 	}
-	cgspec.lastCmd = finished;
+	spectatorInput.lastCmd = finished;
 }

@@ -124,7 +124,7 @@ static bool SV_IsConfigstringMedia( const char *name ) {
 			continue;
 		char stem[MAX_QPATH];
 		Q_strncpyz( stem, name, sizeof( stem ) );
-		stem[extension - name] = '\0';
+		COM_StripExtension( stem );
 		return SV_FindIndex( stem, CS_SOUNDS, MAX_SOUNDS, false ) != 0;
 	}
 	return false;

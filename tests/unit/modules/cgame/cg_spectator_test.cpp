@@ -14,7 +14,10 @@ using testsupport::FakeSnapshot;
 
 class CgSpectator : public ::testing::Test {
 protected:
-	void SetUp() override { exports = GetCGameAPI( &cgi ); }
+	void SetUp() override {
+		exports = GetCGameAPI( &cgi );
+		fake.currentCmd = 40000;   // a client in play has sent thousands of commands
+	}
 	void TearDown() override { exports->Shutdown(); }
 
 	void Start( bool demo ) {
@@ -92,6 +95,8 @@ TEST_F( CgSpectator, APressCountsOnceTheServerHasAnsweredTheLastOne ) {
 	Finish( 0 );
 	EXPECT_EQ( Finish( BUTTON_ATTACK ), Ran{ "cmd camswitch\n" } );
 	const int pressedAt = fake.currentCmd - 1;
+	// the server has run the press's own command, not yet the one that carries the chase command
+	Snapshot( TEAM_SPECTATOR, PM_SPECTATOR, pressedAt + 1 );
 	EXPECT_EQ( Finish( 0 ), Ran{} );
 	EXPECT_EQ( Finish( BUTTON_ATTACK ), Ran{} ) << "the view still shows free flight: the server has not answered";
 

@@ -128,14 +128,26 @@ TEST_F( SettingsGL, TheModeListStopsAtItsEnds ) {
 }
 
 // Apply restarts the video, which reloads this layer: Settings comes back, over the main menu
-// when disconnected and over the menu of the match in one.
+// when disconnected and over the menu of the match in one, which offers what it did.
 TEST_F( SettingsGL, ApplyingTheVideoModeComesBackToSettings ) {
-	for( int state : { CLSTATE_DISCONNECTED, CLSTATE_ACTIVE } ) {
-		SCOPED_TRACE( state );
-		StartLayer( state );
-		Run( state == CLSTATE_ACTIVE ? "menu_open game team 1" : "menu_open settings" );   // a player
-		if( state == CLSTATE_ACTIVE )
-			Keys( { K_DOWNARROW, K_DOWNARROW, K_ENTER } );   // past Resume and Spectate
+	const struct {
+		int state;
+		const char *open;
+		int downs;          // to Settings
+		const char *row1;   // what the menu of the match offers below Resume
+	} cases[] = {
+		{ CLSTATE_DISCONNECTED, "menu_open settings", 0, nullptr },
+		{ CLSTATE_ACTIVE, "menu_open game team 1", 2, "Spectate" },             // a player
+		{ CLSTATE_ACTIVE, "menu_open game team 0 teams 1", 3, "Join ALPHA" },   // a spectator of a team game
+	};
+	for( const auto &c : cases ) {
+		SCOPED_TRACE( c.open );
+		StartLayer( c.state );
+		Run( c.open );
+		for( int i = 0; i < c.downs; i++ )
+			Key( K_DOWNARROW );
+		if( c.downs )
+			Key( K_ENTER );
 		ASSERT_TRUE( TitleIs( Frame(), "Settings" ) );
 		Keys( { K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_DOWNARROW, K_ENTER } );
 		ASSERT_EQ( Commands(), std::vector<std::string>{ "vid_restart" } );
@@ -143,16 +155,16 @@ TEST_F( SettingsGL, ApplyingTheVideoModeComesBackToSettings ) {
 		// the restart as the client makes it
 		CL_UIModule_Shutdown();
 		CL_UIModule_Init();
-		if( state == CLSTATE_ACTIVE )
+		if( c.state == CLSTATE_ACTIVE )
 			CL_UIModule_ForceMenuOff();
 		else
 			Cmd_ExecuteString( "menu_force 1" );
 		EXPECT_TRUE( TitleIs( Frame(), "Settings" ) );
 		Key( K_ESCAPE );
 		const std::vector<RefPixel> under = Frame();
-		EXPECT_TRUE( TitleIs( under, state == CLSTATE_ACTIVE ? "Menu" : "Ardvex" ) );
-		if( state == CLSTATE_ACTIVE ) {
-			EXPECT_TRUE( CentredTextAt( under, RowCentre( 1 ), "Spectate" ) ) << "still the player's menu";
+		EXPECT_TRUE( TitleIs( under, c.state == CLSTATE_ACTIVE ? "Menu" : "Ardvex" ) );
+		if( c.row1 ) {
+			EXPECT_TRUE( CentredTextAt( under, RowCentre( 1 ), c.row1 ) ) << "still the menu it was";
 		}
 
 		// a later restart, not asked for by Settings, leaves the menus alone

@@ -1,6 +1,6 @@
 // The game types we ship, played through the script engine on the fake import table: what a kill
-// scores in deathmatch and in team deathmatch, and what the announcer says in each match state
-// (the same as the game says without a script).
+// scores in deathmatch and in team deathmatch, what the announcer says in each match state
+// (the same as the game says without a script), and the gunblade's charge coming back.
 #include <string>
 #include <vector>
 
@@ -20,7 +20,8 @@ protected:
 		angel = fake.angelExport = VornixHost::Start();
 		ASSERT_NE( angel, nullptr );
 		for( const char *path : { "progs/gametypes/dm.gt", "progs/gametypes/dm.as", "progs/gametypes/tdm.gt",
-			     "progs/gametypes/tdm.as", "progs/common/scoreboard.as", "progs/common/announcer.as" } ) {
+			     "progs/gametypes/tdm.as", "progs/common/scoreboard.as", "progs/common/announcer.as",
+			     "progs/common/gunblade.as" } ) {
 			fake.readableFiles[path] = testsupport::ReadFileBytes( std::string( ARDVEX_SOURCE_DIR ) + "/basezvr/" + path );
 			ASSERT_FALSE( fake.readableFiles[path].empty() ) << path;
 		}
@@ -54,6 +55,17 @@ protected:
 		G_Killed( victim, Player( killer ), Player( killer ), 100, vec3_origin, MOD_GUNBLADE_S );
 		G_ClientRespawn( victim, false );
 	}
+	// Player `slot` holds the attack until his gunblade blasts, through his own commands.
+	void Blast( int slot ) {
+		const int before = Cells( slot );
+		for( int i = 0; i < 100 && Cells( slot ) >= before; i++ ) {
+			usercmd_t cmd = {};
+			cmd.msec = 16;
+			cmd.buttons = BUTTON_ATTACK;
+			ge->ClientThink( Player( slot ), &cmd, 0 );
+		}
+	}
+	static int Cells( int slot ) { return game.clients[slot].ps.inventory[AMMO_GUNBLADE]; }
 	static int Score( int slot ) { return game.clients[slot].levelState.stats.score; }
 	static int TeamScore( int team ) { return teamlist[team].stats.score; }
 
@@ -226,6 +238,41 @@ TEST_F( ShippedGametypesTest, TheCountdownsLastSecondsAreSaidAsTheClockShowsThem
 		EXPECT_EQ( MatchState(), MATCH_STATE_PLAYTIME );
 		EXPECT_EQ( said, ( std::vector<std::string>{ "3 with 3 on the clock", "2 with 2 on the clock",
 							 "1 with 1 on the clock" } ) );
+	}
+}
+
+// A blast leaves the gunblade 3 of its 10 cells; one comes back each second after the blast,
+// counted from the blast whatever the length of the frames, until the charge is full again.
+TEST_F( ShippedGametypesTest, TheGunbladesChargeComesBackACellASecondAfterABlast ) {
+	for( unsigned int step : { 50u, 16u } ) {
+		for( const char *gametype : { "dm", "tdm" } ) {
+			SCOPED_TRACE( std::string( gametype ) + ", frames of " + std::to_string( step ) + " ms" );
+			Start( gametype, 2 );
+			Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
+			Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
+			G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+			// a body of his own: the respawn checks what the server tells of the connection
+			Q_strncpyz( game.clients[0].connState.userinfo, "\\name\\p0\\ip\\127.0.0.1:27950\\socket\\udp",
+				sizeof( game.clients[0].connState.userinfo ) );
+			G_ClientRespawn( Player( 0 ), false );
+			Frames( 3, step );
+			ASSERT_EQ( Cells( 0 ), 10 ) << "a full charge stays full";
+			Blast( 0 );
+			ASSERT_EQ( Cells( 0 ), 3 );
+			const int64_t blast = level.time;
+
+			std::vector<int64_t> back;   // ms after the blast at which each cell came back
+			std::vector<int64_t> expected;
+			for( int64_t second = 1; second <= 7; second++ )
+				expected.push_back( ( second * 1000 + step - 1 ) / step * step );   // the first frame at or after it
+			for( int cells = Cells( 0 ); level.time - blast < 12000; ) {
+				Frames( 1, step );
+				for( ; cells < Cells( 0 ); cells++ )
+					back.push_back( level.time - blast );
+			}
+			EXPECT_EQ( back, expected );
+			EXPECT_EQ( Cells( 0 ), 10 ) << "no further than the maximum";
+		}
 	}
 }
 

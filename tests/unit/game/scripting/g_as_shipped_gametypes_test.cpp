@@ -211,33 +211,46 @@ TEST_F( ShippedGametypesTest, TheScoreboardListsPlayersByScoreThenNameAndSpectat
 	}
 }
 
-// The announcer says 3, 2 and 1 as the match clock shows them, each once, before FIGHT!.
+// The announcer says 3, 2 and 1 as the match clock shows them, each once, before FIGHT!, also
+// when frames run long and the level time falls behind the clock's server time.
 TEST_F( ShippedGametypesTest, TheCountdownsLastSecondsAreSaidAsTheClockShowsThem ) {
-	for( const char *gametype : { "dm", "tdm" } ) {
-		SCOPED_TRACE( gametype );
-		Start( gametype, 2 );
-		Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
-		Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
-		Frames( 1 );   // the game's clock is the server's from here on
-		G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
-		ForgetHeard();
-		const std::string prefix = "sounds/announcer/countdown/";
-		std::vector<std::string> said;
-		size_t seen = 0;
-		for( int frame = 0; frame < 200 && MatchState() == MATCH_STATE_COUNTDOWN; frame++ ) {
-			Frames( 1 );
-			const int64_t left = MatchStart() + Duration() - (int64_t)serverTime;
-			const std::vector<std::string> heard = Heard( 0 );
-			for( ; seen < heard.size(); seen++ ) {
-				const std::string &sound = heard[seen];
-				if( sound.compare( 0, prefix.size(), prefix ) == 0 && isdigit( (unsigned char)sound[prefix.size()] ) )
-					said.push_back( sound.substr( prefix.size(), 1 ) + " with " + std::to_string( ( left + 999 ) / 1000 ) +
-						" on the clock" );
+	const struct {
+		const char *what;
+		unsigned int step, serverMsec;
+	} frames[] = {
+		{ "frames of 50 ms", 50, 50 },
+		{ "frames of one game step", 16, 16 },
+		{ "frames that run long: 50 ms of server time, one step of the game", 16, 50 },
+	};
+	for( const auto &kind : frames ) {
+		for( const char *gametype : { "dm", "tdm" } ) {
+			SCOPED_TRACE( std::string( gametype ) + ", " + kind.what );
+			Start( gametype, 2 );
+			Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
+			Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
+			Frames( 1 );   // the game's clock is the server's from here on
+			G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
+			ForgetHeard();
+			const std::string prefix = "sounds/announcer/countdown/";
+			std::vector<std::string> said;
+			size_t seen = 0;
+			int64_t shown = ( Duration() + 999 ) / 1000;   // the seconds the clock shows
+			for( int frame = 0; frame < 1000 && MatchState() == MATCH_STATE_COUNTDOWN; frame++ ) {
+				Frames( 1, kind.step, kind.serverMsec );
+				const int64_t before = shown;
+				shown = ( MatchStart() + Duration() - (int64_t)serverTime + 999 ) / 1000;
+				const std::vector<std::string> heard = Heard( 0 );
+				for( ; seen < heard.size(); seen++ ) {
+					const std::string &sound = heard[seen];
+					if( sound.compare( 0, prefix.size(), prefix ) == 0 && isdigit( (unsigned char)sound[prefix.size()] ) )
+						said.push_back( sound.substr( prefix.size(), 1 ) + " as the clock goes from " +
+							std::to_string( before ) + " to " + std::to_string( shown ) );
+				}
 			}
+			EXPECT_EQ( MatchState(), MATCH_STATE_PLAYTIME );
+			EXPECT_EQ( said, ( std::vector<std::string>{ "3 as the clock goes from 4 to 3", "2 as the clock goes from 3 to 2",
+								 "1 as the clock goes from 2 to 1" } ) );
 		}
-		EXPECT_EQ( MatchState(), MATCH_STATE_PLAYTIME );
-		EXPECT_EQ( said, ( std::vector<std::string>{ "3 with 3 on the clock", "2 with 2 on the clock",
-							 "1 with 1 on the clock" } ) );
 	}
 }
 

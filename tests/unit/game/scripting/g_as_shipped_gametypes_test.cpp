@@ -109,6 +109,43 @@ protected:
 		return "";
 	}
 
+	// A level of the game type with two players on its teams, in a countdown from now.
+	void StartCountdown( const char *gametype ) {
+		Start( gametype, 2 );
+		Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
+		Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
+		Frames( 1 );   // the game's clock is the server's from here on
+		G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
+	}
+	// The seconds the announcer says to player 0 while the match state lasts (or until `most`
+	// were said), each with the seconds the clock showed in the frame before and in its own,
+	// and whether the line waits in the queue.
+	std::vector<std::string> SecondsSaid( unsigned int step, unsigned int serverMsec, size_t most = 100 ) {
+		const int state = MatchState();
+		const std::string prefix = "sounds/announcer/countdown/";
+		ForgetHeard();
+		const client_respawnreset_t &q = game.clients[0].spawnState;
+		std::vector<std::string> said;
+		int64_t shown = ( MatchStart() + Duration() - (int64_t)serverTime + 999 ) / 1000;
+		for( int frame = 0; frame < 1000 && MatchState() == state && said.size() < most; frame++ ) {
+			const unsigned int seen = q.psEventsHead;
+			Frames( 1, step, serverMsec );
+			const int64_t before = shown;
+			shown = ( MatchStart() + Duration() - (int64_t)serverTime + 999 ) / 1000;
+			for( unsigned int i = seen; i < q.psEventsHead; i++ ) {
+				const int entry = q.psEvents[i & ( MAX_PSEVENTS_QUEUE - 1 )];
+				const std::string sound = fake.configstrings[CS_SOUNDS + ( ( entry >> 8 ) & 255 )];
+				if( sound.compare( 0, prefix.size(), prefix ) == 0 && isdigit( (unsigned char)sound[prefix.size()] ) )
+					said.push_back( sound.substr( prefix.size(), 1 ) + " as the clock goes from " + std::to_string( before ) +
+						" to " + std::to_string( shown ) + ( ( entry & 255 ) == PSEV_ANNOUNCER_QUEUED ? " (queued)" : "" ) );
+			}
+		}
+		return said;
+	}
+	static std::vector<std::string> CountdownsSeconds() {
+		return { "3 as the clock goes from 4 to 3", "2 as the clock goes from 3 to 2", "1 as the clock goes from 2 to 1" };
+	}
+
 	angel_exports_t *angel = nullptr;
 };
 
@@ -225,32 +262,29 @@ TEST_F( ShippedGametypesTest, TheCountdownsLastSecondsAreSaidAsTheClockShowsThem
 	for( const auto &kind : frames ) {
 		for( const char *gametype : { "dm", "tdm" } ) {
 			SCOPED_TRACE( std::string( gametype ) + ", " + kind.what );
-			Start( gametype, 2 );
-			Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
-			Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
-			Frames( 1 );   // the game's clock is the server's from here on
-			G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
-			ForgetHeard();
-			const std::string prefix = "sounds/announcer/countdown/";
-			std::vector<std::string> said;
-			size_t seen = 0;
-			int64_t shown = ( Duration() + 999 ) / 1000;   // the seconds the clock shows
-			for( int frame = 0; frame < 1000 && MatchState() == MATCH_STATE_COUNTDOWN; frame++ ) {
-				Frames( 1, kind.step, kind.serverMsec );
-				const int64_t before = shown;
-				shown = ( MatchStart() + Duration() - (int64_t)serverTime + 999 ) / 1000;
-				const std::vector<std::string> heard = Heard( 0 );
-				for( ; seen < heard.size(); seen++ ) {
-					const std::string &sound = heard[seen];
-					if( sound.compare( 0, prefix.size(), prefix ) == 0 && isdigit( (unsigned char)sound[prefix.size()] ) )
-						said.push_back( sound.substr( prefix.size(), 1 ) + " as the clock goes from " +
-							std::to_string( before ) + " to " + std::to_string( shown ) );
-				}
-			}
+			StartCountdown( gametype );
+			EXPECT_EQ( SecondsSaid( kind.step, kind.serverMsec ), CountdownsSeconds() );
 			EXPECT_EQ( MatchState(), MATCH_STATE_PLAYTIME );
-			EXPECT_EQ( said, ( std::vector<std::string>{ "3 as the clock goes from 4 to 3", "2 as the clock goes from 3 to 2",
-								 "1 as the clock goes from 2 to 1" } ) );
 		}
+	}
+}
+
+// A countdown aborted after its 3 and started again says all its seconds again; the end of play
+// time says none.
+TEST_F( ShippedGametypesTest, TheSecondsAreSaidInEachCountdownAndOnlyThere ) {
+	for( const char *gametype : { "dm", "tdm" } ) {
+		SCOPED_TRACE( gametype );
+		StartCountdown( gametype );
+		EXPECT_EQ( SecondsSaid( 50, 50, 1 ), std::vector<std::string>( 1, CountdownsSeconds()[0] ) );
+		G_Match_LaunchState( MATCH_STATE_WARMUP );
+		G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
+		EXPECT_EQ( SecondsSaid( 50, 50 ), CountdownsSeconds() ) << "started again";
+
+		fake.SetCvar( "g_timelimit", "0.1" );   // six seconds
+		G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+		EXPECT_EQ( SecondsSaid( 50, 50 ), std::vector<std::string>() ) << "play time";
+		EXPECT_EQ( MatchState(), MATCH_STATE_POSTMATCH );
+		fake.SetCvar( "g_timelimit", "0" );
 	}
 }
 
@@ -285,6 +319,12 @@ TEST_F( ShippedGametypesTest, TheGunbladesChargeComesBackACellASecondAfterABlast
 			}
 			EXPECT_EQ( back, expected );
 			EXPECT_EQ( Cells( 0 ), 10 ) << "no further than the maximum";
+			EXPECT_EQ( Cells( 1 ), 0 ) << "a player who holds no gunblade gets no cells";
+
+			// cells taken without a blast, long after the stamp: what the time earned, up to the maximum
+			game.clients[0].ps.inventory[AMMO_GUNBLADE] = 8;
+			Frames( 1, step );
+			EXPECT_EQ( Cells( 0 ), 10 );
 		}
 	}
 }

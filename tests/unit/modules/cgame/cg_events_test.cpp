@@ -322,6 +322,7 @@ TEST_F( CgEvents, TheCountdownsLinesPlayInTheirTimeAndNoneOfAnEndedState ) {
 		{ 100, MATCH_STATE_COUNTDOWN, PSEV_ANNOUNCER_QUEUED, getReady },
 		{ 600, MATCH_STATE_WARMUP, PSEV_ANNOUNCER_QUEUED, readyUp },   // aborted
 		{ 1000, MATCH_STATE_COUNTDOWN, PSEV_ANNOUNCER_QUEUED, getReady },   // and started again
+		{ 1200, MATCH_STATE_COUNTDOWN, 0, 0 },   // a snapshot of the same state keeps what waits
 		{ 3000, MATCH_STATE_COUNTDOWN, PSEV_ANNOUNCER, three },
 		{ 4000, MATCH_STATE_COUNTDOWN, PSEV_ANNOUNCER, two },
 		{ 5000, MATCH_STATE_COUNTDOWN, PSEV_ANNOUNCER, one },

@@ -74,10 +74,13 @@ static const char *SV_ParseMoveCommand( client_t *client, msg_t *msg, bool run )
 	return nullptr;
 }
 
-// How a message was read: whether a command changed anything, whether it carried a move.
+// How a message was read: whether a command changed anything, whether it carried a move, and
+// whether it carried any command a client sends (a move, an acknowledgement in the range it was
+// sent, a string command).
 struct sv_message_read_t {
 	bool ran;
 	bool moved;
+	bool spoke;
 };
 
 // Runs the commands of a message in order, or with run clear only reads them; null when it was
@@ -105,6 +108,7 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool run,
 			if( illegible )
 				return illegible;
 			read->moved = true;
+			read->spoke = true;
 			if( !run )
 				break;
 			read->ran = true;
@@ -119,6 +123,7 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool run,
 				break;
 			if( ack < client->reliableAcknowledge || ack > client->reliableSent )
 				return nullptr;
+			read->spoke = true;
 			if( !run )
 				break;
 			client->reliableAcknowledge = ack;
@@ -131,6 +136,7 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool run,
 			const char *s = MSG_ReadString( msg );
 			if( SV_ReadPastEnd( msg ) )
 				break;
+			read->spoke = true;
 			if( !run || cmdNum <= client->clientCommandExecuted )
 				break;   // only read, or a resent command
 			if( !SV_CommandAllowed( client, &commandsRun ) )
@@ -191,9 +197,9 @@ bool SV_ParseClientMessage( client_t *client, msg_t *msg ) {
 	return read.ran;
 }
 
-bool SV_ClientMessageCarriesMove( client_t *client, msg_t *msg ) {
+bool SV_ClientMessageSpeaks( client_t *client, msg_t *msg ) {
 	sv_message_read_t read = {};
-	return !SV_RunClientCommands( client, msg, false, &read ) && read.moved;
+	return !SV_RunClientCommands( client, msg, false, &read ) && read.spoke;
 }
 
 // The next command to run: the oldest stamp above the last run one and before the game time.

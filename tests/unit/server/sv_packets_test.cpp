@@ -1,11 +1,15 @@
 // Packet intake through a client's channel: a datagram the channel takes but the server cannot
 // read leaves the channel as it found it, the silence that lets a cut link resume included; a
 // datagram from another port of the client's host moves the client only when a NAT changed its
-// port, never a live player, and never while that host sweeps qports.
+// port, in whatever state the client was, never a live player, and never while that host sweeps
+// qports; datagrams of a slot that is free or being freed are no one's.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
+#include "server/sv_ratelimit.h"
 #include "support/net_free_port.h"
 #include "support/print_capture.h"
 #include "support/sv_unit_env.h"
@@ -34,10 +38,17 @@ protected:
 		ASSERT_TRUE( NET_OpenSocket( &svs.socket_udp, SOCKET_UDP, &serverAddress, true ) );
 		ASSERT_TRUE( NET_OpenSocket( &clientSocket, SOCKET_UDP, &clientAddress, false ) );
 		ASSERT_TRUE( NET_OpenSocket( &otherSocket, SOCKET_UDP, &otherAddress, false ) );
-		cl = env.Client( 0 );
-		Netchan_Setup( &cl->netchan, &svs.socket_udp, &clientAddress, 100 );
-		SV_ResetQueryLimits();   // a game's start forgets the hosts of the one before
+		clientAddress_ = clientAddress;
+		Connect( CS_SPAWNED );
 		server_ = serverAddress;
+	}
+	// The client of slot 0 afresh, in the given state, at the client socket with qport 100.
+	void Connect( sv_client_state_t state ) {
+		cl = env.Client( 0, state );
+		Netchan_Setup( &cl->netchan, &svs.socket_udp, &clientAddress_, 100 );
+		cl->lastPacketReceivedTime = 0;
+		cl->clientCommandExecuted = 0;
+		SV_ResetQueryLimits();   // a game's start forgets the hosts of the one before
 	}
 	void TearDown() override {
 		NET_CloseSocket( &clientSocket );
@@ -97,11 +108,30 @@ protected:
 		MSG_WriteDeltaUsercmd( &msg, &from, &to );
 		return std::string( (const char *)msg.data, msg.cursize );
 	}
+	// What a client sends while it joins or loads a map: the acknowledgement of the server's
+	// commands it ran, and string commands.
+	static std::string Ack( unsigned acknowledged ) {
+		uint8_t data[8];
+		msg_t msg;
+		MSG_Init( &msg, data, sizeof( data ) );
+		MSG_WriteByte( &msg, clc_svack );
+		MSG_WriteLong( &msg, (int)acknowledged );
+		return std::string( (const char *)msg.data, msg.cursize );
+	}
+	static std::string Command( unsigned number, const char *text ) {
+		uint8_t data[64];
+		msg_t msg;
+		MSG_Init( &msg, data, sizeof( data ) );
+		MSG_WriteByte( &msg, clc_clientcommand );
+		MSG_WriteLong( &msg, (int)number );
+		MSG_WriteString( &msg, text );
+		return std::string( (const char *)msg.data, msg.cursize );
+	}
 	unsigned short Port( const socket_t *s ) const { return NET_GetAddressPort( &s->address ); }
 	unsigned short ClientPort() const { return NET_GetAddressPort( &cl->netchan.remoteAddress ); }
 
 	unsigned moveHead_ = 0;
-	netadr_t server_;
+	netadr_t server_, clientAddress_;
 };
 
 TEST_F( SvPackets, AnIllegibleDatagramDoesNotShortenTheSilenceACutLinkResumesFrom ) {
@@ -155,14 +185,16 @@ TEST_F( SvPackets, AnEmptyOrForgedDatagramLeavesThePlayersStreamWhereItWas ) {
 	EXPECT_EQ( cl->netchan.incomingSequence, sequence - 1 );
 	EXPECT_EQ( cl->lastPacketReceivedTime, svs.realtime );
 
-	// the player falls quiet: what carries no move still moves nothing, nor do moves the channel
-	// has had already, sent again
+	// the player falls quiet: what carries nothing a client sends still moves nothing (nor an
+	// acknowledgement of commands the server never sent), nor do moves the channel has had
+	// already, sent again
 	const int32_t last = sequence - 1;
-	const std::string nop( 1, (char)clc_nop ), move = Move();
+	const std::string nop( 1, (char)clc_nop ), move = Move(), unsent = Ack( cl->reliableSent + 1 );
 	for( int i = 0; i < 10; i++ ) {
 		svs.realtime += 1000;
 		DeliverFrom( &otherSocket, last, move );
 		DeliverFrom( &otherSocket, sequence++, "" );
+		DeliverFrom( &otherSocket, sequence++, unsent );
 		DeliverFrom( &otherSocket, sequence++, nop );
 	}
 	EXPECT_EQ( ClientPort(), own );
@@ -234,6 +266,116 @@ TEST_F( SvPackets, ANatThatChangesThePlayersPortIsFollowed ) {
 	msg_t received;
 	MSG_Init( &received, in, sizeof( in ) );
 	EXPECT_EQ( NET_GetPacket( &otherSocket, &from, &received ), 1 );
+}
+
+// A client sends moves only in the game: while it joins, and after every map change while it
+// loads, it sends acknowledgements and string commands. A NAT may also give every datagram a
+// port of its own. In each case the server follows the client a second after its old port fell
+// silent, with the first legible datagram after three readable ones; those three ran nothing.
+TEST_F( SvPackets, AClientIsFollowedToANewPortWhateverItSends ) {
+	socket_t ports[12] = {};
+	for( socket_t &s : ports ) {
+		netadr_t address;
+		ASSERT_TRUE( FreeLoopbackAddress( &address ) );
+		ASSERT_TRUE( NET_OpenSocket( &s, SOCKET_UDP, &address, false ) );
+	}
+	enum Body { MOVE, ACK, ACK_AND_COMMAND };
+	struct Case {
+		const char *what;
+		sv_client_state_t state;
+		Body body;
+		bool portEachDatagram;
+	};
+	const Case cases[] = {
+		{ "loading a map", CS_CONNECTED, ACK, false },
+		{ "joining", CS_CONNECTED, ACK_AND_COMMAND, false },
+		{ "loading behind a NAT that gives every datagram a port", CS_CONNECTED, ACK, true },
+		{ "in the game behind a NAT that gives every datagram a port", CS_SPAWNED, MOVE, true },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		Connect( c.state );
+		unsigned commands = 0;
+		auto body = [&]() {
+			switch( c.body ) {
+			case MOVE: return Move();
+			case ACK: return Ack( 0 );
+			default: return Ack( 0 ) + Command( ++commands, "nodelta" );
+			}
+		};
+		size_t next = 0;
+		auto port = [&]() -> const socket_t * { return c.portEachDatagram ? &ports[next++ % 12] : &otherSocket; };
+
+		svs.realtime = 10000;
+		Deliver( 10, body() );
+		ASSERT_EQ( cl->lastPacketReceivedTime, 10000u );
+		const unsigned executed = cl->clientCommandExecuted;
+		int32_t sequence = 11;
+		for( ; svs.realtime < 10000 + 1000; svs.realtime += 100 )
+			DeliverFrom( port(), sequence++, body() );
+		EXPECT_EQ( ClientPort(), Port( &clientSocket ) ) << "the old port has not been quiet for a second yet";
+		EXPECT_EQ( cl->netchan.incomingSequence, 10 );
+		EXPECT_EQ( cl->clientCommandExecuted, executed ) << "what is counted runs nothing";
+
+		const socket_t *to = port();
+		DeliverFrom( to, sequence, body() );
+		EXPECT_EQ( ClientPort(), Port( to ) );
+		EXPECT_EQ( cl->netchan.incomingSequence, sequence );
+		EXPECT_EQ( cl->lastPacketReceivedTime, svs.realtime );
+		if( c.body == ACK_AND_COMMAND ) {
+			EXPECT_EQ( cl->clientCommandExecuted, commands );
+		}
+	}
+	for( socket_t &s : ports )
+		NET_CloseSocket( &s );
+}
+
+// Two players behind one NAT: the slot of one was freed, and his client goes on sending with its
+// qport, tens of datagrams a second. That is no sweep: the NAT's new port for the other player is
+// followed all the same.
+TEST_F( SvPackets, ANewPortIsFollowedWhileAFreedClientOfTheHostGoesOnSending ) {
+	netadr_t strayAddress;
+	socket_t stray = {};
+	ASSERT_TRUE( FreeLoopbackAddress( &strayAddress ) );
+	ASSERT_TRUE( NET_OpenSocket( &stray, SOCKET_UDP, &strayAddress, false ) );
+	svs.realtime = 10000;
+	Deliver( 10, Move() );
+
+	// the stray client's first datagram is a miss like a sweep's; once its host's misses are
+	// spent again, its later ones count for nothing
+	int32_t straySequence = 500;
+	ASSERT_TRUE( Send( &stray, straySequence++, Move(), 555 ) );
+	Read();
+	for( int tries = 0; tries < 300 && !SV_RateUnused( SV_QportMissLimit(), &strayAddress, Sys_Milliseconds() ); tries++ )
+		std::this_thread::sleep_for( std::chrono::milliseconds( 10 ) );
+	ASSERT_TRUE( SV_RateUnused( SV_QportMissLimit(), &strayAddress, Sys_Milliseconds() ) );
+
+	int32_t sequence = 11;
+	for( ; svs.realtime <= 10000 + 1100 && ClientPort() == Port( &clientSocket ); svs.realtime += 25 ) {
+		ASSERT_TRUE( Send( &stray, straySequence++, Move(), 555 ) );
+		DeliverFrom( &otherSocket, sequence++, Move() );
+	}
+	EXPECT_EQ( ClientPort(), Port( &otherSocket ) );
+	EXPECT_EQ( cl->netchan.incomingSequence, sequence - 1 );
+	NET_CloseSocket( &stray );
+}
+
+// A slot that is free, or being freed, is no one's: a datagram of its address and qport is
+// neither read nor taken by its channel.
+TEST_F( SvPackets, TheDatagramsOfAFreeOrFreeingSlotAreNoOnes ) {
+	for( const sv_client_state_t state : { CS_ZOMBIE, CS_FREE } ) {
+		SCOPED_TRACE( state );
+		Connect( CS_SPAWNED );
+		svs.realtime = 10000;
+		Deliver( 10, Move() );
+		const unsigned received = cl->UcmdReceived;
+		cl->state = state;
+		svs.realtime += 100;
+		Deliver( 11, Move() );
+		EXPECT_EQ( cl->netchan.incomingSequence, 10 );
+		EXPECT_EQ( cl->lastPacketReceivedTime, 10000u );
+		EXPECT_EQ( cl->UcmdReceived, received );
+	}
 }
 
 }  // namespace

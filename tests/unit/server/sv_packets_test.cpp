@@ -2,12 +2,16 @@
 // read leaves the channel as it found it, the silence that lets a cut link resume included; a
 // datagram from another port of the client's host moves the client only when a NAT changed its
 // port, in whatever state the client was, never a live player, and never while that host sweeps
-// qports; datagrams of a slot that is free or being freed are no one's.
+// qports; datagrams of a slot that is free or being freed are no one's; a frame's reading is
+// bounded against a flood, and an idle wait that saw nothing spares one read.
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/sv_ratelimit.h"
 #include "support/net_free_port.h"
@@ -46,8 +50,10 @@ protected:
 	void Connect( sv_client_state_t state ) {
 		cl = env.Client( 0, state );
 		Netchan_Setup( &cl->netchan, &svs.socket_udp, &clientAddress_, 100 );
+		// a connect clears the whole record
 		cl->lastPacketReceivedTime = 0;
 		cl->clientCommandExecuted = 0;
+		cl->portChange = {};
 		SV_ResetQueryLimits();   // a game's start forgets the hosts of the one before
 	}
 	void TearDown() override {
@@ -69,14 +75,24 @@ protected:
 				MSG_WriteByte( &bodyMsg, clc_nop );
 			EXPECT_GT( Netchan_CompressMessage( &bodyMsg ), 0 );
 		}
-		uint8_t data[320];
+		return SendRaw( from, sequence, compressed ? 1u << 31 : 0, qport,
+			std::string( (const char *)bodyMsg.data, bodyMsg.cursize ) );
+	}
+	// A sequenced datagram of the header given and the bytes after it, however long.
+	bool SendRaw( const socket_t *from, int32_t sequence, uint32_t acknowledge, uint16_t qport, const std::string &bytes ) {
+		std::vector<uint8_t> data( 10 + bytes.size() );
 		msg_t msg;
-		MSG_Init( &msg, data, sizeof( data ) );
+		MSG_Init( &msg, data.data(), data.size() );
 		MSG_WriteLong( &msg, sequence );
-		MSG_WriteLong( &msg, compressed ? (int)( 1u << 31 ) : 0 );
+		MSG_WriteLong( &msg, (int)acknowledge );
 		MSG_WriteShort( &msg, qport );
-		MSG_WriteData( &msg, bodyMsg.data, bodyMsg.cursize );
+		MSG_WriteData( &msg, bytes.data(), bytes.size() );
 		return NET_SendPacket( from, msg.data, msg.cursize, &server_ );
+	}
+	// Waits until a datagram waits on the server's socket.
+	bool Readable() {
+		socket_t *list[] = { &svs.socket_udp, nullptr };
+		return NET_Sleep( 1000, list ) > 0;
 	}
 	// The server reads what waits on its socket (loopback datagrams are queued when sent).
 	void Read() {
@@ -186,8 +202,8 @@ TEST_F( SvPackets, AnEmptyOrForgedDatagramLeavesThePlayersStreamWhereItWas ) {
 	EXPECT_EQ( cl->lastPacketReceivedTime, svs.realtime );
 
 	// the player falls quiet: what carries nothing a client sends still moves nothing (nor an
-	// acknowledgement of commands the server never sent), nor do moves the channel has had
-	// already, sent again
+	// acknowledgement of commands the server never sent, nor a compressed body that does not
+	// inflate), nor do moves the channel has had already, sent again
 	const int32_t last = sequence - 1;
 	const std::string nop( 1, (char)clc_nop ), move = Move(), unsent = Ack( cl->reliableSent + 1 );
 	for( int i = 0; i < 10; i++ ) {
@@ -195,6 +211,7 @@ TEST_F( SvPackets, AnEmptyOrForgedDatagramLeavesThePlayersStreamWhereItWas ) {
 		DeliverFrom( &otherSocket, last, move );
 		DeliverFrom( &otherSocket, sequence++, "" );
 		DeliverFrom( &otherSocket, sequence++, unsent );
+		ASSERT_TRUE( SendRaw( &otherSocket, sequence++, 1u << 31, 100, Ack( 0 ) ) );   // does not inflate
 		DeliverFrom( &otherSocket, sequence++, nop );
 	}
 	EXPECT_EQ( ClientPort(), own );
@@ -270,8 +287,8 @@ TEST_F( SvPackets, ANatThatChangesThePlayersPortIsFollowed ) {
 
 // A client sends moves only in the game: while it joins, and after every map change while it
 // loads, it sends acknowledgements and string commands. A NAT may also give every datagram a
-// port of its own. In each case the server follows the client a second after its old port fell
-// silent, with the first legible datagram after three readable ones; those three ran nothing.
+// port of its own. In each case the server follows the client once its old port has been silent
+// for a second, with the first legible datagram after three readable ones; those ran nothing.
 TEST_F( SvPackets, AClientIsFollowedToANewPortWhateverItSends ) {
 	socket_t ports[12] = {};
 	for( socket_t &s : ports ) {
@@ -285,12 +302,14 @@ TEST_F( SvPackets, AClientIsFollowedToANewPortWhateverItSends ) {
 		sv_client_state_t state;
 		Body body;
 		bool portEachDatagram;
+		unsigned early;   // datagrams from the new port within the second after the old one's last
 	};
 	const Case cases[] = {
-		{ "loading a map", CS_CONNECTED, ACK, false },
-		{ "joining", CS_CONNECTED, ACK_AND_COMMAND, false },
-		{ "loading behind a NAT that gives every datagram a port", CS_CONNECTED, ACK, true },
-		{ "in the game behind a NAT that gives every datagram a port", CS_SPAWNED, MOVE, true },
+		{ "loading a map", CS_CONNECTED, ACK, false, 10 },
+		{ "joining", CS_CONNECTED, ACK_AND_COMMAND, false, 10 },
+		{ "joining, the new port heard only once the old one is quiet", CS_CONNECTED, ACK_AND_COMMAND, false, 0 },
+		{ "loading behind a NAT that gives every datagram a port", CS_CONNECTED, ACK, true, 10 },
+		{ "in the game behind a NAT that gives every datagram a port", CS_SPAWNED, MOVE, true, 10 },
 	};
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.what );
@@ -311,16 +330,22 @@ TEST_F( SvPackets, AClientIsFollowedToANewPortWhateverItSends ) {
 		ASSERT_EQ( cl->lastPacketReceivedTime, 10000u );
 		const unsigned executed = cl->clientCommandExecuted;
 		int32_t sequence = 11;
-		for( ; svs.realtime < 10000 + 1000; svs.realtime += 100 )
+		for( unsigned i = 0; i < c.early; i++, svs.realtime += 100 )
 			DeliverFrom( port(), sequence++, body() );
 		EXPECT_EQ( ClientPort(), Port( &clientSocket ) ) << "the old port has not been quiet for a second yet";
 		EXPECT_EQ( cl->netchan.incomingSequence, 10 );
-		EXPECT_EQ( cl->clientCommandExecuted, executed ) << "what is counted runs nothing";
 
-		const socket_t *to = port();
-		DeliverFrom( to, sequence, body() );
+		svs.realtime = 10000 + 1000;
+		const socket_t *to = nullptr;
+		unsigned sent = 0;
+		for( ; sent < 5 && ( !to || ClientPort() != Port( to ) ); sent++ ) {
+			EXPECT_EQ( cl->clientCommandExecuted, executed ) << "what is counted runs nothing";
+			to = port();
+			DeliverFrom( to, sequence++, body() );
+		}
+		EXPECT_EQ( sent, c.early ? 1u : 4u );
 		EXPECT_EQ( ClientPort(), Port( to ) );
-		EXPECT_EQ( cl->netchan.incomingSequence, sequence );
+		EXPECT_EQ( cl->netchan.incomingSequence, sequence - 1 );
 		EXPECT_EQ( cl->lastPacketReceivedTime, svs.realtime );
 		if( c.body == ACK_AND_COMMAND ) {
 			EXPECT_EQ( cl->clientCommandExecuted, commands );
@@ -358,6 +383,50 @@ TEST_F( SvPackets, ANewPortIsFollowedWhileAFreedClientOfTheHostGoesOnSending ) {
 	EXPECT_EQ( ClientPort(), Port( &otherSocket ) );
 	EXPECT_EQ( cl->netchan.incomingSequence, sequence - 1 );
 	NET_CloseSocket( &stray );
+}
+
+// A flood cannot hold the server's frame: one read takes at most 1024 datagrams from a socket,
+// the rest wait for the next. The flood is of the client's own datagrams that the server cannot
+// read, each counted as it is read, in a receive buffer as large as the system allows (one that
+// holds fewer than the bound shows less).
+TEST_F( SvPackets, AFloodIsReadAtMostAThousandDatagramsAFrame ) {
+	const int size = 8 << 20;
+	ASSERT_EQ( setsockopt( svs.socket_udp.handle, SOL_SOCKET, SO_RCVBUF, &size, sizeof( size ) ), 0 );
+	Deliver( 10, std::string( 1, (char)clc_nop ) );
+	const std::string garbage( 1, (char)0x6e );
+	for( int i = 0; i < 1100; i++ )
+		ASSERT_TRUE( Send( &clientSocket, 11, garbage ) );
+	SV_ReadPackets();
+	const unsigned first = cl->illegibleMessages;
+	EXPECT_GT( first, 0u );
+	EXPECT_LE( first, 1024u );
+	SV_ReadPackets();
+	EXPECT_TRUE( first < 1024 || cl->illegibleMessages > first ) << "the rest is read in the next frame";
+	EXPECT_EQ( cl->netchan.incomingSequence, 10 );
+}
+
+// An idle server's wait that saw no datagram spares the next read of the network sockets, and
+// only that one: a datagram that came after the wait is read in the next frame.
+TEST_F( SvPackets, AQuietWaitSparesOneReadOfTheNetworkAndNoMore ) {
+	svs.realtime = 10000;
+	ASSERT_TRUE( Send( &clientSocket, 10, Move() ) );
+	ASSERT_TRUE( Readable() );
+	svs.udpQuiet = true;
+	SV_ReadPackets();
+	EXPECT_EQ( cl->netchan.incomingSequence, 0 );
+	SV_ReadPackets();
+	EXPECT_EQ( cl->netchan.incomingSequence, 10 );
+}
+
+// A datagram too long for any message is an error the operator hears of (said at most once a
+// second for the whole process: this is the only test that sends one); what comes after it is
+// read as ever.
+TEST_F( SvPackets, AnOversizedDatagramIsReportedAndWhatFollowsIsRead ) {
+	PrintCapture capture;
+	ASSERT_TRUE( SendRaw( &clientSocket, 10, 0, 100, std::string( MAX_MSGLEN, (char)clc_nop ) ) );
+	Deliver( 11, Move() );
+	EXPECT_NE( capture.Text().find( "NET_GetPacket: Error: " ), std::string::npos ) << capture.Text();
+	EXPECT_EQ( cl->netchan.incomingSequence, 11 );
 }
 
 // A slot that is free, or being freed, is no one's: a datagram of its address and qport is

@@ -303,13 +303,17 @@ TEST_F( SvPackets, AClientIsFollowedToANewPortWhateverItSends ) {
 		Body body;
 		bool portEachDatagram;
 		unsigned early;   // datagrams from the new port within the second after the old one's last
+		int copies;       // of each datagram: a link may deliver one twice, and it counts once
+		unsigned followedAt;   // the datagram after the quiet second that is followed
 	};
 	const Case cases[] = {
-		{ "loading a map", CS_CONNECTED, ACK, false, 10 },
-		{ "joining", CS_CONNECTED, ACK_AND_COMMAND, false, 10 },
-		{ "joining, the new port heard only once the old one is quiet", CS_CONNECTED, ACK_AND_COMMAND, false, 0 },
-		{ "loading behind a NAT that gives every datagram a port", CS_CONNECTED, ACK, true, 10 },
-		{ "in the game behind a NAT that gives every datagram a port", CS_SPAWNED, MOVE, true, 10 },
+		{ "loading a map", CS_CONNECTED, ACK, false, 10, 1, 1 },
+		{ "joining", CS_CONNECTED, ACK_AND_COMMAND, false, 10, 1, 1 },
+		{ "joining, the new port heard only once the old one is quiet", CS_CONNECTED, ACK_AND_COMMAND, false, 0, 1, 4 },
+		// the third's copy is the first legible datagram that the channel has not had
+		{ "joining, each datagram delivered twice", CS_CONNECTED, ACK_AND_COMMAND, false, 0, 2, 3 },
+		{ "loading behind a NAT that gives every datagram a port", CS_CONNECTED, ACK, true, 10, 1, 1 },
+		{ "in the game behind a NAT that gives every datagram a port", CS_SPAWNED, MOVE, true, 10, 1, 1 },
 	};
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.what );
@@ -341,9 +345,12 @@ TEST_F( SvPackets, AClientIsFollowedToANewPortWhateverItSends ) {
 		for( ; sent < 5 && ( !to || ClientPort() != Port( to ) ); sent++ ) {
 			EXPECT_EQ( cl->clientCommandExecuted, executed ) << "what is counted runs nothing";
 			to = port();
-			DeliverFrom( to, sequence++, body() );
+			const std::string b = body();
+			for( int copy = 0; copy < c.copies; copy++ )
+				DeliverFrom( to, sequence, b );
+			sequence++;
 		}
-		EXPECT_EQ( sent, c.early ? 1u : 4u );
+		EXPECT_EQ( sent, c.followedAt );
 		EXPECT_EQ( ClientPort(), Port( to ) );
 		EXPECT_EQ( cl->netchan.incomingSequence, sequence - 1 );
 		EXPECT_EQ( cl->lastPacketReceivedTime, svs.realtime );
@@ -383,6 +390,28 @@ TEST_F( SvPackets, ANewPortIsFollowedWhileAFreedClientOfTheHostGoesOnSending ) {
 	EXPECT_EQ( ClientPort(), Port( &otherSocket ) );
 	EXPECT_EQ( cl->netchan.incomingSequence, sequence - 1 );
 	NET_CloseSocket( &stray );
+}
+
+// A datagram the client's channel refuses, or whose body does not inflate, is not read at all.
+TEST_F( SvPackets, ADatagramTheChannelRefusesIsNotRead ) {
+	svs.realtime = 10000;
+	Deliver( 10, Move() );
+	const unsigned received = cl->UcmdReceived;
+	svs.realtime += 100;
+	struct Case { const char *what; int32_t sequence; uint32_t acknowledge; };
+	const Case cases[] = {
+		{ "a copy of the last one", 10, 0 },
+		{ "an older one", 5, 0 },
+		{ "one too far ahead", 10 + 1000000, 0 },
+		{ "a compressed body that does not inflate", 11, 1u << 31 },
+	};
+	for( const Case &c : cases ) {
+		ASSERT_TRUE( SendRaw( &clientSocket, c.sequence, c.acknowledge, 100, Move() ) );
+		Read();
+		EXPECT_EQ( cl->UcmdReceived, received ) << c.what;
+		EXPECT_EQ( cl->netchan.incomingSequence, 10 ) << c.what;
+		EXPECT_EQ( cl->lastPacketReceivedTime, 10000u ) << c.what;
+	}
 }
 
 // A flood cannot hold the server's frame: one read takes at most 1024 datagrams from a socket,

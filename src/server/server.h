@@ -375,8 +375,8 @@ void SV_ClientResetCommandBuffers( client_t *client );
 // discards it as if it had never come.
 bool SV_ParseClientMessage( client_t *client, msg_t *msg );
 // Reads the message through without running any of it: true when it is legible to its end and
-// carries what a client sends in one state or another: a move, an acknowledgement of commands
-// it was sent, or a string command.
+// carries what a client sends in one state or another: a move, or an acknowledgement of the
+// commands it was sent.
 bool SV_ClientMessageSpeaks( client_t *client, msg_t *msg );
 void SV_ExecuteClientThinks( int clientNum );
 void SV_ExecuteUserCommand( client_t *client, const char *s );

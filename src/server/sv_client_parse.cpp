@@ -75,8 +75,9 @@ static const char *SV_ParseMoveCommand( client_t *client, msg_t *msg, bool run )
 }
 
 // How a message was read: whether a command changed anything, whether it carried a move, and
-// whether it carried any command a client sends (a move, an acknowledgement in the range it was
-// sent, a string command).
+// whether it carried what a client's message carries in one state or another: a move, or an
+// acknowledgement in the range the server sent (a client over the network writes one first in
+// every message).
 struct sv_message_read_t {
 	bool ran;
 	bool moved;
@@ -136,7 +137,6 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool run,
 			const char *s = MSG_ReadString( msg );
 			if( SV_ReadPastEnd( msg ) )
 				break;
-			read->spoke = true;
 			if( !run || cmdNum <= client->clientCommandExecuted )
 				break;   // only read, or a resent command
 			if( !SV_CommandAllowed( client, &commandsRun ) )

@@ -61,12 +61,12 @@ static bool SV_ClientPacket( client_t *cl, msg_t *msg ) {
 
 // A NAT may give a client a new port, or a new one for every datagram, and anyone else on the
 // client's host can send with its qport. The client moves to another port only once its own has
-// sent nothing legible for SV_PORT_QUIET_MSEC and its host's other ports have sent SV_PORT_DATAGRAMS
-// readable ones since, so a live player is never moved; the datagrams counted on the way change
-// nothing. Readable is what a client sends in one state or another (a move in the game, an
-// acknowledgement or a string command while it joins or loads a map), so a client is followed
-// whatever it was doing. While the host sends datagrams for no client (a sweep of qports) none
-// of its other ports count at all.
+// sent nothing legible for SV_PORT_QUIET_MSEC and its host's other ports have sent
+// SV_PORT_DATAGRAMS readable ones since, so a live player is never moved; the datagrams counted
+// on the way change nothing. Readable is what a client sends in one state or another (a move in
+// the game, an acknowledgement of the server's commands while it joins or loads a map), so a
+// client is followed whatever it was doing. While the host sends datagrams for no client (a
+// sweep of qports) none of its other ports count at all.
 constexpr unsigned SV_PORT_QUIET_MSEC = 1000;
 constexpr unsigned SV_PORT_DATAGRAMS = 3;
 

@@ -289,6 +289,37 @@ TEST_F( SvClientParse, AcknowledgementsOutsideTheSentRangeEndTheMessage ) {
 	MSG_WriteLong( &msg, 4 );
 	Parse( cl );
 	EXPECT_EQ( cl->reliableAcknowledge, 4u );
+
+	// below what was acknowledged ends the message too; the next one up is taken
+	MSG_Clear( &msg );
+	MSG_WriteByte( &msg, clc_svack );
+	MSG_WriteLong( &msg, 3 );
+	MSG_WriteByte( &msg, clc_clientcommand );
+	MSG_WriteLong( &msg, 1 );
+	MSG_WriteString( &msg, "nodelta" );
+	Parse( cl );
+	EXPECT_EQ( cl->reliableAcknowledge, 4u );
+	EXPECT_FALSE( cl->nodelta );
+	MSG_Clear( &msg );
+	MSG_WriteByte( &msg, clc_svack );
+	MSG_WriteLong( &msg, 5 );
+	Parse( cl );
+	EXPECT_EQ( cl->reliableAcknowledge, 5u );
+}
+
+// A message carries one move: a second one ends it, unread, with what follows.
+TEST_F( SvClientParse, ASecondMoveEndsTheMessage ) {
+	client_t *cl = env.Client( 0 );
+	WriteMove( 0, 3, { 100, 200 } );
+	WriteMove( 0, 6, { 300, 400, 500 } );
+	MSG_WriteByte( &msg, clc_clientcommand );
+	MSG_WriteLong( &msg, 1 );
+	MSG_WriteString( &msg, "nodelta" );
+	Parse( cl );
+	EXPECT_EQ( cl->UcmdReceived, 2u );
+	EXPECT_EQ( cl->usercmds[5].serverTimeStamp, 0u );
+	EXPECT_FALSE( cl->nodelta );
+	EXPECT_EQ( cl->illegibleMessages, 0u );
 }
 
 // Commands over the budget are neither run nor acknowledged, so the client sends them again;

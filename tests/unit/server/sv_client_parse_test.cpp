@@ -275,36 +275,27 @@ TEST_F( SvClientParse, ResentClientCommandsAreSkipped ) {
 TEST_F( SvClientParse, AcknowledgementsOutsideTheSentRangeEndTheMessage ) {
 	client_t *cl = env.Client( 0 );
 	cl->reliableSent = cl->reliableSequence = 5;
-	MSG_WriteByte( &msg, clc_svack );
-	MSG_WriteLong( &msg, 9 );
-	MSG_WriteByte( &msg, clc_clientcommand );
-	MSG_WriteLong( &msg, 1 );
-	MSG_WriteString( &msg, "nodelta" );
-	Parse( cl );
-	EXPECT_EQ( cl->reliableAcknowledge, 0u );
-	EXPECT_FALSE( cl->nodelta );
-
-	MSG_Clear( &msg );
-	MSG_WriteByte( &msg, clc_svack );
-	MSG_WriteLong( &msg, 4 );
-	Parse( cl );
-	EXPECT_EQ( cl->reliableAcknowledge, 4u );
-
-	// below what was acknowledged ends the message too; the next one up is taken
-	MSG_Clear( &msg );
-	MSG_WriteByte( &msg, clc_svack );
-	MSG_WriteLong( &msg, 3 );
-	MSG_WriteByte( &msg, clc_clientcommand );
-	MSG_WriteLong( &msg, 1 );
-	MSG_WriteString( &msg, "nodelta" );
-	Parse( cl );
-	EXPECT_EQ( cl->reliableAcknowledge, 4u );
-	EXPECT_FALSE( cl->nodelta );
-	MSG_Clear( &msg );
-	MSG_WriteByte( &msg, clc_svack );
-	MSG_WriteLong( &msg, 5 );
-	Parse( cl );
-	EXPECT_EQ( cl->reliableAcknowledge, 5u );
+	// an acknowledgement out of range comes with a command that must not run
+	struct Step { unsigned ack; bool outside; unsigned acknowledged; };
+	const Step steps[] = {
+		{ 9, true, 0 },    // beyond what was sent
+		{ 4, false, 4 },
+		{ 3, true, 4 },    // below what was acknowledged
+		{ 5, false, 5 },   // the next one up
+	};
+	for( const Step &step : steps ) {
+		MSG_Clear( &msg );
+		MSG_WriteByte( &msg, clc_svack );
+		MSG_WriteLong( &msg, (int)step.ack );
+		if( step.outside ) {
+			MSG_WriteByte( &msg, clc_clientcommand );
+			MSG_WriteLong( &msg, 1 );
+			MSG_WriteString( &msg, "nodelta" );
+		}
+		Parse( cl );
+		EXPECT_EQ( cl->reliableAcknowledge, step.acknowledged ) << step.ack;
+		EXPECT_FALSE( cl->nodelta ) << step.ack;
+	}
 }
 
 // A message carries one move: a second one ends it, unread, with what follows.

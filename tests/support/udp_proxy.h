@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 namespace testsupport {
@@ -20,6 +21,13 @@ public:
 	// 0 when no socket could be opened.
 	int Port() const { return port_; }
 	void Cut( bool cut ) { cut_ = cut; }
+	// Cuts the link once a sequenced datagram of the client's that holds bytes has gone on to
+	// the server: what the server answers it with is lost. Call before the client sends.
+	void CutAfterClientSends( const std::string &bytes ) {
+		cutAfter_ = bytes;
+		cutAfterArmed_ = true;
+	}
+	bool IsCut() const { return cut_; }
 	// From the next datagram on, the server hears the client from another port.
 	void NewPort() { newPort_ = true; }
 	// Datagrams dropped while cut, both ways.
@@ -32,7 +40,8 @@ private:
 	int port_ = 0;
 	int clientSide_ = -1;   // the port clients send to
 	int serverSide_ = -1;   // the socket the relay speaks to the server from
-	std::atomic<bool> cut_{ false }, stop_{ false }, newPort_{ false };
+	std::string cutAfter_;
+	std::atomic<bool> cut_{ false }, stop_{ false }, newPort_{ false }, cutAfterArmed_{ false };
 	std::atomic<unsigned> dropped_{ 0 };
 	std::thread thread_;
 };

@@ -74,6 +74,17 @@ TEST_F( SoundMix, AKnownSoundAtAKnownPlaceGivesKnownLeftAndRightSamples ) {
 	mix = Paint( kSteady );
 	EXPECT_EQ( Left( mix, kSteady - 1 ), 10000 );
 	EXPECT_EQ( Right( mix, kSteady - 1 ), 0 );
+	Quiet();
+
+	// a sound beyond the range plays on unheard, and is heard once the listener comes near it
+	const vec3_t far = { 9000, 0, 0 };
+	se->StartFixedSound( level, far, 0, 1.0f, 1.0f );
+	mix = Paint( kSteady );
+	EXPECT_EQ( Left( mix, kSteady - 1 ), 0 );
+	Listen( { 8900, 0, 0 } );
+	mix = Paint( kSteady );
+	EXPECT_EQ( Left( mix, kSteady - 1 ), 10000 );
+	EXPECT_EQ( Right( mix, kSteady - 1 ), 10000 );
 }
 
 TEST_F( SoundMix, TheSoundsAndTheMastersVolumeScaleIt ) {
@@ -142,23 +153,30 @@ TEST_F( SoundMix, SoundsAddUpAndStereoFilesKeepTheirSides ) {
 	EXPECT_EQ( Right( mix, kSteady ), -2000 );
 }
 
-// Each sample comes out in order on both sides, twice for a file at half the mix rate.
+// Each sample comes out in order on both sides, twice for a file at half the mix rate; each frame
+// of a stereo file keeps its two sides.
 TEST_F( SoundMix, SamplesComeOutInOrderAtTheFilesRate ) {
-	for( int rate : { SND_DEFAULT_RATE, SND_DEFAULT_RATE / 2 } ) {
-		SCOPED_TRACE( rate );
-		const int repeat = SND_DEFAULT_RATE / rate;
-		std::vector<int16_t> ramp;
-		for( int i = 0; i < 1000; i++ )
-			ramp.push_back( (int16_t)( 8 * i ) );
-		const std::string name = "sounds/ramp" + std::to_string( rate ) + ".wav";
-		PutWav( name, ramp, rate );
-		se->StartGlobalSound( se->RegisterSound( name.c_str() ), 0, 1.0f );
-		const std::vector<int16_t> mix = Paint( kDelay + 1000 );
-		for( int out = SND_FADE_FRAMES; out < 1000 - SND_FADE_FRAMES; out++ ) {
-			ASSERT_EQ( Left( mix, kDelay + out ), 8 * ( out / repeat ) ) << "frame " << out;
-			ASSERT_EQ( Right( mix, kDelay + out ), 8 * ( out / repeat ) ) << "frame " << out;
+	for( int channels : { 1, 2 } ) {
+		for( int rate : { SND_DEFAULT_RATE, SND_DEFAULT_RATE / 2 } ) {
+			SCOPED_TRACE( std::to_string( rate ) + " Hz, channels " + std::to_string( channels ) );
+			const int repeat = SND_DEFAULT_RATE / rate;
+			std::vector<int16_t> ramp;
+			for( int i = 0; i < 1000; i++ ) {
+				ramp.push_back( (int16_t)( 8 * i ) );
+				if( channels == 2 )
+					ramp.push_back( (int16_t)( -4 * i ) );
+			}
+			const std::string name = "sounds/ramp" + std::to_string( rate ) + "_" + std::to_string( channels ) + ".wav";
+			PutWav( name, ramp, rate, channels );
+			se->StartGlobalSound( se->RegisterSound( name.c_str() ), 0, 1.0f );
+			const std::vector<int16_t> mix = Paint( kDelay + 1000 );
+			for( int out = SND_FADE_FRAMES; out < 1000 - SND_FADE_FRAMES; out++ ) {
+				const int frame = out / repeat;
+				ASSERT_EQ( Left( mix, kDelay + out ), 8 * frame ) << "frame " << out;
+				ASSERT_EQ( Right( mix, kDelay + out ), channels == 2 ? -4 * frame : 8 * frame ) << "frame " << out;
+			}
+			Quiet();
 		}
-		Quiet();
 	}
 }
 

@@ -234,14 +234,14 @@ TEST_F( RefImages, DownloadedPicturesHoldAtMostTheirBudget ) {
 	const Case cases[] = {
 		{ "a download of the largest side less a row", "dl/first", kMax, 0, true, true },
 		{ "another", "dl/second", kMax, 0, true, false },
-		{ "the player's own picture of the largest side", "own/large", kMax, 0, false, true },
+		{ "the player's own picture, past what is left", "own/large", 128, 0, false, true },
 		{ "a cube map of 6 x 1024 of the 8192 pixels left", "dl/sky", 32, IT_CUBEMAP, true, true },
 		{ "a cube map whose third face passes the rest", "dl/sky2", 32, IT_CUBEMAP, true, false },
 		{ "2048 pixels that fill the budget", "dl/last", 32, 0, true, true },
 		{ "a pixel more", "dl/pixel", 1, 0, true, false },
 	};
 	for( const Case &c : cases ) {
-		const int height = c.side == kMax && c.downloaded ? kMax - 1 : c.side;
+		const int height = c.side == kMax ? kMax - 1 : c.side;
 		const int width = !strcmp( c.name, "dl/last" ) ? 2 * c.side : c.side;
 		const std::string file = UniformTga( width, height );
 		const std::string folder = c.downloaded ? downloads : GameFolder() + "/";
@@ -264,7 +264,7 @@ TEST_F( RefImages, DownloadedPicturesHoldAtMostTheirBudget ) {
 	}
 
 	R_BeginRegistration();
-	EXPECT_NE( R_FindImage( "dl/second", nullptr, 0, 0 ), nullptr ) << "the next registration holds it";
+	EXPECT_NE( R_FindImage( "dl/pixel", nullptr, 0, 0 ), nullptr ) << "the next registration holds it";
 	fakegl::ClearCalls();
 	R_EndRegistration();
 }

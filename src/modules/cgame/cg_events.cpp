@@ -116,7 +116,8 @@ static void CG_FireWeaponEvent( const entity_state_t *state, int parm, bool refi
 	if( num > 0 && num < MAX_EDICTS )
 		cg_entities[num].flashUntil = cg.realTime + 60;
 	CG_PlayerEventAnimation( num, 0, CG_AttackAnimation( weapon ) );
-	if( CG_ViewingOwnPlayer() && num == (int)cg.frame->playerState.POVnum )
+	// the weapon before the eye is the player's own, or the chased player's in a chase view
+	if( cg.frame && num == (int)cg.frame->playerState.POVnum )
 		CG_ViewWeaponFired();
 }
 

@@ -248,6 +248,51 @@ TEST_F( CgEvents, ShotsStrikeWhereTheServerSendsThemAndSoundOnlyWhereTheyHit ) {
 	CM_Free( walls );
 }
 
+// The weapon before the eye is kicked back by its own player's shots: the player's, or in a chase
+// view the chased player's; another player's shot leaves it still.
+TEST_F( CgEvents, AShotKicksTheWeaponBeforeTheEyeOnlyWhenItIsThatPlayersOwn ) {
+	struct Case {
+		const char *what;
+		unsigned int povnum;
+		int pmType, shooter;
+		bool kicked;
+	} cases[] = {
+		{ "the player's own shot", 1, PM_NORMAL, 1, true },
+		{ "another player's shot", 1, PM_NORMAL, 2, false },
+		{ "the chased player's shot", 3, PM_CHASECAM, 3, true },
+		{ "a shot of another than the chased player", 3, PM_CHASECAM, 2, false },
+	};
+	int realTime = 10000;
+	for( const Case &c : cases ) {
+		FakeSnapshot &s = Next();
+		player_state_t &ps = s.snap.playerState;
+		ps.POVnum = c.povnum;
+		ps.pmove.pm_type = c.pmType;
+		ps.pmove.pm_flags = PMF_NO_PREDICTION;
+		ps.stats[STAT_TEAM] = ps.stats[STAT_REALTEAM] = TEAM_PLAYERS;
+		ps.stats[STAT_HEALTH] = 100;
+		ps.stats[STAT_WEAPON] = WEAP_MACHINEGUN;
+		ps.inventory[WEAP_MACHINEGUN] = 1;
+		entity_state_t &shooter = s.Add( c.shooter, ET_PLAYER );
+		shooter.weapon = WEAP_MACHINEGUN;
+		shooter.events[0] = EV_FIREWEAPON;
+		shooter.eventParms[0] = WEAP_MACHINEGUN;
+		// the shot comes between two frames drawn at once, long after the last case's
+		realTime += 1000;
+		exports->RenderView( 0.016f, 0.016f, realTime, s.snap.serverTime, 0, 0 );
+		Deliver();
+		fake.ClearRecords();
+		exports->RenderView( 0.016f, 0.016f, realTime, s.snap.serverTime, 0, 0 );
+		const entity_t *gun = nullptr;
+		for( const entity_t &e : fake.entities )
+			if( e.renderfx & ENTFX_WEAPONMODEL )
+				gun = &e;
+		ASSERT_NE( gun, nullptr ) << c.what;
+		// a standing player's weapon sits at the eye; a shot puts it a few units back
+		EXPECT_EQ( Distance( gun->origin, fake.lastView.vieworg ) > 1.0f, c.kicked ) << c.what;
+	}
+}
+
 TEST_F( CgEvents, TheGamesSoundEventsPlayByTheirAttenuationAndChannel ) {
 	struct Case {
 		const char *what;

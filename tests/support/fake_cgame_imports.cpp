@@ -158,6 +158,9 @@ struct FakeCgameCalls {
 		p.numverts = poly->numverts;
 		for( int i = 0; i < poly->numverts && i < 4; i++ )
 			VectorCopy( poly->verts[i], p.verts[i] );
+		p.shader = poly->shader;
+		if( poly->numverts > 0 && poly->colors )
+			memcpy( p.color, poly->colors[0], 4 );
 		F().polyList.push_back( p );
 	}
 	static void AddLightStyle( int, float, float, float ) {}

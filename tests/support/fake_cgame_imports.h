@@ -23,10 +23,12 @@ struct FakeCgameSound {
 	float volume;
 };
 
-// A polygon handed to the scene: its first four corners.
+// A polygon handed to the scene: its first four corners, its shader and its first corner's colour.
 struct FakeCgamePoly {
 	float verts[4][3];
 	int numverts;
+	const shader_t *shader;
+	uint8_t color[4];
 };
 
 struct FakeCgameText {

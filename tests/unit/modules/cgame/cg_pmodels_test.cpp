@@ -45,6 +45,7 @@ TEST( CgAnimationConfig, RefusesRowsThatAreNotAFrameRange ) {
 		{ "more looping frames than frames", "0 7 9 10" },
 		{ "no frames per second", "0 7 0 0" },
 		{ "a word", "0 seven 0 10" },
+		{ "a range of no frames", "5 4 0 10" },
 		{ "nothing", "// only a comment\n" },
 	};
 	FakeCgameImports fake;
@@ -61,6 +62,19 @@ TEST( CgAnimationConfig, RefusesRowsThatAreNotAFrameRange ) {
 	EXPECT_EQ( set.firstframe[30], 3 );
 	EXPECT_EQ( set.lastframe[30], 3 );
 	EXPECT_GT( set.frametime[30], 0.0f ) << "a frame time of 0 would divide by zero";
+
+	// a row for every animation number and one more: the one more is not read
+	std::string rows;
+	for( int anim = 1; anim <= PMODEL_MAX_ANIMS; anim++ )
+		rows += std::to_string( anim * 10 ) + " " + std::to_string( anim * 10 + 3 ) + " 1 10\n";
+	struct {
+		pmodel_animset_t set;
+		int after[4];
+	} guarded = {};
+	ASSERT_TRUE( CG_ParseAnimationConfig( rows.c_str(), &guarded.set, "long.cfg" ) ) << fake.Printed();
+	EXPECT_EQ( guarded.set.firstframe[PMODEL_MAX_ANIMS - 1], ( PMODEL_MAX_ANIMS - 1 ) * 10 );
+	EXPECT_EQ( guarded.set.lastframe[0], 0 ) << "number 0 is no animation";
+	EXPECT_EQ( guarded.after[0], 0 ) << "nothing is written past the table";
 }
 
 class CgPlayerAnimation : public ::testing::Test {
@@ -184,6 +198,103 @@ TEST_F( CgPlayerAnimation, ACorpseDiesIntoItsPose ) {
 	body.events[0] = 0;
 	Show( body, 2, 1050 );
 	EXPECT_TRUE( InAnimation( LegsFrame( 3000 ), BOTH_DEAD2 ) ) << "then it lies in its pose";
+}
+
+// A player's parts and the weapon in his hand turn as one with the legs, the legs' and the upper
+// body's frames blended between the frames of their animations; the weapon keeps its own colours on a coloured
+// suit, and a corpse holds none.
+TEST_F( CgPlayerAnimation, APlayerHoldsHisWeaponAndTurnsAsOne ) {
+	fake.configstrings[CS_PLAYERINFOS + 1] = "\\name\\Ann\\color\\10 200 30";
+	entity_state_t state = Player( vec3_origin, false );
+	state.angles[YAW] = 90;   // facing north
+	Show( state, 1, 1000 );
+	bool blended[PMODEL_PARTS] = {};
+	for( unsigned int time = 1000; time < 1400; time += 20 ) {
+		Show( state, time / 20, time );
+		LegsFrame( time );
+		int parts = 0, weapons = 0;
+		for( const entity_t &e : fake.entities ) {
+			const std::string name = fake.ModelName( e.model );
+			for( int part = LOWER; part < PMODEL_PARTS; part++ ) {
+				static const char *const files[PMODEL_PARTS] = { "models/players/zoruda/lower.md3",
+					"models/players/zoruda/upper.md3", "models/players/zoruda/head.md3" };
+				if( name != files[part] )
+					continue;
+				parts++;
+				blended[part] |= e.backlerp > 0.2f && e.backlerp < 0.8f;
+				EXPECT_NEAR( e.axis[0][1], 1.0f, 0.001f ) << name << " faces north";
+			}
+			if( e.model == cgm.weaponModels[WEAP_ROCKETLAUNCHER] ) {
+				weapons++;
+				EXPECT_NEAR( e.axis[0][1], 1.0f, 0.001f ) << "the weapon points north";
+				EXPECT_EQ( std::vector<int>( e.shaderRGBA, e.shaderRGBA + 4 ), ( std::vector<int>{ 255, 255, 255, 255 } ) );
+			}
+		}
+		ASSERT_EQ( parts, PMODEL_PARTS ) << time;
+		ASSERT_EQ( weapons, 1 ) << time;
+	}
+	// the head has one frame
+	EXPECT_TRUE( blended[LOWER] ) << "the legs are drawn between their frames";
+	EXPECT_TRUE( blended[UPPER] ) << "the upper body is drawn between its frames";
+
+	state.number = 20;
+	state.type = ET_CORPSE;
+	Show( state, 100, 2000 );
+	LegsFrame( 2000 );
+	for( const entity_t &e : fake.entities )
+		EXPECT_NE( e.model, cgm.weaponModels[WEAP_ROCKETLAUNCHER] ) << "a corpse holds no weapon";
+}
+
+// Other players' feet sound as they walk or run, a step at a time; a player standing still makes
+// none.
+TEST_F( CgPlayerAnimation, APlayersFeetSoundAsHeWalksOrRuns ) {
+	struct Case {
+		const char *what;
+		vec3_t velocity;
+		int fewest, most;   // steps in a second
+	} cases[] = {
+		{ "running", { 300, 0, 0 }, 2, 4 },
+		{ "walking", { 150, 0, 0 }, 2, 3 },
+		{ "standing", { 0, 0, 0 }, 0, 0 },
+	};
+	unsigned int frame = 1, time = 1000;
+	for( const Case &c : cases ) {
+		memset( cg_entities, 0, sizeof( cg_entities ) );
+		const entity_state_t state = Player( c.velocity, false );
+		int steps = 0;
+		for( int i = 0; i < 20; i++, time += 50 ) {
+			Show( state, frame++, time );
+			for( const unsigned int at : { time, time + 25 } ) {
+				LegsFrame( at );
+				for( const testsupport::FakeCgameSound &sound : fake.sounds )
+					steps += sound.entNum == 2 && sound.name.rfind( "sounds/players/footstep", 0 ) == 0;
+			}
+		}
+		EXPECT_GE( steps, c.fewest ) << c.what;
+		EXPECT_LE( steps, c.most ) << c.what;
+		time += 1000;
+	}
+}
+
+// A player model is loaded once however many model indexes name it; past the layer's table of
+// models, a new one is drawn as the shipped model.
+TEST_F( CgPlayerAnimation, AModelIsLoadedOnceAndModelsPastTheTableAreTheShippedOne ) {
+	const int shipped = cgc.pmodels[1];
+	fake.configstrings[CS_MODELS + 2] = "$models/players/zoruda";
+	exports->ConfigString( CS_MODELS + 2, "" );
+	EXPECT_EQ( cgc.pmodels[2], shipped );
+	EXPECT_EQ( cgc.numPmodels, 1 );
+	const std::string config = fake.files["models/players/zoruda/animation.cfg"];
+	for( int i = 0; i < CG_MAX_PMODELS; i++ ) {
+		const std::string name = "model" + std::to_string( i );
+		fake.files["models/players/" + name + "/animation.cfg"] = config;
+		fake.configstrings[CS_MODELS + 3 + i] = "$models/players/" + name;
+		exports->ConfigString( CS_MODELS + 3 + i, "" );
+	}
+	EXPECT_EQ( cgc.numPmodels, CG_MAX_PMODELS );
+	for( int i = 0; i < CG_MAX_PMODELS - 1; i++ )
+		EXPECT_EQ( cgc.pmodels[3 + i], i + 1 ) << i;
+	EXPECT_EQ( cgc.pmodels[3 + CG_MAX_PMODELS - 1], shipped ) << "one past the table";
 }
 
 // The suit tells players apart: in a game without teams each wears the colour of his player

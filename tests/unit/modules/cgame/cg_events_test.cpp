@@ -208,6 +208,19 @@ TEST_F( CgEvents, ShotsStrikeWhereTheServerSendsThemAndSoundOnlyWhereTheyHit ) {
 		GS_TraceBullet( trace, start, dir, (float)( i * fire->spread * cos( angle ) ),
 			(float)( i * fire->spread * sin( angle ) ), fire->timeout, shooter, 0 );
 	};
+	// the server's bullet flies off the aim by the seed's two draws: a turn about the aim and a
+	// share of the spread
+	auto bullet = [&]( trace_t *trace, const float *aim, int weapon, int seed ) {
+		const weapondef_t *machinegun = GS_GetWeaponDef( WEAP_MACHINEGUN );
+		const firedef_t *fire = ( weapon & FIREWEAPON_STRONG_BIT ) ? &machinegun->firedef : &machinegun->firedefWeak;
+		int draws = seed;
+		const double alpha = M_PI * ( ( Q_rand( &draws ) & 0x7fff ) / 32767.0 * 2.0 - 1.0 );
+		const double share = fabs( ( Q_rand( &draws ) & 0x7fff ) / 32767.0 * 2.0 - 1.0 );
+		vec3_t dir;
+		VectorCopy( aim, dir );
+		GS_TraceBullet( trace, start, dir, (float)( cos( alpha ) * fire->spread * share ),
+			(float)( sin( alpha ) * fire->spread * share ), fire->timeout, shooter, 0 );
+	};
 	std::vector<uint8_t> wallBytes, skyBytes;
 	cmodel_state_t *walls = testsupport::NewShippedMapState( wallBytes );
 	// the halls with the sky over the west hall, and a patch of sky on its east wall where the
@@ -305,6 +318,10 @@ TEST_F( CgEvents, ShotsStrikeWhereTheServerSendsThemAndSoundOnlyWhereTheyHit ) {
 		EXPECT_EQ( tracers, c.struck ) << c.what;
 		if( c.ev == EV_FIRE_BULLET ) {
 			EXPECT_NEAR( flares[0][0], -8.0f, 0.5f ) << c.what << ": on the east wall";
+			trace_t trace;
+			bullet( &trace, c.aim, c.weapon, c.seed );
+			EXPECT_GE( flaresAt( trace.endpos ), 1 ) << c.what << ": where the server's bullet struck, "
+								 << trace.endpos[1] << " " << trace.endpos[2];
 			continue;
 		}
 		for( int i = 0; i < c.struck; i++ ) {
@@ -428,7 +445,7 @@ TEST_F( CgEvents, EachEffectShowsWhereItsEventHappened ) {
 
 // An effect's size follows its event: a heavier hit bleeds more, an explosion is as large as its
 // radius, whichever event names it (a map's two explosions count their radius in steps of 8 and
-// 16, a rocket's in steps of 8).
+// 16, a rocket's in steps of 8), and a gunblade blast flashes the larger the larger its radius.
 TEST_F( CgEvents, AnEffectsSizeFollowsItsEvent ) {
 	auto radius = [&]( int ev, int parm, int counter, int weapon, const shader_t *sprite ) {
 		entity_state_t state = EventState( 46, ET_EVENT, ev, parm );
@@ -448,6 +465,10 @@ TEST_F( CgEvents, AnEffectsSizeFollowsItsEvent ) {
 	EXPECT_GT( radius( EV_EXPLOSION2, 12, 0, 0, cgm.explosion ), rocket * 1.5f ) << "of 192 units";
 	EXPECT_FLOAT_EQ( radius( EV_GRENADE_EXPLOSION, DIRECTION_BYTE_NONE, 0, 12, cgm.explosion ), rocket )
 		<< "a grenade's of 96 units";
+
+	const float smallBlast = radius( EV_GUNBLADEBLAST_IMPACT, 5, 0, 4, cgm.flare );
+	EXPECT_GT( smallBlast, 0.0f ) << "a gunblade blast of 32 units";
+	EXPECT_GT( radius( EV_GUNBLADEBLAST_IMPACT, 5, 0, 16, cgm.flare ), smallBlast * 1.5f ) << "of 128 units";
 }
 
 // The rings where players appear fade out and are gone within a second.
@@ -464,17 +485,29 @@ TEST_F( CgEvents, RespawnRingsFadeOut ) {
 	}
 }
 
-// The sparks of a blade striking a wall fly off the wall, along its normal (the event's second
-// origin), however its parameter reads.
-TEST_F( CgEvents, TheBladesSparksFlyOffTheWallItStrikes ) {
-	vec3_t east = { 1, 0, 0 };
-	entity_state_t state = EventState( 40, ET_EVENT, EV_BLADE_IMPACT, DirToByte( east ) );
-	VectorSet( state.origin2, -1024, 0, 0 );   // a wall facing west
-	ASSERT_FALSE( Sprites( Drawn( state ), cgm.spark ).empty() );
-	const std::vector<entity_t> sparks = Sprites( Later( 100 ), cgm.spark );
-	ASSERT_FALSE( sparks.empty() );
-	for( const entity_t &spark : sparks )
-		EXPECT_LT( spark.origin[0], 10.0f ) << "thrown west, off the wall";
+// Sparks fly off the surface they strike: a blade's along the wall's normal in its second origin,
+// however its parameter reads, a hit's and a map laser's along the normal of their parameter.
+TEST_F( CgEvents, SparksFlyOffTheSurfaceTheyStrike ) {
+	vec3_t east = { 1, 0, 0 }, west = { -1, 0, 0 };
+	struct Case {
+		const char *what;
+		int ev, parm;
+		bool normalInOrigin2;
+	} cases[] = {
+		{ "the blade", EV_BLADE_IMPACT, DirToByte( east ), true },
+		{ "a hit on a door", EV_SPARKS, DirToByte( west ), false },
+		{ "a map's laser", EV_LASER_SPARKS, DirToByte( west ), false },
+	};
+	for( const Case &c : cases ) {
+		entity_state_t state = EventState( 40, ET_EVENT, c.ev, c.parm );
+		if( c.normalInOrigin2 )
+			VectorScale( west, 1024, state.origin2 );
+		ASSERT_FALSE( Sprites( Drawn( state ), cgm.spark ).empty() ) << c.what;
+		const std::vector<entity_t> sparks = Sprites( Later( 100 ), cgm.spark );
+		ASSERT_FALSE( sparks.empty() ) << c.what;
+		for( const entity_t &spark : sparks )
+			EXPECT_LT( spark.origin[0], 10.0f ) << c.what << ": thrown west, off a wall facing west";
+	}
 }
 
 TEST_F( CgEvents, TheGamesSoundEventsPlayByTheirAttenuationAndChannel ) {

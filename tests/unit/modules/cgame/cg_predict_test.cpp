@@ -460,9 +460,14 @@ TEST_F( CgPredict, APredictedJumpTheServerDidNotMakeIsNotTakenForALaterOne ) {
 	fake.currentCmd = 7;
 	fake.cmds[7] = usercmd_t{};
 	// the server ran command 6 without a jump (a push the client did not see), then jumped in
-	// command 7 by its own doing: that jump was never predicted
-	Arm( Snapshot( 1050, 6 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	// command 7 by its own doing: that jump was never predicted. Another player's jump beside
+	// command 6 is his own, not the one predicted.
+	FakeSnapshot &unjumped = Snapshot( 1050, 6 );
+	Arm( unjumped, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	unjumped.Add( 2, ET_PLAYER ).events[0] = EV_JUMP;
+	fake.ClearRecords();
 	Deliver();
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 ) << "the other player's jump";
 	FakeSnapshot &later = Snapshot( 1100, 7 );
 	Arm( later, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
 	later.snap.parsedEntities[0].events[0] = EV_JUMP;

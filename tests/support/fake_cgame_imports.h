@@ -53,6 +53,8 @@ public:
 	cmodel_state_t *cms = nullptr;   // null: an empty world
 	std::map<std::string, std::string> files;   // the game file system, by path
 	std::map<std::string, xcommand_t> commands;   // the layer's console commands (a null one forwards)
+	// where a model's tag sits, by "model name:tag name"; the others at the model's origin, turned with it
+	std::map<std::string, orientation_t> tags;
 
 	// What the layer asked for.
 	std::vector<entity_t> entities;

@@ -200,37 +200,56 @@ TEST_F( CgPlayerAnimation, ACorpseDiesIntoItsPose ) {
 	EXPECT_TRUE( InAnimation( LegsFrame( 3000 ), BOTH_DEAD2 ) ) << "then it lies in its pose";
 }
 
-// A player's parts and the weapon in his hand turn as one with the legs, the legs' and the upper
-// body's frames blended between the frames of their animations; the weapon keeps its own colours on a coloured
-// suit, and a corpse holds none.
+// A player's parts stand at their tags and the weapon in his hand at the upper body's, the upper
+// body leaning with half his view's pitch and the rest turning with it; the legs' and the upper
+// body's frames are blended between the frames of their animations. The weapon keeps its own
+// colours on a coloured suit, and a corpse holds none.
 TEST_F( CgPlayerAnimation, APlayerHoldsHisWeaponAndTurnsAsOne ) {
 	fake.configstrings[CS_PLAYERINFOS + 1] = "\\name\\Ann\\color\\10 200 30";
+	orientation_t torsoTag = {};
+	Matrix_Identity( (vec_t *)torsoTag.axis );
+	VectorSet( torsoTag.origin, 4, 0, 20 );
+	fake.tags["models/players/zoruda/lower.md3:tag_torso"] = torsoTag;
 	entity_state_t state = Player( vec3_origin, false );
-	state.angles[YAW] = 90;   // facing north
+	state.angles[YAW] = 90;     // facing north
+	state.angles[PITCH] = 40;   // looking down
+	const vec3_t legsAngles = { 0, 90, 0 }, upperAngles = { 20, 90, 0 };
+	vec3_t legsAxis[3], upperAxis[3];
+	AnglesToAxis( legsAngles, (vec_t *)legsAxis );
+	AnglesToAxis( upperAngles, (vec_t *)upperAxis );
+	const vec3_t legsAt = { -384, -128, 40 }, upperAt = { -384, -124, 60 };   // the tag 4 ahead and 20 up
+	const auto placed = [&]( const entity_t &e, const float *at, const vec3_t axis[3], const std::string &what ) {
+		EXPECT_LT( Distance( e.origin, at ), 0.01f ) << what;
+		for( int i = 0; i < 3; i++ )
+			EXPECT_LT( Distance( e.axis[i], axis[i] ), 0.001f ) << what << ": axis " << i;
+	};
+	static const char *const files[PMODEL_PARTS] = { "models/players/zoruda/lower.md3",
+		"models/players/zoruda/upper.md3", "models/players/zoruda/head.md3" };
 	Show( state, 1, 1000 );
 	bool blended[PMODEL_PARTS] = {};
 	for( unsigned int time = 1000; time < 1400; time += 20 ) {
 		Show( state, time / 20, time );
 		LegsFrame( time );
-		int parts = 0, weapons = 0;
+		int parts[PMODEL_PARTS] = {}, weapons = 0;
 		for( const entity_t &e : fake.entities ) {
-			const std::string name = fake.ModelName( e.model );
 			for( int part = LOWER; part < PMODEL_PARTS; part++ ) {
-				static const char *const files[PMODEL_PARTS] = { "models/players/zoruda/lower.md3",
-					"models/players/zoruda/upper.md3", "models/players/zoruda/head.md3" };
-				if( name != files[part] )
+				if( fake.ModelName( e.model ) != files[part] )
 					continue;
-				parts++;
+				parts[part]++;
 				blended[part] |= e.backlerp > 0.2f && e.backlerp < 0.8f;
-				EXPECT_NEAR( e.axis[0][1], 1.0f, 0.001f ) << name << " faces north";
+				if( part == LOWER )
+					placed( e, legsAt, legsAxis, files[part] );
+				else
+					placed( e, upperAt, upperAxis, files[part] );
 			}
 			if( e.model == cgm.weaponModels[WEAP_ROCKETLAUNCHER] ) {
 				weapons++;
-				EXPECT_NEAR( e.axis[0][1], 1.0f, 0.001f ) << "the weapon points north";
+				placed( e, upperAt, upperAxis, "the weapon" );
 				EXPECT_EQ( std::vector<int>( e.shaderRGBA, e.shaderRGBA + 4 ), ( std::vector<int>{ 255, 255, 255, 255 } ) );
 			}
 		}
-		ASSERT_EQ( parts, PMODEL_PARTS ) << time;
+		for( int part = LOWER; part < PMODEL_PARTS; part++ )
+			ASSERT_EQ( parts[part], 1 ) << files[part] << " at " << time;
 		ASSERT_EQ( weapons, 1 ) << time;
 	}
 	// the head has one frame
@@ -243,6 +262,53 @@ TEST_F( CgPlayerAnimation, APlayerHoldsHisWeaponAndTurnsAsOne ) {
 	LegsFrame( 2000 );
 	for( const entity_t &e : fake.entities )
 		EXPECT_NE( e.model, cgm.weaponModels[WEAP_ROCKETLAUNCHER] ) << "a corpse holds no weapon";
+}
+
+// A player's shots leave the muzzle of the weapon in his hand where he is drawn, which flashes in
+// the frame drawn as he fires and no longer a moment later.
+TEST_F( CgPlayerAnimation, APlayersShotsLeaveTheMuzzleOfTheWeaponInHisHand ) {
+	orientation_t flashTag = {};
+	Matrix_Identity( (vec_t *)flashTag.axis );
+	VectorSet( flashTag.origin, 30, 0, 0 );
+	fake.tags[fake.ModelName( cgm.weaponModels[WEAP_ELECTROBOLT] ) + ":tag_flash"] = flashTag;
+	entity_state_t state = Player( vec3_origin, false );
+	state.weapon = WEAP_ELECTROBOLT;
+	const vec3_t muzzle = { -354, -128, 40 };   // 30 ahead of him, facing east
+	Show( state, 1, 1000 );
+	Show( state, 2, 1050 );
+	LegsFrame( 1050 );
+	const auto flashes = [&] {
+		int n = 0;
+		for( const entity_t &e : fake.entities )
+			n += e.rtype == ENTKIND_SPRITE && e.customShader == cgm.flash && Distance( e.origin, muzzle ) < 0.01f;
+		return n;
+	};
+	EXPECT_EQ( flashes(), 0 ) << "before he fires";
+
+	// he fires: his fire event, and the beam from his eye the server sends
+	snaps_.push_back( std::make_unique<FakeSnapshot>( 3, 1100 ) );
+	FakeSnapshot &shot = *snaps_.back();
+	entity_state_t &firing = shot.snap.parsedEntities[shot.snap.numEntities++] = state;
+	firing.events[0] = EV_FIREWEAPON;
+	firing.eventParms[0] = WEAP_ELECTROBOLT;
+	entity_state_t &beam = shot.Add( 40, ET_EVENT );
+	VectorSet( beam.origin, -384, -128, 70 );
+	VectorSet( beam.origin2, 1024, 0, 0 );
+	beam.events[0] = EV_ELECTROTRAIL;
+	beam.eventParms[0] = 2;
+	exports->NewSnapshot( &shot.snap, &snaps_[snaps_.size() - 2]->snap );
+	LegsFrame( 1050 );
+	EXPECT_EQ( flashes(), 1 ) << "his muzzle flashes";
+	bool fromMuzzle = false;
+	for( const testsupport::FakeCgamePoly &p : fake.polyList ) {
+		vec3_t start;
+		for( int i = 0; i < 3; i++ )
+			start[i] = ( p.verts[0][i] + p.verts[1][i] ) / 2;
+		fromMuzzle |= p.shader == cgm.beamElectro && Distance( start, muzzle ) < 0.01f;
+	}
+	EXPECT_TRUE( fromMuzzle ) << "the beam leaves his weapon";
+	LegsFrame( 1150 );
+	EXPECT_EQ( flashes(), 0 ) << "the flash is gone a moment later";
 }
 
 // Other players' feet sound as they walk or run, a step at a time; a player standing still makes
@@ -297,12 +363,30 @@ TEST_F( CgPlayerAnimation, AModelIsLoadedOnceAndModelsPastTheTableAreTheShippedO
 	EXPECT_EQ( cgc.pmodels[3 + CG_MAX_PMODELS - 1], shipped ) << "one past the table";
 }
 
+// A model's animation file is its own, however long the one read before it; a model without
+// one is drawn as the shipped model, and the console says why.
+TEST_F( CgPlayerAnimation, AModelsAnimationsAreItsFilesOwn ) {
+	fake.files["models/players/short/animation.cfg"] = "3 9 2 20 // one row";
+	fake.configstrings[CS_MODELS + 2] = "$models/players/short";
+	exports->ConfigString( CS_MODELS + 2, "" );
+	ASSERT_GE( cgc.pmodels[2], 0 );
+	ASSERT_NE( cgc.pmodels[2], cgc.pmodels[1] ) << fake.Printed();
+	const pmodel_animset_t &own = cgc.pmodelList[cgc.pmodels[2]].animSet;
+	EXPECT_EQ( own.firstframe[1], 3 );
+	EXPECT_EQ( own.firstframe[LEGS_STAND_IDLE], 3 ) << "the numbers its one row does not reach stand on it";
+
+	fake.printed.clear();
+	fake.configstrings[CS_MODELS + 3] = "$models/players/bare";
+	exports->ConfigString( CS_MODELS + 3, "" );
+	EXPECT_EQ( cgc.pmodels[3], cgc.pmodels[1] );
+	EXPECT_NE( fake.Printed().find( "Player model bare has no models/players/bare/animation.cfg" ), std::string::npos )
+		<< fake.Printed();
+}
+
 // The suit tells players apart: in a game without teams each wears the colour of his player
 // info, in a team game his team's; a player without a colour keeps the skin the game gave him. A
 // corpse wears its player's colour.
 TEST_F( CgPlayerAnimation, APlayerWearsHisOwnColourAndInATeamGameHisTeams ) {
-	fake.configstrings[CS_MAXCLIENTS] = "8";
-	exports->ConfigString( CS_MAXCLIENTS, "8" );
 	const char *const colored = "\\name\\Ann\\color\\10 200 30";
 	struct Case {
 		const char *what;
@@ -312,7 +396,10 @@ TEST_F( CgPlayerAnimation, APlayerWearsHisOwnColourAndInATeamGameHisTeams ) {
 		int team;
 		const char *skin;
 		uint8_t color[3];
+		int slots = 8;       // of the server
 	} cases[] = {
+		{ "the last player of the most slots a server has", 256, 0, colored, false, TEAM_PLAYERS,
+		  "models/players/zoruda/color", { 10, 200, 30 }, 256 },
 		{ "his own colour", 2, 0, colored, false, TEAM_PLAYERS, "models/players/zoruda/color", { 10, 200, 30 } },
 		{ "the first team", 2, 0, colored, true, TEAM_ALPHA, "models/players/zoruda/color", { 220, 50, 40 } },
 		{ "the second team", 2, 0, colored, true, TEAM_BETA, "models/players/zoruda/color", { 40, 90, 230 } },
@@ -325,8 +412,11 @@ TEST_F( CgPlayerAnimation, APlayerWearsHisOwnColourAndInATeamGameHisTeams ) {
 	for( const Case &c : cases ) {
 		memset( cg_entities, 0, sizeof( cg_entities ) );
 		const int owner = c.owner ? c.owner : c.number;
+		fake.configstrings[CS_MAXCLIENTS] = std::to_string( c.slots );
+		exports->ConfigString( CS_MAXCLIENTS, "" );
 		for( int slot = 0; slot < 10; slot++ )
-			fake.configstrings[CS_PLAYERINFOS + slot] = slot == owner - 1 ? c.info : "\\name\\Other";
+			fake.configstrings[CS_PLAYERINFOS + slot] = "\\name\\Other";
+		fake.configstrings[CS_PLAYERINFOS + owner - 1] = c.info;
 		entity_state_t state = Player( vec3_origin, false );
 		state.number = c.number;
 		state.team = c.team;

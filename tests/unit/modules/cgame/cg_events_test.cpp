@@ -248,8 +248,11 @@ TEST_F( CgEvents, ShotsStrikeWhereTheServerSendsThemAndSoundOnlyWhereTheyHit ) {
 		cmodel_state_t *map;
 		const float *aim;
 		int struck;   // bullets or pellets that strike something a spark shows on
+		int owner = shooter;
 	} cases[] = {
 		{ "a bullet into the wall", EV_FIRE_BULLET, WEAP_MACHINEGUN | FIREWEAPON_STRONG_BIT, 5, walls, east, 1 },
+		{ "a bullet of an owner numbered below the entities (a hostile server's)", EV_FIRE_BULLET,
+		  WEAP_MACHINEGUN | FIREWEAPON_STRONG_BIT, 5, walls, east, 1, -5 },
 		{ "a bullet into the open", EV_FIRE_BULLET, WEAP_MACHINEGUN, 5, nullptr, east, 0 },
 		{ "a bullet into the sky", EV_FIRE_BULLET, WEAP_MACHINEGUN, 5, open, up, 0 },
 		{ "strong pellets into the wall", EV_FIRE_RIOTGUN, WEAP_RIOTGUN | FIREWEAPON_STRONG_BIT, 3, walls, east, pellets },
@@ -266,7 +269,7 @@ TEST_F( CgEvents, ShotsStrikeWhereTheServerSendsThemAndSoundOnlyWhereTheyHit ) {
 		entity_state_t &shot = Next().Add( 40, ET_EVENT );
 		VectorCopy( start, shot.origin );
 		VectorScale( c.aim, 4096, shot.origin2 );
-		shot.ownerNum = shooter;
+		shot.ownerNum = c.owner;
 		shot.weapon = c.weapon;
 		shot.events[0] = c.ev;
 		shot.eventParms[0] = c.seed;
@@ -491,17 +494,19 @@ TEST_F( CgEvents, RespawnRingsFadeOut ) {
 }
 
 // Sparks fly off the surface they strike: a blade's along the wall's normal in its second origin,
-// however its parameter reads, a hit's and a map laser's along the normal of their parameter.
+// however its parameter reads, a hit's and a map laser's along the normal of their parameter
+// (the walls face west and east in turn).
 TEST_F( CgEvents, SparksFlyOffTheSurfaceTheyStrike ) {
 	vec3_t east = { 1, 0, 0 }, west = { -1, 0, 0 };
 	struct Case {
 		const char *what;
 		int ev, parm;
 		bool normalInOrigin2;
+		float facing;   // +1 east, -1 west
 	} cases[] = {
-		{ "the blade", EV_BLADE_IMPACT, DirToByte( east ), true },
-		{ "a hit on a door", EV_SPARKS, DirToByte( west ), false },
-		{ "a map's laser", EV_LASER_SPARKS, DirToByte( west ), false },
+		{ "the blade", EV_BLADE_IMPACT, DirToByte( east ), true, -1 },
+		{ "a hit on a door", EV_SPARKS, DirToByte( east ), false, 1 },
+		{ "a map's laser", EV_LASER_SPARKS, DirToByte( west ), false, -1 },
 	};
 	for( const Case &c : cases ) {
 		entity_state_t state = EventState( 40, ET_EVENT, c.ev, c.parm );
@@ -511,7 +516,7 @@ TEST_F( CgEvents, SparksFlyOffTheSurfaceTheyStrike ) {
 		const std::vector<entity_t> sparks = Sprites( Later( 100 ), cgm.spark );
 		ASSERT_FALSE( sparks.empty() ) << c.what;
 		for( const entity_t &spark : sparks )
-			EXPECT_LT( spark.origin[0], 10.0f ) << c.what << ": thrown west, off a wall facing west";
+			EXPECT_GT( ( spark.origin[0] - 10.0f ) * c.facing, 0.0f ) << c.what << ": thrown off the wall";
 	}
 }
 

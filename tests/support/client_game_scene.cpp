@@ -15,7 +15,8 @@ DriverPlayer ArmedViewer( const float origin[3], float yaw ) {
 	DriverPlayer p = { { origin[0], origin[1], origin[2] }, (float)playerbox_stand_viewheight, 90, 1,
 		{ 0, (int16_t)( yaw * 65536 / 360 ), 0 }, {}, {} };
 	p.stats = { { STAT_HEALTH, 100 }, { STAT_ARMOR, 50 }, { STAT_SCORE, 3 }, { STAT_WEAPON, WEAP_ROCKETLAUNCHER },
-		{ STAT_TEAM, TEAM_PLAYERS }, { STAT_TEAM_ALPHA_SCORE, STAT_NOTSET }, { STAT_TEAM_BETA_SCORE, STAT_NOTSET } };
+		{ STAT_TEAM, TEAM_PLAYERS }, { STAT_REALTEAM, TEAM_PLAYERS }, { STAT_TEAM_ALPHA_SCORE, STAT_NOTSET },
+		{ STAT_TEAM_BETA_SCORE, STAT_NOTSET } };
 	p.inventory = { { WEAP_GUNBLADE, 1 }, { AMMO_GUNBLADE, 10 }, { WEAP_ROCKETLAUNCHER, 1 }, { AMMO_ROCKETS, 7 } };
 	return p;
 }

@@ -158,6 +158,9 @@ struct FakeCgameCalls {
 		p.numverts = poly->numverts;
 		for( int i = 0; i < poly->numverts && i < 4; i++ )
 			VectorCopy( poly->verts[i], p.verts[i] );
+		p.shader = poly->shader;
+		if( poly->numverts > 0 && poly->colors )
+			memcpy( p.color, poly->colors[0], 4 );
 		F().polyList.push_back( p );
 	}
 	static void AddLightStyle( int, float, float, float ) {}
@@ -169,8 +172,12 @@ struct FakeCgameCalls {
 	static model_t *RegisterModel( const char *name ) { return (model_t *)F().Handle( "model", name ); }
 	static shader_t *RegisterPic( const char *name ) { return (shader_t *)F().Handle( "pic", name ); }
 	static skinfile_t *RegisterSkinFile( const char *name ) { return (skinfile_t *)F().Handle( "skin", name ); }
-	// Every tag sits at the model's origin, turned with it.
-	static bool LerpTag( orientation_t *o, const model_t *, int, int, float, const char * ) {
+	static bool LerpTag( orientation_t *o, const model_t *model, int, int, float, const char *name ) {
+		auto found = F().tags.find( F().ModelName( model ) + ":" + name );
+		if( found != F().tags.end() ) {
+			*o = found->second;
+			return true;
+		}
 		memset( o, 0, sizeof( *o ) );
 		Matrix_Identity( (vec_t *)o->axis );
 		return true;

@@ -23,10 +23,12 @@ struct FakeCgameSound {
 	float volume;
 };
 
-// A polygon handed to the scene: its first four corners.
+// A polygon handed to the scene: its first four corners, its shader and its first corner's colour.
 struct FakeCgamePoly {
 	float verts[4][3];
 	int numverts;
+	const shader_t *shader;
+	uint8_t color[4];
 };
 
 struct FakeCgameText {
@@ -51,6 +53,8 @@ public:
 	cmodel_state_t *cms = nullptr;   // null: an empty world
 	std::map<std::string, std::string> files;   // the game file system, by path
 	std::map<std::string, xcommand_t> commands;   // the layer's console commands (a null one forwards)
+	// where a model's tag sits, by "model name:tag name"; the others at the model's origin, turned with it
+	std::map<std::string, orientation_t> tags;
 
 	// What the layer asked for.
 	std::vector<entity_t> entities;

@@ -4,6 +4,7 @@
 // to compare with reference pictures (support/ui_reference.h).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,9 +76,12 @@ protected:
 		Com_SetClientState( clientState );
 	}
 
-	// One frame of the layer in the current state, read back before the swap.
-	std::vector<RefPixel> Frame() {
+	// One frame of the layer in the current state, read back before the swap; under draws what the
+	// client draws before the layer (the match's view and heads-up display).
+	std::vector<RefPixel> Frame( const std::function<void()> &under = nullptr ) {
 		R_BeginFrame( 0, 1 );
+		if( under )
+			under();
 		const bool disconnected = cls.state <= CLSTATE_DISCONNECTED;
 		if( cls.state > CLSTATE_DISCONNECTED && cls.state < CLSTATE_ACTIVE )
 			CL_UIModule_UpdateConnectScreen( true );

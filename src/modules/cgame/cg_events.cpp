@@ -127,7 +127,8 @@ static void CG_FireWeaponEvent( const entity_state_t *state, int parm, bool refi
 	if( num > 0 && num < MAX_EDICTS )
 		cg_entities[num].flashUntil = cg.realTime + 60;
 	CG_PlayerEventAnimation( num, 0, CG_AttackAnimation( weapon ) );
-	if( CG_ViewingOwnPlayer() && num == (int)cg.frame->playerState.POVnum )
+	// the weapon before the eye is the player's own, or the chased player's in a chase view
+	if( cg.frame && num == (int)cg.frame->playerState.POVnum )
 		CG_ViewWeaponFired();
 }
 
@@ -316,12 +317,12 @@ void CG_EntityEvent( const entity_state_t *state, int ev, int parm, bool predict
 	if( CG_SimpleEvent( state, ev, parm ) )
 		return;
 
+	// The event happened where its entity stands in the snapshot that brings it; where the entity
+	// was drawn last may be another's place (a body gibbed as it falls into a slot of the body
+	// queue, an item seen first as it comes back), or nowhere yet.
 	vec3_t origin, normal;
 	const int num = state->number;
-	if( state->type >= ET_EVENT || num <= 0 || num >= MAX_EDICTS )
-		VectorCopy( state->origin, origin );
-	else
-		VectorCopy( cg_entities[num].origin, origin );
+	VectorCopy( state->origin, origin );
 	ByteToDir( parm, normal );
 	static const float green[4] = { 0.3f, 1.0f, 0.4f, 1.0f }, blue[4] = { 0.4f, 0.6f, 1.0f, 1.0f };
 	static const float purple[4] = { 0.8f, 0.4f, 1.0f, 1.0f }, yellow[4] = { 1.0f, 0.9f, 0.4f, 1.0f };

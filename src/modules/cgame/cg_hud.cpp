@@ -27,22 +27,26 @@ void CG_FormatClock( char *out, size_t size, int64_t msec ) {
 
 void CG_HudValues( const player_state_t *ps, const game_state_t *state, unsigned int time, cg_hudvalues_t *out ) {
 	memset( out, 0, sizeof( *out ) );
-	out->spectator = ps->stats[STAT_HEALTH] == STAT_NOTSET || ps->stats[STAT_TEAM] == TEAM_SPECTATOR;
-	out->health = out->spectator ? 0 : ps->stats[STAT_HEALTH];
-	out->armor = out->spectator ? 0 : ps->stats[STAT_ARMOR];
+	// while chasing, the state is the chased player's but for the chaser's own team
+	out->spectator = ps->stats[STAT_REALTEAM] == TEAM_SPECTATOR;
+	// a spectator flying free keeps the weapons and ammunition of the last player he chased in
+	// his state: none of them is his
+	out->inPlay = ps->stats[STAT_HEALTH] != STAT_NOTSET && ps->stats[STAT_TEAM] != TEAM_SPECTATOR;
+	out->health = out->inPlay ? ps->stats[STAT_HEALTH] : 0;
+	out->armor = out->inPlay ? ps->stats[STAT_ARMOR] : 0;
 	out->score = ps->stats[STAT_SCORE] == STAT_NOTSET ? 0 : ps->stats[STAT_SCORE];
 	out->showScore = ps->stats[STAT_SCORE] != STAT_NOTSET;
 	out->alphaScore = ps->stats[STAT_TEAM_ALPHA_SCORE];
 	out->betaScore = ps->stats[STAT_TEAM_BETA_SCORE];
 
 	const int weapon = ps->stats[STAT_WEAPON];
-	out->weapon = weapon > WEAP_NONE && weapon < WEAP_TOTAL ? weapon : WEAP_NONE;
+	out->weapon = out->inPlay && weapon > WEAP_NONE && weapon < WEAP_TOTAL ? weapon : WEAP_NONE;
 	if( out->weapon ) {
 		const weapondef_t *def = GS_GetWeaponDef( out->weapon );
 		out->ammoStrong = def->firedef.ammoTag ? ps->inventory[def->firedef.ammoTag] : -1;
 		out->ammoWeak = def->firedefWeak.ammoTag ? ps->inventory[def->firedefWeak.ammoTag] : -1;
 	}
-	for( int w = WEAP_GUNBLADE; w < WEAP_TOTAL; w++ ) {
+	for( int w = WEAP_GUNBLADE; w < WEAP_TOTAL && out->inPlay; w++ ) {
 		if( ps->inventory[w] > 0 )
 			out->held[out->numHeld++] = w;
 	}
@@ -172,7 +176,7 @@ static void CG_DrawStatus( const cg_hudvalues_t *hud ) {
 	const float s = CG_Scale();
 	const int bottom = cg.vidHeight - (int)( 12 * s );
 	const float icon = 32 * s;
-	if( !hud->spectator ) {
+	if( hud->inPlay ) {
 		CG_DrawPic( 12 * s, bottom - icon, icon, icon, cgm.healthIcon, cg_hudWhite );
 		CG_DrawValue( (int)( 50 * s ), bottom, CG_ALIGN_LEFT_BOTTOM, hud->health,
 			hud->health <= 25 ? cg_hudRed : cg_hudWhite );

@@ -235,7 +235,8 @@ void CG_RegisterGameCommand( int index );
 
 // What the heads-up display shows, from the player state and the match state.
 struct cg_hudvalues_t {
-	bool spectator;
+	bool spectator;             // the player's own team is the spectators, chasing or flying free
+	bool inPlay;                // the state is a player's in the match, his own or the chased one's
 	int health, armor;
 	int weapon;                 // in hand, WEAP_NONE for none
 	int ammoStrong, ammoWeak;   // -1 when the weapon's mode takes no ammunition

@@ -1,6 +1,6 @@
-// The weapon in front of the eye: the view model of the weapon in hand, lowered while weapons
-// change, swaying as the player runs, kicked back by a shot, with its muzzle flash; its muzzle
-// is where the player's own beams start.
+// The weapon in front of the eye (the player's own, or the chased player's in a chase view): the
+// view model of the weapon in hand, lowered while weapons change, swaying as the player runs,
+// kicked back by a shot, with its muzzle flash; its muzzle is where that player's beams start.
 #include "modules/cgame/cg_local.h"
 
 constexpr unsigned int CG_KICK_MSEC = 120;
@@ -12,8 +12,11 @@ void CG_ViewWeaponFired( void ) {
 	cg.weaponKickTime = cg.realTime ? cg.realTime : 1;
 }
 
+// The chase view is the chased player's own eye: his weapon stands before it as it stands before
+// his.
 static bool CG_ViewWeaponShown( const player_state_t *ps ) {
-	if( ps->pmove.pm_type != PM_NORMAL || CG_MatchState() >= MATCH_STATE_POSTMATCH )
+	if( ( ps->pmove.pm_type != PM_NORMAL && ps->pmove.pm_type != PM_CHASECAM ) ||
+		CG_MatchState() >= MATCH_STATE_POSTMATCH )
 		return false;
 	if( ps->stats[STAT_HEALTH] <= 0 || ps->stats[STAT_HEALTH] == STAT_NOTSET )
 		return false;

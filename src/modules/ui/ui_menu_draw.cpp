@@ -203,19 +203,22 @@ void UI_DrawMenu( void ) {
 	if( !page )
 		return;
 	const ui_fonts_t &fonts = UI_Fonts();
+	const uilayout_t l = UI_Layout( page );
 	if( ui.overGame ) {
-		// the match stays in sight under a shade, the title on its band
+		// the match stays in sight under a shade, the title on its band; the column of the items
+		// stands on a panel of its own, so that nothing of the match's screen (a centre line, the
+		// crosshair) reads through between the items
 		const float shade[4] = { 0.0f, 0.0f, 0.0f, 0.6f };
 		const float band[4] = { uiBand[0], uiBand[1], uiBand[2], 0.9f };
 		UI_FillRect( 0, 0, ui.width, ui.height, shade );
 		UI_FillRect( 0, 0, ui.width, ui.height / 6, band );
 		UI_FillRect( 0, ui.height / 6, ui.width, 2, uiAccent );
+		UI_FillRect( l.x, ui.height / 6 + 2, l.w, ui.height - ui.height / 6 - 2, uiPanel );
 	} else {
 		UI_DrawBackground();
 	}
 	UI_DrawText( ui.width / 2, ui.height / 12, 4, page->title, fonts.big, uiWhite );
 
-	const uilayout_t l = UI_Layout( page );
 	int y = l.top;
 	if( page->drawExtra )
 		y = page->drawExtra( page, l.x, y, l.w );

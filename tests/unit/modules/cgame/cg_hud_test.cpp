@@ -20,7 +20,7 @@ player_state_t Player( int health, int armor, int score, int weapon ) {
 	ps.stats[STAT_ARMOR] = (int16_t)armor;
 	ps.stats[STAT_SCORE] = (int16_t)score;
 	ps.stats[STAT_WEAPON] = (int16_t)weapon;
-	ps.stats[STAT_TEAM] = TEAM_PLAYERS;
+	ps.stats[STAT_TEAM] = ps.stats[STAT_REALTEAM] = TEAM_PLAYERS;
 	ps.stats[STAT_TEAM_ALPHA_SCORE] = ps.stats[STAT_TEAM_BETA_SCORE] = STAT_NOTSET;
 	ps.inventory[WEAP_GUNBLADE] = 1;
 	ps.inventory[AMMO_GUNBLADE] = 10;
@@ -51,7 +51,7 @@ TEST( CgHudValues, ThePlayersStatisticsGiveHealthArmourAmmunitionAndWeapons ) {
 
 	// a spectator has no health, armour or score to show
 	player_state_t spec = Player( STAT_NOTSET, 0, STAT_NOTSET, WEAP_NONE );
-	spec.stats[STAT_TEAM] = TEAM_SPECTATOR;
+	spec.stats[STAT_TEAM] = spec.stats[STAT_REALTEAM] = TEAM_SPECTATOR;
 	CG_HudValues( &spec, &match, 0, &hud );
 	EXPECT_TRUE( hud.spectator );
 	EXPECT_FALSE( hud.showScore );
@@ -113,7 +113,7 @@ protected:
 		snap->snap.playerState.stats[STAT_ARMOR] = 50;
 		snap->snap.playerState.stats[STAT_SCORE] = 4;
 		snap->snap.playerState.stats[STAT_WEAPON] = WEAP_GUNBLADE;
-		snap->snap.playerState.stats[STAT_TEAM] = TEAM_PLAYERS;
+		snap->snap.playerState.stats[STAT_TEAM] = snap->snap.playerState.stats[STAT_REALTEAM] = TEAM_PLAYERS;
 		snap->snap.playerState.inventory[WEAP_GUNBLADE] = 1;
 		snap->snap.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_PLAYTIME;
 		snap->AddGameCommand( "scb \"&t 1 0 0 &p 0 48 &p 1 120 \"" );
@@ -153,6 +153,42 @@ TEST_F( CgHudDraw, TheFrameShowsHealthArmourAndScoreAndTheScoreboardOnlyWhenAske
 	Draw();
 	EXPECT_TRUE( Shows( "Bravo" ) ) << "the intermission shows the scores";
 	EXPECT_FALSE( Shows( "100" ) ) << "and no health";
+}
+
+// What the bottom of the screen shows of weapons and of spectating: a chase shows the chased
+// player's weapons, and a spectator flying free none, though his state still holds the weapons
+// of the last player he chased (gunblade 10, rocket launcher 9, plasmagun 59 in hand).
+TEST_F( CgHudDraw, ASpectatorSeesTheWeaponsOfTheChasedPlayerAndNoneInFreeFlight ) {
+	struct Case {
+		const char *what;
+		int team, realTeam, health, pmType;
+		bool spectating, weapons;
+	} cases[] = {
+		{ "a player", TEAM_PLAYERS, TEAM_PLAYERS, 100, PM_NORMAL, false, true },
+		{ "a spectator chasing a player", TEAM_PLAYERS, TEAM_SPECTATOR, 100, PM_CHASECAM, true, true },
+		{ "a dead player watching a team mate", TEAM_ALPHA, TEAM_ALPHA, 100, PM_CHASECAM, false, true },
+		{ "a spectator flying free after a chase", TEAM_SPECTATOR, TEAM_SPECTATOR, STAT_NOTSET, PM_SPECTATOR, true,
+		  false },
+	};
+	player_state_t &ps = snap->snap.playerState;
+	ps.stats[STAT_WEAPON] = WEAP_PLASMAGUN;
+	ps.inventory[AMMO_GUNBLADE] = 10;
+	ps.inventory[WEAP_ROCKETLAUNCHER] = 1;
+	ps.inventory[AMMO_ROCKETS] = 9;
+	ps.inventory[WEAP_PLASMAGUN] = 1;
+	ps.inventory[AMMO_PLASMA] = 59;
+	for( const Case &c : cases ) {
+		ps.stats[STAT_TEAM] = (int16_t)c.team;
+		ps.stats[STAT_REALTEAM] = (int16_t)c.realTeam;
+		ps.stats[STAT_HEALTH] = (int16_t)c.health;
+		ps.pmove.pm_type = c.pmType;
+		ps.pmove.pm_flags = c.pmType == PM_NORMAL ? 0 : PMF_NO_PREDICTION;
+		Draw();
+		EXPECT_EQ( Shows( "Spectating" ), c.spectating ) << c.what;
+		for( const char *ammo : { "10", "9", "59" } )
+			EXPECT_EQ( Shows( ammo ), c.weapons ) << c.what << ": " << ammo;
+		EXPECT_EQ( Shows( "100" ), c.weapons ) << c.what << ": the health";
+	}
 }
 
 TEST_F( CgHudDraw, OnlyTheIntermissionsScoreboardSaysWhoWon ) {

@@ -98,14 +98,17 @@ protected:
 		VectorCopy( ps.pmove.origin, own.origin );
 		own.weapon = weapon;
 	}
-	// Whether a beam drawn this frame ends at the point.
-	bool BeamEndsAt( float x, float y, float z ) const {
+	// Whether a beam drawn this frame ends at the point; in the look given, from the start given.
+	bool BeamEndsAt( float x, float y, float z, const shader_t *look = nullptr, const float *from = nullptr ) const {
 		for( const testsupport::FakeCgamePoly &p : fake.polyList ) {
-			vec3_t end;
-			for( int i = 0; i < 3; i++ )
+			vec3_t start, end;
+			for( int i = 0; i < 3; i++ ) {
+				start[i] = ( p.verts[0][i] + p.verts[1][i] ) / 2;
 				end[i] = ( p.verts[2][i] + p.verts[3][i] ) / 2;
+			}
 			const vec3_t want = { x, y, z };
-			if( p.numverts == 4 && Distance( end, want ) < 1.0f )
+			if( p.numverts == 4 && Distance( end, want ) < 1.0f && ( !look || p.shader == look ) &&
+				( !from || Distance( start, from ) < 1.0f ) )
 				return true;
 		}
 		return false;
@@ -140,7 +143,9 @@ protected:
 		EXPECT_EQ( fake.SoundsNamed( sound ), 0 );
 		EXPECT_EQ( cg.predictedPs.inventory[ammoTag], 4 );
 		const int beamPolys = fake.polys;
-		EXPECT_TRUE( BeamEndsAt( -8, -128, 54 ) ) << "seen from the side, the beam runs from the eye to the wall ahead";
+		// each weapon's beam has its own look
+		const shader_t *look = weapon == WEAP_INSTAGUN ? cgm.beamInsta : cgm.beamElectro;
+		EXPECT_TRUE( BeamEndsAt( -8, -128, 54, look ) ) << "seen from the side, the beam runs from the eye to the wall ahead";
 
 		// the server's snapshot of that shot: its fire event on the player and its beam event, and
 		// another player's beam across the hall
@@ -168,7 +173,9 @@ protected:
 		View( 1076, 180 );
 		EXPECT_EQ( fake.SoundsNamed( sound ), 0 ) << "the server's event is the shot heard already";
 		EXPECT_EQ( fake.polys, beamPolys + 1 ) << "its beam the one drawn already";
-		EXPECT_TRUE( BeamEndsAt( -200, -256, 54 ) ) << "the other player's beam is drawn";
+		const vec3_t otherStart = { -200, 100, 54 };
+		EXPECT_TRUE( BeamEndsAt( -200, -256, 54, look, otherStart ) )
+			<< "the other player's beam is drawn, from where the shot left: his weapon is not in sight";
 		EXPECT_EQ( cg.predictedPs.inventory[ammoTag], 4 );
 	}
 
@@ -453,9 +460,14 @@ TEST_F( CgPredict, APredictedJumpTheServerDidNotMakeIsNotTakenForALaterOne ) {
 	fake.currentCmd = 7;
 	fake.cmds[7] = usercmd_t{};
 	// the server ran command 6 without a jump (a push the client did not see), then jumped in
-	// command 7 by its own doing: that jump was never predicted
-	Arm( Snapshot( 1050, 6 ), WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	// command 7 by its own doing: that jump was never predicted. Another player's jump beside
+	// command 6 is his own, not the one predicted.
+	FakeSnapshot &unjumped = Snapshot( 1050, 6 );
+	Arm( unjumped, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
+	unjumped.Add( 2, ET_PLAYER ).events[0] = EV_JUMP;
+	fake.ClearRecords();
 	Deliver();
+	EXPECT_EQ( fake.SoundsNamed( jumpSound ), 1 ) << "the other player's jump";
 	FakeSnapshot &later = Snapshot( 1100, 7 );
 	Arm( later, WEAP_GUNBLADE, AMMO_GUNBLADE, 0 );
 	later.snap.parsedEntities[0].events[0] = EV_JUMP;

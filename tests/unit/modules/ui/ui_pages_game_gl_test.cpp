@@ -104,6 +104,39 @@ TEST_F( GamePagesGL, TheMenuOffersWhatAppliesToThePlayer ) {
 	cl.configstrings[CS_TEAM_ALPHA_NAME][0] = cl.configstrings[CS_TEAM_BETA_NAME][0] = 0;
 }
 
+// The client draws the match with its heads-up display first and the menu over it: a centre line
+// of the match ("COUNTDOWN ABORTED", a third down in the big font as the client game draws it)
+// does not read through between the menu's items.
+TEST_F( GamePagesGL, TheMenuStandsAboveTheMatchsCentreLine ) {
+	StartInMatch();
+	const int lineTop = kH / 3, lineHeight = testsupport::kShippedFonts[kBig].cellHeight;
+	const auto centreLine = [] {
+		static const float white[4] = { 1, 1, 1, 1 };
+		SCR_DrawString( kW / 2, kH / 3, 1, "COUNTDOWN ABORTED", cls.fontSystemBig, white );
+	};
+	// the brightest channel in the line's rows across the column, beside the labels at its centre
+	const auto brightestBeside = [&]( const std::vector<RefPixel> &frame ) {
+		int brightest = 0;
+		for( int y = lineTop; y < lineTop + lineHeight; y++ )
+			for( int x = kColumnX; x < kColumnX + kColumnW; x++ ) {
+				if( abs( x - kW / 2 ) < 40 )
+					continue;
+				const RefPixel &p = frame[(size_t)y * kW + x];
+				brightest = std::max( { brightest, (int)p.r, (int)p.g, (int)p.b } );
+			}
+		return brightest;
+	};
+	ASSERT_GT( brightestBeside( Frame( centreLine ) ), 200 ) << "the line shows over the match";
+
+	Run( "menu_open game team 1" );
+	MoveTo( 4, kH - 4 );   // the cursor off the rows
+	const std::vector<RefPixel> frame = Frame( centreLine );
+	EXPECT_LT( brightestBeside( frame ), 64 ) << "the line reads through the menu";
+	int row = 0;
+	for( const char *label : { "Resume", "Spectate", "Settings", "Disconnect", "Quit" } )
+		EXPECT_TRUE( CentredTextAt( frame, RowCentre( row++ ), label ) ) << label;
+}
+
 TEST_F( GamePagesGL, EscapeInTheMatchsFirstFrameTakesTheKeysToo ) {
 	StartLayer();
 	CL_UIModule_ForceMenuOff();

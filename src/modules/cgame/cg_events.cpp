@@ -90,6 +90,11 @@ static void CG_AnnouncerMatchState( void ) {
 	cg_announcer.matchState = state;
 }
 
+// A new connection starts with nothing waiting: the last one's lines belong to its match.
+void CG_ClearAnnouncer( void ) {
+	memset( &cg_announcer, 0, sizeof( cg_announcer ) );
+}
+
 void CG_AnnouncerFrame( void ) {
 	if( cg_announcer.head == cg_announcer.tail || cg.realTime < cg_announcer.nextTime )
 		return;

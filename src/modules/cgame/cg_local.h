@@ -188,6 +188,7 @@ bool CG_IsPredictedEvent( int ev );
 int CG_PredictedShot( const player_state_t *ps, int parm );
 void CG_StartSound( sfx_s *sfx, int entNum, int channel, float volume, float attenuation );
 void CG_AnnouncerFrame( void );
+void CG_ClearAnnouncer( void );
 
 //
 // Effects (cg_effects.cpp)

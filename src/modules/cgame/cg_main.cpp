@@ -77,6 +77,7 @@ static void CG_Init( const char *serverName, unsigned int playerNum, int vidWidt
 	for( int i = 0; i < MAX_LIGHTSTYLES; i++ )
 		CG_RegisterConfigString( CS_LIGHTS + i );
 	CG_RegisterConfigString( CS_MAXCLIENTS );
+	CG_ClearAnnouncer();
 	CG_ClearEffects();
 	CG_ClearMessages();
 	CG_ResetPrediction();

@@ -576,6 +576,44 @@ TEST_F( CgEvents, AnnouncerLinesQueueOneAfterTheOther ) {
 	EXPECT_EQ( fake.SoundsNamed( "sounds/announcer/fight" ), 1 ) << "and plays once";
 }
 
+// Lines queued together play one at a time, a gap apart; the queue holds eight that wait and
+// drops what comes beyond them, never one that waits; a new connection starts with none waiting.
+TEST_F( CgEvents, QueuedLinesPlayAGapApartAndAFullQueueKeepsWhatWaits ) {
+	constexpr int three = 8, fight = 6;
+	for( int k = 0; k < 5; k++ ) {   // ten lines: three, fight, three, fight...
+		FakeSnapshot &s = Next();
+		for( int e = 0; e < 2; e++ ) {
+			s.snap.playerState.event[e] = PSEV_ANNOUNCER_QUEUED;
+			s.snap.playerState.eventparm[e] = e == 0 ? three : fight;
+		}
+		Deliver();
+	}
+	std::vector<std::string> played;
+	for( unsigned int time = 1000; time <= 20000; time += 100 ) {
+		fake.ClearRecords();
+		exports->RenderView( 0.1f, 0.1f, (int)time, 1300, 0, 0 );
+		for( const FakeCgameSound &sound : fake.sounds )
+			played.push_back( std::to_string( time ) + " " + sound.name );
+	}
+	// the first played as it came (at real time 0); the last fight found the queue full
+	const std::vector<std::string> expected = { "1600 sounds/announcer/fight", "3200 sounds/announcer/countdown/3_01",
+		"4800 sounds/announcer/fight", "6400 sounds/announcer/countdown/3_01", "8000 sounds/announcer/fight",
+		"9600 sounds/announcer/countdown/3_01", "11200 sounds/announcer/fight", "12800 sounds/announcer/countdown/3_01" };
+	EXPECT_EQ( played, expected );
+
+	FakeSnapshot &s = Next();
+	s.snap.playerState.event[0] = PSEV_ANNOUNCER_QUEUED;
+	s.snap.playerState.eventparm[0] = three;
+	s.snap.playerState.event[1] = PSEV_ANNOUNCER_QUEUED;
+	s.snap.playerState.eventparm[1] = fight;
+	Deliver();
+	exports->Shutdown();
+	testsupport::FakeCgameInit( fake );
+	fake.ClearRecords();
+	exports->RenderView( 0.1f, 0.1f, 60000, 1400, 0, 0 );
+	EXPECT_TRUE( fake.sounds.empty() ) << "a line of the last connection waited";
+}
+
 // The countdown's lines as the client starts them: the seconds when they come, and nothing a
 // match state that has ended left waiting. An aborted countdown's "get ready" was held back by
 // the seconds said after the restart and played after FIGHT!.

@@ -205,6 +205,8 @@ void CL_TransmitOrDelay( msg_t *msg );
 // For tests: holds the sequenced packets back by msec both ways, as a slow link does; 0 ends it
 // (held packets are dropped).
 void CL_SetTestPacketDelay( unsigned int msec );
+// Stamps the arrival of a packet of the server's for the time-out.
+void CL_NotePacketReceived( void );
 // Counts the frames past the time-out; the sixth ends the connection.
 void CL_CheckTimeout( void );
 void CL_UpdateSnapshot( void );

@@ -225,18 +225,18 @@ TEST_F( ClHandOver, SnapshotsPassedOverReachTheClientGameInTurnAsTheClockPassesE
 	FrameAt( Time( 1 ) );
 	ASSERT_EQ( Handed(), "1 " );
 
-	// 2 to 6 come at once but 4, lost on the way; the clock has passed 2 but not 3
+	// 2 to 6 come at once but 4, lost on the way; the clock has reached 2 but not 3
 	Receive( 2 );
 	Receive( 3, { "three" } );
 	Receive( 5, { "five" } );
 	Receive( 6, { "six" } );
-	FrameAt( Time( 2 ) + 5 );
+	FrameAt( Time( 2 ) );
 	EXPECT_EQ( Handed(), "1 2 3 " ) << "the newest waits";
 	EXPECT_EQ( cl.current_snap_num, 3 );
 	EXPECT_EQ( cl.pending_snap_num, 6 );
 	FrameAt( Time( 6 ) );
 	EXPECT_EQ( Handed(), "1 2 3 5 6 " );
-	EXPECT_EQ( Commands(), "one three five six " );
+	EXPECT_EQ( Commands(), "1:one 3:three 5:five 6:six " ) << "each with the snapshot it came in";
 
 	// a demo shows the newest only, with its own commands
 	cls.demo.playing = true;
@@ -245,7 +245,7 @@ TEST_F( ClHandOver, SnapshotsPassedOverReachTheClientGameInTurnAsTheClockPassesE
 	FrameAt( Time( 8 ) );
 	cls.demo.playing = false;
 	EXPECT_EQ( Handed(), "1 2 3 5 6 8 " );
-	EXPECT_EQ( Commands(), "one three five six eight " );
+	EXPECT_EQ( Commands(), "1:one 3:three 5:five 6:six 8:eight " );
 }
 
 TEST_F( ClHandOver, GameCommandsOfSnapshotsGoneFromTheRingComeWithTheNextOneHandedOver ) {
@@ -254,18 +254,20 @@ TEST_F( ClHandOver, GameCommandsOfSnapshotsGoneFromTheRingComeWithTheNextOneHand
 	// frames 2 to 10 leave the ring before the client's next frame; the 72 commands of 2 to 9
 	// are more than one snapshot holds
 	std::string expected;
+	int queued = 0;
 	for( int n = 2; n <= 9; n++ ) {
 		std::vector<std::string> commands;
-		for( int k = 1; k <= 9; k++ ) {
+		for( int k = 1; k <= 9; k++, queued++ ) {
 			commands.push_back( std::to_string( n ) + "." + std::to_string( k ) );
-			expected += commands.back() + " ";
+			// the oldest snapshot still held takes as many as it holds, the next one the rest
+			expected += ( queued < MAX_PARSE_GAMECOMMANDS ? "11:" : "12:" ) + commands.back() + " ";
 		}
 		Receive( n, commands );
 	}
 	for( int n = 10; n <= 41; n++ )
 		Receive( n );
 	Receive( 42, { "last" } );
-	expected += "last ";
+	expected += "42:last ";
 	FrameAt( Time( 42 ) );
 
 	std::string handed = "1 ";
@@ -273,6 +275,49 @@ TEST_F( ClHandOver, GameCommandsOfSnapshotsGoneFromTheRingComeWithTheNextOneHand
 		handed += std::to_string( n ) + " ";
 	EXPECT_EQ( Handed(), handed );
 	EXPECT_EQ( Commands(), expected ) << "each once, in order";
+}
+
+// More commands than the queue holds, waiting together, keep the oldest; a long session passes
+// more through it than it holds at once.
+TEST_F( ClHandOver, TheQueueKeepsTheOldestCommandsWaitingAndServesALongSession ) {
+	std::string expected;
+	{
+		PrintCapture out;
+		for( int n = 1, sent = 0; n <= 10; n++ ) {
+			std::vector<std::string> commands;
+			for( int k = 0; k < 30; k++, sent++ ) {
+				commands.push_back( "c" + std::to_string( sent ) );
+				if( sent < CL_QUEUED_GAMECOMMANDS )
+					expected += std::to_string( n ) + ":" + commands.back() + " ";
+			}
+			Receive( n, commands );
+		}
+		EXPECT_NE( out.Text().find( "CL_QueueGameCommands: too many game commands waiting, dropped: c256\n" ),
+			std::string::npos );
+	}
+	FrameAt( Time( 10 ) );
+	EXPECT_EQ( Commands(), expected );
+
+	// a long session passes more through the queue than it holds at once, whether it empties
+	// at each snapshot or one snapshot always waits for the clock with its command
+	const std::string line( 1000, 'x' );
+	const int steps = (int)( CL_QUEUED_GAMECOMMANDS_DATA / line.size() ) + 1;
+	int n = 10;
+	for( const bool oneWaiting : { false, true } ) {
+		SCOPED_TRACE( oneWaiting ? "one always waiting" : "each handed as it comes" );
+		PrintCapture out;
+		for( int step = 0; step < steps; step++ ) {
+			Receive( ++n, { line } );
+			FrameAt( oneWaiting ? Time( n - 1 ) - 1 : Time( n ) );
+		}
+		EXPECT_EQ( out.Text().find( "too many game commands waiting" ), std::string::npos );
+		Cvar_ForceSet( "cgdouble_gamecommands", "" );
+		Receive( ++n, { line + "after" } );
+		FrameAt( Time( n ) );
+		const std::string last = std::to_string( n ) + ":" + line + "after ", got = Commands();
+		EXPECT_TRUE( got.size() >= last.size() && got.compare( got.size() - last.size(), last.size(), last ) == 0 )
+			<< got.size() << " characters";
+	}
 }
 
 }  // namespace

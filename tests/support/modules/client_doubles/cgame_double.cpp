@@ -1,8 +1,8 @@
 // The client game test module: it reports its Init arguments, snapshots and views in cvars, holds
 // one block of the engine's pool while loaded, and reports the version the test asks for. With
 // the cvar cgdouble_trace naming a file, it appends a line per snapshot it is handed there.
-// cgdouble_frames and cgdouble_gamecommands gather the frames it was handed and their game
-// commands, each followed by a space.
+// cgdouble_frames gathers the frames it was handed and cgdouble_gamecommands their game commands
+// as frame:text, each followed by a space.
 #include "modules/cgame/cg_public.h"
 #include "support/modules/client_doubles/client_double.h"
 
@@ -85,11 +85,14 @@ static void AppendReport( const char *name, const char *word ) {
 
 static void NewSnapshot( snapshot_t *newSnapshot, snapshot_t *previousSnapshot ) {
 	TraceSnapshot( newSnapshot );
-	char frame[16];
-	snprintf( frame, sizeof( frame ), "%u", newSnapshot->serverFrame );
-	AppendReport( "cgdouble_frames", frame );
-	for( int i = 0; i < newSnapshot->numgamecommands; i++ )
-		AppendReport( "cgdouble_gamecommands", newSnapshot->gamecommandsData + newSnapshot->gamecommands[i].commandOffset );
+	char word[MAX_GAMECOMMANDS_DATA + 16];
+	snprintf( word, sizeof( word ), "%u", newSnapshot->serverFrame );
+	AppendReport( "cgdouble_frames", word );
+	for( int i = 0; i < newSnapshot->numgamecommands; i++ ) {
+		snprintf( word, sizeof( word ), "%u:%s", newSnapshot->serverFrame,
+			newSnapshot->gamecommandsData + newSnapshot->gamecommands[i].commandOffset );
+		AppendReport( "cgdouble_gamecommands", word );
+	}
 	if( previousSnapshot )
 		DoubleReport( cgi, "cgdouble_snap", "%u %u", newSnapshot->serverFrame, previousSnapshot->serverFrame );
 	else

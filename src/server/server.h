@@ -145,10 +145,10 @@ struct client_pending_t {
 	unsigned int newTime;
 };
 
-// Readable moves from another port of the client's host, counted while the client's own port is
-// quiet: a NAT that gave the client a new port, or someone else on its host.
+// Readable datagrams from other ports of the client's host, counted while the client's own port
+// is quiet: a NAT that gave the client a new port (or gives each datagram one), or someone else
+// on its host.
 struct client_portchange_t {
-	unsigned short port;
 	unsigned count;
 	int32_t sequence;               // the highest counted, so that none counts twice
 	unsigned int heardAt;           // the client's lastPacketReceivedTime when counting began
@@ -378,8 +378,9 @@ void SV_ClientResetCommandBuffers( client_t *client );
 // discards it as if it had never come.
 bool SV_ParseClientMessage( client_t *client, msg_t *msg );
 // Reads the message through without running any of it: true when it is legible to its end and
-// carries a move.
-bool SV_ClientMessageCarriesMove( client_t *client, msg_t *msg );
+// carries what a client sends in one state or another: a move, or an acknowledgement of the
+// commands it was sent.
+bool SV_ClientMessageSpeaks( client_t *client, msg_t *msg );
 void SV_ExecuteClientThinks( int clientNum );
 void SV_ExecuteUserCommand( client_t *client, const char *s );
 // True for a "new" repeated while its server data waits to go out or went out a moment ago.

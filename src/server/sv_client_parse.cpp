@@ -74,10 +74,14 @@ static const char *SV_ParseMoveCommand( client_t *client, msg_t *msg, bool run )
 	return nullptr;
 }
 
-// How a message was read: whether a command changed anything, whether it carried a move.
+// How a message was read: whether a command changed anything, whether it carried a move, and
+// whether it carried what a client's message carries in one state or another: a move, or an
+// acknowledgement in the range the server sent (a client over the network writes one first in
+// every message).
 struct sv_message_read_t {
 	bool ran;
 	bool moved;
+	bool spoke;
 };
 
 // Runs the commands of a message in order, or with run clear only reads them; null when it was
@@ -105,6 +109,7 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool run,
 			if( illegible )
 				return illegible;
 			read->moved = true;
+			read->spoke = true;
 			if( !run )
 				break;
 			read->ran = true;
@@ -119,6 +124,7 @@ static const char *SV_RunClientCommands( client_t *client, msg_t *msg, bool run,
 				break;
 			if( ack < client->reliableAcknowledge || ack > client->reliableSent )
 				return nullptr;
+			read->spoke = true;
 			if( !run )
 				break;
 			client->reliableAcknowledge = ack;
@@ -191,9 +197,9 @@ bool SV_ParseClientMessage( client_t *client, msg_t *msg ) {
 	return read.ran;
 }
 
-bool SV_ClientMessageCarriesMove( client_t *client, msg_t *msg ) {
+bool SV_ClientMessageSpeaks( client_t *client, msg_t *msg ) {
 	sv_message_read_t read = {};
-	return !SV_RunClientCommands( client, msg, false, &read ) && read.moved;
+	return !SV_RunClientCommands( client, msg, false, &read ) && read.spoke;
 }
 
 // The next command to run: the oldest stamp above the last run one and before the game time.

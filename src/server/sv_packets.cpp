@@ -59,23 +59,26 @@ static bool SV_ClientPacket( client_t *cl, msg_t *msg ) {
 	return false;
 }
 
-// A NAT may give a client a new port, and anyone else on the client's host can send with its
-// qport. The client moves to another port only once its own has sent nothing legible for
-// SV_PORT_QUIET_MSEC and the other has sent SV_PORT_MOVES readable moves since, so a live
-// player is never moved; the datagrams counted on the way change nothing. While the host sends
-// datagrams for no client (a sweep of qports) none of its other ports count at all.
+// A NAT may give a client a new port, or a new one for every datagram, and anyone else on the
+// client's host can send with its qport. The client moves to another port only once its own has
+// sent nothing legible for SV_PORT_QUIET_MSEC and its host's other ports have sent
+// SV_PORT_DATAGRAMS readable ones since, so a live player is never moved; the datagrams counted
+// on the way change nothing. Readable is what a client sends in one state or another (a move in
+// the game, an acknowledgement of the server's commands while it joins or loads a map), so a
+// client is followed whatever it was doing. While the host sends datagrams for no client (a
+// sweep of qports) none of its other ports count at all.
 constexpr unsigned SV_PORT_QUIET_MSEC = 1000;
-constexpr unsigned SV_PORT_MOVES = 3;
+constexpr unsigned SV_PORT_DATAGRAMS = 3;
 
-// Whether a whole datagram from another port reads as a move of the client's: it is inflated in
-// place when compressed, so the caller drops it afterwards.
-static bool SV_DatagramCarriesMove( client_t *cl, msg_t *msg, uint32_t acknowledge ) {
+// Whether a whole datagram from another port reads as the client's: it is inflated in place
+// when compressed, so the caller drops it afterwards.
+static bool SV_DatagramSpeaks( client_t *cl, msg_t *msg, uint32_t acknowledge ) {
 	if( acknowledge & ( 1u << 31 ) ) {
 		msg->compressed = true;
 		if( Netchan_DecompressMessage( msg ) < 0 )
 			return false;
 	}
-	return SV_ClientMessageCarriesMove( cl, msg );
+	return SV_ClientMessageSpeaks( cl, msg );
 }
 
 static void SV_OtherPortPacket( client_t *cl, const netadr_t *address, msg_t *msg, int32_t sequence,
@@ -83,18 +86,16 @@ static void SV_OtherPortPacket( client_t *cl, const netadr_t *address, msg_t *ms
 	if( !SV_RateUnused( SV_QportMissLimit(), address, Sys_Milliseconds() ) )
 		return;
 	client_portchange_t *change = &cl->portChange;
-	const unsigned short port = NET_GetAddressPort( address );
-	if( change->port != port || change->heardAt != cl->lastPacketReceivedTime ) {
-		change->port = port;
+	if( change->heardAt != cl->lastPacketReceivedTime ) {
 		change->count = 0;
 		change->sequence = cl->netchan.incomingSequence;
 		change->heardAt = cl->lastPacketReceivedTime;
 	}
 
 	const bool quiet = svs.realtime - cl->lastPacketReceivedTime >= SV_PORT_QUIET_MSEC;
-	if( quiet && change->count >= SV_PORT_MOVES ) {
+	if( quiet && change->count >= SV_PORT_DATAGRAMS ) {
 		const unsigned short own = NET_GetAddressPort( &cl->netchan.remoteAddress );
-		NET_SetAddressPort( &cl->netchan.remoteAddress, port );
+		NET_SetAddressPort( &cl->netchan.remoteAddress, NET_GetAddressPort( address ) );
 		if( !SV_ClientPacket( cl, msg ) ) {
 			NET_SetAddressPort( &cl->netchan.remoteAddress, own );
 			return;
@@ -105,7 +106,7 @@ static void SV_OtherPortPacket( client_t *cl, const netadr_t *address, msg_t *ms
 	}
 
 	// a fragment (a negative sequence) is never counted, nor a sequence counted before
-	if( sequence <= change->sequence || !SV_DatagramCarriesMove( cl, msg, acknowledge ) )
+	if( sequence <= change->sequence || !SV_DatagramSpeaks( cl, msg, acknowledge ) )
 		return;
 	change->sequence = sequence;
 	change->count++;
@@ -121,7 +122,7 @@ static void SV_SequencedPacket( const netadr_t *address, msg_t *msg ) {
 
 	client_t *cl = SV_ClientForPacket( address, (uint16_t)qport );
 	if( !cl ) {
-		SV_RateCount( SV_QportMissLimit(), address, Sys_Milliseconds() );
+		SV_QportMissCount( address, (uint16_t)qport, Sys_Milliseconds() );
 		return;
 	}
 	if( NET_GetAddressPort( &cl->netchan.remoteAddress ) == NET_GetAddressPort( address ) )

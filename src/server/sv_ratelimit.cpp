@@ -182,6 +182,17 @@ static sv_ratelimit_t sv_pingLimit = { "pings", { 10, 1000 }, { 500, 1000 }, fal
 // misses tens of thousands of times.
 static sv_ratelimit_t sv_qportMissLimit = { "datagrams for no client", { 10, 1000 }, { 1000, 1000 }, false, {}, {}, {} };
 
+// The qports that missed lately, a host's and a qport's to an entry. A freed slot's client goes
+// on sending with its one qport, tens of datagrams a second, and a sweep tries new ones: only a
+// qport not seen missing is counted against its host, so the former does not pass for a sweep.
+constexpr int SV_QPORT_MISS_ENTRIES = 1024;
+struct sv_qportmiss_t {
+	bool used;
+	sv_hostkey_t key;
+	uint16_t qport;
+};
+static sv_qportmiss_t sv_qportMisses[SV_QPORT_MISS_ENTRIES];
+
 sv_ratelimit_t *SV_QueryLimit( void ) {
 	return &sv_queryLimit;
 }
@@ -206,9 +217,25 @@ sv_ratelimit_t *SV_QportMissLimit( void ) {
 	return &sv_qportMissLimit;
 }
 
+void SV_QportMissCount( const netadr_t *address, uint16_t qport, unsigned now ) {
+	uint8_t hashed[sizeof( sv_hostkey_t ) + sizeof( qport )];
+	sv_hostkey_t key;
+	SV_HostKey( address, &key );
+	memcpy( hashed, &key, sizeof( key ) );
+	memcpy( hashed + sizeof( key ), &qport, sizeof( qport ) );
+	sv_qportmiss_t *seen = &sv_qportMisses[SV_KeyedHash( hashed, sizeof( hashed ) ) % SV_QPORT_MISS_ENTRIES];
+	if( seen->used && seen->qport == qport && !memcmp( &seen->key, &key, sizeof( key ) ) )
+		return;
+	seen->used = true;
+	seen->key = key;
+	seen->qport = qport;
+	SV_RateCount( &sv_qportMissLimit, address, now );
+}
+
 void SV_ResetQueryLimits( void ) {
 	sv_ratelimit_t *limits[] = { &sv_queryLimit, &sv_rconFailLimit, &sv_challengeLimit, &sv_connectLimit, &sv_pingLimit,
 		&sv_qportMissLimit };
 	for( sv_ratelimit_t *limit : limits )
 		SV_RateReset( limit );
+	memset( sv_qportMisses, 0, sizeof( sv_qportMisses ) );
 }

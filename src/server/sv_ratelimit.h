@@ -65,6 +65,8 @@ sv_ratelimit_t *SV_ConnectLimit( void );        // "connect"
 sv_ratelimit_t *SV_PingLimit( void );           // "ping"
 // Sequenced datagrams whose qport is no client's of their host.
 sv_ratelimit_t *SV_QportMissLimit( void );
+// Counts such a datagram against its host, once for each qport it missed with lately.
+void SV_QportMissCount( const netadr_t *address, uint16_t qport, unsigned now );
 
 // True when the host or all hosts together have used up their events; the refusal is counted
 // and reported.

@@ -1,7 +1,8 @@
 // The game's own client on a server sending a hundred snapshots a second, through a relay: after
 // a 40-second cut the client takes the server's frames again, and a line the server says
 // afterwards, which rides in a frame, reaches it; over a link that bunches the server's
-// datagrams, every line the server says is shown once, in order.
+// datagrams, every line the server says is shown once, in order. A client whose link comes back
+// from a new port while it joins enters the game.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -92,6 +93,27 @@ TEST_F( ClLinkOutage, OverALinkThatBunchesFramesEveryLineTheServerSaysIsShownOnc
 		at = first;
 	}
 	EXPECT_EQ( shown, kLines ) << after.substr( 0, 4000 );
+}
+
+// The link is cut as soon as the client's "new" has reached the server, and comes back two
+// seconds later from a new port, as a NAT that rebinds does: the client, which sends no move
+// before it enters, is followed there and enters the game.
+TEST_F( ClLinkOutage, AClientWhoseLinkComesBackFromANewPortWhileItJoinsEnters ) {
+	StartServer();
+	testsupport::UdpProxy proxy( port );
+	ASSERT_NE( proxy.Port(), 0 );
+	proxy.CutAfterClientSends( std::string( "new", 4 ) );
+	StartClient( { "+set", "name", "Rebound", "+connect", "127.0.0.1:" + std::to_string( proxy.Port() ) } );
+	ASSERT_TRUE( server.WaitForOutput( "New() from Rebound", kStartMs ) ) << server.Stdout() << client.Stdout();
+	ASSERT_TRUE( proxy.IsCut() );
+
+	std::this_thread::sleep_for( std::chrono::seconds( 2 ) );
+	proxy.NewPort();
+	proxy.Cut( false );
+	ASSERT_TRUE( server.WaitForOutput( "Rebound entered the game", kStartMs ) ) << server.Stdout() << client.Stdout();
+	EXPECT_NE( server.Stdout().find( "SV_ReadPackets: fixing up a translated port" ), std::string::npos )
+		<< server.Stdout();
+	EXPECT_GT( proxy.Dropped(), 0u );
 }
 
 }  // namespace

@@ -48,10 +48,12 @@ protected:
 		G_Teams_UpdateMembersList();
 	}
 
-	void Frames( int count, unsigned int msec = 50 ) {
+	// Frames of msec each; the server time moves by serverMsec, when given, as it does past a
+	// game step of at most 16 ms in frames that run long (the rest is dropped from the step).
+	void Frames( int count, unsigned int msec = 50, unsigned int serverMsec = 0 ) {
 		for( int i = 0; i < count; i++ ) {
-			serverTime += msec;
-			fake.milliseconds += msec;
+			serverTime += serverMsec ? serverMsec : msec;
+			fake.milliseconds += serverMsec ? serverMsec : msec;
 			ge->RunFrame( msec, serverTime );
 		}
 	}

@@ -7,6 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace testsupport {
 
 static int OpenLoopbackSocket( int *port ) {
@@ -24,6 +27,14 @@ static int OpenLoopbackSocket( int *port ) {
 	if( port )
 		*port = ntohs( address.sin_port );
 	return fd;
+}
+
+// Whether a datagram is a sequenced one (not connectionless) and holds the bytes.
+static bool SequencedHolds( const unsigned char *data, size_t length, const std::string &bytes ) {
+	static const unsigned char connectionless[4] = { 0xff, 0xff, 0xff, 0xff };
+	if( length >= 4 && !memcmp( data, connectionless, 4 ) )
+		return false;
+	return std::search( data, data + length, bytes.begin(), bytes.end() ) != data + length;
 }
 
 UdpProxy::UdpProxy( int serverPort ) : serverPort_( serverPort ) {
@@ -78,16 +89,10 @@ void UdpProxy::Run() {
 	unsigned char buffer[65536];
 
 	while( !stop_ ) {
-		if( newPort_.exchange( false ) ) {
-			const int fresh = OpenLoopbackSocket( nullptr );
-			if( fresh >= 0 ) {
-				close( serverSide_ );
-				serverSide_ = fresh;
-			}
-		}
 		pollfd fds[2] = { { clientSide_, POLLIN, 0 }, { serverSide_, POLLIN, 0 } };
 		if( poll( fds, 2, ReleaseHeld() ) <= 0 )
 			continue;
+		bool rebound = false;   // the server side polled is closed
 		if( fds[0].revents & POLLIN ) {
 			sockaddr_in from = {};
 			socklen_t length = sizeof( from );
@@ -97,10 +102,25 @@ void UdpProxy::Run() {
 			} else if( n >= 0 ) {
 				client_ = from;
 				clientKnown_ = true;
+				// the port changes with the first datagram that goes on, not one the cut dropped
+				if( newPort_.exchange( false ) ) {
+					const int fresh = OpenLoopbackSocket( nullptr );
+					if( fresh >= 0 ) {
+						close( serverSide_ );
+						serverSide_ = fresh;
+						rebound = true;
+					}
+				}
+				// cut before it goes on, so that whoever waits for the server to take it finds the
+				// link cut
+				if( cutAfterArmed_ && SequencedHolds( buffer, (size_t)n, cutAfter_ ) ) {
+					cutAfterArmed_ = false;
+					cut_ = true;
+				}
 				sendto( serverSide_, buffer, (size_t)n, 0, (const sockaddr *)&server, sizeof( server ) );
 			}
 		}
-		if( fds[1].revents & POLLIN ) {
+		if( !rebound && ( fds[1].revents & POLLIN ) ) {
 			const ssize_t n = recv( serverSide_, buffer, sizeof( buffer ), 0 );
 			if( n >= 0 && cut_ )
 				dropped_++;

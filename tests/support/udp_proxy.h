@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,13 @@ public:
 	// 0 when no socket could be opened.
 	int Port() const { return port_; }
 	void Cut( bool cut ) { cut_ = cut; }
+	// Cuts the link once a sequenced datagram of the client's that holds bytes has gone on to
+	// the server: what the server answers it with is lost. Call before the client sends.
+	void CutAfterClientSends( const std::string &bytes ) {
+		cutAfter_ = bytes;
+		cutAfterArmed_ = true;
+	}
+	bool IsCut() const { return cut_; }
 	// From the next datagram on, the server hears the client from another port.
 	void NewPort() { newPort_ = true; }
 	// While on, the server's datagrams are held and handed on together, in order, every 50, 100
@@ -46,7 +54,8 @@ private:
 	int port_ = 0;
 	int clientSide_ = -1;   // the port clients send to
 	int serverSide_ = -1;   // the socket the relay speaks to the server from
-	std::atomic<bool> cut_{ false }, stop_{ false }, newPort_{ false }, bunch_{ false };
+	std::string cutAfter_;
+	std::atomic<bool> cut_{ false }, stop_{ false }, newPort_{ false }, cutAfterArmed_{ false }, bunch_{ false };
 	std::atomic<unsigned> dropped_{ 0 }, bunches_{ 0 };
 	// the relay's thread only
 	sockaddr_in client_ = {};

@@ -8,9 +8,7 @@ void Announcer_ToAll( const String &in name, bool queued ) {
 	G_AnnouncerSound( null, G_SoundIndex( name + "0" + variant ), GS_MAX_TEAMS, queued, null );
 }
 
-// The countdown: when it began (level time), the recording its last seconds are said in, and
-// the last second said.
-uint countdownStarted = 0;
+// The countdown: the recording its last seconds are said in, and the last second said.
 int countdownVariant = 1;
 int countdownSaid = 0;
 
@@ -21,7 +19,6 @@ void Announcer_MatchStateStarted() {
 	gametype.scoreAnnouncementEnabled = state == MATCH_STATE_PLAYTIME;
 	if( state == MATCH_STATE_COUNTDOWN ) {
 		Announcer_ToAll( "sounds/announcer/countdown/get_ready_to_fight", true );
-		countdownStarted = levelTime;
 		countdownVariant = random() < 0.5f ? 1 : 2;
 		countdownSaid = 0;
 	} else if( state == MATCH_STATE_PLAYTIME ) {
@@ -32,15 +29,16 @@ void Announcer_MatchStateStarted() {
 	}
 }
 
-// Every frame: the countdown's last three seconds are said as the match clock shows them.
+// Every frame: the countdown's last three seconds are said as the match clock shows them. The
+// clock is the server time's: the level time falls behind it in frames that run long, and a
+// countdown counted on it would say its seconds late, or not before FIGHT!.
 void Announcer_Think() {
-	uint duration = match.duration();
-	if( match.getState() != MATCH_STATE_COUNTDOWN || duration == 0 )
+	if( match.getState() != MATCH_STATE_COUNTDOWN || match.duration() == 0 )
 		return;
-	uint elapsed = levelTime - countdownStarted;
-	if( elapsed >= duration )
+	int left = int( match.endTime() - serverTime );
+	if( left <= 0 )
 		return;
-	int seconds = int( ( duration - elapsed + 999 ) / 1000 );
+	int seconds = ( left + 999 ) / 1000;
 	if( seconds > 3 || seconds == countdownSaid )
 		return;
 	countdownSaid = seconds;

@@ -51,11 +51,12 @@ bool GT_MatchStateFinished( int incomingMatchState ) {
 }
 
 // Every state with a clock moves on when it runs out: warm-up, countdown and play (at the
-// score limit too), the end of the match.
+// score limit too), the end of the match. The gunblade recharges all along.
 void GT_ThinkRules() {
 	if( match.scoreLimitHit() || match.timeLimitHit() || match.suddenDeathFinished() )
 		match.launchState( match.getState() + 1 );
 	Announcer_Think();
+	Gunblade_Recharge();
 }
 
 void GT_playerRespawn( cEntity @ent, int old_team, int new_team ) {

@@ -96,29 +96,42 @@ struct con_word_t {
 constexpr int CON_ECHO_WORDS = 3;
 constexpr char CON_ECHO_MASK[] = "********";
 
-// The words (at most CON_ECHO_WORDS) of the command at pos, cut as the command buffer cuts it: a
-// semicolon outside a quoted word ends it. Returns the offset of its end.
+// The next word of the command at *pos, cut as the command buffer cuts it: blanks separate
+// words, and a semicolon outside a quoted word ends the command; the text ends at limit. False
+// at the command's end, with *pos there.
+static bool Con_NextWord( const char *line, size_t *pos, size_t limit, con_word_t *word ) {
+	size_t p = *pos;
+	while( p < limit && (unsigned char)line[p] <= ' ' )
+		p++;
+	*pos = p;
+	if( p >= limit || line[p] == ';' )
+		return false;
+	const size_t start = p;
+	if( line[p] == '"' ) {
+		p++;
+		while( p < limit && line[p] != '"' )
+			p++;
+		if( p < limit )
+			p++;
+	} else {
+		while( p < limit && (unsigned char)line[p] > ' ' && line[p] != ';' )
+			p++;
+	}
+	*word = { start, p };
+	*pos = p;
+	return true;
+}
+
+// The words (at most CON_ECHO_WORDS) of the command at pos. Returns the offset of its end.
 static size_t Con_CommandWords( const char *line, size_t pos, con_word_t *words, int *count ) {
 	*count = 0;
-	for( ;; ) {
-		while( line[pos] && (unsigned char)line[pos] <= ' ' )
-			pos++;
-		if( !line[pos] || line[pos] == ';' )
-			return pos;
-		const size_t start = pos;
-		if( line[pos] == '"' ) {
-			pos++;
-			while( line[pos] && line[pos] != '"' )
-				pos++;
-			if( line[pos] )
-				pos++;
-		} else {
-			while( line[pos] && (unsigned char)line[pos] > ' ' && line[pos] != ';' )
-				pos++;
-		}
+	const size_t limit = strlen( line );
+	con_word_t word;
+	while( Con_NextWord( line, &pos, limit, &word ) ) {
 		if( *count < CON_ECHO_WORDS )
-			words[( *count )++] = { start, pos };
+			words[( *count )++] = word;
 	}
+	return pos;
 }
 
 // The word's text without its quotes.
@@ -136,6 +149,32 @@ static void Con_AppendPart( char *out, size_t size, const char *from, size_t len
 	const size_t used = strlen( out );
 	if( used + 1 < size )
 		Q_strncpyz( out + used, from, std::min( size - used, len + 1 ) );
+}
+
+// The end of the first word in line[pos, limit) that names a secret and has another word of its
+// command after it; 0 when there is none. A quoted word's text is searched as commands of its
+// own, since a quoted value may run later as a command (alias, set and vstr) and may set a
+// secret there.
+static size_t Con_SecretNameEnd( const char *line, size_t pos, size_t limit ) {
+	while( pos < limit ) {
+		con_word_t word;
+		for( bool have = Con_NextWord( line, &pos, limit, &word ); have; ) {
+			con_word_t next = {};
+			have = Con_NextWord( line, &pos, limit, &next );
+			if( line[word.start] == '"' ) {
+				const bool closed = word.end > word.start + 1 && line[word.end - 1] == '"';
+				if( const size_t inner = Con_SecretNameEnd( line, word.start + 1, word.end - ( closed ? 1 : 0 ) ) )
+					return inner;
+			}
+			char text[MAX_TOKEN_CHARS];
+			Con_WordText( line, word, text, sizeof( text ) );
+			if( have && Cvar_IsSecretName( text ) )
+				return word.end;
+			word = next;
+		}
+		pos++;   // past the semicolon
+	}
+	return 0;
 }
 
 // Where the password of a connect address starts and its '@' stands; false without one.
@@ -158,32 +197,29 @@ static bool Con_ConnectPassword( const char *line, const con_word_t &address, si
 }
 
 // What the console shows of an entered line: a secret never reaches the console or its log. What
-// follows a secret's name (typed alone, or as the first argument of any command: set, sets,
-// toggle...) and a matchmaking login's password are masked with the rest of the line; so is the
-// password part of a connect address.
+// follows a secret's name (a word of any command, or of a quoted value: set, alias, toggle...)
+// and a matchmaking login's password are masked with the rest of the line; so is the password
+// part of a connect address.
 static void Con_EchoText( const char *line, char *out, size_t size ) {
 	out[0] = 0;
 	size_t pos = 1;   // the prompt
 	if( line[pos] == '\\' || line[pos] == '/' )
 		pos++;
+	const size_t secretEnd = Con_SecretNameEnd( line, pos, strlen( line ) );
 	size_t shown = 0;   // the line is copied up to here
 	while( line[pos] ) {
 		con_word_t words[CON_ECHO_WORDS];
 		int count;
 		const size_t end = Con_CommandWords( line, pos, words, &count );
-		char first[MAX_TOKEN_CHARS] = "", second[MAX_TOKEN_CHARS] = "";
+		char first[MAX_TOKEN_CHARS] = "";
 		if( count > 0 )
 			Con_WordText( line, words[0], first, sizeof( first ) );
-		if( count > 1 )
-			Con_WordText( line, words[1], second, sizeof( second ) );
 
 		size_t hideAfter = 0;
-		if( count > 1 && Cvar_IsSecretName( first ) )
-			hideAfter = words[0].end;
-		else if( count > 2 && Cvar_IsSecretName( second ) )
+		if( !strcasecmp( first, "mm_login" ) && count > 2 )
 			hideAfter = words[1].end;
-		else if( !strcasecmp( first, "mm_login" ) && count > 2 )
-			hideAfter = words[1].end;
+		if( secretEnd && secretEnd <= end && ( !hideAfter || secretEnd < hideAfter ) )
+			hideAfter = secretEnd;
 		if( hideAfter ) {
 			Con_AppendPart( out, size, line + shown, hideAfter - shown );
 			Con_AppendPart( out, size, " ", 1 );

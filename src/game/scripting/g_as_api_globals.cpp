@@ -491,5 +491,8 @@ const as_global_property_t asGlobProps[] = {
 	{ "const int maxClients", &gs.maxclients },
 	{ "cGametypeDesc gametype", &level.gametype },
 	{ "cMatch match", &level.gametype },
+	// The match clock runs on the server time, which the level time falls behind whenever a
+	// frame drops the time beyond one game step: what is timed by the clock reads this one.
+	{ "const uint serverTime", &game.serverTime },
 	{ nullptr, nullptr },
 };

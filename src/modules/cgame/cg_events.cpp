@@ -11,6 +11,7 @@ static struct {
 	sfx_s *queue[CG_ANNOUNCER_QUEUE];
 	int head, tail;
 	unsigned int nextTime;    // real time
+	int matchState;           // the match state the queued lines were said in
 } cg_announcer;
 
 bool CG_IsPredictedEvent( int ev ) {
@@ -77,6 +78,16 @@ static void CG_Announce( sfx_s *sfx, bool queued ) {
 	}
 	if( cg_announcer.head - cg_announcer.tail < CG_ANNOUNCER_QUEUE )
 		cg_announcer.queue[cg_announcer.head++ % CG_ANNOUNCER_QUEUE] = sfx;
+}
+
+// A line still waiting when the match state changes belongs to a state that is over: an
+// aborted countdown's "get ready to fight" would be said after FIGHT!, since the countdown's
+// seconds keep pushing the queue back. A new state drops what waits.
+static void CG_AnnouncerMatchState( void ) {
+	const int state = CG_MatchState();
+	if( state != cg_announcer.matchState )
+		cg_announcer.tail = cg_announcer.head;
+	cg_announcer.matchState = state;
 }
 
 void CG_AnnouncerFrame( void ) {
@@ -417,6 +428,7 @@ void CG_FireEntityEvents( const snapshot_t *frame ) {
 
 // The player's own events: hits he made, damage he took, pickups and the announcer.
 void CG_FirePlayerStateEvents( const player_state_t *ps ) {
+	CG_AnnouncerMatchState();
 	for( int k = 0; k < MAX_PS_EVENTS; k++ ) {
 		const int ev = ps->event[k], parm = ps->eventparm[k];
 		switch( ev ) {

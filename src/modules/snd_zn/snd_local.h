@@ -33,6 +33,9 @@ extern mempool_t *snd_pool;
 // The most a loaded sound holds: a sound's samples in memory, and its length.
 constexpr size_t SND_MAX_SOUND_BYTES = 32u << 20;
 constexpr int SND_MAX_SOUND_SECONDS = 600;
+// The most the sounds of one registration hold in all: the client game registers every sound a
+// server names at once.
+constexpr size_t SND_MAX_TOTAL_BYTES = 256u << 20;
 
 // A registered sound: its samples as the file holds them, at the file's own rate, mono or stereo.
 struct sfx_s {
@@ -44,6 +47,7 @@ struct sfx_s {
 	int numframes;
 	int channels;                // 1 or 2
 	int rate;
+	bool overTotal;              // refused for SND_MAX_TOTAL_BYTES: tried again in a later registration
 };
 
 // What the mixer plays of one channel, with its target gains set on the main thread.
@@ -64,8 +68,12 @@ struct channel_t {
 };
 
 // Reads a RIFF WAVE file of 8- or 16-bit PCM; false with a message for anything else, and for a
-// sound larger than SND_MAX_SOUND_BYTES or longer than SND_MAX_SOUND_SECONDS (a developer's one).
+// sound larger than SND_MAX_SOUND_BYTES, longer than SND_MAX_SOUND_SECONDS or bringing the
+// registration's sounds past SND_MAX_TOTAL_BYTES (a developer's one).
 bool S_LoadWav( sfx_s *sfx );
+// The bytes of samples that the sounds of this registration hold: those of an earlier one go at
+// its end unless registered again.
+size_t S_RegisteredSoundBytes( void );
 
 // The mixer: the channels, stepped at the mix rate, into 16-bit stereo frames.
 extern channel_t snd_channels[SND_CHANNEL_SLOTS];

@@ -79,14 +79,19 @@ static void S_FreeSfx( sfx_s *sfx ) {
 	memset( sfx, 0, sizeof( *sfx ) );
 }
 
+// Frees the channels that play the sound; the caller holds the mixer lock.
+static void S_ReleaseChannels( const sfx_s *sfx ) {
+	for( channel_t &ch : snd_channels )
+		if( ch.sfx == sfx )
+			ch.sfx = nullptr;
+}
+
 static void S_EndRegistration( void ) {
 	S_LockMixer();
 	for( sfx_s &sfx : snd_sfx ) {
 		if( !sfx.name[0] || sfx.registration == snd_registration )
 			continue;
-		for( channel_t &ch : snd_channels )
-			if( ch.sfx == &sfx )
-				ch.sfx = nullptr;
+		S_ReleaseChannels( &sfx );
 		S_FreeSfx( &sfx );
 	}
 	S_UnlockMixer();
@@ -97,13 +102,31 @@ static bool S_IsWav( const char *name ) {
 	return len > 4 && !strcasecmp( name + len - 4, ".wav" );
 }
 
+size_t S_RegisteredSoundBytes( void ) {
+	size_t total = 0;
+	for( const sfx_s &sfx : snd_sfx )
+		if( sfx.samples && sfx.registration == snd_registration )
+			total += (size_t)sfx.numframes * (size_t)sfx.channels * (size_t)sfx.width;
+	return total;
+}
+
 static sfx_s *S_RegisterSound( const char *name ) {
 	if( !name || !name[0] || strlen( name ) >= MAX_QPATH )
 		return nullptr;
 	sfx_s *freeslot = nullptr;
 	for( sfx_s &sfx : snd_sfx ) {
 		if( sfx.name[0] && !strcasecmp( sfx.name, name ) ) {
+			// the sounds an earlier registration held no longer count
+			const bool retry = sfx.overTotal && sfx.registration != snd_registration;
 			sfx.registration = snd_registration;
+			if( retry ) {
+				// a silent loop may still hold a channel: the mixer must not see the samples arrive
+				S_LockMixer();
+				S_ReleaseChannels( &sfx );
+				S_UnlockMixer();
+				sfx.overTotal = false;
+				S_LoadWav( &sfx );
+			}
 			return &sfx;
 		}
 		if( !sfx.name[0] && !freeslot )

@@ -77,6 +77,21 @@ static bool S_SoundFits( const sfx_s *sfx, size_t bytes ) {
 	return false;
 }
 
+// Many sounds each under the limits would still take memory without end.
+static bool S_TotalFits( sfx_s *sfx, size_t bytes ) {
+	const size_t held = S_RegisteredSoundBytes();
+	if( bytes <= SND_MAX_TOTAL_BYTES && held <= SND_MAX_TOTAL_BYTES - bytes )
+		return true;
+	sfx->overTotal = true;
+	if( snd_import.Cvar_Value( "developer" ) ) {
+		char msg[MAX_QPATH + 128];
+		snprintf( msg, sizeof( msg ), "S_LoadSound: %s is refused: %zu bytes, and the sounds loaded hold %zu of at "
+			"most %zu MiB in all\n", sfx->name, bytes, held, SND_MAX_TOTAL_BYTES >> 20 );
+		snd_import.Print( msg );
+	}
+	return false;
+}
+
 static bool S_ReadWav( sfx_s *sfx, int file, int len ) {
 	wavinfo_t info = {};
 	if( !S_ParseWav( file, (size_t)len, &info ) ) {
@@ -91,7 +106,7 @@ static bool S_ReadWav( sfx_s *sfx, int file, int len ) {
 	sfx->width = info.width;
 	sfx->rate = info.rate;
 	const size_t bytes = (size_t)sfx->numframes * frameBytes;
-	if( !S_SoundFits( sfx, bytes ) )
+	if( !S_SoundFits( sfx, bytes ) || !S_TotalFits( sfx, bytes ) )
 		return false;
 	// one byte more: a sound without frames still has a block
 	sfx->samples = S_Malloc( bytes + 1 );

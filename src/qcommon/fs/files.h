@@ -57,6 +57,8 @@ constexpr char FS_DOWNLOAD_DIRECTORY[] = "downloads";
 bool FS_NeverDownloaded( const char *filename );
 // The same for a base file's name, which begins with its game folder ("basezvr/progs/...").
 bool FS_BaseFileNeverDownloaded( const char *filename );
+// True when a read of the file would take it from a downloaded search path: what a server gave.
+bool FS_IsDownloadedFile( const char *filename );
 // The bytes of the plain files below the download folder, unfinished ones included.
 int64_t FS_DownloadFolderBytes( void );
 // Removes the unfinished downloads (".tmp" files) below the download folder that were last

@@ -42,6 +42,11 @@ bool FS_BaseFileNeverDownloaded( const char *filename ) {
 	return slash && FS_NeverDownloaded( slash + 1 );
 }
 
+bool FS_IsDownloadedFile( const char *filename ) {
+	const searchpath_t *search = FS_SearchPathForFile( filename );
+	return search && search->downloaded;
+}
+
 bool FS_IsModuleOrPackName( const char *filename ) {
 	return filename && ( FS_IsModuleFileName( filename ) || FS_CheckPakExtension( filename ) );
 }

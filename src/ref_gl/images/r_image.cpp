@@ -113,6 +113,7 @@ image_t *R_InitPic( const char *name, uint8_t **pic, int width, int height, int 
 	image->fbo = 0;
 	image->framenum = 0;
 	image->bumpScale = 0;
+	image->downloadedPixels = 0;
 	image->registrationSequence = r_front.registrationSequence;
 
 	qglGenTextures( 1, &image->texnum );
@@ -146,6 +147,7 @@ image_t *R_AllocNamedPic( const char *name ) {
 	image->name = (char *)Mem_Alloc( r_texturesPool, len );
 	memcpy( image->name, name, len );
 	image->depth = image->upload_depth = 1;
+	image->downloadedPixels = 0;
 	image->registrationSequence = r_front.registrationSequence;
 	qglGenTextures( 1, &image->texnum );
 	return image;
@@ -198,13 +200,44 @@ static imageReader_t R_ReaderForExtension( const char *extension ) {
 	return nullptr;
 }
 
-int R_LoadImageFromDisk( char *pathname, size_t pathname_size, uint8_t **pic, int *width, int *height, int *flags,
-	int side ) {
+// The pixels that pictures of downloaded files hold among the images of this registration: the
+// others go at its end unless touched again.
+static int64_t R_DownloadedPixelsInUse( void ) {
+	int64_t total = 0;
+	for( const image_t &image : images )
+		if( image.name && image.registrationSequence == r_front.registrationSequence )
+			total += image.downloadedPixels;
+	return total;
+}
+
+// A picture of the player's own files always fits; one of a downloaded file fits while the
+// pictures of downloads in use, those read for the image being made (*pending) and it stay
+// within their budget, and then joins *pending.
+static bool R_DownloadedPictureFits( const char *path, int width, int height, int64_t *pending ) {
+	if( !FS_IsDownloadedFile( path ) )
+		return true;
+	const int64_t pixels = (int64_t)width * height;
+	const int64_t inUse = R_DownloadedPixelsInUse() + *pending;
+	if( inUse + pixels > MAX_DOWNLOADED_PIXELS ) {
+		Com_DPrintf( "R_LoadImageFromDisk: %s is refused: %dx%d pixels, and the downloaded pictures in use hold "
+			"%lld of at most %lld pixels in all\n", path, width, height, (long long)inUse,
+			(long long)MAX_DOWNLOADED_PIXELS );
+		return false;
+	}
+	*pending += pixels;
+	return true;
+}
+
+// R_LoadImageFromDisk, adding the pixels of a downloaded file to *downloaded.
+static int R_ReadPicture( char *pathname, size_t pathname_size, uint8_t **pic, int *width, int *height, int *flags,
+	int side, int64_t *downloaded ) {
 	*pic = nullptr;
-	if( width )
-		*width = 0;
-	if( height )
-		*height = 0;
+	int w = 0, h = 0;
+	if( !width )
+		width = &w;
+	if( !height )
+		height = &h;
+	*width = *height = 0;
 
 	const char *extension = FS_FirstExtension( pathname, const_cast<const char **>( IMAGE_EXTENSIONS ), NUM_IMAGE_EXTENSIONS );
 	if( !extension )
@@ -218,6 +251,10 @@ int R_LoadImageFromDisk( char *pathname, size_t pathname_size, uint8_t **pic, in
 	const int samples = reader( pathname, pic, width, height, &readerFlags, side );
 	if( !samples || !*pic )
 		return 0;
+	if( !R_DownloadedPictureFits( pathname, *width, *height, downloaded ) ) {
+		*pic = nullptr;
+		return 0;
+	}
 	if( ( readerFlags & IT_BGRA ) && ( !glConfig.ext.bgra || !flags ) ) {
 		R_SwapBlueRed( *pic, *width, *height, samples );
 		readerFlags &= ~IT_BGRA;
@@ -225,6 +262,12 @@ int R_LoadImageFromDisk( char *pathname, size_t pathname_size, uint8_t **pic, in
 	if( flags )
 		*flags |= readerFlags;
 	return samples;
+}
+
+int R_LoadImageFromDisk( char *pathname, size_t pathname_size, uint8_t **pic, int *width, int *height, int *flags,
+	int side ) {
+	int64_t downloaded = 0;
+	return R_ReadPicture( pathname, pathname_size, pic, width, height, flags, side, &downloaded );
 }
 
 // ---- lookup ----
@@ -334,12 +377,14 @@ static image_t *R_FindCubemapImage( const char *key, size_t keyLength, const cha
 		uint8_t *faces[6] = {};
 		int samples[6] = {}, faceFlags[6] = {};
 		int size = 0;
+		int64_t downloaded = 0;
 		bool complete = true;
 		for( int i = 0; i < 6 && complete; i++ ) {
 			Q_snprintfz( r_imagePathBuf + keyLength, r_sizeof_imagePathBuf - keyLength, "_%s%s", set[i].suffix, extension );
 			int w, h;
 			faceFlags[i] = flags;
-			samples[i] = R_LoadImageFromDisk( r_imagePathBuf, r_sizeof_imagePathBuf, &faces[i], &w, &h, &faceFlags[i], i );
+			samples[i] = R_ReadPicture( r_imagePathBuf, r_sizeof_imagePathBuf, &faces[i], &w, &h, &faceFlags[i], i,
+				&downloaded );
 			if( !samples[i] ) {
 				complete = false;
 			} else if( w != h ) {
@@ -370,6 +415,7 @@ static image_t *R_FindCubemapImage( const char *key, size_t keyLength, const cha
 		Q_strncpyz( foundPath, r_imagePathBuf, sizeof( foundPath ) );
 		r_imagePathBuf[keyLength] = '\0';
 		image_t *image = R_LoadPic( r_imagePathBuf, faces, size, size, imageFlags, faceSamples );
+		image->downloadedPixels = downloaded;
 		R_SetImageExtension( image, foundPath );
 		return image;
 	}
@@ -399,7 +445,9 @@ image_t *R_FindImage( const char *name, const char *suffix, int flags, float bum
 		Q_strncpyz( r_imagePathBuf + keyLength, extension, r_sizeof_imagePathBuf - keyLength );
 		uint8_t *pic;
 		int width, height, imageFlags = flags;
-		int samples = R_LoadImageFromDisk( r_imagePathBuf, r_sizeof_imagePathBuf, &pic, &width, &height, &imageFlags, 0 );
+		int64_t downloaded = 0;
+		int samples = R_ReadPicture( r_imagePathBuf, r_sizeof_imagePathBuf, &pic, &width, &height, &imageFlags, 0,
+			&downloaded );
 		if( samples ) {
 			char foundPath[1024];
 			Q_strncpyz( foundPath, r_imagePathBuf, sizeof( foundPath ) );
@@ -412,6 +460,7 @@ image_t *R_FindImage( const char *name, const char *suffix, int flags, float bum
 			r_imagePathBuf[keyLength] = '\0';
 			image = R_LoadPic( r_imagePathBuf, &pic, width, height, imageFlags, samples );
 			image->bumpScale = bumpScale;
+			image->downloadedPixels = downloaded;
 			R_SetImageExtension( image, foundPath );
 		}
 	}

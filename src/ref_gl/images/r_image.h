@@ -45,6 +45,7 @@ struct image_t {
 	int fbo;
 	unsigned int framenum;
 	float bumpScale;
+	int64_t downloadedPixels;  // what its downloaded files held; 0 for the player's own files
 	image_t *next, *prev;
 };
 
@@ -91,6 +92,10 @@ int R_HeightmapToNormalmap( const uint8_t *in, uint8_t *out, int width, int heig
 constexpr int NUM_IMAGE_BUFFERS = 15;
 // Image files are outside input: no side may exceed this.
 constexpr int MAX_IMAGE_SIDE = 8192;
+// The pixels that pictures of downloaded files may hold in all among the images of one
+// registration (256 MiB as RGBA, one picture of the largest side): the client game registers every
+// picture a server names at once. The player's own files do not count.
+constexpr int64_t MAX_DOWNLOADED_PIXELS = (int64_t)MAX_IMAGE_SIDE * MAX_IMAGE_SIDE;
 constexpr int IMAGE_NO_HASH = 65;
 
 extern mempool_t *r_texturesPool;

@@ -59,34 +59,56 @@ static int Shader_CountNames( const char *buffer, size_t *nameBytes ) {
 	return count;
 }
 
+// True when the player's own files hold a picture of the name in one of the image extensions: a
+// surface or icon that the installation draws from its picture alone, without a script. Only a
+// relative path is looked for: a URL would be fetched.
+static bool Shader_OwnPictureExists( const char *shortname ) {
+	for( const char *extension : IMAGE_EXTENSIONS ) {
+		char path[MAX_QPATH + 8];
+		Q_snprintfz( path, sizeof( path ), "%s%s", shortname, extension );
+		if( COM_ValidateRelativeFilename( path ) && FS_FOpenFile( path, nullptr, FS_READ | FS_NODOWNLOADS ) >= 0 )
+			return true;
+	}
+	return false;
+}
+
 // A downloaded script may define neither what the menus and the console are drawn with (the
-// names downloads never serve, the built-in "$" images) nor a name that a script of the player's
-// own files defines.
+// names downloads never serve, the built-in "$" images) nor a name that the player's own files
+// define, in a script or as a picture. The name is compared as the look-up cleans it: case, a
+// leading slash, backslashes and an extension make no other shader.
 static bool Shader_DownloadMayDefine( const char *name, const shadercache_t *existing ) {
-	if( name[0] == '$' || FS_NeverDownloaded( name ) )
+	char shortname[MAX_QPATH];
+	if( !R_ShaderShortName( name, shortname, sizeof( shortname ) ) )
+		return false;
+	if( shortname[0] == '$' || FS_NeverDownloaded( name ) || FS_NeverDownloaded( shortname ) ||
+		Shader_OwnPictureExists( shortname ) )
+		return false;
+	shadercache_t *own;
+	Shader_GetCache( shortname, &own );
+	if( own && !own->downloaded )
 		return false;
 	return !existing || existing->downloaded;
 }
 
-// The script of the player's own files when there is one, else a downloaded one.
-static int Shader_LoadScript( const char *path, void **file, bool *downloaded ) {
-	*downloaded = false;
-	const int length = FS_LoadFileMode( path, FS_READ | FS_NODOWNLOADS, file, nullptr, 0 );
-	if( length >= 0 )
-		return length;
-	*downloaded = true;
+// The script of the player's own files when there is one, else a downloaded one: each in its
+// own pass, so that every name the player's scripts define is known before a downloaded script
+// is read, whatever the order of their file names.
+static int Shader_LoadScript( const char *path, void **file, bool downloaded ) {
+	*file = nullptr;
+	if( !downloaded )
+		return FS_LoadFileMode( path, FS_READ | FS_NODOWNLOADS, file, nullptr, 0 );
+	if( FS_FOpenFile( path, nullptr, FS_READ | FS_NODOWNLOADS ) >= 0 )
+		return -1;   // read in the first pass
 	return FS_LoadFile( path, file, nullptr, 0 );
 }
 
-static void Shader_MakeCache( bool silent, const char *fileName ) {
+static void Shader_MakeCache( bool silent, const char *fileName, bool downloaded ) {
 	char path[MAX_QPATH];
 	Q_snprintfz( path, sizeof( path ), "scripts/%s", fileName );
-	if( !silent )
-		Com_Printf( "...loading '%s'\n", path );
-
 	void *file = nullptr;
-	bool downloaded;
-	const int length = Shader_LoadScript( path, &file, &downloaded );
+	const int length = Shader_LoadScript( path, &file, downloaded );
+	if( length >= 0 && !silent )
+		Com_Printf( "...loading '%s'\n", path );
 	if( length <= 0 || !file ) {
 		if( file )
 			FS_FreeFile( file );
@@ -153,9 +175,11 @@ static bool R_InitShadersCache( bool silent ) {
 		return false;
 
 	memset( shadercache_hash, 0, sizeof( shadercache_hash ) );
-	const char *fileName = shaderPaths;
-	for( int i = 0; i < listed; i++, fileName += strlen( fileName ) + 1 )
-		Shader_MakeCache( silent, fileName );
+	for( const bool downloaded : { false, true } ) {
+		const char *fileName = shaderPaths;
+		for( int i = 0; i < listed; i++, fileName += strlen( fileName ) + 1 )
+			Shader_MakeCache( silent, fileName, downloaded );
+	}
 	return true;
 }
 

@@ -21,18 +21,27 @@ protected:
 	// A move message of commands numbered head - stamps.size() .. head - 1, running forward at
 	// full speed and sideways and up by the fractions given.
 	void WriteMove( int lastframe, unsigned head, const std::vector<unsigned> &stamps, float side = 0, float up = 0 ) {
+		std::vector<usercmd_t> cmds;
+		for( unsigned stamp : stamps ) {
+			usercmd_t cmd = {};
+			cmd.serverTimeStamp = stamp;
+			cmd.forwardfrac = 1.0f;   // travels exactly, as -1 and 0 do
+			cmd.sidefrac = side;
+			cmd.upfrac = up;
+			cmds.push_back( cmd );
+		}
+		WriteCommands( lastframe, head, cmds );
+	}
+	// A move of the commands as the client writes them: each as a change from the one before.
+	void WriteCommands( int lastframe, unsigned head, const std::vector<usercmd_t> &cmds ) {
 		MSG_WriteByte( &msg, clc_move );
 		MSG_WriteLong( &msg, lastframe );
 		MSG_WriteLong( &msg, (int)head );
-		MSG_WriteByte( &msg, (int)stamps.size() );
-		usercmd_t from = {}, to = {};
-		for( unsigned stamp : stamps ) {
-			to.serverTimeStamp = stamp;
-			to.forwardfrac = 1.0f;   // travels exactly, as -1 and 0 do
-			to.sidefrac = side;
-			to.upfrac = up;
-			MSG_WriteDeltaUsercmd( &msg, &from, &to );
-			from = to;
+		MSG_WriteByte( &msg, (int)cmds.size() );
+		usercmd_t from = {};
+		for( const usercmd_t &cmd : cmds ) {
+			MSG_WriteDeltaUsercmd( &msg, &from, &cmd );
+			from = cmd;
 		}
 	}
 
@@ -81,6 +90,42 @@ TEST_F( SvClientParse, RunsPendingCommandsOnceInTimeOrder ) {
 	svs.gametime = 3000;
 	SV_ExecuteClientThinks( 0 );
 	EXPECT_EQ( SvCalls().thinks.size(), 2u );
+}
+
+// A packet carries the player's last commands, each written as a change from the one before: what
+// a command leaves out is what the one before held, so the player keeps running forward through
+// a strafe and a jump.
+TEST_F( SvClientParse, ThePlayersCommandsOfOnePacketRunAsHeMadeThem ) {
+	client_t *cl = env.Client( 0 );
+	svs.gametime = 2000;
+	cl->UcmdTime = 1850;
+	struct Cmd { unsigned stamp; float forward, side, up; int forwardmove, sidemove, upmove; };
+	const Cmd made[] = {
+		{ 1900, 1.0f, -1.0f, 0.0f, 50, -50, 0 },   // forward and to the left
+		{ 1950, 1.0f, 0.0f, 1.0f, 50, 0, 50 },     // forward, and jumps
+		{ 1980, 1.0f, 0.0f, 1.0f, 30, 0, 30 },     // holds both
+	};
+	std::vector<usercmd_t> cmds;
+	for( const Cmd &m : made ) {
+		usercmd_t cmd = {};
+		cmd.serverTimeStamp = m.stamp;
+		cmd.forwardfrac = m.forward;
+		cmd.sidefrac = m.side;
+		cmd.upfrac = m.up;
+		cmds.push_back( cmd );
+	}
+	WriteCommands( 0, 4, cmds );
+	Parse( cl );
+	SV_ExecuteClientThinks( 0 );
+
+	const auto &thinks = SvCalls().thinks;
+	ASSERT_EQ( thinks.size(), 3u );
+	for( size_t i = 0; i < 3; i++ ) {
+		EXPECT_EQ( thinks[i].serverTimeStamp, made[i].stamp ) << i;
+		EXPECT_EQ( thinks[i].forwardmove, made[i].forwardmove ) << i;
+		EXPECT_EQ( thinks[i].sidemove, made[i].sidemove ) << i;
+		EXPECT_EQ( thinks[i].upmove, made[i].upmove ) << i;
+	}
 }
 
 TEST_F( SvClientParse, CommandsOlderThanOneSecondAreNotRun ) {
@@ -230,20 +275,42 @@ TEST_F( SvClientParse, ResentClientCommandsAreSkipped ) {
 TEST_F( SvClientParse, AcknowledgementsOutsideTheSentRangeEndTheMessage ) {
 	client_t *cl = env.Client( 0 );
 	cl->reliableSent = cl->reliableSequence = 5;
-	MSG_WriteByte( &msg, clc_svack );
-	MSG_WriteLong( &msg, 9 );
+	// an acknowledgement out of range comes with a command that must not run
+	struct Step { unsigned ack; bool outside; unsigned acknowledged; };
+	const Step steps[] = {
+		{ 9, true, 0 },    // beyond what was sent
+		{ 4, false, 4 },
+		{ 3, true, 4 },    // below what was acknowledged
+		{ 5, false, 5 },   // the next one up
+	};
+	for( const Step &step : steps ) {
+		MSG_Clear( &msg );
+		MSG_WriteByte( &msg, clc_svack );
+		MSG_WriteLong( &msg, (int)step.ack );
+		if( step.outside ) {
+			MSG_WriteByte( &msg, clc_clientcommand );
+			MSG_WriteLong( &msg, 1 );
+			MSG_WriteString( &msg, "nodelta" );
+		}
+		Parse( cl );
+		EXPECT_EQ( cl->reliableAcknowledge, step.acknowledged ) << step.ack;
+		EXPECT_FALSE( cl->nodelta ) << step.ack;
+	}
+}
+
+// A message carries one move: a second one ends it, unread, with what follows.
+TEST_F( SvClientParse, ASecondMoveEndsTheMessage ) {
+	client_t *cl = env.Client( 0 );
+	WriteMove( 0, 3, { 100, 200 } );
+	WriteMove( 0, 6, { 300, 400, 500 } );
 	MSG_WriteByte( &msg, clc_clientcommand );
 	MSG_WriteLong( &msg, 1 );
 	MSG_WriteString( &msg, "nodelta" );
 	Parse( cl );
-	EXPECT_EQ( cl->reliableAcknowledge, 0u );
+	EXPECT_EQ( cl->UcmdReceived, 2u );
+	EXPECT_EQ( cl->usercmds[5].serverTimeStamp, 0u );
 	EXPECT_FALSE( cl->nodelta );
-
-	MSG_Clear( &msg );
-	MSG_WriteByte( &msg, clc_svack );
-	MSG_WriteLong( &msg, 4 );
-	Parse( cl );
-	EXPECT_EQ( cl->reliableAcknowledge, 4u );
+	EXPECT_EQ( cl->illegibleMessages, 0u );
 }
 
 // Commands over the budget are neither run nor acknowledged, so the client sends them again;

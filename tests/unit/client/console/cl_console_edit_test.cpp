@@ -116,7 +116,16 @@ TEST_F( ConsoleEdit, TheEchoHidesSecrets ) {
 		{ "password letmein", "]password ********\n" },
 		{ "echo a;  password letmein; echo b", "]echo a;  password ********\n" },
 		{ "echo \"a;password\" letmein", "]echo \"a;password\" letmein\n" },
-		{ "echo \"a; rcon_password x\"", "]echo \"a; rcon_password x\"\n" },   // quoted: one command
+		// a quoted value may run as a command later: a secret's name in it masks the rest too
+		{ "echo \"a; rcon_password x\"", "]echo \"a; rcon_password ********\n" },
+		{ "set xx \"rcon_password hunter21\"", "]set xx \"rcon_password ********\n" },
+		{ "alias a \"rcon_password hunter22\"", "]alias a \"rcon_password ********\n" },
+		{ "alias a \"echo x; seta irc_password y\"; echo z", "]alias a \"echo x; seta irc_password ********\n" },
+		{ "bind k \"set sv_mm_authkey k", "]bind k \"set sv_mm_authkey ********\n" },   // the quote never closes
+		{ "set xx \"a\" b \"password\" letmein", "]set xx \"a\" b \"password\" ********\n" },
+		{ "echo 1 2 3 4 5 6 rcon_password x", "]echo 1 2 3 4 5 6 rcon_password ********\n" },
+		{ "set xx \"rcon_password\"", "]set xx \"rcon_password\"\n" },   // names it, sets nothing
+		{ "alias a \"echo rcon_password\"; echo b", "]alias a \"echo rcon_password\"; echo b\n" },
 		{ "set \"rcon_password\" hunter2", "]set \"rcon_password\" ********\n" },
 		{ "rcon_password", "]rcon_password\n" },
 		{ "set rcon_password", "]set rcon_password\n" },

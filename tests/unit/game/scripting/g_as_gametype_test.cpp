@@ -414,7 +414,8 @@ std::string ReadShipped( const std::string &path ) {
 // The game types we ship build and run every entry point on a level with two spawn points.
 TEST_F( GametypeScriptTest, ShippedGametypesBuildAndRun ) {
 	for( const char *path : { "progs/gametypes/dm.gt", "progs/gametypes/dm.as", "progs/gametypes/tdm.gt",
-		     "progs/gametypes/tdm.as", "progs/common/scoreboard.as", "progs/common/announcer.as" } ) {
+		     "progs/gametypes/tdm.as", "progs/common/scoreboard.as", "progs/common/announcer.as",
+		     "progs/common/gunblade.as" } ) {
 		fake.readableFiles[path] = ReadShipped( path );
 		ASSERT_FALSE( fake.readableFiles[path].empty() ) << path;
 	}

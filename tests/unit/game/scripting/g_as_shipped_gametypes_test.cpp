@@ -1,6 +1,6 @@
 // The game types we ship, played through the script engine on the fake import table: what a kill
-// scores in deathmatch and in team deathmatch, and what the announcer says in each match state
-// (the same as the game says without a script).
+// scores in deathmatch and in team deathmatch, what the announcer says in each match state
+// (the same as the game says without a script), and the gunblade's charge coming back.
 #include <string>
 #include <vector>
 
@@ -20,7 +20,8 @@ protected:
 		angel = fake.angelExport = VornixHost::Start();
 		ASSERT_NE( angel, nullptr );
 		for( const char *path : { "progs/gametypes/dm.gt", "progs/gametypes/dm.as", "progs/gametypes/tdm.gt",
-			     "progs/gametypes/tdm.as", "progs/common/scoreboard.as", "progs/common/announcer.as" } ) {
+			     "progs/gametypes/tdm.as", "progs/common/scoreboard.as", "progs/common/announcer.as",
+			     "progs/common/gunblade.as" } ) {
 			fake.readableFiles[path] = testsupport::ReadFileBytes( std::string( ARDVEX_SOURCE_DIR ) + "/basezvr/" + path );
 			ASSERT_FALSE( fake.readableFiles[path].empty() ) << path;
 		}
@@ -54,6 +55,17 @@ protected:
 		G_Killed( victim, Player( killer ), Player( killer ), 100, vec3_origin, MOD_GUNBLADE_S );
 		G_ClientRespawn( victim, false );
 	}
+	// Player `slot` holds the attack until his gunblade blasts, through his own commands.
+	void Blast( int slot ) {
+		const int before = Cells( slot );
+		for( int i = 0; i < 100 && Cells( slot ) >= before; i++ ) {
+			usercmd_t cmd = {};
+			cmd.msec = 16;
+			cmd.buttons = BUTTON_ATTACK;
+			ge->ClientThink( Player( slot ), &cmd, 0 );
+		}
+	}
+	static int Cells( int slot ) { return game.clients[slot].ps.inventory[AMMO_GUNBLADE]; }
 	static int Score( int slot ) { return game.clients[slot].levelState.stats.score; }
 	static int TeamScore( int team ) { return teamlist[team].stats.score; }
 
@@ -95,6 +107,43 @@ protected:
 			if( c.rfind( "scb \"", 0 ) == 0 )
 				return c;
 		return "";
+	}
+
+	// A level of the game type with two players on its teams, in a countdown from now.
+	void StartCountdown( const char *gametype ) {
+		Start( gametype, 2 );
+		Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
+		Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
+		Frames( 1 );   // the game's clock is the server's from here on
+		G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
+	}
+	// The seconds the announcer says to player 0 while the match state lasts (or until `most`
+	// were said), each with the seconds the clock showed in the frame before and in its own,
+	// and whether the line waits in the queue.
+	std::vector<std::string> SecondsSaid( unsigned int step, unsigned int serverMsec, size_t most = 100 ) {
+		const int state = MatchState();
+		const std::string prefix = "sounds/announcer/countdown/";
+		ForgetHeard();
+		const client_respawnreset_t &q = game.clients[0].spawnState;
+		std::vector<std::string> said;
+		int64_t shown = ( MatchStart() + Duration() - (int64_t)serverTime + 999 ) / 1000;
+		for( int frame = 0; frame < 1000 && MatchState() == state && said.size() < most; frame++ ) {
+			const unsigned int seen = q.psEventsHead;
+			Frames( 1, step, serverMsec );
+			const int64_t before = shown;
+			shown = ( MatchStart() + Duration() - (int64_t)serverTime + 999 ) / 1000;
+			for( unsigned int i = seen; i < q.psEventsHead; i++ ) {
+				const int entry = q.psEvents[i & ( MAX_PSEVENTS_QUEUE - 1 )];
+				const std::string sound = fake.configstrings[CS_SOUNDS + ( ( entry >> 8 ) & 255 )];
+				if( sound.compare( 0, prefix.size(), prefix ) == 0 && isdigit( (unsigned char)sound[prefix.size()] ) )
+					said.push_back( sound.substr( prefix.size(), 1 ) + " as the clock goes from " + std::to_string( before ) +
+						" to " + std::to_string( shown ) + ( ( entry & 255 ) == PSEV_ANNOUNCER_QUEUED ? " (queued)" : "" ) );
+			}
+		}
+		return said;
+	}
+	static std::vector<std::string> CountdownsSeconds() {
+		return { "3 as the clock goes from 4 to 3", "2 as the clock goes from 3 to 2", "1 as the clock goes from 2 to 1" };
 	}
 
 	angel_exports_t *angel = nullptr;
@@ -199,33 +248,84 @@ TEST_F( ShippedGametypesTest, TheScoreboardListsPlayersByScoreThenNameAndSpectat
 	}
 }
 
-// The announcer says 3, 2 and 1 as the match clock shows them, each once, before FIGHT!.
+// The announcer says 3, 2 and 1 as the match clock shows them, each once, before FIGHT!, also
+// when frames run long and the level time falls behind the clock's server time.
 TEST_F( ShippedGametypesTest, TheCountdownsLastSecondsAreSaidAsTheClockShowsThem ) {
+	const struct {
+		const char *what;
+		unsigned int step, serverMsec;
+	} frames[] = {
+		{ "frames of 50 ms", 50, 50 },
+		{ "frames of one game step", 16, 16 },
+		{ "frames that run long: 50 ms of server time, one step of the game", 16, 50 },
+	};
+	for( const auto &kind : frames ) {
+		for( const char *gametype : { "dm", "tdm" } ) {
+			SCOPED_TRACE( std::string( gametype ) + ", " + kind.what );
+			StartCountdown( gametype );
+			EXPECT_EQ( SecondsSaid( kind.step, kind.serverMsec ), CountdownsSeconds() );
+			EXPECT_EQ( MatchState(), MATCH_STATE_PLAYTIME );
+		}
+	}
+}
+
+// A countdown aborted after its 3 and started again says all its seconds again; the end of play
+// time says none.
+TEST_F( ShippedGametypesTest, TheSecondsAreSaidInEachCountdownAndOnlyThere ) {
 	for( const char *gametype : { "dm", "tdm" } ) {
 		SCOPED_TRACE( gametype );
-		Start( gametype, 2 );
-		Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
-		Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
-		Frames( 1 );   // the game's clock is the server's from here on
+		StartCountdown( gametype );
+		EXPECT_EQ( SecondsSaid( 50, 50, 1 ), std::vector<std::string>( 1, CountdownsSeconds()[0] ) );
+		G_Match_LaunchState( MATCH_STATE_WARMUP );
 		G_Match_LaunchState( MATCH_STATE_COUNTDOWN );
-		ForgetHeard();
-		const std::string prefix = "sounds/announcer/countdown/";
-		std::vector<std::string> said;
-		size_t seen = 0;
-		for( int frame = 0; frame < 200 && MatchState() == MATCH_STATE_COUNTDOWN; frame++ ) {
-			Frames( 1 );
-			const int64_t left = MatchStart() + Duration() - (int64_t)serverTime;
-			const std::vector<std::string> heard = Heard( 0 );
-			for( ; seen < heard.size(); seen++ ) {
-				const std::string &sound = heard[seen];
-				if( sound.compare( 0, prefix.size(), prefix ) == 0 && isdigit( (unsigned char)sound[prefix.size()] ) )
-					said.push_back( sound.substr( prefix.size(), 1 ) + " with " + std::to_string( ( left + 999 ) / 1000 ) +
-						" on the clock" );
+		EXPECT_EQ( SecondsSaid( 50, 50 ), CountdownsSeconds() ) << "started again";
+
+		fake.SetCvar( "g_timelimit", "0.1" );   // six seconds
+		G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+		EXPECT_EQ( SecondsSaid( 50, 50 ), std::vector<std::string>() ) << "play time";
+		EXPECT_EQ( MatchState(), MATCH_STATE_POSTMATCH );
+		fake.SetCvar( "g_timelimit", "0" );
+	}
+}
+
+// A blast leaves the gunblade 3 of its 10 cells; one comes back each second after the blast,
+// counted from the blast whatever the length of the frames, until the charge is full again.
+TEST_F( ShippedGametypesTest, TheGunbladesChargeComesBackACellASecondAfterABlast ) {
+	for( unsigned int step : { 50u, 16u } ) {
+		for( const char *gametype : { "dm", "tdm" } ) {
+			SCOPED_TRACE( std::string( gametype ) + ", frames of " + std::to_string( step ) + " ms" );
+			Start( gametype, 2 );
+			Join( 0, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_ALPHA );
+			Join( 1, strcmp( gametype, "tdm" ) ? TEAM_PLAYERS : TEAM_BETA );
+			G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+			// a body of his own: the respawn checks what the server tells of the connection
+			Q_strncpyz( game.clients[0].connState.userinfo, "\\name\\p0\\ip\\127.0.0.1:27950\\socket\\udp",
+				sizeof( game.clients[0].connState.userinfo ) );
+			G_ClientRespawn( Player( 0 ), false );
+			Frames( 3, step );
+			ASSERT_EQ( Cells( 0 ), 10 ) << "a full charge stays full";
+			Blast( 0 );
+			ASSERT_EQ( Cells( 0 ), 3 );
+			const int64_t blast = level.time;
+
+			std::vector<int64_t> back;   // ms after the blast at which each cell came back
+			std::vector<int64_t> expected;
+			for( int64_t second = 1; second <= 7; second++ )
+				expected.push_back( ( second * 1000 + step - 1 ) / step * step );   // the first frame at or after it
+			for( int cells = Cells( 0 ); level.time - blast < 12000; ) {
+				Frames( 1, step );
+				for( ; cells < Cells( 0 ); cells++ )
+					back.push_back( level.time - blast );
 			}
+			EXPECT_EQ( back, expected );
+			EXPECT_EQ( Cells( 0 ), 10 ) << "no further than the maximum";
+			EXPECT_EQ( Cells( 1 ), 0 ) << "a player who holds no gunblade gets no cells";
+
+			// cells taken without a blast, long after the stamp: what the time earned, up to the maximum
+			game.clients[0].ps.inventory[AMMO_GUNBLADE] = 8;
+			Frames( 1, step );
+			EXPECT_EQ( Cells( 0 ), 10 );
 		}
-		EXPECT_EQ( MatchState(), MATCH_STATE_PLAYTIME );
-		EXPECT_EQ( said, ( std::vector<std::string>{ "3 with 3 on the clock", "2 with 2 on the clock",
-							 "1 with 1 on the clock" } ) );
 	}
 }
 

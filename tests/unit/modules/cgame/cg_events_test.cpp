@@ -304,6 +304,59 @@ TEST_F( CgEvents, AnnouncerLinesQueueOneAfterTheOther ) {
 	EXPECT_EQ( fake.SoundsNamed( "sounds/announcer/fight" ), 1 ) << "and plays once";
 }
 
+// The countdown's lines as the client starts them: the seconds when they come, and nothing a
+// match state that has ended left waiting. An aborted countdown's "get ready" was held back by
+// the seconds said after the restart and played after FIGHT!.
+TEST_F( CgEvents, TheCountdownsLinesPlayInTheirTimeAndNoneOfAnEndedState ) {
+	const char *const lines[] = { "sounds/announcer/countdown/get_ready_to_fight01", "sounds/announcer/pleasereadyup",
+		"sounds/announcer/countdown/2_01", "sounds/announcer/countdown/1_01" };
+	for( int i = 0; i < 4; i++ ) {
+		fake.configstrings[CS_SOUNDS + 9 + i] = lines[i];
+		exports->ConfigString( CS_SOUNDS + 9 + i, lines[i] );
+	}
+	const int getReady = 9, readyUp = 10, three = 8, two = 11, one = 12, fight = 6;
+	const struct {
+		unsigned int time;   // real time
+		int state, ev, sound;
+	} steps[] = {
+		{ 100, MATCH_STATE_COUNTDOWN, PSEV_ANNOUNCER_QUEUED, getReady },
+		{ 600, MATCH_STATE_WARMUP, PSEV_ANNOUNCER_QUEUED, readyUp },   // aborted
+		{ 1000, MATCH_STATE_COUNTDOWN, PSEV_ANNOUNCER_QUEUED, getReady },   // and started again
+		{ 1200, MATCH_STATE_COUNTDOWN, 0, 0 },   // a snapshot of the same state keeps what waits
+		{ 3000, MATCH_STATE_COUNTDOWN, PSEV_ANNOUNCER, three },
+		{ 4000, MATCH_STATE_COUNTDOWN, PSEV_ANNOUNCER, two },
+		{ 5000, MATCH_STATE_COUNTDOWN, PSEV_ANNOUNCER, one },
+		{ 6000, MATCH_STATE_PLAYTIME, PSEV_ANNOUNCER, fight },
+	};
+	std::vector<std::string> played;
+	const auto note = [&]( unsigned int time ) {
+		for( const FakeCgameSound &sound : fake.sounds )
+			played.push_back( std::to_string( time ) + " " + sound.name );
+	};
+	// the module's queue outlives a test: its clock starts past what earlier runs left
+	static unsigned int runs = 0;
+	const unsigned int start = ++runs * 1000000;
+	size_t next = 0;
+	for( unsigned int time = 0; time <= 10000; time += 50 ) {
+		fake.ClearRecords();
+		exports->RenderView( 0.05f, 0.05f, (int)( start + time ), 1000 + time, 0, 0 );
+		note( time );
+		if( next < std::size( steps ) && steps[next].time == time ) {
+			FakeSnapshot &s = Next();
+			s.snap.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = steps[next].state;
+			s.snap.playerState.event[0] = steps[next].ev;
+			s.snap.playerState.eventparm[0] = steps[next].sound;
+			Deliver();
+			note( time );
+			next++;
+		}
+	}
+	EXPECT_EQ( played, ( std::vector<std::string>{ "100 sounds/announcer/countdown/get_ready_to_fight01",
+						   "1700 sounds/announcer/countdown/get_ready_to_fight01", "3000 sounds/announcer/countdown/3_01",
+						   "4000 sounds/announcer/countdown/2_01", "5000 sounds/announcer/countdown/1_01",
+						   "6000 sounds/announcer/fight" } ) );
+}
+
 TEST_F( CgEvents, DamageShowsFromTheSideItCameFrom ) {
 	FakeSnapshot &s = Next();
 	const vec3_t fromTheLeft = { 0, -1, 0 };   // the damage travels to the right: it came from the left

@@ -74,6 +74,17 @@ TEST_F( SoundMix, AKnownSoundAtAKnownPlaceGivesKnownLeftAndRightSamples ) {
 	mix = Paint( kSteady );
 	EXPECT_EQ( Left( mix, kSteady - 1 ), 10000 );
 	EXPECT_EQ( Right( mix, kSteady - 1 ), 0 );
+	Quiet();
+
+	// a sound beyond the range plays on unheard, and is heard once the listener comes near it
+	const vec3_t far = { 9000, 0, 0 };
+	se->StartFixedSound( level, far, 0, 1.0f, 1.0f );
+	mix = Paint( kSteady );
+	EXPECT_EQ( Left( mix, kSteady - 1 ), 0 );
+	Listen( { 8900, 0, 0 } );
+	mix = Paint( kSteady );
+	EXPECT_EQ( Left( mix, kSteady - 1 ), 10000 );
+	EXPECT_EQ( Right( mix, kSteady - 1 ), 10000 );
 }
 
 TEST_F( SoundMix, TheSoundsAndTheMastersVolumeScaleIt ) {
@@ -142,23 +153,30 @@ TEST_F( SoundMix, SoundsAddUpAndStereoFilesKeepTheirSides ) {
 	EXPECT_EQ( Right( mix, kSteady ), -2000 );
 }
 
-// Each sample comes out in order on both sides, twice for a file at half the mix rate.
+// Each sample comes out in order on both sides, twice for a file at half the mix rate; each frame
+// of a stereo file keeps its two sides.
 TEST_F( SoundMix, SamplesComeOutInOrderAtTheFilesRate ) {
-	for( int rate : { SND_DEFAULT_RATE, SND_DEFAULT_RATE / 2 } ) {
-		SCOPED_TRACE( rate );
-		const int repeat = SND_DEFAULT_RATE / rate;
-		std::vector<int16_t> ramp;
-		for( int i = 0; i < 1000; i++ )
-			ramp.push_back( (int16_t)( 8 * i ) );
-		const std::string name = "sounds/ramp" + std::to_string( rate ) + ".wav";
-		PutWav( name, ramp, rate );
-		se->StartGlobalSound( se->RegisterSound( name.c_str() ), 0, 1.0f );
-		const std::vector<int16_t> mix = Paint( kDelay + 1000 );
-		for( int out = SND_FADE_FRAMES; out < 1000 - SND_FADE_FRAMES; out++ ) {
-			ASSERT_EQ( Left( mix, kDelay + out ), 8 * ( out / repeat ) ) << "frame " << out;
-			ASSERT_EQ( Right( mix, kDelay + out ), 8 * ( out / repeat ) ) << "frame " << out;
+	for( int channels : { 1, 2 } ) {
+		for( int rate : { SND_DEFAULT_RATE, SND_DEFAULT_RATE / 2 } ) {
+			SCOPED_TRACE( std::to_string( rate ) + " Hz, channels " + std::to_string( channels ) );
+			const int repeat = SND_DEFAULT_RATE / rate;
+			std::vector<int16_t> ramp;
+			for( int i = 0; i < 1000; i++ ) {
+				ramp.push_back( (int16_t)( 8 * i ) );
+				if( channels == 2 )
+					ramp.push_back( (int16_t)( -4 * i ) );
+			}
+			const std::string name = "sounds/ramp" + std::to_string( rate ) + "_" + std::to_string( channels ) + ".wav";
+			PutWav( name, ramp, rate, channels );
+			se->StartGlobalSound( se->RegisterSound( name.c_str() ), 0, 1.0f );
+			const std::vector<int16_t> mix = Paint( kDelay + 1000 );
+			for( int out = SND_FADE_FRAMES; out < 1000 - SND_FADE_FRAMES; out++ ) {
+				const int frame = out / repeat;
+				ASSERT_EQ( Left( mix, kDelay + out ), 8 * frame ) << "frame " << out;
+				ASSERT_EQ( Right( mix, kDelay + out ), channels == 2 ? -4 * frame : 8 * frame ) << "frame " << out;
+			}
+			Quiet();
 		}
-		Quiet();
 	}
 }
 
@@ -198,6 +216,21 @@ TEST_F( SoundMix, StartsAndStopsFadeOverAFewFrames ) {
 	for( int i = 1; i < SND_FADE_FRAMES; i++ )
 		ASSERT_LT( Left( mix, kDelay + 1000 - i ), Left( mix, kDelay + 1000 - i - 1 ) ) << i << " frames before the end";
 	EXPECT_LE( Left( mix, kDelay + 999 ), 6400 / SND_FADE_FRAMES );
+	EXPECT_EQ( BusyChannels(), 0 );
+
+	// a stop heard more on one side fades out there whole, though the quieter side is silent
+	// first: mixed a frame at a time, the mixer looks at the channel after each
+	const vec3_t aheadRight = { 100, -100, 0 };
+	se->StartFixedSound( level, aheadRight, 0, 1.0f, 1.0f );
+	Paint( kSteady );
+	se->StopAllSounds();
+	mix.clear();
+	for( int i = 0; i < kSteady; i++ ) {
+		const std::vector<int16_t> frame = Paint( 1 );
+		mix.insert( mix.end(), frame.begin(), frame.end() );
+	}
+	for( int i = 0; i < SND_FADE_FRAMES; i++ )
+		ASSERT_EQ( Right( mix, kDelay + i ), 6400 * ( SND_FADE_FRAMES - 1 - i ) / SND_FADE_FRAMES ) << "frame " << i;
 	EXPECT_EQ( BusyChannels(), 0 );
 }
 
@@ -253,6 +286,48 @@ TEST_F( SoundMix, ASoundWithoutSamplesHoldsAChannelOnlyWhileItLoops ) {
 		Listen( { 0, 0, 0 } );
 		Paint( 10 );
 		EXPECT_EQ( BusyChannels(), 0 );
+	}
+}
+
+// A sound heard on one side only (the other side's gain 0) plays on past the first chunk of the
+// mix, and a loop there plays on through the frames that add it, instead of starting again.
+TEST_F( SoundMix, ASoundHeardOnOneSideOnlyPlaysOn ) {
+	std::vector<int16_t> ramp( 3 * SND_MIX_CHUNK );
+	for( size_t i = 0; i < ramp.size(); i++ )
+		ramp[i] = (int16_t)( i + 1 );
+	PutWav( "sounds/ramp.wav", ramp );
+	sfx_s *sfx = se->RegisterSound( "sounds/ramp.wav" );
+	const int length = (int)ramp.size();
+	struct Side {
+		const char *what;
+		float y;
+		int heard;   // 0 left, 1 right
+	};
+	const Side sides[] = { { "to the left", 100.0f, 0 }, { "to the right", -100.0f, 1 } };
+	for( const Side &side : sides ) {
+		SCOPED_TRACE( side.what );
+		auto expectRamp = [&]( const std::vector<int16_t> &mix, int from, int to ) {
+			for( int frame = from; frame < to; frame++ ) {
+				ASSERT_EQ( mix[2 * (size_t)frame + (size_t)side.heard], ( frame - kDelay ) % length + 1 )
+					<< "frame " << frame;
+				ASSERT_EQ( mix[2 * (size_t)frame + 1 - (size_t)side.heard], 0 ) << "frame " << frame;
+			}
+		};
+		const vec3_t origin = { 0, side.y, 0 };
+		se->StartFixedSound( sfx, origin, 0, 1.0f, 1.0f );
+		expectRamp( Paint( kDelay + length ), kSteady, kDelay + length - SND_FADE_FRAMES );
+		Quiet();
+
+		entities[5] = { 0, side.y, 0 };
+		std::vector<int16_t> mix;
+		for( int frame = 0; frame < 6; frame++ ) {
+			se->AddLoopSound( sfx, 5, 1.0f, 1.0f );
+			Listen( { 0, 0, 0 } );
+			const std::vector<int16_t> part = Paint( SND_MIX_CHUNK );
+			mix.insert( mix.end(), part.begin(), part.end() );
+		}
+		expectRamp( mix, kSteady, 6 * SND_MIX_CHUNK );
+		Quiet();
 	}
 }
 

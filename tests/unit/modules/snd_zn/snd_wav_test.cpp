@@ -164,4 +164,53 @@ TEST_F( SoundWav, ASoundLargerOrLongerThanAGameSoundNeedsIsRefused ) {
 	}
 }
 
+// A server may name many sounds each under the limits, and the client game registers them all at
+// once: the sounds of a registration hold at most 256 MiB. One refused loads in a later
+// registration, where the sounds of the earlier one no longer count.
+TEST_F( SoundWav, TheSoundsOfARegistrationHoldAtMostTheirTotal ) {
+	SetCvar( "developer", "1" );
+	const size_t kUnder = SND_MAX_SOUND_BYTES / 2 - 1;   // 16-bit samples: a sample under the limit
+	const std::vector<uint8_t> large = testsupport::WriteWav( std::vector<int16_t>( kUnder, 1 ), 44100 );
+	struct Case {
+		const char *what;
+		size_t samples;
+		int copies;
+		bool loaded;
+	};
+	const Case cases[] = {
+		{ "eight sounds just under the limit", kUnder, 8, true },
+		{ "a ninth", kUnder, 1, false },
+		{ "eight samples that fill the total", 8, 1, true },
+		{ "one sample more", 1, 1, false },
+	};
+	const size_t before = liveBytes;
+	peakBytes = liveBytes;
+	int n = 0;
+	std::string name;
+	for( const Case &c : cases ) {
+		for( int copy = 0; copy < c.copies; copy++ ) {
+			SCOPED_TRACE( std::string( c.what ) + ", copy " + std::to_string( copy ) );
+			files.erase( name );
+			name = "sounds/many" + std::to_string( n++ ) + ".wav";
+			files[name].bytes = c.samples == kUnder ? large
+				: testsupport::WriteWav( std::vector<int16_t>( c.samples, 1 ), 44100 );
+			printed.clear();
+			sfx_s *sfx = se->RegisterSound( name.c_str() );
+			ASSERT_NE( sfx, nullptr );
+			EXPECT_EQ( sfx->samples != nullptr, c.loaded );
+			const bool told = printed.find( "S_LoadSound: " + name + " is refused: " ) != std::string::npos &&
+				printed.find( " of at most 256 MiB in all\n" ) != std::string::npos;
+			EXPECT_EQ( told, !c.loaded ) << printed;
+		}
+	}
+	EXPECT_LE( peakBytes - before, SND_MAX_TOTAL_BYTES + 64 * (size_t)n ) << "nothing more while they load";
+
+	se->BeginRegistration();
+	sfx_s *again = se->RegisterSound( name.c_str() );   // the last one refused
+	ASSERT_NE( again, nullptr );
+	EXPECT_NE( again->samples, nullptr ) << "the next registration holds it";
+	se->EndRegistration();
+	EXPECT_LE( liveBytes - before, 64u );
+}
+
 }  // namespace

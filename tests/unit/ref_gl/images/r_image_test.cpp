@@ -199,6 +199,76 @@ TEST_F( RefImages, EndOfRegistrationFreesUntouchedImagesAndKeepsTheBuiltins ) {
 	EXPECT_STREQ( r_cintexture->name, "*** cinematic ***" );
 }
 
+// A w x h true-colour TGA of one colour, run-length coded: a small file for a large picture.
+static std::string UniformTga( int w, int h ) {
+	std::string file( 18, '\0' );
+	file[2] = 10;
+	file[12] = (char)( w & 0xFF );
+	file[13] = (char)( w >> 8 );
+	file[14] = (char)( h & 0xFF );
+	file[15] = (char)( h >> 8 );
+	file[16] = 24;
+	file[17] = 0x20;
+	for( int64_t left = (int64_t)w * h; left > 0; left -= 128 )
+		file += std::string( { (char)( 0x80 | ( std::min<int64_t>( left, 128 ) - 1 ) ), 1, 2, 3 } );
+	return file;
+}
+
+// A server may name many pictures each under the side limit, and the client game registers them
+// all at once: the pictures of downloaded files hold at most MAX_DOWNLOADED_PIXELS among the
+// images of a registration, the six faces of a cube map together. The player's own pictures do
+// not count, and one refused loads in a later registration, where the earlier ones no longer do.
+TEST_F( RefImages, DownloadedPicturesHoldAtMostTheirBudget ) {
+	const std::string downloads = std::string( getenv( "XDG_DATA_HOME" ) ) + "/Ardvex-1.0/downloads/basezvr/";
+	static const char *const sides[] = { "px", "nx", "py", "ny", "pz", "nz" };
+	struct Developer {
+		Developer() { developer = Cvar_Get( "developer", "1", 0 ); }
+		~Developer() { developer = nullptr; }
+	} messages;
+	struct Case {
+		const char *what, *name;
+		int side, flags;
+		bool downloaded, loaded;
+	};
+	constexpr int kMax = MAX_IMAGE_SIDE;
+	const Case cases[] = {
+		{ "a download of the largest side less a row", "dl/first", kMax, 0, true, true },
+		{ "another", "dl/second", kMax, 0, true, false },
+		{ "the player's own picture, past what is left", "own/large", 128, 0, false, true },
+		{ "a cube map of 6 x 1024 of the 8192 pixels left", "dl/sky", 32, IT_CUBEMAP, true, true },
+		{ "a cube map whose third face passes the rest", "dl/sky2", 32, IT_CUBEMAP, true, false },
+		{ "2048 pixels that fill the budget", "dl/last", 32, 0, true, true },
+		{ "a pixel more", "dl/pixel", 1, 0, true, false },
+	};
+	for( const Case &c : cases ) {
+		const int height = c.side == kMax ? kMax - 1 : c.side;
+		const int width = !strcmp( c.name, "dl/last" ) ? 2 * c.side : c.side;
+		const std::string file = UniformTga( width, height );
+		const std::string folder = c.downloaded ? downloads : GameFolder() + "/";
+		if( c.flags & IT_CUBEMAP ) {
+			for( const char *face : sides )
+				ASSERT_TRUE( testsupport::WriteFileBytes( folder + c.name + "_" + face + ".tga", file ) );
+		} else {
+			ASSERT_TRUE( testsupport::WriteFileBytes( folder + c.name + ".tga", file ) );
+		}
+	}
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		PrintCapture capture;
+		image_t *image = R_FindImage( c.name, nullptr, c.flags, 0 );
+		fakegl::ClearCalls();
+		EXPECT_EQ( image != nullptr, c.loaded );
+		const bool told = capture.Text().find( std::string( "R_LoadImageFromDisk: " ) + c.name ) != std::string::npos &&
+			capture.Text().find( " is refused: " ) != std::string::npos;
+		EXPECT_EQ( told, !c.loaded ) << capture.Text();
+	}
+
+	R_BeginRegistration();
+	EXPECT_NE( R_FindImage( "dl/pixel", nullptr, 0, 0 ), nullptr ) << "the next registration holds it";
+	fakegl::ClearCalls();
+	R_EndRegistration();
+}
+
 TEST_F( RefImages, ListsImagesWithTheirSizes ) {
 	PutTga( "textures/list.tga", 300, 200 );
 	ASSERT_NE( R_FindImage( "textures/list", nullptr, 0, 0 ), nullptr );

@@ -84,6 +84,44 @@ TEST_F( RefShaderRegistry, ADownloadedScriptDefinesNoInterfaceShaderAndNoneTheIn
 	}
 }
 
+// Many surfaces and icons of the installation are pictures without a script: a downloaded script
+// defines none of them, whatever the picture's image extension, and a name that differs only as
+// the look-up cleans names (case, a leading slash, backslashes, an extension) is the same name.
+TEST_F( RefShaderRegistry, ADownloadedScriptDefinesNoShaderOfAPictureThePlayersFilesHold ) {
+	const std::string downloads = std::string( getenv( "XDG_DATA_HOME" ) ) + "/Ardvex-1.0/downloads/basezvr/scripts/";
+	std::vector<std::string> pictures;
+	for( const char *extension : IMAGE_EXTENSIONS ) {
+		pictures.push_back( std::string( "own/pic" ) + ( extension + 1 ) );
+		PutGameFile( pictures.back() + extension, "" );
+	}
+	PutGameFile( "scripts/m.shader", "own/scripted\n{\nsort 6\n}\n" );
+	const char *const variants[] = { "/own/picjpg", "OWN\\PICTGA", "own/picpng.tga", "/fonts/bitstream_12",
+		"fonts\\hemihead_22", "/Own/Scripted", "$WhiteImage" };
+	std::string hostile = "dl/own\n{\nsort 16\n}\n";
+	for( const std::string &name : pictures )
+		hostile += name + "\n{\nsort 16\n}\n";
+	for( const char *name : variants )
+		hostile += std::string( name ) + "\n{\nsort 16\n}\n";
+	for( const char *file : { "a.shader", "z.shader" } )   // read before and after the installation's
+		ASSERT_TRUE( testsupport::WriteFileBytes( downloads + file, hostile ) );
+	StartFull();
+
+	for( const std::string &name : pictures ) {
+		shader_t *shader = Load( name.c_str(), SHADERTYPE_PIC );
+		ASSERT_NE( shader, nullptr ) << name;
+		EXPECT_NE( shader->type, SHADERTYPE_SCRIPT ) << name << " stays the picture's default";
+	}
+	for( const char *name : variants ) {
+		shadercache_t *cache;
+		Shader_GetCache( name, &cache );
+		EXPECT_EQ( cache, nullptr ) << name << " never enters the cache";
+	}
+	EXPECT_EQ( Load( "own/scripted", SHADERTYPE_PIC )->sort, 6u );
+	shader_t *own = Load( "dl/own", SHADERTYPE_PIC );
+	EXPECT_EQ( own->type, SHADERTYPE_SCRIPT ) << "a name of the download's own stays its";
+	EXPECT_EQ( own->sort, 16u );
+}
+
 TEST_F( RefShaderRegistry, CacheTextBeatsCallerTextUnlessForcedAndIgnoreTypeZeroSkipsScripts ) {
 	StartWith( "given/cached\n{\nsort banner\n}\n" );
 	shader_t *cached = R_LoadShader( "given/cached", SHADERTYPE_PIC, false, 0, -1, "{\nsort underwater\n}" );

@@ -85,7 +85,7 @@ static void CL_ClientConnectPacket( const socket_t *socket, const netadr_t *addr
 	CL_SetClientState( CLSTATE_HANDSHAKE );
 	// the answer counts as the first packet of the channel: a server that goes silent in the
 	// handshake times out
-	cls.last_packet_received_time = cls.realtime ? cls.realtime : 1;
+	CL_NotePacketReceived();
 	CL_AddReliableCommand( "new" );
 }
 

@@ -32,6 +32,8 @@ constexpr int CL_MAX_TIMEDELTAS = 8;            // server time delta samples, sl
 constexpr int CL_TIMEDELTA_MASK = CL_MAX_TIMEDELTAS - 1;
 constexpr int CL_TIMEDEMO_SLOTS = 100;          // frame-time histogram, whole milliseconds
 constexpr int CL_REJECT_CHARS = 80;
+constexpr int CL_QUEUED_GAMECOMMANDS = 256;     // game commands received and not yet run
+constexpr size_t CL_QUEUED_GAMECOMMANDS_DATA = 65536;
 
 // Lives from client start-up to shutdown and survives connections.
 struct cl_persistent_t {
@@ -107,6 +109,17 @@ struct cl_timedemo_t {
 	int counts[CL_TIMEDEMO_SLOTS];
 };
 
+// The game commands of the received snapshots, oldest first, until a snapshot of their frame or
+// a later one takes them to the client game: a snapshot passed over, or gone from the ring before
+// its turn, loses none.
+struct cl_gamecommand_queue_t {
+	int count;
+	unsigned int frames[CL_QUEUED_GAMECOMMANDS];            // the frame each came new in
+	snap_gamecommand_t commands[CL_QUEUED_GAMECOMMANDS];    // their texts in data
+	size_t dataHead;
+	char data[CL_QUEUED_GAMECOMMANDS_DATA];
+};
+
 // Belongs to one connection; CL_ClearState wipes it.
 struct cl_session_t {
 	int timeoutcount;
@@ -124,6 +137,7 @@ struct cl_session_t {
 	int suppress_count;
 	snapshot_t *snapshots;          // CL_SNAPSHOT_ALLOC entries, zone; the ring uses SNAP_UPDATE_BACKUP
 	uint8_t *frame_areabits;        // SNAP_UPDATE_BACKUP x (areas x row size) bytes, zone
+	cl_gamecommand_queue_t gamecommands;   // live only: a demo hands each snapshot its own
 
 	cmodel_state_t *cms;            // the client's own collision map; null until CL_LoadMap
 
@@ -191,6 +205,8 @@ void CL_TransmitOrDelay( msg_t *msg );
 // For tests: holds the sequenced packets back by msec both ways, as a slow link does; 0 ends it
 // (held packets are dropped).
 void CL_SetTestPacketDelay( unsigned int msec );
+// Stamps the arrival of a packet of the server's for the time-out.
+void CL_NotePacketReceived( void );
 // Counts the frames past the time-out; the sixth ends the connection.
 void CL_CheckTimeout( void );
 void CL_UpdateSnapshot( void );
@@ -199,6 +215,12 @@ int CL_SmoothTimeDeltas( void );
 void CL_RestartTimeDeltas( int newTimeDelta );
 // The time sample of a parsed snapshot frame.
 void CL_TimeDeltaSample( const snapshot_t *frame );
+// Queues the new game commands of a parsed snapshot frame.
+void CL_QueueGameCommands( const snapshot_t *frame );
+// Puts the queued game commands up to the snapshot's frame in place of its own, as many as it
+// holds; returns how many, to be forgotten once the client game took the snapshot.
+int CL_GiveQueuedGameCommands( snapshot_t *snap );
+void CL_ForgetQueuedGameCommands( int count );
 void CL_TimedemoStats( void );
 void CL_LogStats( void );
 

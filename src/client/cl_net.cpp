@@ -26,6 +26,16 @@ bool CL_ProcessPacket( netchan_t *netchan, msg_t *msg ) {
 	return true;
 }
 
+// The clock restarts at 0 with each connection, the server data included, but a stamp of 0
+// means that no packet came yet and keeps the time-out from counting.
+static unsigned int CL_ReceptionStampNow( void ) {
+	return cls.realtime ? cls.realtime : 1;
+}
+
+void CL_NotePacketReceived( void ) {
+	cls.last_packet_received_time = CL_ReceptionStampNow();
+}
+
 static bool CL_NotConnectedState( void ) {
 	return cls.state == CLSTATE_DISCONNECTED || cls.state == CLSTATE_GETTICKET || cls.state == CLSTATE_CONNECTING ||
 		cls.state == CLSTATE_CINEMATIC;
@@ -49,7 +59,7 @@ static void CL_SequencedPacket( const netadr_t *address, msg_t *msg ) {
 	if( !CL_ProcessPacket( &cls.netchan, msg ) )
 		return;
 	CL_ParseServerMessage( msg );
-	cls.last_packet_received_time = cls.realtime;
+	CL_NotePacketReceived();
 }
 
 // The sequenced packets a test holds back: received ones before they are read, sent ones before
@@ -154,8 +164,8 @@ static void CL_ReadSocket( socket_t *socket, msg_t *msg ) {
 }
 
 void CL_CheckTimeout( void ) {
-	if( cls.last_packet_received_time > cls.realtime )
-		cls.last_packet_received_time = cls.realtime;
+	if( cls.last_packet_received_time > CL_ReceptionStampNow() )
+		cls.last_packet_received_time = CL_ReceptionStampNow();
 
 	if( cls.state >= CLSTATE_HANDSHAKE && cls.state != CLSTATE_CINEMATIC && cls.last_packet_received_time ) {
 		if( (float)cls.realtime > (float)cls.last_packet_received_time + 1000.0f * cl_timeout->value ) {

@@ -131,6 +131,8 @@ void CL_ParseFrame( msg_t *msg ) {
 	if( !frame || !frame->valid )
 		return;
 	cl.received_snap_num = (int)frame->serverFrame;
+	if( !cls.demo.playing )
+		CL_QueueGameCommands( frame );
 
 	if( cls.demo.recording ) {
 		if( cls.demo.waiting && !frame->delta )

@@ -80,13 +80,25 @@ static void CL_CheckExtrapolationTime( void ) {
 	cl_extrapolationTime->modified = false;
 }
 
+// Whether the ring still holds frame n whole.
+static bool CL_SnapshotHeld( int n ) {
+	const snapshot_t *snap = CL_SnapshotSlot( n );
+	return snap->valid && snap->serverFrame == (unsigned int)n;
+}
+
+// The oldest frame after the current one that the ring can still hold.
+static int CL_OldestNewSnapshot( void ) {
+	const int oldest = cl.received_snap_num - SNAP_UPDATE_MASK;
+	return oldest > cl.current_snap_num ? oldest : cl.current_snap_num + 1;
+}
+
 // The newest valid snapshot after the current one becomes pending; false when there is none.
 static bool CL_PickPendingSnapshot( void ) {
 	if( cl.pending_snap_num || cl.received_snap_num <= cl.current_snap_num )
 		return false;
-	for( int n = cl.received_snap_num; n > cl.current_snap_num && n > cl.received_snap_num - SNAP_UPDATE_BACKUP; n-- ) {
-		const snapshot_t *snap = CL_SnapshotSlot( n );
-		if( snap->valid && snap->serverFrame == (unsigned int)n ) {
+	const int oldest = CL_OldestNewSnapshot();
+	for( int n = cl.received_snap_num; n >= oldest; n-- ) {
+		if( CL_SnapshotHeld( n ) ) {
 			cl.pending_snap_num = n;
 			return true;
 		}
@@ -111,6 +123,36 @@ void CL_UpdateSnapshot( void ) {
 		cl.server_time_delta = cl.new_server_time_delta;
 }
 
+// Hands frame n to the client game once the clock has reached the current snapshot, and makes
+// it the current one; false while it must wait or when no client game takes it.
+static bool CL_HandSnapshot( int n ) {
+	if( cl.server_time < CL_SnapshotSlot( cl.current_snap_num )->serverTime )
+		return false;
+	const int given = cls.demo.playing ? 0 : CL_GiveQueuedGameCommands( CL_SnapshotSlot( n ) );
+	if( !CL_GameModule_NewSnapshot( n ) )
+		return false;
+	CL_ForgetQueuedGameCommands( given );
+	cl.previous_snap_num = cl.current_snap_num;
+	cl.current_snap_num = n;
+	if( cls.state == CLSTATE_CONNECTED )
+		CL_SetClientState( CLSTATE_ACTIVE );
+	return true;
+}
+
+// A snapshot's game commands and events come in that snapshot alone: a live client hands over
+// the ones received between the current and the pending snapshot first, in order, each as the
+// clock passes the one before it; false while one of them waits. A demo shows only the newest,
+// so that a jump passes over what lies between.
+static bool CL_HandSkippedSnapshots( void ) {
+	if( cls.demo.playing )
+		return true;
+	for( int n = CL_OldestNewSnapshot(); n < cl.pending_snap_num; n++ ) {
+		if( CL_SnapshotHeld( n ) && !CL_HandSnapshot( n ) )
+			return false;
+	}
+	return true;
+}
+
 void CL_AdjustServerTime( unsigned int gamemsec ) {
 	if( !cls.demo.playing ) {
 		// a paused frame (0 or 1 ms) never pulls the clock back
@@ -121,15 +163,7 @@ void CL_AdjustServerTime( unsigned int gamemsec ) {
 	}
 	cl.server_time = cls.gametime + (unsigned int)cl.server_time_delta;
 
-	if( !cl.pending_snap_num )
+	if( !cl.pending_snap_num || !CL_HandSkippedSnapshots() || !CL_HandSnapshot( cl.pending_snap_num ) )
 		return;
-	if( cl.server_time < CL_SnapshotSlot( cl.current_snap_num )->serverTime )
-		return;
-	if( !CL_GameModule_NewSnapshot( cl.pending_snap_num ) )
-		return;
-	cl.previous_snap_num = cl.current_snap_num;
-	cl.current_snap_num = cl.pending_snap_num;
 	cl.pending_snap_num = 0;
-	if( cls.state == CLSTATE_CONNECTED )
-		CL_SetClientState( CLSTATE_ACTIVE );
 }

@@ -256,6 +256,9 @@ struct server_static_t {
 struct server_t {
 	server_state_t state;
 	unsigned int nextSnapTime;
+	// Real milliseconds by which the snapshots sent run ahead of one each
+	// NETCHAN_SERVER_MSEC_PER_SEQUENCE; real time pays it back.
+	unsigned int snapAheadMsec;
 	unsigned int framenum;
 	char mapname[MAX_CONFIGSTRING_CHARS];
 	char configstrings[MAX_CONFIGSTRINGS][MAX_CONFIGSTRING_CHARS];

@@ -3,6 +3,11 @@
 #include "server/server.h"
 
 constexpr unsigned TIME_WRAP_LIMIT = 0x70000000;
+// Snapshots are due by game time, but a client's channel takes over a silence at most one server
+// sequence per NETCHAN_SERVER_MSEC_PER_SEQUENCE of real time (beyond its fixed allowance): a game
+// clock faster than real time (timescale, fixedtime) may run the snapshots this far ahead of that
+// rate, and no further. At real time they never come near it.
+constexpr unsigned SV_SNAP_AHEAD_MSEC = 500;
 
 // Why the last map failed: the map command's refusal, else the error that dropped its start.
 // A copy, since Com_Error writes its message over com_errormsg while it formats it.
@@ -122,6 +127,10 @@ void SV_CalcPings( void ) {
 	}
 }
 
+static bool SV_SnapshotsAheadOfTheChannel( void ) {
+	return sv.snapAheadMsec > SV_SNAP_AHEAD_MSEC;
+}
+
 // Sleeps a dedicated server until the next game step or snapshot is due or a packet arrives.
 // It sleeps the whole way: waking a millisecond early would leave that millisecond to the
 // main loop's one-millisecond naps, two or three more wake-ups for every game step.
@@ -131,7 +140,13 @@ static void SV_IdleUntilDue( void ) {
 	if( svc.accTime >= GAME_FRAME_MSEC )
 		return;
 	const unsigned untilStep = GAME_FRAME_MSEC - svc.accTime;
-	const unsigned untilSnap = sv.nextSnapTime - svs.gametime;
+	unsigned untilSnap = sv.nextSnapTime - svs.gametime;
+	if( SV_SnapshotsAheadOfTheChannel() ) {
+		// due by game time, or not yet: the later of the two
+		const unsigned untilRate = sv.snapAheadMsec - SV_SNAP_AHEAD_MSEC;
+		if( svs.gametime >= sv.nextSnapTime || untilRate > untilSnap )
+			untilSnap = untilRate;
+	}
 	const int sleeptime = (int)( untilStep < untilSnap ? untilStep : untilSnap );
 	if( sleeptime <= 0 )
 		return;
@@ -162,7 +177,7 @@ bool SV_RunGameFrame( unsigned msec ) {
 	if( svc.accTime >= GAME_FRAME_MSEC )
 		runGame = true;
 	// A frame in which fragments went out never produces a snapshot.
-	if( !sentFragments && svs.gametime >= sv.nextSnapTime )
+	if( !sentFragments && svs.gametime >= sv.nextSnapTime && !SV_SnapshotsAheadOfTheChannel() )
 		snapshot = runGame = true;
 
 	if( runGame ) {
@@ -195,6 +210,7 @@ bool SV_RunGameFrame( unsigned msec ) {
 		return false;
 
 	sv.framenum++;
+	sv.snapAheadMsec += NETCHAN_SERVER_MSEC_PER_SEQUENCE;
 	ge->SnapFrame();
 
 	// Lateness carries over, but never more than half an interval.
@@ -216,6 +232,7 @@ void SV_Frame( unsigned realmsec, unsigned gamemsec ) {
 
 	svs.realtime += realmsec;
 	svs.gametime += gamemsec;
+	sv.snapAheadMsec = sv.snapAheadMsec > realmsec ? sv.snapAheadMsec - realmsec : 0;
 
 	if( svs.realtime > TIME_WRAP_LIMIT || svs.gametime > TIME_WRAP_LIMIT || sv.framenum >= TIME_WRAP_LIMIT ) {
 		Cbuf_ExecuteText( EXEC_APPEND, "wait; vstr nextmap\n" );

@@ -1,10 +1,12 @@
-// The game's own client on a server sending a hundred snapshots a second, its link cut for 40
-// seconds through a relay: once the link is back the client takes the server's frames again,
-// and a line the server says afterwards, which rides in a frame, reaches it. A client whose link
-// comes back from a new port while it joins enters the game.
+// The game's own client on a server sending a hundred snapshots a second, through a relay: after
+// a 40-second cut the client takes the server's frames again, and a line the server says
+// afterwards, which rides in a frame, reaches it; over a link that bunches the server's
+// datagrams, every line the server says is shown once, in order. A client whose link comes back
+// from a new port while it joins enters the game.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -44,6 +46,53 @@ TEST_F( ClLinkOutage, AfterAFortySecondCutTheClientTakesFramesAgainFromAFastServ
 	EXPECT_EQ( client.Stdout().find( "too far ahead" ), std::string::npos ) << after.substr( 0, 4000 );
 	EXPECT_NE( after.find( "Dropped " ), std::string::npos ) << "the gap counts as dropped packets";
 	EXPECT_EQ( client.Stdout().find( "Connection was closed" ), std::string::npos );
+}
+
+constexpr int kLines = 30;
+constexpr int kLineSpacingMs = 60;   // several snapshots apart: each line comes new in a snapshot of its own
+
+TEST_F( ClLinkOutage, OverALinkThatBunchesFramesEveryLineTheServerSaysIsShownOnceInOrder ) {
+	StartServer( { "+set", "sv_pps", "100" } );
+	testsupport::UdpProxy proxy( port );
+	ASSERT_NE( proxy.Port(), 0 );
+	StartClient( { "+set", "name", "Jitter", "+connect", "127.0.0.1:" + std::to_string( proxy.Port() ) } );
+	ASSERT_TRUE( server.WaitForOutput( "Jitter entered the game", kStartMs ) ) << server.Stdout() << client.Stdout();
+
+	proxy.Bunch( true );
+	const size_t mark = client.Stdout().size();
+	auto line = []( int i ) {
+		char text[32];
+		snprintf( text, sizeof( text ), "line %02d of the run", i );
+		return std::string( text );
+	};
+	for( int i = 1; i <= kLines; i++ ) {
+		server.Write( "say " + line( i ) + "\n" );
+		std::this_thread::sleep_for( std::chrono::milliseconds( kLineSpacingMs ) );
+	}
+	// the last line rides in the last frames: once it is shown, the others had their turn
+	const std::string last = "console: " + line( kLines );
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds( kResumeMs );
+	while( client.Stdout().find( last, mark ) == std::string::npos && std::chrono::steady_clock::now() < end &&
+		client.Running() )
+		std::this_thread::sleep_for( std::chrono::milliseconds( 50 ) );
+	proxy.Bunch( false );
+	EXPECT_GT( proxy.Bunches(), 0u ) << "the relay held no frames together";
+
+	const std::string after = client.Stdout().substr( mark );
+	size_t at = 0;
+	int shown = 0;
+	for( int i = 1; i <= kLines; i++ ) {
+		const std::string said = "console: " + line( i ) + "\n";
+		const size_t first = after.find( said );
+		EXPECT_NE( first, std::string::npos ) << "not shown: " << said;
+		if( first == std::string::npos )
+			continue;
+		shown++;
+		EXPECT_EQ( after.find( said, first + 1 ), std::string::npos ) << "shown twice: " << said;
+		EXPECT_GE( first, at ) << "out of order: " << said;
+		at = first;
+	}
+	EXPECT_EQ( shown, kLines ) << after.substr( 0, 4000 );
 }
 
 // The link is cut as soon as the client's "new" has reached the server, and comes back two

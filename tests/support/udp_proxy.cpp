@@ -57,18 +57,40 @@ UdpProxy::~UdpProxy() {
 		close( serverSide_ );
 }
 
+void UdpProxy::ToClient( const unsigned char *data, size_t size ) {
+	if( clientKnown_ )
+		sendto( clientSide_, data, size, 0, (const sockaddr *)&client_, sizeof( client_ ) );
+}
+
+int UdpProxy::ReleaseHeld() {
+	constexpr int kPollMs = 50;
+	static const int kBunchMs[] = { 50, 100, 150 };
+	if( held_.empty() )
+		return kPollMs;
+	const Clock::time_point now = Clock::now();
+	if( bunch_ && now < release_ ) {
+		const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>( release_ - now ).count() + 1;
+		return wait < kPollMs ? (int)wait : kPollMs;
+	}
+	if( held_.size() > 1 )
+		bunches_++;
+	for( const auto &datagram : held_ )
+		ToClient( datagram.data(), datagram.size() );
+	held_.clear();
+	release_ = now + std::chrono::milliseconds( kBunchMs[bunchTurn_++ % 3] );
+	return kPollMs;
+}
+
 void UdpProxy::Run() {
 	sockaddr_in server = {};
 	server.sin_family = AF_INET;
 	server.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
 	server.sin_port = htons( (uint16_t)serverPort_ );
-	sockaddr_in client = {};
-	bool clientKnown = false;
 	unsigned char buffer[65536];
 
 	while( !stop_ ) {
 		pollfd fds[2] = { { clientSide_, POLLIN, 0 }, { serverSide_, POLLIN, 0 } };
-		if( poll( fds, 2, 50 ) <= 0 )
+		if( poll( fds, 2, ReleaseHeld() ) <= 0 )
 			continue;
 		bool rebound = false;   // the server side polled is closed
 		if( fds[0].revents & POLLIN ) {
@@ -78,8 +100,8 @@ void UdpProxy::Run() {
 			if( n >= 0 && cut_ ) {
 				dropped_++;
 			} else if( n >= 0 ) {
-				client = from;
-				clientKnown = true;
+				client_ = from;
+				clientKnown_ = true;
 				// the port changes with the first datagram that goes on, not one the cut dropped
 				if( newPort_.exchange( false ) ) {
 					const int fresh = OpenLoopbackSocket( nullptr );
@@ -102,8 +124,10 @@ void UdpProxy::Run() {
 			const ssize_t n = recv( serverSide_, buffer, sizeof( buffer ), 0 );
 			if( n >= 0 && cut_ )
 				dropped_++;
-			else if( n >= 0 && clientKnown )
-				sendto( clientSide_, buffer, (size_t)n, 0, (const sockaddr *)&client, sizeof( client ) );
+			else if( n >= 0 && bunch_ )
+				held_.emplace_back( buffer, buffer + n );
+			else if( n >= 0 )
+				ToClient( buffer, (size_t)n );
 		}
 	}
 }

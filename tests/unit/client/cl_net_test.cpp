@@ -42,6 +42,15 @@ protected:
 		MSG_WriteString( &msg, text.c_str() );
 		return std::string( (const char *)msg.data, msg.cursize );
 	}
+	// The connection ended by the time-out, with its message and the box of its drop reason.
+	static void ExpectTimedOut( PrintCapture &out, const char *dropreason ) {
+		EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
+		EXPECT_NE( out.Text().find( "\nServer connection timed out.\n" ), std::string::npos );
+		const std::vector<ClCommand> run = ClTestEnv::TakeCaptured();
+		ASSERT_FALSE( run.empty() );
+		EXPECT_EQ( run.back(), ( ClCommand{ "menu_open", "connfailed", "dropreason", dropreason, "servername",
+			"127.0.0.1", "droptype", "0", "rejectmessage", "Connection timed out" } ) );
+	}
 	// Raw bytes from the server's socket, or from another one of this host.
 	void Raw( const std::string &bytes, const socket_t *from ) {
 		const netadr_t client = ClTestEnv::ClientUdpAddress();
@@ -109,12 +118,37 @@ TEST_F( ClNet, TheSixthFramePastTheTimeOutEndsTheConnection ) {
 	EXPECT_EQ( cls.state, CLSTATE_ACTIVE );
 	PrintCapture out;
 	CL_CheckTimeout();
-	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
-	EXPECT_NE( out.Text().find( "\nServer connection timed out.\n" ), std::string::npos );
-	const std::vector<ClCommand> run = ClTestEnv::TakeCaptured();
-	ASSERT_FALSE( run.empty() );
-	EXPECT_EQ( run.back(), ( ClCommand{ "menu_open", "connfailed", "dropreason", "2", "servername", "127.0.0.1",
-		"droptype", "0", "rejectmessage", "Connection timed out" } ) );
+	ExpectTimedOut( out, "2" );
+}
+
+// The server data restarts the connection's clock at 0: a server silent from that message on,
+// while the client loads, still times out, with the box a time-out in the handshake shows.
+TEST_F( ClNet, AServerSilentAfterItsServerDataTimesOut ) {
+	env.ConnectTo( CLSTATE_HANDSHAKE );
+	uint8_t data[MAX_MSGLEN];
+	msg_t msg;
+	MSG_Init( &msg, data, sizeof( data ) );
+	MSG_WriteByte( &msg, svc_serverdata );
+	MSG_WriteLong( &msg, APP_PROTOCOL_VERSION );
+	MSG_WriteLong( &msg, 1234 );   // spawn count
+	MSG_WriteShort( &msg, 50 );    // snapshot interval
+	MSG_WriteString( &msg, "basezvr" );
+	MSG_WriteString( &msg, "basezvr" );
+	MSG_WriteShort( &msg, 0 );     // player slot
+	MSG_WriteString( &msg, "The Halls" );
+	MSG_WriteByte( &msg, 0 );      // flags
+	MSG_WriteShort( &msg, 0 );     // no pure packs
+	cls.realtime = 500;
+	FromServer( std::string( (const char *)msg.data, msg.cursize ) );
+	ASSERT_EQ( cls.state, CLSTATE_CONNECTED );
+	ASSERT_EQ( cls.realtime, 0u ) << "the clock restarted";
+	ClTestEnv::TakeCaptured();
+
+	cls.realtime = 1002;   // past the one-second time-out
+	PrintCapture out;
+	for( int frame = 0; frame < 6 && cls.state != CLSTATE_DISCONNECTED; frame++ )
+		CL_CheckTimeout();
+	ExpectTimedOut( out, "0" );   // the box of a connection that failed
 }
 
 TEST_F( ClNet, NoTimeOutIsCountedBeforeTheHandshakeOrWithoutAPacket ) {

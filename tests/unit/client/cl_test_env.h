@@ -38,8 +38,11 @@ public:
 	// Commands of other modules the client runs; they land in ClCaptured().
 	static constexpr const char *kCaptured[] = { "menu_open", "menu_force", "menu_msgbox", "probe" };
 
-	ClTestEnv() {
+	// With a test module's name (of the test module folder), the client game to load is that one.
+	explicit ClTestEnv( const char *clientGame = nullptr ) {
 		InstallClientMediaFiles( env_.Install(), true );
+		if( clientGame )
+			WriteFileBytes( env_.Install() + "/basezvr/cgame_x86_64.so", ModuleTestEnv::ModuleBytes( clientGame ) );
 		env_.Start();
 		static bool netStarted;
 		if( !netStarted ) {

@@ -1,5 +1,6 @@
 // Time synchronisation: delta samples from snapshots, their restarts and clamps, the smoothed
-// target, and the 1 ms steps of the delta in use.
+// target, and the 1 ms steps of the delta in use; the snapshots handed to the client game in
+// turn, with every game command received.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -159,6 +160,164 @@ TEST_F( ClTimeSync, APendingSnapshotWaitsForTheClientGame ) {
 	// no client game here to take it: it stays pending and the state stays
 	EXPECT_EQ( cl.pending_snap_num, 2 );
 	EXPECT_EQ( cl.current_snap_num, 1 );
+}
+
+// The snapshots the client game is handed, with the client game double: frame n comes at server
+// time 1000 + 10 n, whole, with the game commands the test gives it.
+class ClHandOver : public ::testing::Test {
+protected:
+	ClTestEnv env{ "cgame_double_x86_64.so" };
+	void SetUp() override {
+		// the client game starts while connected; in play, no state change runs the renderer
+		env.ConnectTo( CLSTATE_CONNECTED );
+		CL_GameModule_Init();
+		env.ConnectTo( CLSTATE_ACTIVE );
+		cl.snap_frame_time = 10;
+		cls.gametime = 10000;
+		Cvar_Set( "cl_extrapolate", "0" );
+	}
+	static unsigned int Time( int n ) { return 1000u + 10u * (unsigned int)n; }
+	// Frame n as the server writes it, read by the client's message parser.
+	static void Receive( int n, const std::vector<std::string> &commands = {} ) {
+		static uint8_t data[MAX_MSGLEN];
+		msg_t msg;
+		MSG_Init( &msg, data, sizeof( data ) );
+		MSG_WriteByte( &msg, svc_frame );
+		const size_t lengthAt = msg.cursize;
+		MSG_WriteShort( &msg, 0 );
+		MSG_WriteLong( &msg, (int)Time( n ) );
+		MSG_WriteLong( &msg, n );
+		MSG_WriteLong( &msg, 0 );   // no delta
+		MSG_WriteLong( &msg, 0 );   // user commands executed
+		MSG_WriteByte( &msg, 0 );   // flags
+		MSG_WriteByte( &msg, 0 );   // suppress count
+		MSG_WriteByte( &msg, svc_gamecommands );
+		for( const std::string &text : commands ) {
+			MSG_WriteShort( &msg, 0 );   // new in this frame
+			MSG_WriteString( &msg, text.c_str() );
+		}
+		MSG_WriteShort( &msg, -1 );
+		MSG_WriteByte( &msg, 0 );   // area bits
+		const game_state_t gameState = {};
+		SNAP_WriteDeltaGameState( &msg, nullptr, &gameState );
+		MSG_WriteByte( &msg, 0 );   // no player state
+		MSG_WriteByte( &msg, svc_packetentities );
+		MSG_WriteByte( &msg, 0 );
+		MSG_WriteByte( &msg, 0 );   // entity 0: the end
+		const size_t length = msg.cursize - lengthAt - 2;
+		msg.data[lengthAt] = (uint8_t)( length & 0xFF );
+		msg.data[lengthAt + 1] = (uint8_t)( ( length >> 8 ) & 0xFF );
+		MSG_BeginReading( &msg );
+		CL_ParseServerMessage( &msg );
+	}
+	// A client frame whose clock shows server time t.
+	static void FrameAt( unsigned int t ) {
+		CL_UpdateSnapshot();
+		cl.server_time_delta = cl.new_server_time_delta = (int)( t - cls.gametime );
+		CL_AdjustServerTime( 0 );
+	}
+	static std::string Handed() { return Cvar_String( "cgdouble_frames" ); }
+	static std::string Commands() { return Cvar_String( "cgdouble_gamecommands" ); }
+};
+
+TEST_F( ClHandOver, SnapshotsPassedOverReachTheClientGameInTurnAsTheClockPassesEach ) {
+	Receive( 1, { "one" } );
+	FrameAt( Time( 1 ) );
+	ASSERT_EQ( Handed(), "1 " );
+
+	// 2 to 6 come at once but 4, lost on the way; the clock has reached 2 but not 3
+	Receive( 2 );
+	Receive( 3, { "three" } );
+	Receive( 5, { "five" } );
+	Receive( 6, { "six" } );
+	FrameAt( Time( 2 ) );
+	EXPECT_EQ( Handed(), "1 2 3 " ) << "the newest waits";
+	EXPECT_EQ( cl.current_snap_num, 3 );
+	EXPECT_EQ( cl.pending_snap_num, 6 );
+	FrameAt( Time( 6 ) );
+	EXPECT_EQ( Handed(), "1 2 3 5 6 " );
+	EXPECT_EQ( Commands(), "1:one 3:three 5:five 6:six " ) << "each with the snapshot it came in";
+
+	// a demo shows the newest only, with its own commands
+	cls.demo.playing = true;
+	Receive( 7, { "seven" } );
+	Receive( 8, { "eight" } );
+	FrameAt( Time( 8 ) );
+	cls.demo.playing = false;
+	EXPECT_EQ( Handed(), "1 2 3 5 6 8 " );
+	EXPECT_EQ( Commands(), "1:one 3:three 5:five 6:six 8:eight " );
+}
+
+TEST_F( ClHandOver, GameCommandsOfSnapshotsGoneFromTheRingComeWithTheNextOneHandedOver ) {
+	Receive( 1 );
+	FrameAt( Time( 1 ) );
+	// frames 2 to 10 leave the ring before the client's next frame; the 72 commands of 2 to 9
+	// are more than one snapshot holds
+	std::string expected;
+	int queued = 0;
+	for( int n = 2; n <= 9; n++ ) {
+		std::vector<std::string> commands;
+		for( int k = 1; k <= 9; k++, queued++ ) {
+			commands.push_back( std::to_string( n ) + "." + std::to_string( k ) );
+			// the oldest snapshot still held takes as many as it holds, the next one the rest
+			expected += ( queued < MAX_PARSE_GAMECOMMANDS ? "11:" : "12:" ) + commands.back() + " ";
+		}
+		Receive( n, commands );
+	}
+	for( int n = 10; n <= 41; n++ )
+		Receive( n );
+	Receive( 42, { "last" } );
+	expected += "42:last ";
+	FrameAt( Time( 42 ) );
+
+	std::string handed = "1 ";
+	for( int n = 11; n <= 42; n++ )
+		handed += std::to_string( n ) + " ";
+	EXPECT_EQ( Handed(), handed );
+	EXPECT_EQ( Commands(), expected ) << "each once, in order";
+}
+
+// More commands than the queue holds, waiting together, keep the oldest; a long session passes
+// more through it than it holds at once.
+TEST_F( ClHandOver, TheQueueKeepsTheOldestCommandsWaitingAndServesALongSession ) {
+	std::string expected;
+	{
+		PrintCapture out;
+		for( int n = 1, sent = 0; n <= 10; n++ ) {
+			std::vector<std::string> commands;
+			for( int k = 0; k < 30; k++, sent++ ) {
+				commands.push_back( "c" + std::to_string( sent ) );
+				if( sent < CL_QUEUED_GAMECOMMANDS )
+					expected += std::to_string( n ) + ":" + commands.back() + " ";
+			}
+			Receive( n, commands );
+		}
+		EXPECT_NE( out.Text().find( "CL_QueueGameCommands: too many game commands waiting, dropped: c256\n" ),
+			std::string::npos );
+	}
+	FrameAt( Time( 10 ) );
+	EXPECT_EQ( Commands(), expected );
+
+	// a long session passes more through the queue than it holds at once, whether it empties
+	// at each snapshot or one snapshot always waits for the clock with its command
+	const std::string line( 1000, 'x' );
+	const int steps = (int)( CL_QUEUED_GAMECOMMANDS_DATA / line.size() ) + 1;
+	int n = 10;
+	for( const bool oneWaiting : { false, true } ) {
+		SCOPED_TRACE( oneWaiting ? "one always waiting" : "each handed as it comes" );
+		PrintCapture out;
+		for( int step = 0; step < steps; step++ ) {
+			Receive( ++n, { line } );
+			FrameAt( oneWaiting ? Time( n - 1 ) - 1 : Time( n ) );
+		}
+		EXPECT_EQ( out.Text().find( "too many game commands waiting" ), std::string::npos );
+		Cvar_ForceSet( "cgdouble_gamecommands", "" );
+		Receive( ++n, { line + "after" } );
+		FrameAt( Time( n ) );
+		const std::string last = std::to_string( n ) + ":" + line + "after ", got = Commands();
+		EXPECT_TRUE( got.size() >= last.size() && got.compare( got.size() - last.size(), last.size(), last ) == 0 )
+			<< got.size() << " characters";
+	}
 }
 
 }  // namespace

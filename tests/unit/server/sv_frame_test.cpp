@@ -104,3 +104,28 @@ TEST_F( SvGameClock, PendingFragmentsHoldSnapshotsButNotTheGame ) {
 	EXPECT_EQ( SvCalls().snapFrames, 0 );
 	cl->netchan.unsentFragments = false;
 }
+
+// A client's channel takes, after a silence, one server sequence for each 10 ms of it (on top of
+// NETCHAN_MAX_SEQUENCE_JUMP). A game clock scaled faster than real time keeps its snapshots
+// within that; at real time the schedule is the game clock's alone.
+TEST_F( SvGameClock, AFastGameClockSendsNoMoreSnapshotsThanAClientsChannelTakes ) {
+	svc.snapFrameTime = 10;   // sv_pps 100
+	svs.initialized = true;
+	ge->ClearSnap = [] {};
+	constexpr unsigned kRealMsec = 20000;
+	for( const unsigned scale : { 1u, 2u, 4u } ) {
+		SCOPED_TRACE( scale );
+		SvCalls().snapFrames = 0;
+		sv.nextSnapTime = svs.gametime + svc.snapFrameTime;
+		for( unsigned ms = 0; ms < kRealMsec; ms++ )
+			SV_Frame( 1, scale );
+		const int channelRate = (int)( kRealMsec / NETCHAN_SERVER_MSEC_PER_SEQUENCE );
+		if( scale == 1 ) {
+			EXPECT_EQ( SvCalls().snapFrames, (int)( kRealMsec / svc.snapFrameTime ) );
+		} else {
+			EXPECT_LE( SvCalls().snapFrames, NETCHAN_MAX_SEQUENCE_JUMP + channelRate );
+			EXPECT_GE( SvCalls().snapFrames, channelRate ) << "held to the channel's rate, not below it";
+		}
+	}
+	svs.initialized = false;
+}

@@ -1,6 +1,8 @@
 // The client game test module: it reports its Init arguments, snapshots and views in cvars, holds
 // one block of the engine's pool while loaded, and reports the version the test asks for. With
 // the cvar cgdouble_trace naming a file, it appends a line per snapshot it is handed there.
+// cgdouble_frames gathers the frames it was handed and cgdouble_gamecommands their game commands
+// as frame:text, each followed by a space.
 #include "modules/cgame/cg_public.h"
 #include "support/modules/client_doubles/client_double.h"
 
@@ -75,8 +77,22 @@ static void TraceSnapshot( const snapshot_t *snap ) {
 	cgi.FS_FCloseFile( file );
 }
 
+// Appends a word and a space to a cvar.
+static void AppendReport( const char *name, const char *word ) {
+	cgi.Cvar_Get( name, "", 0 );
+	DoubleReport( cgi, name, "%s%s ", cgi.Cvar_String( name ), word );
+}
+
 static void NewSnapshot( snapshot_t *newSnapshot, snapshot_t *previousSnapshot ) {
 	TraceSnapshot( newSnapshot );
+	char word[MAX_GAMECOMMANDS_DATA + 16];
+	snprintf( word, sizeof( word ), "%u", newSnapshot->serverFrame );
+	AppendReport( "cgdouble_frames", word );
+	for( int i = 0; i < newSnapshot->numgamecommands; i++ ) {
+		snprintf( word, sizeof( word ), "%u:%s", newSnapshot->serverFrame,
+			newSnapshot->gamecommandsData + newSnapshot->gamecommands[i].commandOffset );
+		AppendReport( "cgdouble_gamecommands", word );
+	}
 	if( previousSnapshot )
 		DoubleReport( cgi, "cgdouble_snap", "%u %u", newSnapshot->serverFrame, previousSnapshot->serverFrame );
 	else

@@ -9,7 +9,7 @@
 
 template <typename Imports>
 inline void DoubleReport( const Imports &imports, const char *name, const char *format, ... ) {
-	char value[1024];
+	char value[16384];
 	va_list argptr;
 	va_start( argptr, format );
 	vsnprintf( value, sizeof( value ), format, argptr );

@@ -30,6 +30,16 @@ bool Scripted_RandomBytes( void *out, size_t length ) {
 	return true;
 }
 
+// The millisecond clock as a test sets it (tests/CMakeLists.txt wraps it too): with no value
+// set, the real clock.
+static bool clock_scripted;
+static unsigned int clock_now;
+unsigned int Real_Milliseconds( void ) __asm__( "__real__Z16Sys_Millisecondsv" );
+unsigned int Scripted_Milliseconds( void ) __asm__( "__wrap__Z16Sys_Millisecondsv" );
+unsigned int Scripted_Milliseconds( void ) {
+	return clock_scripted ? clock_now : Real_Milliseconds();
+}
+
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
@@ -450,6 +460,20 @@ TEST( NetChannel, AJumpAheadIsTakenWhenTheSilenceBeforeItCanSpanIt ) {
 	ASSERT_TRUE( Deliver( e.server.get(), Whole( 1500, true ) ).complete );
 	EXPECT_FALSE( Deliver( e.server.get(), Whole( 3000, true ) ).complete );
 	EXPECT_TRUE( Deliver( e.server.get(), Whole( 2500, true ) ).complete );
+}
+
+// A channel set up an hour into the run has heard nothing yet: its first packet may jump no
+// further than a live channel's, not by an hour's allowance counted from the clock's start.
+TEST( NetChannel, ANewChannelsAllowanceStartsWhenItIsSetUp ) {
+	clock_scripted = true;
+	clock_now = 3600000;
+	Ends e( Link::Loopback, 7 );
+	ASSERT_TRUE( e.ok );
+	PrintCapture quiet;
+	EXPECT_FALSE( Deliver( e.server.get(), Whole( 1001, true ) ).complete ) << "from a client";
+	EXPECT_FALSE( Deliver( e.client.get(), Whole( 1001, false ) ).complete ) << "from a server";
+	EXPECT_TRUE( Deliver( e.server.get(), Whole( 1000, true ) ).complete );
+	clock_scripted = false;
 }
 
 TEST( NetChannel, FragmentsLostDuplicatedOrReordered ) {

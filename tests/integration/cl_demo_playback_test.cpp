@@ -72,8 +72,9 @@ void RunClient( ProcessRunner &client, const std::string &home, const std::strin
 	const std::vector<std::string> &extra ) {
 	const std::string gameDir = home + "/.local/share/Ardvex-1.0/basezvr";
 	ASSERT_TRUE( testsupport::WriteFileBytes( gameDir + "/demotest.cfg", kWaitAliases + ( "w100; " + script ) ) );
+	const std::string listenPort = std::to_string( testsupport::FreeUdpPort() );
 	std::vector<std::string> args = { "+set", "masterservers", "", "+set", "sv_public", "0", "+set",
-		"sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( testsupport::FreeUdpPort() ),
+		"sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", listenPort, "+set", "sv_port6", listenPort,
 		"+set", "vid_mode", "-1", "+set", "vid_customwidth", "320", "+set", "vid_customheight", "240", "+set",
 		"vid_fullscreen", "0", "+set", "s_module", "0" };
 	args.insert( args.end(), extra.begin(), extra.end() );

@@ -1,9 +1,10 @@
 // The real client records a demo on the project's dedicated server on halls while bots run
 // about, and plays it back: the snapshots handed to the client game in playback equal those of
 // the live game frame by frame, "Demo completed", the timed report and the metadata come back,
-// and a picture after a jump back to a known time matches the picture at that time reached by
-// a jump forward, and "demoavi" writes one picture for each step of its frame rate and the sound
-// of each beside them. The timed playback's frame rate under software GL is the figure.
+// and "demoavi" writes one picture for each step of its frame rate and the sound of each beside
+// them. In a demo recorded where nothing moves, a jump back to a known time lands near it and
+// shows the picture a jump forward showed there. The timed playback's frame rate under software
+// GL is the figure.
 #include <gtest/gtest.h>
 
 #include <cmath>

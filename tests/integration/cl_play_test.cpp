@@ -54,11 +54,13 @@ protected:
 	}
 
 	// The program's start with its command line: a window of 320 x 240 (the GL tests' screen is
-	// 320 x 256), the staged base folder, nothing that leaves the machine.
+	// 320 x 256), the staged base folder, nothing that leaves the machine, the listen server on
+	// ports of its own.
 	void StartProgram( const std::vector<std::string> &extra ) {
+		const std::string listenPort = std::to_string( testsupport::FreeUdpPort() );
 		std::vector<std::string> args = { "ardvex", "+set", "fs_basepath", ARDVEX_STAGE_DIR, "+set", "vid_mode", "0",
 			"+set", "vid_fullscreen", "0", "+set", "masterservers", "", "+set", "sv_public", "0", "+set", "sv_ip",
-			"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( testsupport::FreeUdpPort() ),
+			"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", listenPort, "+set", "sv_port6", listenPort,
 			"+set", "s_module", "0" };
 		args.insert( args.end(), extra.begin(), extra.end() );
 		argStore_ = args;

@@ -159,8 +159,11 @@ float Largest( const std::string &printed, const char *prefix, int *count ) {
 	setenv( "HOME", home.c_str(), 1 );
 	setenv( "XDG_DATA_HOME", ( home + "/.local/share" ).c_str(), 1 );
 	setenv( "SDL_VIDEODRIVER", "x11", 0 );
+	// the listen server on ports of its own: beside a running game, 44400 is taken
+	const std::string listenPort = std::to_string( testsupport::FreeUdpPort() );
 	std::vector<std::string> args = { "ardvex", "+set", "fs_basepath", ARDVEX_STAGE_DIR, "+set", "vid_mode", "3",
 		"+set", "vid_fullscreen", "0", "+set", "sv_public", "0", "+set", "sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1",
+		"+set", "sv_port", listenPort, "+set", "sv_port6", listenPort,
 		"+set", "masterservers", "", "+set", "s_module", "0", "+set", "cl_maxfps", "1000", "+set", "g_numbots", "0",
 		"+set", "cg_showMiss", "1", "+set", "sensitivity", "0", "+map", "halls" };
 	std::vector<char *> argv;

@@ -28,9 +28,10 @@ protected:
 
 	// Runs a dedicated server on loopback with the extra arguments and returns its output.
 	std::string Run( const std::vector<std::string> &extra ) {
+		const std::string port = std::to_string( testsupport::FreeUdpPort() );
 		std::vector<std::string> args = { ARDVEX_BIN, "+set", "dedicated", "1", "+set", "fs_basepath", install,
-			"+set", "sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port",
-			std::to_string( testsupport::FreeUdpPort() ), "+set", "sv_public", "0" };
+			"+set", "sv_ip", "127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", port, "+set", "sv_port6", port,
+			"+set", "sv_public", "0" };
 		args.insert( args.end(), extra.begin(), extra.end() );
 		ProcessRunner runner;
 		EXPECT_TRUE( runner.Start( ARDVEX_BIN, args, testsupport::TestEnvironment( tree.Path() + "/home" ) ) )

@@ -34,10 +34,12 @@ protected:
 			TestEnvironment( home.Path() ), ARDVEX_STAGE_DIR ) ) << runner.Error();
 		ASSERT_TRUE( runner.WaitForOutput( "AI Navigation Initialized", kStartMs ) ) << runner.Stdout();
 	}
-	// The client's arguments: no outside services, on loopback, then the test's own.
+	// The client's arguments: no outside services, on loopback, a listen server it starts on ports
+	// of its own, then the test's own.
 	static std::vector<std::string> ClientArgs( const std::vector<std::string> &extra ) {
+		const std::string listenPort = std::to_string( FreeUdpPort() );
 		std::vector<std::string> args = { "+set", "masterservers", "", "+set", "sv_public", "0", "+set", "sv_ip",
-			"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", std::to_string( FreeUdpPort() ) };
+			"127.0.0.1", "+set", "sv_ip6", "::1", "+set", "sv_port", listenPort, "+set", "sv_port6", listenPort };
 		args.insert( args.end(), extra.begin(), extra.end() );
 		return args;
 	}

@@ -124,9 +124,13 @@ void CL_UpdateSnapshot( void ) {
 }
 
 // Hands frame n to the client game once the clock has reached the current snapshot, and makes
-// it the current one; false while it must wait or when no client game takes it.
+// it the current one; false while it must wait or when no client game takes it. Without a
+// current snapshot in the ring (none yet, a demo's start or a jump back) nothing is waited for:
+// the slot it would name may hold another frame, the pending one itself when its number is a
+// multiple of the ring's size, and a paused demo would wait for it for ever.
 static bool CL_HandSnapshot( int n ) {
-	if( cl.server_time < CL_SnapshotSlot( cl.current_snap_num )->serverTime )
+	if( cl.current_snap_num > 0 && CL_SnapshotHeld( cl.current_snap_num ) &&
+		cl.server_time < CL_SnapshotSlot( cl.current_snap_num )->serverTime )
 		return false;
 	const int given = cls.demo.playing ? 0 : CL_GiveQueuedGameCommands( CL_SnapshotSlot( n ) );
 	if( !CL_GameModule_NewSnapshot( n ) )

@@ -248,6 +248,22 @@ TEST_F( ClHandOver, SnapshotsPassedOverReachTheClientGameInTurnAsTheClockPassesE
 	EXPECT_EQ( Commands(), "1:one 3:three 5:five 6:six 8:eight " );
 }
 
+// With no current snapshot there is nothing to wait for, whatever ring slot the first one takes:
+// frame 32 shares slot 0 with the "no snapshot" number.
+TEST_F( ClHandOver, TheFirstSnapshotIsHandedAtOnceWhateverItsFrameNumber ) {
+	Receive( 32 );
+	FrameAt( Time( 32 ) - 5 );
+	EXPECT_EQ( Handed(), "32 " );
+
+	// a demo paused at its start, or jumped back, starts again from no snapshot
+	cls.demo.playing = true;
+	cl.received_snap_num = cl.current_snap_num = 0;
+	Receive( 64 );
+	FrameAt( Time( 64 ) - 5 );
+	cls.demo.playing = false;
+	EXPECT_EQ( Handed(), "32 64 " );
+}
+
 TEST_F( ClHandOver, GameCommandsOfSnapshotsGoneFromTheRingComeWithTheNextOneHandedOver ) {
 	Receive( 1 );
 	FrameAt( Time( 1 ) );

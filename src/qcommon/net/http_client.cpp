@@ -329,115 +329,15 @@ void zvrcurl_set_resume_from( zvrcurl_req_t *req, uint32_t offset ) {
 // Limits for addresses a peer named
 //
 
-// The reach an address needs. This machine: loopback (127/8, ::1), "this host" (0/8, ::),
-// link-local (169.254/16, fe80::/10); a private network: 10/8, 172.16/12, 192.168/16 and the
-// unique-local fc00::/7; the same behind an IPv4-mapped IPv6 address.
-zvrcurl_reach_t zvrcurl_address_reach( const netadr_t *address ) {
-	if( address->type == NETADDR_LOOPBACK )
-		return ZVRCURL_REACH_ANY;
-	if( address->type == NETADDR_IPV4 ) {
-		const uint8_t *ip = address->address.ipv4.ip;
-		if( ip[0] == 127 || ip[0] == 0 || ( ip[0] == 169 && ip[1] == 254 ) )
-			return ZVRCURL_REACH_ANY;
-		if( ip[0] == 10 || ( ip[0] == 172 && ( ip[1] & 0xF0 ) == 0x10 ) || ( ip[0] == 192 && ip[1] == 168 ) )
-			return ZVRCURL_REACH_PRIVATE;
-		return ZVRCURL_REACH_PUBLIC;
-	}
-	if( address->type != NETADDR_IPV6 )
-		return ZVRCURL_REACH_PUBLIC;
-	const uint8_t *ip = address->address.ipv6.ip;
-	static const uint8_t zeros[16] = {};
-	static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF };
-	if( !memcmp( ip, mapped, sizeof( mapped ) ) ) {
-		netadr_t v4;
-		NET_InitAddress( &v4, NETADDR_IPV4 );
-		memcpy( v4.address.ipv4.ip, ip + 12, 4 );
-		return zvrcurl_address_reach( &v4 );
-	}
-	if( !memcmp( ip, zeros, 15 ) && ( ip[15] == 0 || ip[15] == 1 ) )
-		return ZVRCURL_REACH_ANY;
-	if( ip[0] == 0xFE && ( ip[1] & 0xC0 ) == 0x80 )
-		return ZVRCURL_REACH_ANY;
-	return ( ip[0] & 0xFE ) == 0xFC ? ZVRCURL_REACH_PRIVATE : ZVRCURL_REACH_PUBLIC;
-}
-
-// Only address literals are parsed (bracketed or not): a host name would start a blocking
-// look-up. False for a name or what does not read as an address.
-static bool zvrcurl_parse_literal( const char *host, netadr_t *address ) {
-	char text[256];
-	Q_strncpyz( text, host, sizeof( text ) );
-	size_t len = strlen( text );
-	char *start = text;
-	if( len >= 2 && text[0] == '[' && text[len - 1] == ']' ) {
-		text[len - 1] = 0;
-		start++;
-	}
-	if( !strchr( start, ':' ) && strspn( start, "0123456789." ) != strlen( start ) )
-		return false;
-	return NET_StringToAddress( start, address );
-}
-
-static zvrcurl_reach_t zvrcurl_literal_reach( const char *host ) {
-	netadr_t address;
-	return zvrcurl_parse_literal( host, &address ) ? zvrcurl_address_reach( &address ) : ZVRCURL_REACH_PUBLIC;
-}
-
-// The host of an address as libcurl reads it, without the root's dot; false when it has none.
-static bool zvrcurl_url_host( const char *url, char *host, size_t size ) {
-	const zvrcurl_library_t *curl = zvrcurl_library();
-	CURLU *parsed = curl ? curl->url() : nullptr;
-	if( !parsed )
-		return false;
-	char *part = nullptr;
-	const bool found = curl->url_set( parsed, CURLUPART_URL, url, 0 ) == CURLUE_OK &&
-		curl->url_get( parsed, CURLUPART_HOST, &part, 0 ) == CURLUE_OK && part && strlen( part ) < size;
-	if( found ) {
-		Q_strncpyz( host, part, size );
-		const size_t len = strlen( host );
-		if( len > 1 && host[len - 1] == '.' )
-			host[len - 1] = 0;   // the root's dot names the same host
-	}
-	curl->free( part );
-	curl->url_cleanup( parsed );
-	return found;
-}
-
-static bool zvrcurl_host_is_localhost( const char *host ) {
-	const size_t len = strlen( host );
-	return !strcasecmp( host, "localhost" ) || ( len > 10 && !strcasecmp( host + len - 10, ".localhost" ) );
-}
-
-zvrcurl_reach_t zvrcurl_url_host_reach( const char *url ) {
-	char host[256];
-	if( !zvrcurl_url_host( url, host, sizeof( host ) ) || zvrcurl_host_is_localhost( host ) )
-		return ZVRCURL_REACH_ANY;
-	return zvrcurl_literal_reach( host );
-}
-
-bool zvrcurl_url_host_is_loopback( const char *url ) {
-	char host[256];
-	if( !zvrcurl_url_host( url, host, sizeof( host ) ) )
-		return false;
-	if( zvrcurl_host_is_localhost( host ) )
-		return true;
-	netadr_t address;
-	if( !zvrcurl_parse_literal( host, &address ) )
-		return false;
-	static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF };
-	if( address.type == NETADDR_IPV6 && !memcmp( address.address.ipv6.ip, mapped, sizeof( mapped ) ) )
-		return address.address.ipv6.ip[12] == 127;
-	return address.type == NETADDR_LOOPBACK || ( address.type == NETADDR_IPV4 && address.address.ipv4.ip[0] == 127 ) ||
-		( address.type == NETADDR_IPV6 && NET_IsLocalAddress( &address ) );
-}
-
 // Runs once a connection stands, before the request goes out: redirects and names that resolve
 // to this machine or a private network are caught here.
 static int zvrcurl_peer_prereq( void *clientp, char *primaryIp, char *, int, int ) {
 	const zvrcurl_reach_t reach = (zvrcurl_reach_t)(intptr_t)clientp;
-	if( !primaryIp || zvrcurl_literal_reach( primaryIp ) <= reach )
+	netadr_t address;
+	if( !primaryIp || !zvrcurl_parse_literal( primaryIp, &address ) || zvrcurl_address_reach( &address ) <= reach )
 		return CURL_PREREQFUNC_OK;
 	Com_Printf( "HTTP: refusing the %s address %s that a server named\n",
-		zvrcurl_literal_reach( primaryIp ) == ZVRCURL_REACH_ANY ? "local" : "private", primaryIp );
+		zvrcurl_address_reach( &address ) == ZVRCURL_REACH_ANY ? "local" : "private", primaryIp );
 	return CURL_PREREQFUNC_ABORT;
 }
 

@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "qcommon/net/http.h"
+
 // The libcurl functions the client calls, by their names without the "curl_" prefix.
 #define ZVRCURL_FUNCTIONS( X ) \
 	X( global_init ) X( easy_init ) X( easy_cleanup ) X( easy_setopt ) X( easy_perform ) X( easy_getinfo ) \
@@ -28,3 +30,8 @@ extern const zvrcurl_library_t *zvrcurl_lib;
 // its functions is missing (said once on the console, and every later call fails quietly). The
 // library stays mapped to the end: libcurl and its TLS library register exit handlers.
 const zvrcurl_library_t *zvrcurl_library( void );
+
+// True with the address when the host is an address literal, bracketed or not; false for a name
+// (which is never looked up here) and for what does not read as an address.
+bool zvrcurl_parse_literal( const char *host, netadr_t *address );
+

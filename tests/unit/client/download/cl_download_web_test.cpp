@@ -113,7 +113,11 @@ TEST_F( ClDownloadWeb, AWebAddressOnThePlayersMachineOrNetworkIsNotUsed ) {
 		{ "http://[::ffff:192.168.1.1]/files", false },
 		{ "http://[fd00::2]/files", false },
 		{ "http://[fc00::1]:8080/files", false },
+		{ "http://100.64.1.1/files", false },               // behind the carrier's NAT
+		{ "http://[64:ff9b::10.9.9.2]/files", false },      // the same, through a translator
+		{ "http://[2002:c0a8:101::1]/files", false },
 		{ "http://172.32.0.1/files", true },
+		{ "http://[64:ff9b::8.8.8.8]/files", true },
 	};
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.url );

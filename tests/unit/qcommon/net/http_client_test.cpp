@@ -452,6 +452,20 @@ TEST_F( HttpClient, TheReachOfAHostIsKnownFromTheAddressAlone ) {
 		{ "http://[fd00::2]/x", PRIVATE, false },
 		{ "http://[fc00::1]:8080/x", PRIVATE, false },
 		{ "http://[fdff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]/x", PRIVATE, false },
+		// the carrier's NAT puts its customers on a private network
+		{ "http://100.64.0.1/x", PRIVATE, false },
+		{ "http://100.127.255.254/x", PRIVATE, false },
+		// addresses that carry an IPv4 one are judged by it: NAT64, its local-use prefix, 6to4
+		{ "http://[64:ff9b::10.9.9.2]/x", PRIVATE, false },
+		{ "http://[64:ff9b::7f00:1]/x", ANY, false },
+		{ "http://[64:ff9b:1::a09:902]/x", PRIVATE, false },
+		{ "http://[64:ff9b:1::127.0.0.1]/x", ANY, false },
+		{ "http://[64:ff9b:1::8.8.8.8]/x", PRIVATE, false },   // its translator is on the player's network
+		{ "http://[64:ff9b:1:ffff::8.8.8.8]/x", PRIVATE, false },
+		{ "http://[2002:a09:902::1]/x", PRIVATE, false },
+		{ "http://[2002:c0a8:101:5::1]/x", PRIVATE, false },
+		{ "http://[2002:7f00:1::]/x", ANY, false },
+		{ "http://[2002:a9fe:a9fe::1]/x", ANY, false },
 		{ "http://172.15.0.1/x", PUBLIC, false },
 		{ "http://172.32.0.1/x", PUBLIC, false },
 		{ "http://192.169.0.1/x", PUBLIC, false },
@@ -464,6 +478,13 @@ TEST_F( HttpClient, TheReachOfAHostIsKnownFromTheAddressAlone ) {
 		{ "http://mirror.invalid/x", PUBLIC, false },
 		{ "http://localhost.mirror.invalid/x", PUBLIC, false },
 		{ "http://169.253.1.1/x", PUBLIC, false },
+		{ "http://100.63.255.255/x", PUBLIC, false },
+		{ "http://100.128.0.1/x", PUBLIC, false },
+		{ "http://[64:ff9b::8.8.8.8]/x", PUBLIC, false },
+		{ "http://[64:ff9b:0:1::10.9.9.2]/x", PUBLIC, false },   // no NAT64 prefix: nothing inside
+		{ "http://[64:ff9b:2::10.9.9.2]/x", PUBLIC, false },
+		{ "http://[2002:808:808::1]/x", PUBLIC, false },
+		{ "http://[2003:a09:902::1]/x", PUBLIC, false },
 	};
 	for( const Case &c : cases ) {
 		EXPECT_EQ( zvrcurl_url_host_reach( c.url ), c.reach ) << c.url;

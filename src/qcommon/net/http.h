@@ -69,8 +69,8 @@ void zvrcurl_pause( zvrcurl_req_t *req );
 void zvrcurl_unpause( zvrcurl_req_t *req );
 // Holds a request to an address that a peer named: http and https only, redirects included, an
 // HTTP error answer fails the transfer instead of delivering its body, and no connection to a
-// host beyond the reach (without a proxy: a proxy resolves the host itself). 0, or -1 when
-// libcurl refuses a limit.
+// host beyond the reach (without a proxy: a proxy resolves the host itself): an address beyond
+// it is refused before it is connected to. 0, or -1 when libcurl refuses a limit.
 int zvrcurl_set_peer_limits( zvrcurl_req_t *req, zvrcurl_reach_t reach );
 // The reach that the host of the address needs, from the address alone (no name is looked up):
 // ZVRCURL_REACH_ANY for "localhost", a loopback, link-local or unspecified literal and an address

@@ -6,6 +6,7 @@
 #include "unix/sys_platform.h"
 
 #include "qcommon/net/http_local.h"
+#include "qcommon/net/net_local.h"
 #include <assert.h>
 #include <stddef.h>
 #include <strings.h>
@@ -34,6 +35,8 @@ struct zvrcurl_req_t {
 	int timeout;
 	uint32_t maxbytes;
 	int maxtime;
+	zvrcurl_reach_t peerreach; // the peer limits' reach, when the request has them
+	bool refused;              // a connection was refused for its address
 	void *customp;
 	zvrcurl_done_cb done_cb;
 	zvrcurl_read_cb read_cb;
@@ -329,15 +332,38 @@ void zvrcurl_set_resume_from( zvrcurl_req_t *req, uint32_t offset ) {
 // Limits for addresses a peer named
 //
 
-// Runs once a connection stands, before the request goes out: redirects and names that resolve
-// to this machine or a private network are caught here.
-static int zvrcurl_peer_prereq( void *clientp, char *primaryIp, char *, int, int ) {
-	const zvrcurl_reach_t reach = (zvrcurl_reach_t)(intptr_t)clientp;
-	netadr_t address;
-	if( !primaryIp || !zvrcurl_parse_literal( primaryIp, &address ) || zvrcurl_address_reach( &address ) <= reach )
-		return CURL_PREREQFUNC_OK;
+// Whether the request may reach the address; says why not. The text is the address as the
+// console shows it.
+static bool zvrcurl_peer_allowed( zvrcurl_req_t *req, const netadr_t *address, const char *text ) {
+	const zvrcurl_reach_t needed = zvrcurl_connection_reach( address );
+	if( needed <= req->peerreach )
+		return true;
+	req->refused = true;
 	Com_Printf( "HTTP: refusing the %s address %s that a server named\n",
-		zvrcurl_address_reach( &address ) == ZVRCURL_REACH_ANY ? "local" : "private", primaryIp );
+		needed == ZVRCURL_REACH_ANY ? "local" : "private", text );
+	return false;
+}
+
+// Runs before each connection is made, with the address it is for: a name that resolves to
+// this machine or the player's network, and a redirect there, are refused before a packet goes
+// out to them.
+static curl_socket_t zvrcurl_peer_opensocket( void *clientp, curlsocktype, curl_sockaddr *address ) {
+	zvrcurl_req_t *req = (zvrcurl_req_t *)clientp;
+	netadr_t peer;
+	if( !NET_SockaddressToAddress( &address->addr, &peer ) )
+		return CURL_SOCKET_BAD;   // http and https come here over IPv4 and IPv6 only
+	if( !zvrcurl_peer_allowed( req, &peer, NET_BaseAddressToString( &peer ) ) )
+		return CURL_SOCKET_BAD;
+	return Sys_NET_OpenSocket( address->family, address->socktype, address->protocol );
+}
+
+// Runs before each request goes out, on a new connection or one that an earlier request opened
+// and left open: a reused connection opens no socket.
+static int zvrcurl_peer_prereq( void *clientp, char *primaryIp, char *, int, int ) {
+	netadr_t address;
+	if( !primaryIp || !zvrcurl_parse_literal( primaryIp, &address ) ||
+		zvrcurl_peer_allowed( (zvrcurl_req_t *)clientp, &address, primaryIp ) )
+		return CURL_PREREQFUNC_OK;
 	return CURL_PREREQFUNC_ABORT;
 }
 
@@ -349,9 +375,13 @@ int zvrcurl_set_peer_limits( zvrcurl_req_t *req, zvrcurl_reach_t reach ) {
 		ZVRCURL_SETOPT( req->curl, CURLOPT_FAILONERROR, 1L ) )
 		return -1;
 	const bool proxied = http_proxy && http_proxy->string[0];
-	if( reach != ZVRCURL_REACH_ANY && !proxied &&
-		( ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQFUNCTION, zvrcurl_peer_prereq ) ||
-			ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQDATA, (void *)(intptr_t)reach ) ) )
+	if( reach == ZVRCURL_REACH_ANY || proxied )
+		return 0;
+	req->peerreach = reach;
+	if( ZVRCURL_SETOPT( req->curl, CURLOPT_OPENSOCKETFUNCTION, zvrcurl_peer_opensocket ) ||
+		ZVRCURL_SETOPT( req->curl, CURLOPT_OPENSOCKETDATA, req ) ||
+		ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQFUNCTION, zvrcurl_peer_prereq ) ||
+		ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQDATA, req ) )
 		return -1;
 	return 0;
 }
@@ -480,7 +510,10 @@ static void zvrcurl_checkmsg( int *completed ) {
 		if( !req )
 			continue;
 		( *completed )++;
-		const CURLcode result = msg->data.result;
+		CURLcode result = msg->data.result;
+		// A refused address fails the connection; it reads as the refusal it was.
+		if( result == CURLE_COULDNT_CONNECT && req->refused )
+			result = CURLE_ABORTED_BY_CALLBACK;
 		if( result != CURLE_OK ) {
 			req->status = -abs( (int)result );
 			req->response_code = -1;

@@ -35,3 +35,7 @@ const zvrcurl_library_t *zvrcurl_library( void );
 // (which is never looked up here) and for what does not read as an address.
 bool zvrcurl_parse_literal( const char *host, netadr_t *address );
 
+// How a request held to the peer limits judges the address it connects to: zvrcurl_address_reach.
+// Tests point it at a stand-in, so that the loopback test server can stand for a host of the
+// player's network or of the Internet.
+extern zvrcurl_reach_t ( *zvrcurl_connection_reach )( const netadr_t *address );

@@ -7,6 +7,8 @@
 #include "qcommon/net/http_local.h"
 #include <strings.h>
 
+zvrcurl_reach_t ( *zvrcurl_connection_reach )( const netadr_t *address ) = zvrcurl_address_reach;
+
 static const uint8_t zvrcurl_ipv4_mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF };
 
 // This machine: loopback (127/8), "this host" (0/8), link-local (169.254/16). The player's

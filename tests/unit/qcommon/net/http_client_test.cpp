@@ -2,6 +2,12 @@
 // errors, time-outs, the transfer limit, pausing, form posts, headers, proxies, escaping, and the
 // limits of addresses a peer named.
 #include "support/http_test_env.h"
+#include "qcommon/net/http_local.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -407,6 +413,115 @@ TEST_F( HttpClient, PeerLimitsHoldRedirectsErrorsAndLocalHosts ) {
 		EXPECT_EQ( r.body, c.body );
 		EXPECT_EQ( capture.Text().find( "refusing the local address 127.0.0.1" ) != std::string::npos,
 			c.reach != ZVRCURL_REACH_ANY ) << capture.Text();
+	}
+}
+
+// A listening socket nobody answers on: a connection made to it waits in its queue, so once a
+// request has ended, the queue tells whether it was connected to.
+class SilentListener {
+public:
+	SilentListener() {
+		fd_ = ::socket( AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0 );
+		struct sockaddr_in a = {};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+		socklen_t len = sizeof( a );
+		if( fd_ >= 0 && bind( fd_, (struct sockaddr *)&a, len ) == 0 && listen( fd_, 8 ) == 0 &&
+			getsockname( fd_, (struct sockaddr *)&a, &len ) == 0 )
+			port_ = ntohs( a.sin_port );
+	}
+	~SilentListener() {
+		if( fd_ >= 0 )
+			close( fd_ );
+	}
+	int Port() const { return port_; }
+	// The connections that reached it since the last call.
+	int TakeConnections() {
+		int count = 0;
+		for( int c; ( c = accept( fd_, nullptr, nullptr ) ) >= 0; count++ )
+			close( c );
+		return count;
+	}
+
+private:
+	int fd_ = -1;
+	int port_ = 0;
+};
+
+// A name that resolves to this machine is refused before a socket is connected to it, and the
+// request ends with the refusal's code.
+TEST_F( HttpClient, AHostNameBeyondTheReachIsRefusedBeforeItIsConnectedTo ) {
+	SilentListener listener;
+	ASSERT_GT( listener.Port(), 0 );
+	const std::string url = "http://localhost:" + std::to_string( listener.Port() ) + "/x";
+	{
+		zvrcurl_req_t *req = zvrcurl_create( "%s", url.c_str() );   // no limits: it connects
+		zvrcurl_start( req );
+		int seen = 0;
+		EXPECT_TRUE( RunFramesUntil( [&] { return ( seen += listener.TakeConnections() ) > 0; } ) );
+		zvrcurl_delete( req );
+	}
+	for( const zvrcurl_reach_t reach : { ZVRCURL_REACH_PUBLIC, ZVRCURL_REACH_PRIVATE } ) {
+		SCOPED_TRACE( reach );
+		PrintCapture capture;
+		const PeerResult r = RunPeerRequest( url, reach );
+		EXPECT_EQ( r.results, std::vector<int>{ -42 } );
+		EXPECT_NE( capture.Text().find( "HTTP: refusing the local address 127.0.0.1 that a server named\n" ),
+			std::string::npos ) << capture.Text();
+		EXPECT_EQ( listener.TakeConnections(), 0 );
+	}
+}
+
+// A connection that another request left open opens no socket when it is used again: the
+// request on it is refused all the same.
+TEST_F( HttpClient, AConnectionLeftOpenBeyondTheReachIsNotUsed ) {
+	DoneLog log;
+	zvrcurl_req_t *open = Start( "/hello", &log );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	PrintCapture capture;
+	const PeerResult r = RunPeerRequest( Url( "/hello" ), ZVRCURL_REACH_PUBLIC );
+	EXPECT_EQ( r.results, std::vector<int>{ -42 } );
+	EXPECT_EQ( r.body, "" );
+	EXPECT_NE( capture.Text().find( "HTTP: refusing the local address 127.0.0.1 that a server named\n" ),
+		std::string::npos ) << capture.Text();
+	zvrcurl_delete( open );
+}
+
+// The loopback test server stands for a host of the Internet, of the player's network or of the
+// player's machine: a peer within the reach is fetched, one beyond it refused with its kind.
+struct StandInReach {
+	static inline zvrcurl_reach_t reach;
+	static zvrcurl_reach_t Judge( const netadr_t * ) { return reach; }
+	StandInReach() { zvrcurl_connection_reach = Judge; }
+	~StandInReach() { zvrcurl_connection_reach = zvrcurl_address_reach; }
+};
+
+TEST_F( HttpClient, APeerWithinTheReachIsFetchedAndOneBeyondItRefused ) {
+	constexpr zvrcurl_reach_t ANY = ZVRCURL_REACH_ANY, PRIVATE = ZVRCURL_REACH_PRIVATE, PUBLIC = ZVRCURL_REACH_PUBLIC;
+	struct Case {
+		const char *what;
+		zvrcurl_reach_t peer, reach;
+		const char *refusal;   // null: fetched
+	};
+	const Case cases[] = {
+		{ "a public mirror, public reach", PUBLIC, PUBLIC, nullptr },
+		{ "a public mirror, private reach", PUBLIC, PRIVATE, nullptr },
+		{ "a mirror of the player's network, private reach", PRIVATE, PRIVATE, nullptr },
+		{ "a mirror of the player's network, public reach", PRIVATE, PUBLIC, "refusing the private address 127.0.0.1 " },
+		{ "the player's machine, private reach", ANY, PRIVATE, "refusing the local address 127.0.0.1 " },
+	};
+	const StandInReach standIn;
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		StandInReach::reach = c.peer;
+		PrintCapture capture;
+		const PeerResult r = RunPeerRequest( Url( "/redirect/1" ), c.reach );
+		EXPECT_EQ( r.results, std::vector<int>{ c.refusal ? -42 : 200 } );
+		EXPECT_EQ( r.body, c.refusal ? "" : "hello world" );
+		EXPECT_EQ( capture.Text().find( "refusing" ) != std::string::npos, c.refusal != nullptr ) << capture.Text();
+		if( c.refusal ) {
+			EXPECT_NE( capture.Text().find( c.refusal ), std::string::npos ) << capture.Text();
+		}
 	}
 }
 

@@ -50,7 +50,7 @@ static zvrcurl_req_t *http_requests, *http_requests_hnode; // newest (head), old
 static CURLM *curlmulti;
 static int curlmulti_num_handles;
 static CURL *curldummy;
-static mempool_t *zvrcurl_mempool;
+mempool_t *zvrcurl_mempool;
 static cvar_t *http_proxy, *http_proxyuserpwd;
 
 static const char *const zvrcurl_useragent = APPLICATION " " APP_VERSION_FULL;

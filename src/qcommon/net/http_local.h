@@ -31,6 +31,11 @@ extern const zvrcurl_library_t *zvrcurl_lib;
 // library stays mapped to the end: libcurl and its TLS library register exit handlers.
 const zvrcurl_library_t *zvrcurl_library( void );
 
+// The client's pool: its requests, their addresses and the answers they hold; null while the
+// client is not started.
+struct mempool_t;
+extern mempool_t *zvrcurl_mempool;
+
 // True with the address when the host is an address literal, bracketed or not; false for a name
 // (which is never looked up here) and for what does not read as an address.
 bool zvrcurl_parse_literal( const char *host, netadr_t *address );

@@ -339,6 +339,15 @@ TEST_F( HttpClient, DeletingTwiceOrAStrangerIsHarmless ) {
 	EXPECT_EQ( zvrcurl_perform(), 0 ) << "no multi handle without requests";
 }
 
+TEST_F( HttpClient, ADeletedRequestLeavesNothingInThePool ) {
+	DoneLog log;
+	zvrcurl_req_t *req = Start( "/hello", &log );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	ASSERT_GT( Mem_PoolTotalSize( zvrcurl_mempool ), 0u );
+	zvrcurl_delete( req );   // with its answer unread
+	EXPECT_EQ( Mem_PoolTotalSize( zvrcurl_mempool ), 0u );
+}
+
 TEST_F( HttpClient, UnsafeCharactersAreEscapedWithinTheDestination ) {
 	struct Case { const char *src; size_t size; const char *out; };
 	const Case cases[] = {

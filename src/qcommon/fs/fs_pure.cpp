@@ -150,12 +150,13 @@ static bool FS_IsExplicitPurePakOfExtension( const char *path, const char *exten
 	return plen >= mlen && !strcasecmp( path + plen - mlen, mark );
 }
 
-// Both passes use the same test and order, so the count and the filled array agree.
+// Both passes use the same test and order, so the count and the filled array agree. A downloaded
+// pack is data only: its name makes it no part of the installation a server requires.
 static int FS_ExplicitPurePaks( char **out ) {
 	int count = 0;
 	for( int i = 0; i < num_pak_extensions; i++ ) {
 		for( searchpath_t *s = fs_searchpaths; s; s = s->next ) {
-			if( !s->pack || !FS_IsExplicitPurePakOfExtension( s->pack->filename, pak_extensions[i] ) )
+			if( !s->pack || s->downloaded || !FS_IsExplicitPurePakOfExtension( s->pack->filename, pak_extensions[i] ) )
 				continue;
 			if( out )
 				out[count] = ZoneCopyString( FS_PakNameForPath( s->pack ) );

@@ -25,7 +25,7 @@ constexpr int ZVRCURL_FILE_MAX_SECONDS = 3600;
 // Which hosts a request to an address that a peer named may reach.
 enum zvrcurl_reach_t {
 	ZVRCURL_REACH_PUBLIC = 0,    // neither this machine nor a private network
-	ZVRCURL_REACH_PRIVATE = 1,   // a private network too (10/8, 172.16/12, 192.168/16, fc00::/7), never this machine
+	ZVRCURL_REACH_PRIVATE = 1,   // a private network too (10/8, 172.16/12, 192.168/16, 100.64/10, fc00::/7), never this machine
 	ZVRCURL_REACH_ANY = 2,       // this machine too
 };
 
@@ -69,14 +69,15 @@ void zvrcurl_pause( zvrcurl_req_t *req );
 void zvrcurl_unpause( zvrcurl_req_t *req );
 // Holds a request to an address that a peer named: http and https only, redirects included, an
 // HTTP error answer fails the transfer instead of delivering its body, and no connection to a
-// host beyond the reach (without a proxy: a proxy resolves the host itself). 0, or -1 when
-// libcurl refuses a limit.
+// host beyond the reach (without a proxy: a proxy resolves the host itself): an address beyond
+// it is refused before it is connected to. 0, or -1 when libcurl refuses a limit.
 int zvrcurl_set_peer_limits( zvrcurl_req_t *req, zvrcurl_reach_t reach );
 // The reach that the host of the address needs, from the address alone (no name is looked up):
 // ZVRCURL_REACH_ANY for "localhost", a loopback, link-local or unspecified literal and an address
 // that does not parse, ZVRCURL_REACH_PRIVATE for a private-network literal.
 zvrcurl_reach_t zvrcurl_url_host_reach( const char *url );
 // The reach an address needs, by the same ranges: what a peer at that address is to the player.
+// An IPv6 address that carries an IPv4 one (IPv4-mapped, NAT64, 6to4) is judged by that one.
 struct netadr_t;
 zvrcurl_reach_t zvrcurl_address_reach( const netadr_t *address );
 // True when the host is "localhost" or a loopback address literal (127/8, ::1).

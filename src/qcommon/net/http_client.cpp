@@ -6,6 +6,7 @@
 #include "unix/sys_platform.h"
 
 #include "qcommon/net/http_local.h"
+#include "qcommon/net/net_local.h"
 #include <assert.h>
 #include <stddef.h>
 #include <strings.h>
@@ -34,6 +35,8 @@ struct zvrcurl_req_t {
 	int timeout;
 	uint32_t maxbytes;
 	int maxtime;
+	zvrcurl_reach_t peerreach; // the peer limits' reach, when the request has them
+	bool refused;              // a connection was refused for its address
 	void *customp;
 	zvrcurl_done_cb done_cb;
 	zvrcurl_read_cb read_cb;
@@ -47,7 +50,7 @@ static zvrcurl_req_t *http_requests, *http_requests_hnode; // newest (head), old
 static CURLM *curlmulti;
 static int curlmulti_num_handles;
 static CURL *curldummy;
-static mempool_t *zvrcurl_mempool;
+mempool_t *zvrcurl_mempool;
 static cvar_t *http_proxy, *http_proxyuserpwd;
 
 static const char *const zvrcurl_useragent = APPLICATION " " APP_VERSION_FULL;
@@ -329,115 +332,38 @@ void zvrcurl_set_resume_from( zvrcurl_req_t *req, uint32_t offset ) {
 // Limits for addresses a peer named
 //
 
-// The reach an address needs. This machine: loopback (127/8, ::1), "this host" (0/8, ::),
-// link-local (169.254/16, fe80::/10); a private network: 10/8, 172.16/12, 192.168/16 and the
-// unique-local fc00::/7; the same behind an IPv4-mapped IPv6 address.
-zvrcurl_reach_t zvrcurl_address_reach( const netadr_t *address ) {
-	if( address->type == NETADDR_LOOPBACK )
-		return ZVRCURL_REACH_ANY;
-	if( address->type == NETADDR_IPV4 ) {
-		const uint8_t *ip = address->address.ipv4.ip;
-		if( ip[0] == 127 || ip[0] == 0 || ( ip[0] == 169 && ip[1] == 254 ) )
-			return ZVRCURL_REACH_ANY;
-		if( ip[0] == 10 || ( ip[0] == 172 && ( ip[1] & 0xF0 ) == 0x10 ) || ( ip[0] == 192 && ip[1] == 168 ) )
-			return ZVRCURL_REACH_PRIVATE;
-		return ZVRCURL_REACH_PUBLIC;
-	}
-	if( address->type != NETADDR_IPV6 )
-		return ZVRCURL_REACH_PUBLIC;
-	const uint8_t *ip = address->address.ipv6.ip;
-	static const uint8_t zeros[16] = {};
-	static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF };
-	if( !memcmp( ip, mapped, sizeof( mapped ) ) ) {
-		netadr_t v4;
-		NET_InitAddress( &v4, NETADDR_IPV4 );
-		memcpy( v4.address.ipv4.ip, ip + 12, 4 );
-		return zvrcurl_address_reach( &v4 );
-	}
-	if( !memcmp( ip, zeros, 15 ) && ( ip[15] == 0 || ip[15] == 1 ) )
-		return ZVRCURL_REACH_ANY;
-	if( ip[0] == 0xFE && ( ip[1] & 0xC0 ) == 0x80 )
-		return ZVRCURL_REACH_ANY;
-	return ( ip[0] & 0xFE ) == 0xFC ? ZVRCURL_REACH_PRIVATE : ZVRCURL_REACH_PUBLIC;
-}
-
-// Only address literals are parsed (bracketed or not): a host name would start a blocking
-// look-up. False for a name or what does not read as an address.
-static bool zvrcurl_parse_literal( const char *host, netadr_t *address ) {
-	char text[256];
-	Q_strncpyz( text, host, sizeof( text ) );
-	size_t len = strlen( text );
-	char *start = text;
-	if( len >= 2 && text[0] == '[' && text[len - 1] == ']' ) {
-		text[len - 1] = 0;
-		start++;
-	}
-	if( !strchr( start, ':' ) && strspn( start, "0123456789." ) != strlen( start ) )
-		return false;
-	return NET_StringToAddress( start, address );
-}
-
-static zvrcurl_reach_t zvrcurl_literal_reach( const char *host ) {
-	netadr_t address;
-	return zvrcurl_parse_literal( host, &address ) ? zvrcurl_address_reach( &address ) : ZVRCURL_REACH_PUBLIC;
-}
-
-// The host of an address as libcurl reads it, without the root's dot; false when it has none.
-static bool zvrcurl_url_host( const char *url, char *host, size_t size ) {
-	const zvrcurl_library_t *curl = zvrcurl_library();
-	CURLU *parsed = curl ? curl->url() : nullptr;
-	if( !parsed )
-		return false;
-	char *part = nullptr;
-	const bool found = curl->url_set( parsed, CURLUPART_URL, url, 0 ) == CURLUE_OK &&
-		curl->url_get( parsed, CURLUPART_HOST, &part, 0 ) == CURLUE_OK && part && strlen( part ) < size;
-	if( found ) {
-		Q_strncpyz( host, part, size );
-		const size_t len = strlen( host );
-		if( len > 1 && host[len - 1] == '.' )
-			host[len - 1] = 0;   // the root's dot names the same host
-	}
-	curl->free( part );
-	curl->url_cleanup( parsed );
-	return found;
-}
-
-static bool zvrcurl_host_is_localhost( const char *host ) {
-	const size_t len = strlen( host );
-	return !strcasecmp( host, "localhost" ) || ( len > 10 && !strcasecmp( host + len - 10, ".localhost" ) );
-}
-
-zvrcurl_reach_t zvrcurl_url_host_reach( const char *url ) {
-	char host[256];
-	if( !zvrcurl_url_host( url, host, sizeof( host ) ) || zvrcurl_host_is_localhost( host ) )
-		return ZVRCURL_REACH_ANY;
-	return zvrcurl_literal_reach( host );
-}
-
-bool zvrcurl_url_host_is_loopback( const char *url ) {
-	char host[256];
-	if( !zvrcurl_url_host( url, host, sizeof( host ) ) )
-		return false;
-	if( zvrcurl_host_is_localhost( host ) )
+// Whether the request may reach the address; says why not. The text is the address as the
+// console shows it.
+static bool zvrcurl_peer_allowed( zvrcurl_req_t *req, const netadr_t *address, const char *text ) {
+	const zvrcurl_reach_t needed = zvrcurl_connection_reach( address );
+	if( needed <= req->peerreach )
 		return true;
-	netadr_t address;
-	if( !zvrcurl_parse_literal( host, &address ) )
-		return false;
-	static const uint8_t mapped[12] = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF };
-	if( address.type == NETADDR_IPV6 && !memcmp( address.address.ipv6.ip, mapped, sizeof( mapped ) ) )
-		return address.address.ipv6.ip[12] == 127;
-	return address.type == NETADDR_LOOPBACK || ( address.type == NETADDR_IPV4 && address.address.ipv4.ip[0] == 127 ) ||
-		( address.type == NETADDR_IPV6 && NET_IsLocalAddress( &address ) );
+	req->refused = true;
+	Com_Printf( "HTTP: refusing the %s address %s that a server named\n",
+		needed == ZVRCURL_REACH_ANY ? "local" : "private", text );
+	return false;
 }
 
-// Runs once a connection stands, before the request goes out: redirects and names that resolve
-// to this machine or a private network are caught here.
+// Runs before each connection is made, with the address it is for: a name that resolves to
+// this machine or the player's network, and a redirect there, are refused before a packet goes
+// out to them.
+static curl_socket_t zvrcurl_peer_opensocket( void *clientp, curlsocktype, curl_sockaddr *address ) {
+	zvrcurl_req_t *req = (zvrcurl_req_t *)clientp;
+	netadr_t peer;
+	if( !NET_SockaddressToAddress( &address->addr, &peer ) )
+		return CURL_SOCKET_BAD;   // http and https come here over IPv4 and IPv6 only
+	if( !zvrcurl_peer_allowed( req, &peer, NET_BaseAddressToString( &peer ) ) )
+		return CURL_SOCKET_BAD;
+	return Sys_NET_OpenSocket( address->family, address->socktype, address->protocol );
+}
+
+// Runs before each request goes out, on a new connection or one that an earlier request opened
+// and left open: a reused connection opens no socket.
 static int zvrcurl_peer_prereq( void *clientp, char *primaryIp, char *, int, int ) {
-	const zvrcurl_reach_t reach = (zvrcurl_reach_t)(intptr_t)clientp;
-	if( !primaryIp || zvrcurl_literal_reach( primaryIp ) <= reach )
+	netadr_t address;
+	if( !primaryIp || !zvrcurl_parse_literal( primaryIp, &address ) ||
+		zvrcurl_peer_allowed( (zvrcurl_req_t *)clientp, &address, primaryIp ) )
 		return CURL_PREREQFUNC_OK;
-	Com_Printf( "HTTP: refusing the %s address %s that a server named\n",
-		zvrcurl_literal_reach( primaryIp ) == ZVRCURL_REACH_ANY ? "local" : "private", primaryIp );
 	return CURL_PREREQFUNC_ABORT;
 }
 
@@ -449,9 +375,13 @@ int zvrcurl_set_peer_limits( zvrcurl_req_t *req, zvrcurl_reach_t reach ) {
 		ZVRCURL_SETOPT( req->curl, CURLOPT_FAILONERROR, 1L ) )
 		return -1;
 	const bool proxied = http_proxy && http_proxy->string[0];
-	if( reach != ZVRCURL_REACH_ANY && !proxied &&
-		( ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQFUNCTION, zvrcurl_peer_prereq ) ||
-			ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQDATA, (void *)(intptr_t)reach ) ) )
+	if( reach == ZVRCURL_REACH_ANY || proxied )
+		return 0;
+	req->peerreach = reach;
+	if( ZVRCURL_SETOPT( req->curl, CURLOPT_OPENSOCKETFUNCTION, zvrcurl_peer_opensocket ) ||
+		ZVRCURL_SETOPT( req->curl, CURLOPT_OPENSOCKETDATA, req ) ||
+		ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQFUNCTION, zvrcurl_peer_prereq ) ||
+		ZVRCURL_SETOPT( req->curl, CURLOPT_PREREQDATA, req ) )
 		return -1;
 	return 0;
 }
@@ -580,7 +510,10 @@ static void zvrcurl_checkmsg( int *completed ) {
 		if( !req )
 			continue;
 		( *completed )++;
-		const CURLcode result = msg->data.result;
+		CURLcode result = msg->data.result;
+		// A refused address fails the connection; it reads as the refusal it was.
+		if( result == CURLE_COULDNT_CONNECT && req->refused )
+			result = CURLE_ABORTED_BY_CALLBACK;
 		if( result != CURLE_OK ) {
 			req->status = -abs( (int)result );
 			req->response_code = -1;

@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include "qcommon/net/http.h"
+
 // The libcurl functions the client calls, by their names without the "curl_" prefix.
 #define ZVRCURL_FUNCTIONS( X ) \
 	X( global_init ) X( easy_init ) X( easy_cleanup ) X( easy_setopt ) X( easy_perform ) X( easy_getinfo ) \
@@ -28,3 +30,17 @@ extern const zvrcurl_library_t *zvrcurl_lib;
 // its functions is missing (said once on the console, and every later call fails quietly). The
 // library stays mapped to the end: libcurl and its TLS library register exit handlers.
 const zvrcurl_library_t *zvrcurl_library( void );
+
+// The client's pool: its requests, their addresses and the answers they hold; null while the
+// client is not started.
+struct mempool_t;
+extern mempool_t *zvrcurl_mempool;
+
+// True with the address when the host is an address literal, bracketed or not; false for a name
+// (which is never looked up here) and for what does not read as an address.
+bool zvrcurl_parse_literal( const char *host, netadr_t *address );
+
+// How a request held to the peer limits judges the address it connects to: zvrcurl_address_reach.
+// Tests point it at a stand-in, so that the loopback test server can stand for a host of the
+// player's network or of the Internet.
+extern zvrcurl_reach_t ( *zvrcurl_connection_reach )( const netadr_t *address );

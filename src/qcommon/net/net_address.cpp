@@ -180,3 +180,11 @@ const char *NET_AddressToString( const netadr_t *a ) {
 	}
 	return s;
 }
+
+const char *NET_BaseAddressToString( const netadr_t *address ) {
+	static char s[INET6_ADDRSTRLEN];
+	const bool written =
+		( address->type == NETADDR_IPV4 && inet_ntop( AF_INET, address->address.ipv4.ip, s, sizeof( s ) ) ) ||
+		( address->type == NETADDR_IPV6 && inet_ntop( AF_INET6, address->address.ipv6.ip, s, sizeof( s ) ) );
+	return written ? s : NET_AddressToString( address );
+}

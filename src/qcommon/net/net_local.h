@@ -10,6 +10,13 @@
 bool NET_SockaddressToAddress( const struct sockaddr *s, netadr_t *address );
 // Fills a system address; returns its length, or 0 for an address that is not IPv4/IPv6.
 socklen_t NET_AddressToSockaddress( const netadr_t *address, struct sockaddr_storage *s );
+// The IP address without its port, in the system's short form ("10.9.9.2", "fd00:abcd::2"); one
+// static buffer that the next call overwrites.
+const char *NET_BaseAddressToString( const netadr_t *address );
+
+// A socket of the system's family, type and protocol numbers, closed on exec; -1 when the system
+// refuses one.
+int Sys_NET_OpenSocket( int family, int type, int protocol );
 
 // Records a socket that its kind has just opened.
 void NET_MarkSocketOpen( socket_t *socket, socket_type_t type, const netadr_t *address, bool server, int handle );

@@ -1,6 +1,6 @@
-// The operating system's side of the network module on POSIX: start-up hooks and the
-// mapping of error numbers to the module's error codes.
-#include "qcommon/net/network.h"
+// The operating system's side of the network module on POSIX: start-up hooks, the mapping of
+// error numbers to the module's error codes, and the sockets the HTTP client's checks open.
+#include "qcommon/net/net_local.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,4 +33,9 @@ const char *Sys_NET_LastErrorText( void ) {
 // Name lookups are blocking on this platform; the handle is returned unchanged.
 int Sys_NET_AsyncResolveHostname( int handle ) {
 	return handle;
+}
+
+// The program starts other programs (a web page's opener): they inherit none of its sockets.
+int Sys_NET_OpenSocket( int family, int type, int protocol ) {
+	return ::socket( family, type | SOCK_CLOEXEC, protocol );
 }

@@ -241,6 +241,21 @@ TEST_F( ClDownloadInit, AnInterruptedTransferResumesFromItsTemporaryFile ) {
 	EXPECT_FALSE( Exists( Dl( "basezvr/maps/big.bsp.tmp" ) ) );
 }
 
+// A folder stands where the temporary file would go: the request ends with the reason, and no
+// chunk is asked for.
+TEST_F( ClDownloadInit, ATemporaryFileThatCannotBeOpenedEndsTheRequest ) {
+	Put( Dl( "basezvr/maps/a.bsp.tmp/in_the_way" ), "" );
+	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
+	const size_t queued = Queued().size();
+	PrintCapture out;
+	Answer( Offer( "basezvr/maps/a.bsp", "abc" ) );
+	EXPECT_EQ( out.Text(), "Server download: downloads/basezvr/maps/a.bsp.tmp\n"
+		"Can't download, couldn't open downloads/basezvr/maps/a.bsp.tmp for writing\n" );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+	EXPECT_EQ( cls.download.name, nullptr );
+	EXPECT_EQ( Queued().size(), queued );
+}
+
 TEST_F( ClDownloadInit, ATemporaryFileLongerThanTheFileStartsAgain ) {
 	const std::string file = Pattern( 3000 );
 	Put( Dl( "basezvr/maps/big.bsp.tmp" ), Pattern( 4000, 3 ) );

@@ -36,6 +36,9 @@ TEST_F( ClDownloadServer, ChunksInOrderMakeTheFile ) {
 	EXPECT_EQ( Chunk( name, 5216, file.substr( 5216 ) ), "" );
 	EXPECT_EQ( out.Text(), "Download complete: " + name + "\n" );
 	EXPECT_EQ( LastQueued(), Next( -1 ) );
+	// sent at once (the packet is the only one the client sends here): loading what comes next may
+	// take longer than the server waits for it
+	EXPECT_FALSE( env.Received().empty() );
 	EXPECT_TRUE( ReadBack( Dl( name ) ) == file );
 	EXPECT_FALSE( Exists( Dl( name + ".tmp" ) ) );
 	EXPECT_EQ( cls.download.requestname, nullptr );
@@ -124,6 +127,9 @@ TEST_F( ClDownloadServer, ChunksWithoutATransferAreSkipped ) {
 
 TEST_F( ClDownloadServer, SixTimeOutsGiveUpAndAChunkResetsTheCount ) {
 	Start();
+	ClTestEnv::Advance( 2999 );
+	CL_CheckDownloadTimeout();
+	EXPECT_EQ( cls.download.retries, 0 ) << "the first chunk has its whole time";
 	for( int i = 0; i < 5; i++ ) {
 		ClTestEnv::Advance( 3000 );
 		CL_CheckDownloadTimeout();

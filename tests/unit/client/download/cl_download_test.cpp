@@ -68,6 +68,24 @@ TEST_F( ClDownload, ARequestAfterAChainStepIsNotTakenForTheChain ) {
 	EXPECT_EQ( Run( "downloadcancel" ), "Canceled download of " + pack + "\n" );
 }
 
+// The names a chain tried are kept until the chain ends, then freed with their list: a second
+// chain leaves the pool as the first left it (what it prints is captured, so that the console
+// keeps no lines of it).
+TEST_F( ClDownload, TheTriedNamesGoWithTheirList ) {
+	size_t zone[2];
+	for( size_t &left : zone ) {
+		PrintCapture quiet;
+		ASSERT_FALSE( CL_CheckOrDownloadFile( "maps/a.bsp" ) );
+		Answer( Offer( "basezvr/mappack.pk3", Pattern( 4000 ) ) );
+		ASSERT_NE( cls.download.list, nullptr );
+		CL_DownloadCancel_f();
+		CL_FreeDownloadList();
+		EXPECT_EQ( cls.download.list, nullptr );
+		left = Mem_PoolTotalSize( zoneMemPool );
+	}
+	EXPECT_EQ( zone[1], zone[0] );
+}
+
 TEST_F( ClDownload, AReconnectAskedForDuringADownloadRunsAtItsEnd ) {
 	ASSERT_TRUE( CL_DownloadRequest( "maps/a.bsp", false ) );
 	CL_ServerReconnect_f();

@@ -4,6 +4,8 @@
 #include "unit/client/download/cl_download_env.h"
 #include "support/http_test_env.h"
 
+#include <filesystem>
+
 namespace {
 
 using testsupport::ClCommand;
@@ -12,7 +14,9 @@ using testsupport::ClTestEnv;
 
 class ClDownloadWeb : public testsupport::ClWebDownloadTest {
 protected:
-	static void SetUpTestSuite() { StartMirror( { { "basezvr/maps/w.bsp", Pattern( kSize ) } } ); }
+	static void SetUpTestSuite() {
+		StartMirror( { { "basezvr/maps/w.bsp", Pattern( kSize ) }, { "basezvr/wpack.pk3", Pattern( kSize ) } } );
+	}
 
 	static constexpr int kSize = 50000;
 	static std::string Base() { return mirror_->Url( "/files" ); }
@@ -30,7 +34,9 @@ TEST_F( ClDownloadWeb, APartialFileResumesFromTheMirror ) {
 	Put( Dl( "basezvr/maps/w.bsp.tmp" ), file.substr( 0, 1000 ) );
 	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
 	PrintCapture out;
+	const size_t temp = Mem_PoolTotalSize( tempMemPool );
 	Answer( WebOffer( kSize ) );
+	EXPECT_EQ( Mem_PoolTotalSize( tempMemPool ), temp ) << "the address made for the request is freed";
 	EXPECT_TRUE( cls.download.web );
 	EXPECT_EQ( cls.download.baseoffset, 1000 );
 	ASSERT_TRUE( RequestEnds() );
@@ -38,21 +44,66 @@ TEST_F( ClDownloadWeb, APartialFileResumesFromTheMirror ) {
 		std::string::npos ) << out.Text();
 	EXPECT_NE( out.Text().find( "Web download successful: downloads/basezvr/maps/w.bsp.tmp (206)\n" ), std::string::npos )
 		<< "only the rest was asked for: " << out.Text();
+	EXPECT_EQ( out.Text().find( "Failed to set" ), std::string::npos ) << out.Text();
 	EXPECT_TRUE( ReadBack( Dl( "basezvr/maps/w.bsp" ) ) == file );
 	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
 	EXPECT_EQ( cls.download.success_count, 1 );
 }
 
+// Whether a descriptor of the process is open on the file: one removed while open still is.
+static bool OpenInProcess( const std::string &name ) {
+	for( const auto &fd : std::filesystem::directory_iterator( "/proc/self/fd" ) ) {
+		std::error_code error;
+		if( std::filesystem::read_symlink( fd.path(), error ).string().find( name ) != std::string::npos )
+			return true;
+	}
+	return false;
+}
+
 TEST_F( ClDownloadWeb, MoreDataThanAnnouncedEndsTheTransferAndRemovesTheFile ) {
+	for( const int announced : { 2000, kSize - 1 } ) {   // past the first chunk, or by a byte at the end
+		SCOPED_TRACE( announced );
+		ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+		PrintCapture out;
+		Answer( WebOffer( announced ) );
+		ASSERT_TRUE( RequestEnds() );
+		EXPECT_NE( out.Text().find( "Web download downloads/basezvr/maps/w.bsp.tmp: more than the " +
+			std::to_string( announced ) + " bytes announced, removed\n" ), std::string::npos ) << out.Text();
+		EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp" ), std::string::npos );
+		EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
+		EXPECT_FALSE( OpenInProcess( "w.bsp.tmp" ) ) << "closed before it was removed";
+		EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp" ) ) );
+	}
+}
+
+// A mirror that ends early: what arrived stays for a later resume; and the mirror is told, in
+// lower case, which server sent the player (the test server's echo is the short answer).
+TEST_F( ClDownloadWeb, AShortAnswerFailsAndKeepsWhatArrivedWithTheReferer ) {
 	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
 	PrintCapture out;
-	Answer( WebOffer( 2000 ) );
+	Answer( "\"basezvr/maps/w.bsp\" 100000 12345 0 \"" + mirror_->Url( "/echo?at=" ) + "\"" );
 	ASSERT_TRUE( RequestEnds() );
-	EXPECT_NE( out.Text().find( "Web download downloads/basezvr/maps/w.bsp.tmp: more than the 2000 bytes announced, removed\n" ),
-		std::string::npos ) << out.Text();
-	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp" ), std::string::npos );
-	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp.tmp" ) ) );
+	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp (200)\n" ), std::string::npos )
+		<< out.Text();
+	const std::string echo = ReadBack( Dl( "basezvr/maps/w.bsp.tmp" ) );
+	std::string server = NET_AddressToString( &env.ServerAddress() );
+	EXPECT_NE( echo.find( "\"Referer\": \"ardvex://" + server + "\"" ), std::string::npos ) << echo;
 	EXPECT_FALSE( Exists( Dl( "basezvr/maps/w.bsp" ) ) );
+}
+
+// What an interrupted transfer left is the whole file already: it is checked and installed
+// without a transfer.
+TEST_F( ClDownloadWeb, AWholeTemporaryFileIsInstalledWithoutATransfer ) {
+	const std::string file = Pattern( kSize );
+	Put( Dl( "basezvr/maps/w.bsp.tmp" ), file );
+	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
+	PrintCapture out;
+	Answer( WebOffer( kSize ) );
+	EXPECT_NE( out.Text().find( "Download complete: basezvr/maps/w.bsp\n" ), std::string::npos ) << out.Text();
+	EXPECT_FALSE( cls.download.web );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+	EXPECT_TRUE( ReadBack( Dl( "basezvr/maps/w.bsp" ) ) == file );
+	EXPECT_EQ( cls.download.success_count, 1 );
 }
 
 TEST_F( ClDownloadWeb, AMissingFileFailsWithoutWritingItsErrorPage ) {
@@ -113,7 +164,11 @@ TEST_F( ClDownloadWeb, AWebAddressOnThePlayersMachineOrNetworkIsNotUsed ) {
 		{ "http://[::ffff:192.168.1.1]/files", false },
 		{ "http://[fd00::2]/files", false },
 		{ "http://[fc00::1]:8080/files", false },
+		{ "http://100.64.1.1/files", false },               // behind the carrier's NAT
+		{ "http://[64:ff9b::10.9.9.2]/files", false },      // the same, through a translator
+		{ "http://[2002:c0a8:101::1]/files", false },
 		{ "http://172.32.0.1/files", true },
+		{ "http://[64:ff9b::8.8.8.8]/files", true },
 	};
 	for( const Case &c : cases ) {
 		SCOPED_TRACE( c.url );
@@ -160,14 +215,32 @@ TEST_F( ClDownloadWeb, CancelEndsTheTransferThroughItsCallbacks ) {
 	EXPECT_FALSE( cls.download.cancelled );
 }
 
+// The player cancelled a file the precache chain asked for: the chain asks for nothing more.
+TEST_F( ClDownloadWeb, ACancelledChainDownloadEndsTheChain ) {
+	Q_strncpyz( cl.configstrings[CS_WORLDMODEL], "maps/w.bsp", sizeof( cl.configstrings[0] ) );
+	Q_strncpyz( cl.configstrings[CS_MODELS + 1], "models/missing.md3", sizeof( cl.configstrings[0] ) );
+	CL_BeginPrecache( 1 );
+	ASSERT_EQ( LastQueued(), "download 1 \"maps/w.bsp\"" );
+	Answer( "\"basezvr/wpack.pk3\" 50000 77 0 \"" + Base() + "\"" );
+	ASSERT_TRUE( cls.download.web );
+	CL_DownloadCancel_f();
+	ASSERT_TRUE( RequestEnds() );
+	EXPECT_EQ( LastQueued(), "download 1 \"maps/w.bsp\"" );
+	EXPECT_EQ( cls.download.requestname, nullptr );
+	cl.configstrings[CS_WORLDMODEL][0] = cl.configstrings[CS_MODELS + 1][0] = 0;
+}
+
 TEST_F( ClDownloadWeb, ADropErrorEndsTheTransferAtOnceAndKeepsItsText ) {
 	ASSERT_TRUE( CL_DownloadRequest( "maps/w.bsp", false ) );
 	Answer( WebOffer( kSize ) );
 	ASSERT_TRUE( cls.download.web );
 	ClTestEnv::TakeCaptured();
+	CL_ServerReconnect_f();   // the player's, waiting for the download's end
 	PrintCapture out;
 	EXPECT_EQ( ClDropError( [] { Com_Error( ERR_DROP, "the map broke" ); } ), "the map broke" );
 	EXPECT_NE( out.Text().find( "Web download failed: downloads/basezvr/maps/w.bsp.tmp (-2)\n" ), std::string::npos ) << out.Text();
+	EXPECT_EQ( out.Text().find( "Reconnecting" ), std::string::npos ) << "the error ends the connection: " << out.Text();
+	EXPECT_EQ( zvrcurl_perform(), 0 ) << "no transfer is left running";
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
 	EXPECT_FALSE( cls.download.web );
 	EXPECT_EQ( cls.download.requestname, nullptr );

@@ -6,13 +6,32 @@
 #include <string>
 #include <vector>
 
-// The renderer of these tests has no window: its registration sequence is recorded instead.
+// The renderer of these tests has no window and no sound module is loaded: their registration
+// sequences are recorded instead, with the media restart among them.
 static std::vector<std::string> registrations;
 extern "C" void __wrap__Z19R_BeginRegistrationv( void ) {
 	registrations.push_back( "begin" );
 }
 extern "C" void __wrap__Z17R_EndRegistrationv( void ) {
 	registrations.push_back( "end" );
+}
+extern "C" void __wrap__Z32CL_SoundModule_BeginRegistrationv( void ) {
+	registrations.push_back( "sound begin" );
+}
+extern "C" void __wrap__Z30CL_SoundModule_EndRegistrationv( void ) {
+	registrations.push_back( "sound end" );
+}
+// The restart of the console's and the interface's media and the client game's start are
+// recorded, and run.
+extern "C" void __real__Z15CL_RestartMediav( void );
+extern "C" void __wrap__Z15CL_RestartMediav( void ) {
+	registrations.push_back( "media" );
+	__real__Z15CL_RestartMediav();
+}
+extern "C" void __real__Z18CL_GameModule_Initv( void );
+extern "C" void __wrap__Z18CL_GameModule_Initv( void ) {
+	registrations.push_back( "client game" );
+	__real__Z18CL_GameModule_Initv();
 }
 
 namespace {
@@ -72,6 +91,9 @@ TEST_F( ClPrecache, TheStagesAskForWhatIsMissingInOrder ) {
 	Set( CS_SOUNDS + 2, "sounds/beep" );
 	Set( CS_SOUNDS + 3, "sounds/missing" );
 	Set( CS_SOUNDS + 4, "sounds/missing2.ogg" );
+	// as long as a slot holds: the extension still fits
+	const std::string longest = "sounds/" + std::string( MAX_CONFIGSTRING_CHARS - 1 - 7, 'l' );
+	Set( CS_SOUNDS + 5, longest.c_str() );
 	Set( CS_IMAGES, "gfx/missing" );
 
 	EXPECT_EQ( Begin(), "" );
@@ -81,6 +103,8 @@ TEST_F( ClPrecache, TheStagesAskForWhatIsMissingInOrder ) {
 	EXPECT_EQ( Asked(), "\"sounds/missing.wav\"" ) << "an empty model slot ends the stage";
 	EXPECT_EQ( Refuse(), "" );
 	EXPECT_EQ( Asked(), "\"sounds/missing2.ogg\"" );
+	EXPECT_EQ( Refuse(), "" );
+	EXPECT_EQ( Asked(), "\"" + longest + ".wav\"" );
 	EXPECT_EQ( Refuse(), MapError() ) << "images are not looked up; the map loads";
 	EXPECT_EQ( cls.state, CLSTATE_DISCONNECTED );
 }
@@ -127,8 +151,29 @@ TEST_F( ClPrecache, AMapWhoseChecksumMatchesGoesOnToTheClientGame ) {
 	PrintCapture out;
 	// the test has no client game module: its load is the next step's failure
 	EXPECT_EQ( Begin(), "Failed to load client game DLL" );
-	EXPECT_EQ( registrations, std::vector<std::string>{ "begin" } );
+	// the console's and the interface's media are registered again within the map's sequence
+	ASSERT_GE( registrations.size(), 4u );
+	EXPECT_EQ( std::vector<std::string>( registrations.begin(), registrations.begin() + 4 ),
+		( std::vector<std::string>{ "begin", "sound begin", "media", "client game" } ) );
 	EXPECT_EQ( out.Text().find( "Restarting media" ), std::string::npos );
+}
+
+// Installed files are seen only after a whole video and sound restart.
+TEST_F( ClPrecache, DownloadedFilesRestartVideoAndSound ) {
+	InstallHalls();
+	Set( CS_MAPCHECKSUM, std::to_string( HallsChecksum() ).c_str() );
+	testsupport::ClTestEnv::CaptureCommand( "s_restart" );
+	cls.download.success_count = 2;
+	registrations.clear();
+	PrintCapture out;
+	EXPECT_EQ( Begin(), "Failed to load client game DLL" );
+	EXPECT_NE( out.Text().find( "Files downloaded. Restarting media...\n" ), std::string::npos ) << out.Text();
+	ASSERT_FALSE( testsupport::ClCaptured().empty() );
+	EXPECT_EQ( testsupport::ClCaptured()[0], ( testsupport::ClCommand{ "s_restart", "1" } ) );
+	ASSERT_GE( registrations.size(), 3u );
+	EXPECT_EQ( std::vector<std::string>( registrations.begin(), registrations.begin() + 3 ),
+		( std::vector<std::string>{ "begin", "sound begin", "client game" } ) ) << "the restart ends what it began";
+	EXPECT_EQ( cls.download.success_count, 0 );
 }
 
 TEST_F( ClPrecache, APureServerRestartsTheRegistrationToDropWhatItDoesNotAllow ) {
@@ -140,7 +185,9 @@ TEST_F( ClPrecache, APureServerRestartsTheRegistrationToDropWhatItDoesNotAllow )
 	// the media restart fails after the registration's: the test's interface lies in no pure pack
 	EXPECT_NE( Begin(), "" );
 	EXPECT_NE( out.Text().find( "Pure server. Restarting media...\n" ), std::string::npos ) << out.Text();
-	EXPECT_EQ( registrations, ( std::vector<std::string>{ "begin", "end", "begin" } ) );
+	ASSERT_GE( registrations.size(), 7u );
+	EXPECT_EQ( std::vector<std::string>( registrations.begin(), registrations.begin() + 7 ),
+		( std::vector<std::string>{ "begin", "sound begin", "end", "sound end", "begin", "sound begin", "media" } ) );
 }
 
 TEST_F( ClPrecache, PurePacksAreFetchedAndMarked ) {
@@ -155,6 +202,14 @@ TEST_F( ClPrecache, PurePacksAreFetchedAndMarked ) {
 	EXPECT_EQ( Refuse(), "Pure check failed: basezvr/onepure.pk3 basezvr/twopure.pk3" );
 }
 
+// Only a pure server's list is fetched: another server may name packs, but they are not asked for.
+TEST_F( ClPrecache, ThePacksOfAServerThatIsNotPureAreNotFetched ) {
+	cls.pure = false;
+	Com_AddPakToPureList( &cls.purelist, "basezvr/onepure.pk3", 11, zoneMemPool );
+	EXPECT_EQ( Begin(), "" );
+	EXPECT_EQ( Asked(), "\"maps/halls.bsp\"" );
+}
+
 TEST_F( ClPrecache, ThePureFailureTextIsBounded ) {
 	cls.pure = true;
 	Cvar_ForceSet( "cl_downloads", "0" );
@@ -165,6 +220,20 @@ TEST_F( ClPrecache, ThePureFailureTextIsBounded ) {
 	EXPECT_EQ( error.rfind( "Pure check failed: basezvr/pack", 0 ), 0u ) << error;
 	EXPECT_LT( error.size(), 1024u );
 	EXPECT_EQ( error.substr( error.size() - 3 ), "..." );
+
+	// after the "...", a name short enough to fit is not added either
+	Com_FreePureList( &cls.purelist );
+	Com_AddPakToPureList( &cls.purelist, "basezvr/s.pk3", 1, zoneMemPool );   // the list's last
+	Com_AddPakToPureList( &cls.purelist, ( "basezvr/" + std::string( 100, 'x' ) + ".pk3" ).c_str(), 2, zoneMemPool );
+	for( int i = 0; i < 40; i++ )
+		Com_AddPakToPureList( &cls.purelist, va( "basezvr/pack%03ipure.pk3", i ), 1000 + i, zoneMemPool );
+	env.ConnectTo( CLSTATE_CONNECTED );
+	cls.pure = true;
+	Cvar_ForceSet( "cl_downloads", "0" );
+	const std::string cut = Begin();
+	Cvar_ForceSet( "cl_downloads", "1" );
+	ASSERT_GT( cut.size(), 26u );
+	EXPECT_EQ( cut.substr( cut.size() - 26 ), "basezvr/pack000pure.pk3..." ) << cut;
 }
 
 }  // namespace

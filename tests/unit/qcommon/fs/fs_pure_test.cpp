@@ -70,6 +70,21 @@ TEST_F( FsPure, PackNamesExplicitPurePacksAndManifests ) {
 	EXPECT_EQ( FS_FileManifest( "maps/a.bsp" ), nullptr );
 }
 
+// The pure list of a server the player runs names the installation's packs: what a download left
+// behind is data, whatever its name.
+TEST_F( FsPure, ADownloadedPackIsNoExplicitPurePack ) {
+	PutZip( user + "/downloads/basezvr/zzzpure.pk3", { { "maps/z.bsp", "downloaded map" } } );
+	ASSERT_EQ( FS_Rescan(), 1 );
+	ASSERT_NE( FS_PakChecksum( "zzzpure.pk3" ), 0u ) << "the downloaded pack is loaded";
+	char **names = nullptr;
+	ASSERT_EQ( FS_GetExplicitPurePakList( &names ), 2 );
+	EXPECT_STREQ( names[0], "basezvr/data10pure.pk3" );
+	EXPECT_STREQ( names[1], "basezvr/maps_pure.pak" );
+	for( int i = 0; i < 2; i++ )
+		Mem_Free( names[i] );
+	Mem_Free( names );
+}
+
 TEST_F( FsPure, PureMarksFirstPackWithTheChecksumOnly ) {
 	PutZip( install + "/basezvr/zcopy.pk3", { { "maps/a.bsp", "map a" } } );
 	ASSERT_EQ( FS_Rescan(), 1 );

@@ -89,7 +89,9 @@ TEST_F( FsTree, GameFolderSwitchesAndRefusals ) {
 	Start();
 	const size_t baseCount = SearchList().size();
 
+	const std::string tooLong( MAX_QPATH, 'm' );   // its terminator would not fit
 	struct { const char *name, *message; } refused[] = {
+		{ tooLong.c_str(), "Invalid name." },
 		{ "../x", "Invalid name." },
 		{ "a/b", "Game directory must be a single filename, not a path" },
 		{ "Docs", "Forbidden game directory" },
@@ -103,6 +105,10 @@ TEST_F( FsTree, GameFolderSwitchesAndRefusals ) {
 		EXPECT_STREQ( FS_GameDirectory(), "basezvr" );
 		EXPECT_EQ( SearchList().size(), baseCount );
 	}
+
+	const std::string longest( MAX_QPATH - 1, 'm' );
+	EXPECT_TRUE( FS_SetGameDirectory( longest.c_str(), false ) );
+	EXPECT_EQ( FS_GameDirectory(), longest );
 
 	EXPECT_TRUE( FS_SetGameDirectory( "mymod", false ) );
 	EXPECT_STREQ( FS_GameDirectory(), "mymod" );

@@ -2,6 +2,12 @@
 // errors, time-outs, the transfer limit, pausing, form posts, headers, proxies, escaping, and the
 // limits of addresses a peer named.
 #include "support/http_test_env.h"
+#include "qcommon/net/http_local.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -333,6 +339,15 @@ TEST_F( HttpClient, DeletingTwiceOrAStrangerIsHarmless ) {
 	EXPECT_EQ( zvrcurl_perform(), 0 ) << "no multi handle without requests";
 }
 
+TEST_F( HttpClient, ADeletedRequestLeavesNothingInThePool ) {
+	DoneLog log;
+	zvrcurl_req_t *req = Start( "/hello", &log );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	ASSERT_GT( Mem_PoolTotalSize( zvrcurl_mempool ), 0u );
+	zvrcurl_delete( req );   // with its answer unread
+	EXPECT_EQ( Mem_PoolTotalSize( zvrcurl_mempool ), 0u );
+}
+
 TEST_F( HttpClient, UnsafeCharactersAreEscapedWithinTheDestination ) {
 	struct Case { const char *src; size_t size; const char *out; };
 	const Case cases[] = {
@@ -410,6 +425,115 @@ TEST_F( HttpClient, PeerLimitsHoldRedirectsErrorsAndLocalHosts ) {
 	}
 }
 
+// A listening socket nobody answers on: a connection made to it waits in its queue, so once a
+// request has ended, the queue tells whether it was connected to.
+class SilentListener {
+public:
+	SilentListener() {
+		fd_ = ::socket( AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0 );
+		struct sockaddr_in a = {};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl( INADDR_LOOPBACK );
+		socklen_t len = sizeof( a );
+		if( fd_ >= 0 && bind( fd_, (struct sockaddr *)&a, len ) == 0 && listen( fd_, 8 ) == 0 &&
+			getsockname( fd_, (struct sockaddr *)&a, &len ) == 0 )
+			port_ = ntohs( a.sin_port );
+	}
+	~SilentListener() {
+		if( fd_ >= 0 )
+			close( fd_ );
+	}
+	int Port() const { return port_; }
+	// The connections that reached it since the last call.
+	int TakeConnections() {
+		int count = 0;
+		for( int c; ( c = accept( fd_, nullptr, nullptr ) ) >= 0; count++ )
+			close( c );
+		return count;
+	}
+
+private:
+	int fd_ = -1;
+	int port_ = 0;
+};
+
+// A name that resolves to this machine is refused before a socket is connected to it, and the
+// request ends with the refusal's code.
+TEST_F( HttpClient, AHostNameBeyondTheReachIsRefusedBeforeItIsConnectedTo ) {
+	SilentListener listener;
+	ASSERT_GT( listener.Port(), 0 );
+	const std::string url = "http://localhost:" + std::to_string( listener.Port() ) + "/x";
+	{
+		zvrcurl_req_t *req = zvrcurl_create( "%s", url.c_str() );   // no limits: it connects
+		zvrcurl_start( req );
+		int seen = 0;
+		EXPECT_TRUE( RunFramesUntil( [&] { return ( seen += listener.TakeConnections() ) > 0; } ) );
+		zvrcurl_delete( req );
+	}
+	for( const zvrcurl_reach_t reach : { ZVRCURL_REACH_PUBLIC, ZVRCURL_REACH_PRIVATE } ) {
+		SCOPED_TRACE( reach );
+		PrintCapture capture;
+		const PeerResult r = RunPeerRequest( url, reach );
+		EXPECT_EQ( r.results, std::vector<int>{ -42 } );
+		EXPECT_NE( capture.Text().find( "HTTP: refusing the local address 127.0.0.1 that a server named\n" ),
+			std::string::npos ) << capture.Text();
+		EXPECT_EQ( listener.TakeConnections(), 0 );
+	}
+}
+
+// A connection that another request left open opens no socket when it is used again: the
+// request on it is refused all the same.
+TEST_F( HttpClient, AConnectionLeftOpenBeyondTheReachIsNotUsed ) {
+	DoneLog log;
+	zvrcurl_req_t *open = Start( "/hello", &log );
+	ASSERT_TRUE( RunFramesUntil( [&] { return Ended( log ); } ) );
+	PrintCapture capture;
+	const PeerResult r = RunPeerRequest( Url( "/hello" ), ZVRCURL_REACH_PUBLIC );
+	EXPECT_EQ( r.results, std::vector<int>{ -42 } );
+	EXPECT_EQ( r.body, "" );
+	EXPECT_NE( capture.Text().find( "HTTP: refusing the local address 127.0.0.1 that a server named\n" ),
+		std::string::npos ) << capture.Text();
+	zvrcurl_delete( open );
+}
+
+// The loopback test server stands for a host of the Internet, of the player's network or of the
+// player's machine: a peer within the reach is fetched, one beyond it refused with its kind.
+struct StandInReach {
+	static inline zvrcurl_reach_t reach;
+	static zvrcurl_reach_t Judge( const netadr_t * ) { return reach; }
+	StandInReach() { zvrcurl_connection_reach = Judge; }
+	~StandInReach() { zvrcurl_connection_reach = zvrcurl_address_reach; }
+};
+
+TEST_F( HttpClient, APeerWithinTheReachIsFetchedAndOneBeyondItRefused ) {
+	constexpr zvrcurl_reach_t ANY = ZVRCURL_REACH_ANY, PRIVATE = ZVRCURL_REACH_PRIVATE, PUBLIC = ZVRCURL_REACH_PUBLIC;
+	struct Case {
+		const char *what;
+		zvrcurl_reach_t peer, reach;
+		const char *refusal;   // null: fetched
+	};
+	const Case cases[] = {
+		{ "a public mirror, public reach", PUBLIC, PUBLIC, nullptr },
+		{ "a public mirror, private reach", PUBLIC, PRIVATE, nullptr },
+		{ "a mirror of the player's network, private reach", PRIVATE, PRIVATE, nullptr },
+		{ "a mirror of the player's network, public reach", PRIVATE, PUBLIC, "refusing the private address 127.0.0.1 " },
+		{ "the player's machine, private reach", ANY, PRIVATE, "refusing the local address 127.0.0.1 " },
+	};
+	const StandInReach standIn;
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		StandInReach::reach = c.peer;
+		PrintCapture capture;
+		const PeerResult r = RunPeerRequest( Url( "/redirect/1" ), c.reach );
+		EXPECT_EQ( r.results, std::vector<int>{ c.refusal ? -42 : 200 } );
+		EXPECT_EQ( r.body, c.refusal ? "" : "hello world" );
+		EXPECT_EQ( capture.Text().find( "refusing" ) != std::string::npos, c.refusal != nullptr ) << capture.Text();
+		if( c.refusal ) {
+			EXPECT_NE( capture.Text().find( c.refusal ), std::string::npos ) << capture.Text();
+		}
+	}
+}
+
 // A redirect loop (or a long chain) ends after five, whoever named the address.
 TEST_F( HttpClient, EveryRequestFollowsAtMostFiveRedirects ) {
 	for( const char *path : { "/redirect/6", "/loop" } ) {
@@ -452,6 +576,20 @@ TEST_F( HttpClient, TheReachOfAHostIsKnownFromTheAddressAlone ) {
 		{ "http://[fd00::2]/x", PRIVATE, false },
 		{ "http://[fc00::1]:8080/x", PRIVATE, false },
 		{ "http://[fdff:ffff:ffff:ffff:ffff:ffff:ffff:ffff]/x", PRIVATE, false },
+		// the carrier's NAT puts its customers on a private network
+		{ "http://100.64.0.1/x", PRIVATE, false },
+		{ "http://100.127.255.254/x", PRIVATE, false },
+		// addresses that carry an IPv4 one are judged by it: NAT64, its local-use prefix, 6to4
+		{ "http://[64:ff9b::10.9.9.2]/x", PRIVATE, false },
+		{ "http://[64:ff9b::7f00:1]/x", ANY, false },
+		{ "http://[64:ff9b:1::a09:902]/x", PRIVATE, false },
+		{ "http://[64:ff9b:1::127.0.0.1]/x", ANY, false },
+		{ "http://[64:ff9b:1::8.8.8.8]/x", PRIVATE, false },   // its translator is on the player's network
+		{ "http://[64:ff9b:1:ffff::8.8.8.8]/x", PRIVATE, false },
+		{ "http://[2002:a09:902::1]/x", PRIVATE, false },
+		{ "http://[2002:c0a8:101:5::1]/x", PRIVATE, false },
+		{ "http://[2002:7f00:1::]/x", ANY, false },
+		{ "http://[2002:a9fe:a9fe::1]/x", ANY, false },
 		{ "http://172.15.0.1/x", PUBLIC, false },
 		{ "http://172.32.0.1/x", PUBLIC, false },
 		{ "http://192.169.0.1/x", PUBLIC, false },
@@ -464,6 +602,13 @@ TEST_F( HttpClient, TheReachOfAHostIsKnownFromTheAddressAlone ) {
 		{ "http://mirror.invalid/x", PUBLIC, false },
 		{ "http://localhost.mirror.invalid/x", PUBLIC, false },
 		{ "http://169.253.1.1/x", PUBLIC, false },
+		{ "http://100.63.255.255/x", PUBLIC, false },
+		{ "http://100.128.0.1/x", PUBLIC, false },
+		{ "http://[64:ff9b::8.8.8.8]/x", PUBLIC, false },
+		{ "http://[64:ff9b:0:1::10.9.9.2]/x", PUBLIC, false },   // no NAT64 prefix: nothing inside
+		{ "http://[64:ff9b:2::10.9.9.2]/x", PUBLIC, false },
+		{ "http://[2002:808:808::1]/x", PUBLIC, false },
+		{ "http://[2003:a09:902::1]/x", PUBLIC, false },
 	};
 	for( const Case &c : cases ) {
 		EXPECT_EQ( zvrcurl_url_host_reach( c.url ), c.reach ) << c.url;

@@ -26,6 +26,13 @@ protected:
 		fake.args = std::move( words );
 		ge->ClientCommand( Player( slot ) );
 	}
+	// Slot 0 calls the lock vote and the other players say yes.
+	void PassTheLockVote( int players ) {
+		Type( 0, { "callvote", "lock" } );
+		for( int slot = 1; slot < players; slot++ )
+			Type( slot, { "vote", "yes" } );
+		ASSERT_TRUE( level.teamlock );
+	}
 	// A team game with the slots from 0 on ALPHA, then BETA; the slots after them are spectators.
 	// A level started again would put the last level's players back on their teams: not here.
 	void TeamGame( int alpha, int beta, int spectators ) {
@@ -187,10 +194,7 @@ TEST_F( TeamsTest, LockedTeamsOpenAgainByVoteByTheCoachAndInWarmup ) {
 		SCOPED_TRACE( c.what );
 		TeamGame( 2, 1, 1 );
 		Type( 1, { "coach" } );
-		Type( 0, { "callvote", "lock" } );
-		for( int slot = 1; slot < 4; slot++ )
-			Type( slot, { "vote", "yes" } );
-		ASSERT_TRUE( level.teamlock );
+		PassTheLockVote( 4 );
 		Type( 0, { "ready" } );
 		Type( 2, { "ready" } );
 		ASSERT_EQ( MatchState(), MATCH_STATE_COUNTDOWN );
@@ -242,9 +246,10 @@ TEST_F( TeamsTest, ATeamsPingIsItsMembersAverageAndZeroWhenItHasNone ) {
 }
 
 // In a game with a challengers queue, a plain "join" while no place can be taken puts the
-// player in the queue and says so; asked again, he hears that he can't join now.
-TEST_F( TeamsTest, APlainJoinWhileNoPlaceIsFreeQueuesThePlayerOnce ) {
-	StartWithPlayers( 1 );
+// player in the queue and says so; asked again, he hears that he can't join now. After the
+// match, "join" is no way into the queue.
+TEST_F( TeamsTest, APlainJoinQueuesThePlayerOnceWhileNoPlaceIsFreeButNotAfterTheMatch ) {
+	StartWithPlayers( 2 );
 	QueueGame( true, 1 );
 	fake.gameCommands.clear();
 	Type( 0, { "join" } );
@@ -254,6 +259,65 @@ TEST_F( TeamsTest, APlainJoinWhileNoPlaceIsFreeQueuesThePlayerOnce ) {
 	fake.gameCommands.clear();
 	Type( 0, { "join" } );
 	EXPECT_TRUE( SentTo( 1, "You can't join the game now\n" ) );
+
+	G_Match_LaunchState( MATCH_STATE_POSTMATCH );
+	fake.gameCommands.clear();
+	Type( 1, { "join" } );
+	EXPECT_EQ( Stamp( 1 ), 0 );
+	EXPECT_TRUE( SentTo( 2, "You can't join the game now\n" ) );
+}
+
+// A coach who stops coaching plays again, with a body.
+TEST_F( TeamsTest, ACoachWhoStopsCoachingPlaysAgain ) {
+	TeamGame( 2, 1, 0 );
+	Type( 1, { "coach" } );
+	Frames( 1 );
+	ASSERT_NE( Player( 1 )->r.solid, SOLID_YES ) << "a coach has no body";
+	Type( 1, { "coach" } );
+	EXPECT_TRUE( Printed( "p1^7 is no longer team ALPHA coach \n" ) );
+	Frames( 1 );
+	EXPECT_EQ( Player( 1 )->s.team, TEAM_ALPHA );
+	EXPECT_EQ( Player( 1 )->r.solid, SOLID_YES );
+}
+
+// Once the lock vote has passed, a coach may lock his team before the countdown does.
+TEST_F( TeamsTest, ACoachLocksHisTeamOnceTheLockVoteHasPassed ) {
+	TeamGame( 2, 1, 1 );
+	Type( 1, { "coach" } );
+	Type( 1, { "lockteam" } );
+	EXPECT_FALSE( Printed( "locked the ALPHA team" ) ) << "no lock before the vote";
+	PassTheLockVote( 4 );
+	ASSERT_EQ( MatchState(), MATCH_STATE_WARMUP );
+	Type( 1, { "lockteam" } );
+	EXPECT_TRUE( Printed( "p1^7 locked the ALPHA team.\n" ) );
+	Type( 3, { "join", "alpha" } );
+	EXPECT_EQ( CommandsTo( 4 ).back(), "pr \"Team ALPHA is LOCKED\n\"" );
+	EXPECT_EQ( Player( 3 )->s.team, TEAM_SPECTATOR );
+}
+
+// The matchmaker's report takes in a team change only when a player leaves his team during play.
+TEST_F( TeamsTest, OnlyLeavingATeamDuringPlayIsReportedToTheMatchmaker ) {
+	struct Case {
+		const char *what;
+		bool inPlay;
+		int slot;
+		const char *team;
+		bool reported;
+	} cases[] = {
+		{ "a change in warm-up", false, 0, "beta", false },
+		{ "a spectator who joins in play", true, 2, "alpha", false },
+		{ "a change in play", true, 0, "beta", true },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		TeamGame( 1, 1, 1 );
+		if( c.inPlay )
+			G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+		fake.printed.clear();
+		Type( c.slot, { "join", c.team } );
+		ASSERT_EQ( Player( c.slot )->s.team, GS_Teams_TeamFromName( c.team ) );
+		EXPECT_EQ( fake.printed.find( "Sending teamchange to MM" ) != std::string::npos, c.reported ) << fake.printed;
+	}
 }
 
 // A countdown the warm-up's time limit forced waits for nobody's ready; a challenger moved into
@@ -644,6 +708,8 @@ TEST_F( TeamsTest, JoinCommandNamesATeam ) {
 	fake.args = { "join", "alpha" };
 	G_Teams_Join_Cmd( Player( 1 ) );
 	EXPECT_EQ( CommandsTo( 2 ).back(), "pr \"Can't join ALPHA in " + std::string( gs.gametypeName ) + "\n\"" );
+	EXPECT_EQ( Player( 1 )->s.team, TEAM_SPECTATOR );
+	EXPECT_FALSE( SentTo( -1, "p1^7 joined" ) ) << "nobody hears of a join refused";
 }
 
 TEST_F( TeamsTest, TwoPlayersWhoJoinAndGetReadyInOneFrameStartTheCountdown ) {

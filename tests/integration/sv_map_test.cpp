@@ -25,6 +25,23 @@ namespace {
 		<< server.Process().Stdout();
 }
 
+// Waits until a map started after the output's offset `from` runs: its spawn's closing line
+// follows its "SpawnServer" line. A failed map start drops the frame it happens in, and only a
+// later frame starts the default map, so a line typed before that finds no game.
+::testing::AssertionResult Runs( SvTestServer &server, const std::string &map, size_t from ) {
+	const std::string spawn = "SpawnServer: " + map + "\n";
+	for( int waited = 0; waited < 10000; waited += 50 ) {
+		const std::string &out = server.Process().Stdout();
+		const size_t at = out.find( spawn, from );
+		if( at != std::string::npos && out.find( "-------------------------------------", at ) != std::string::npos )
+			return ::testing::AssertionSuccess();
+		if( !server.Process().Running() )
+			break;
+		server.Process().Wait( 50 );
+	}
+	return ::testing::AssertionFailure() << "map " << map << " did not start again:\n" << server.Process().Stdout();
+}
+
 // The server answers a status query on its port; a query the per-address limit of browser
 // queries swallowed is asked again once its window has passed.
 ::testing::AssertionResult AnswersStatus( SvTestServer &server ) {
@@ -108,7 +125,10 @@ TEST( SvMap, RefusesAMapWithMoreInlineModelsThanModelSlots ) {
 	SvTestServer server( options );
 	ASSERT_TRUE( Initialized( server ) );
 	EXPECT_TRUE( Prints( server, "map many", "too many inline models (257, at most 256)" ) );
-	EXPECT_TRUE( Prints( server, "status", "map              : test" ) ) << "the default map follows";
+	// the default map may have started before "map many" too: wait for the one after the failure
+	EXPECT_TRUE( Runs( server, "test", server.Process().Stdout().rfind( "too many inline models" ) ) )
+		<< "the default map follows";
+	EXPECT_TRUE( Prints( server, "status", "map              : test" ) );
 	EXPECT_TRUE( Prints( server, "map test", "-------------------------------------" ) );
 }
 
@@ -232,15 +252,19 @@ TEST( SvMap, ErrorsWhileAMapStartsDropOnlyTheGame ) {
 	SvTestServer server( options );
 	ASSERT_TRUE( server.WaitRunning() ) << server.Process().Stdout();
 
+	const size_t before = server.Process().Stdout().size();
 	EXPECT_TRUE( Prints( server, "map funny", "funny lump size (map maps/funny.bsp, lump 2)" ) );
+	EXPECT_TRUE( Runs( server, "test", before ) );
 	EXPECT_TRUE( Prints( server, "status", "map              : test" ) );
 	for( int round = 0; round < 2; round++ ) {
 		SCOPED_TRACE( round );
+		const size_t sent = server.Process().Stdout().size();
 		SvTestClient client;
 		std::string reply;
 		for( const std::string &r : client.Request( server.Port(), "rcon pw map funny" ) )
 			reply += r;
 		EXPECT_NE( reply.find( "ERROR: CMod_LoadPlanes: funny lump size" ), std::string::npos ) << reply;
+		EXPECT_TRUE( Runs( server, "test", sent ) );
 		EXPECT_TRUE( Prints( server, "status", "map              : test" ) );
 		EXPECT_TRUE( AnswersStatus( server ) ) << "a second failure leaves the server listening too";
 	}

@@ -10,6 +10,10 @@ namespace {
 
 class TeamsTest : public GameMatchTest {
 protected:
+	void SetUp() override {
+		GameMatchTest::SetUp();
+		fake.SetCvar( "g_floodprotection_messages", "0" );   // the same players type command after command
+	}
 	void QueueGame( bool teamBased, int perTeam ) {
 		level.gametype.hasChallengersQueue = true;
 		level.gametype.isTeamBased = teamBased;
@@ -17,6 +21,29 @@ protected:
 		Frames( 1 );
 	}
 	int64_t Stamp( int slot ) const { return game.clients[slot].connState.queueTimeStamp; }
+	// Player in the slot types the words, as the engine hands them to the game.
+	void Type( int slot, std::vector<std::string> words ) {
+		fake.args = std::move( words );
+		ge->ClientCommand( Player( slot ) );
+	}
+	// Slot 0 calls the lock vote and the other players say yes.
+	void PassTheLockVote( int players ) {
+		Type( 0, { "callvote", "lock" } );
+		for( int slot = 1; slot < players; slot++ )
+			Type( slot, { "vote", "yes" } );
+		ASSERT_TRUE( level.teamlock );
+	}
+	// A team game with the slots from 0 on ALPHA, then BETA; the slots after them are spectators.
+	// A level started again would put the last level's players back on their teams: not here.
+	void TeamGame( int alpha, int beta, int spectators ) {
+		StartWithPlayers( alpha + beta + spectators );
+		for( int slot = 0; slot < gs.maxclients; slot++ )
+			game.clients[slot].connState.returnTeam = 0;
+		level.gametype.isTeamBased = true;
+		Frames( 1 );
+		for( int slot = 0; slot < alpha + beta; slot++ )
+			Join( slot, slot < alpha ? TEAM_ALPHA : TEAM_BETA );
+	}
 	// The real time after which the queue takes challengers in.
 	void PassTheLevelStartWait() {
 		Frames( ( G_CHALLENGERS_WAIT + 100 ) / 50 );
@@ -84,6 +111,262 @@ TEST_F( TeamsTest, JoinRefusalsFollowTheGameTypeLocksAndState ) {
 
 	gs.gameState.stats[GAMESTATE_STAT_MATCHSTATE] = MATCH_STATE_POSTMATCH;
 	EXPECT_EQ( G_GameTypes_DenyJoinTeam( Player( 4 ), TEAM_ALPHA ), ER_TEAM_MATCHSTATE );
+}
+
+// A spectator types "join" against the teams as they stand: the first team when they are level,
+// the size limits, the even-teams rule, and no place once the match is over.
+TEST_F( TeamsTest, TheJoinCommandFollowsTheTeamSizesAndTheMatchState ) {
+	struct Case {
+		const char *what;
+		int alpha, beta;                          // players already on each team
+		const char *maxPlayers, *allowUneven;     // g_teams_maxplayers, g_teams_allow_uneven
+		bool matchOver;
+		std::vector<std::string> words;
+		int team;                                 // where the joiner ends
+		const char *told;                         // to him, or to everybody when he joined
+	} cases[] = {
+		{ "level teams: any team is the first", 1, 1, "0", "1", false, { "join" }, TEAM_ALPHA,
+			"p2^7 joined the ALPHA team.\n" },
+		{ "even teams wanted: level teams take either side", 1, 1, "0", "0", false, { "join", "beta" }, TEAM_BETA,
+			"p2^7 joined the BETA^7 team.\n" },
+		{ "even teams wanted: not the larger side", 0, 2, "0", "0", false, { "join", "beta" }, TEAM_SPECTATOR,
+			"Can't join BETA because of uneven teams\n" },
+		{ "even teams wanted: the empty side", 0, 2, "0", "0", false, { "join", "alpha" }, TEAM_ALPHA,
+			"p2^7 joined the ALPHA^7 team.\n" },
+		{ "two a team: the second gets in", 1, 0, "2", "1", false, { "join", "alpha" }, TEAM_ALPHA,
+			"p1^7 joined the ALPHA^7 team.\n" },
+		{ "two a team: the third does not", 2, 0, "2", "1", false, { "join", "alpha" }, TEAM_SPECTATOR,
+			"Team ALPHA is FULL\n" },
+		{ "after the match: a team", 1, 0, "0", "1", true, { "join", "beta" }, TEAM_SPECTATOR,
+			"Can't join BETA at this moment\n" },
+		{ "after the match: any team", 1, 0, "0", "1", true, { "join" }, TEAM_SPECTATOR,
+			"You can't join the game now\n" },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		fake.SetCvar( "g_teams_maxplayers", c.maxPlayers );
+		fake.SetCvar( "g_teams_allow_uneven", c.allowUneven );
+		TeamGame( c.alpha, c.beta, 1 );
+		if( c.matchOver )
+			G_Match_LaunchState( MATCH_STATE_POSTMATCH );
+		const int joiner = c.alpha + c.beta;
+		fake.gameCommands.clear();
+		Type( joiner, c.words );
+		EXPECT_EQ( Player( joiner )->s.team, c.team );
+		EXPECT_TRUE( SentTo( joiner + 1, c.told ) || SentTo( -1, c.told ) );
+		EXPECT_EQ( SentTo( -1, "joined the" ), c.team != TEAM_SPECTATOR ) << "everybody hears of a join that happened";
+	}
+}
+
+// A player who was ready and changes team must say so again: his new team's readiness does
+// not start the match without him.
+TEST_F( TeamsTest, AChangeOfTeamTakesTheReadyBack ) {
+	TeamGame( 2, 1, 0 );
+	Type( 0, { "ready" } );
+	ASSERT_TRUE( level.ready[0] );
+	Type( 0, { "join", "beta" } );
+	EXPECT_FALSE( level.ready[0] );
+	Type( 1, { "ready" } );
+	Type( 2, { "ready" } );
+	EXPECT_EQ( MatchState(), MATCH_STATE_WARMUP ) << "p0 of BETA is not ready";
+	Type( 0, { "ready" } );
+	EXPECT_EQ( MatchState(), MATCH_STATE_COUNTDOWN );
+}
+
+// Teams the countdown locked open again when the unlock vote passes, when their coach unlocks
+// them, and when the countdown is aborted back to warm-up.
+TEST_F( TeamsTest, LockedTeamsOpenAgainByVoteByTheCoachAndInWarmup ) {
+	struct Typed {
+		int slot;
+		std::vector<std::string> words;
+	};
+	struct Case {
+		const char *what;
+		std::vector<Typed> typed;
+		const char *told;
+	} cases[] = {
+		{ "the unlock vote", { { 0, { "callvote", "unlock" } }, { 1, { "vote", "yes" } }, { 2, { "vote", "yes" } },
+			{ 3, { "vote", "yes" } } }, "Teams unlocked\n" },
+		{ "the coach", { { 1, { "unlockteam" } } }, "p1^7 unlocked the ALPHA team.\n" },
+		{ "back to warm-up", { { 0, { "notready" } } }, "Teams unlocked.\n" },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		TeamGame( 2, 1, 1 );
+		Type( 1, { "coach" } );
+		PassTheLockVote( 4 );
+		Type( 0, { "ready" } );
+		Type( 2, { "ready" } );
+		ASSERT_EQ( MatchState(), MATCH_STATE_COUNTDOWN );
+		ASSERT_TRUE( Printed( "Teams locked.\n" ) );
+		Type( 3, { "join", "alpha" } );
+		ASSERT_EQ( CommandsTo( 4 ).back(), "pr \"Team ALPHA is LOCKED\n\"" );
+
+		fake.gameCommands.clear();
+		fake.printed.clear();
+		for( const Typed &t : c.typed )
+			Type( t.slot, t.words );
+		EXPECT_TRUE( Printed( c.told ) );
+		Type( 3, { "join", "alpha" } );
+		EXPECT_EQ( Player( 3 )->s.team, TEAM_ALPHA );
+	}
+}
+
+// Coaching leaves a player's side to the others, so a game of one player a side has no coaches.
+TEST_F( TeamsTest, CoachingNeedsSidesOfMoreThanOnePlayer ) {
+	struct Case {
+		int perTeam;
+		bool coaches;
+	} cases[] = { { 1, false }, { 2, true }, { 0, true } };
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.perTeam );
+		TeamGame( 1, 1, 0 );
+		level.gametype.maxPlayersPerTeam = c.perTeam;
+		Frames( 1 );
+		fake.gameCommands.clear();
+		Type( 0, { "coach" } );
+		EXPECT_EQ( game.clients[0].connState.coach, c.coaches );
+		EXPECT_EQ( SentTo( 1, "Coaching only valid while on a team in Team based Gametypes.\n" ), !c.coaches );
+	}
+}
+
+// A team's ping, as game-type scripts read it: its members' average, and 0 once it has none.
+TEST_F( TeamsTest, ATeamsPingIsItsMembersAverageAndZeroWhenItHasNone ) {
+	TeamGame( 2, 1, 0 );
+	const int pings[] = { 40, 80, 30 };
+	for( int slot = 0; slot < 3; slot++ )
+		game.clients[slot].ping = pings[slot];
+	Frames( 1 );
+	EXPECT_EQ( teamlist[TEAM_ALPHA].ping, 60 );
+	EXPECT_EQ( teamlist[TEAM_BETA].ping, 30 );
+	Type( 2, { "join", "alpha" } );
+	Frames( 1 );
+	EXPECT_EQ( teamlist[TEAM_ALPHA].ping, 50 );
+	EXPECT_EQ( teamlist[TEAM_BETA].ping, 0 );
+}
+
+// In a game with a challengers queue, a plain "join" while no place can be taken puts the
+// player in the queue and says so; asked again, he hears that he can't join now. After the
+// match, "join" is no way into the queue.
+TEST_F( TeamsTest, APlainJoinQueuesThePlayerOnceWhileNoPlaceIsFreeButNotAfterTheMatch ) {
+	StartWithPlayers( 2 );
+	QueueGame( true, 1 );
+	fake.gameCommands.clear();
+	Type( 0, { "join" } );
+	EXPECT_NE( Stamp( 0 ), 0 );
+	EXPECT_TRUE( SentTo( 1, "You entered the challengers queue in position 1\n" ) );
+	EXPECT_FALSE( SentTo( 1, "You can't join the game now" ) );
+	fake.gameCommands.clear();
+	Type( 0, { "join" } );
+	EXPECT_TRUE( SentTo( 1, "You can't join the game now\n" ) );
+
+	G_Match_LaunchState( MATCH_STATE_POSTMATCH );
+	fake.gameCommands.clear();
+	Type( 1, { "join" } );
+	EXPECT_EQ( Stamp( 1 ), 0 );
+	EXPECT_TRUE( SentTo( 2, "You can't join the game now\n" ) );
+}
+
+// A coach who stops coaching plays again, with a body.
+TEST_F( TeamsTest, ACoachWhoStopsCoachingPlaysAgain ) {
+	TeamGame( 2, 1, 0 );
+	Type( 1, { "coach" } );
+	Frames( 1 );
+	ASSERT_NE( Player( 1 )->r.solid, SOLID_YES ) << "a coach has no body";
+	Type( 1, { "coach" } );
+	EXPECT_TRUE( Printed( "p1^7 is no longer team ALPHA coach \n" ) );
+	Frames( 1 );
+	EXPECT_EQ( Player( 1 )->s.team, TEAM_ALPHA );
+	EXPECT_EQ( Player( 1 )->r.solid, SOLID_YES );
+}
+
+// Once the lock vote has passed, a coach may lock his team before the countdown does.
+TEST_F( TeamsTest, ACoachLocksHisTeamOnceTheLockVoteHasPassed ) {
+	TeamGame( 2, 1, 1 );
+	Type( 1, { "coach" } );
+	Type( 1, { "lockteam" } );
+	EXPECT_FALSE( Printed( "locked the ALPHA team" ) ) << "no lock before the vote";
+	PassTheLockVote( 4 );
+	ASSERT_EQ( MatchState(), MATCH_STATE_WARMUP );
+	Type( 1, { "lockteam" } );
+	EXPECT_TRUE( Printed( "p1^7 locked the ALPHA team.\n" ) );
+	Type( 3, { "join", "alpha" } );
+	EXPECT_EQ( CommandsTo( 4 ).back(), "pr \"Team ALPHA is LOCKED\n\"" );
+	EXPECT_EQ( Player( 3 )->s.team, TEAM_SPECTATOR );
+}
+
+// The matchmaker's report takes in a team change only when a player leaves his team during play.
+TEST_F( TeamsTest, OnlyLeavingATeamDuringPlayIsReportedToTheMatchmaker ) {
+	struct Case {
+		const char *what;
+		bool inPlay;
+		int slot;
+		const char *team;
+		bool reported;
+	} cases[] = {
+		{ "a change in warm-up", false, 0, "beta", false },
+		{ "a spectator who joins in play", true, 2, "alpha", false },
+		{ "a change in play", true, 0, "beta", true },
+	};
+	for( const Case &c : cases ) {
+		SCOPED_TRACE( c.what );
+		TeamGame( 1, 1, 1 );
+		if( c.inPlay )
+			G_Match_LaunchState( MATCH_STATE_PLAYTIME );
+		fake.printed.clear();
+		Type( c.slot, { "join", c.team } );
+		ASSERT_EQ( Player( c.slot )->s.team, GS_Teams_TeamFromName( c.team ) );
+		EXPECT_EQ( fake.printed.find( "Sending teamchange to MM" ) != std::string::npos, c.reported ) << fake.printed;
+	}
+}
+
+// A countdown the warm-up's time limit forced waits for nobody's ready; a challenger moved into
+// a place that came free in it still sends the match back to warm-up, and the countdown's
+// automatic demo is given up.
+TEST_F( TeamsTest, AChallengerMovedInDuringAForcedCountdownSendsTheMatchBackToWarmup ) {
+	fake.SetCvar( "g_warmup_timelimit", "1" );
+	fake.SetCvar( "g_autorecord", "1" );
+	StartWithPlayers( 3 );
+	QueueGame( true, 1 );
+	PassTheLevelStartWait();
+	for( int slot = 0; slot < 3; slot++ )
+		Type( slot, { "join" } );   // into the queue; the next frame takes in the first two
+	RunUntilStateChanges( 61000 );
+	ASSERT_EQ( MatchState(), MATCH_STATE_COUNTDOWN );
+	ASSERT_EQ( Player( 1 )->s.team, TEAM_BETA );
+	ASSERT_EQ( Player( 2 )->s.team, TEAM_SPECTATOR );
+	fake.commandText.clear();
+	Type( 1, { "spec" } );
+	Frames( 1 );
+	EXPECT_EQ( Player( 2 )->s.team, TEAM_BETA );
+	EXPECT_EQ( MatchState(), MATCH_STATE_WARMUP );
+	EXPECT_TRUE( std::count( fake.commandText.begin(), fake.commandText.end(), "serverrecordcancel 1\n" ) );
+}
+
+// After the level restarts in place, a spectator flies about as before.
+TEST_F( TeamsTest, ASpectatorFliesAgainAfterTheLevelRestartsInPlace ) {
+	StartWithPlayers( 2 );
+	ge->ClientBegin( Player( 1 ) );
+	Join( 0, TEAM_PLAYERS );
+	edict_t *spectator = Player( 1 );
+	const auto flies = [this, spectator] {
+		vec3_t start;
+		VectorCopy( spectator->s.origin, start );
+		usercmd_t cmd = {};
+		cmd.msec = 16;
+		cmd.forwardfrac = 1;
+		cmd.forwardmove = 1;
+		for( int i = 0; i < 10; i++ )
+			ge->ClientThink( spectator, &cmd, 0 );
+		return Distance( start, spectator->s.origin ) > 10.0f;
+	};
+	ASSERT_TRUE( flies() );
+	Frames( 2 );   // a level that has run restarts in place
+	G_ExitLevel();
+	ASSERT_TRUE( std::none_of( fake.commandText.begin(), fake.commandText.end(),
+		[]( const std::string &c ) { return c.rfind( "gamemap", 0 ) == 0; } ) ) << "restarted in place";
+	Frames( 1 );
+	EXPECT_TRUE( flies() );
 }
 
 TEST_F( TeamsTest, InvitationsKeepTheirOrderWhenOneIsWithdrawn ) {
@@ -425,6 +708,8 @@ TEST_F( TeamsTest, JoinCommandNamesATeam ) {
 	fake.args = { "join", "alpha" };
 	G_Teams_Join_Cmd( Player( 1 ) );
 	EXPECT_EQ( CommandsTo( 2 ).back(), "pr \"Can't join ALPHA in " + std::string( gs.gametypeName ) + "\n\"" );
+	EXPECT_EQ( Player( 1 )->s.team, TEAM_SPECTATOR );
+	EXPECT_FALSE( SentTo( -1, "p1^7 joined" ) ) << "nobody hears of a join refused";
 }
 
 TEST_F( TeamsTest, TwoPlayersWhoJoinAndGetReadyInOneFrameStartTheCountdown ) {

@@ -1,6 +1,7 @@
 // Teams: members lists, the join rules, locks and invitations, and the challengers queue from
 // the wait at the level start to the turn of the winners.
 #include <algorithm>
+#include <cmath>
 
 #include "support/game_match_fixture.h"
 
@@ -559,6 +560,56 @@ TEST_F( TeamsTest, LeavingTheQueueIsSaidOnlyToWhoWasInIt ) {
 	EXPECT_TRUE( CommandsTo( 2 ).empty() ) << "a spectator who never queued";
 }
 
+// A team of many players overflows the team information: the players that do not fit are left
+// out whole, and the message keeps its closing quote. One player's odd health and armor move the
+// point where the list fills across a whole piece's width.
+TEST_F( TeamsTest, TeamInfoOfALargeTeamLeavesOutWholePlayersAndStaysQuoted ) {
+	StopGame();
+	fake.configstrings[CS_MAXCLIENTS] = "100";
+	StartGame();
+	StartWithPlayers( 100 );
+	level.gametype.isTeamBased = true;
+	Frames( 1 );
+	Join( 0, TEAM_ALPHA );
+	for( int slot = 10; slot < 100; slot++ )
+		Join( slot, TEAM_ALPHA );
+	SetScore( 0, 1 );   // listed first, before the others from the highest slot down
+	for( int slot = 10; slot < 100; slot++ ) {
+		Player( slot )->health = 100;
+		game.clients[slot].spawnState.armor = 100;
+	}
+	game.snapFrameTime = 2000;   // every call sends
+	for( int digits = 2; digits <= 18; digits++ ) {
+		const int healthDigits = std::min( digits - 1, 9 );
+		Player( 0 )->health = std::pow( 10.0f, (float)( healthDigits - 1 ) );
+		game.clients[0].spawnState.armor = std::pow( 10.0f, (float)( digits - healthDigits - 1 ) );
+		fake.gameCommands.clear();
+		G_Teams_UpdateTeamInfoMessages();
+		const std::vector<std::string> sent = CommandsTo( 1 );
+		ASSERT_EQ( sent.size(), 1u ) << digits;
+		const std::string &info = sent[0];
+		EXPECT_LT( info.size(), 1024u ) << digits;
+		ASSERT_GT( info.size(), 900u ) << "the list is full";
+		const std::string end = "100 100 \"";   // the last mate listed, whole, then the quote
+		EXPECT_EQ( info.compare( info.size() - end.size(), end.size(), end ), 0 ) << digits << ": " << info.substr( info.size() - 20 );
+	}
+}
+
+// A team that has a coach keeps him as its only one when an invited player joins it.
+TEST_F( TeamsTest, AnInvitedPlayerWhoJoinsLeavesTheTeamItsOneCoach ) {
+	TeamGame( 2, 0, 1 );
+	Type( 1, { "coach" } );
+	PassTheLockVote( 3 );
+	Type( 1, { "lockteam" } );
+	Type( 1, { "invite", "p2" } );
+	Type( 2, { "join", "alpha" } );
+	ASSERT_EQ( Player( 2 )->s.team, TEAM_ALPHA );
+	fake.gameCommands.clear();
+	Type( 0, { "coach" } );
+	EXPECT_FALSE( game.clients[0].connState.coach );
+	EXPECT_TRUE( SentTo( 1, "Your team already has a coach.\n" ) );
+}
+
 TEST_F( TeamsTest, ACoachCountsAsReadyAndIsLeftOutOfTeamInfo ) {
 	StartWithPlayers( 4 );
 	level.gametype.isTeamBased = true;
@@ -628,19 +679,22 @@ TEST_F( TeamsTest, TeamInfoGoesOutEveryTwoSecondsNeverTwiceRunning ) {
 	Join( 0, TEAM_ALPHA );
 	game.snapFrameTime = 1;
 	size_t before = CommandsTo( 1 ).size();
-	int sent = 0;
+	std::vector<int> sentAt;
 	bool last = false;
 	for( int ms = 0; ms < 4001; ms++ ) {
 		G_Teams_UpdateTeamInfoMessages();
 		const size_t now = CommandsTo( 1 ).size();
 		const bool sentNow = now > before;
 		EXPECT_FALSE( sentNow && last ) << "at " << ms << " ms";
-		sent += sentNow;
+		if( sentNow )
+			sentAt.push_back( ms );
 		last = sentNow;
 		before = now;
 	}
-	EXPECT_GE( sent, 2 );
-	EXPECT_LE( sent, 3 );
+	EXPECT_GE( sentAt.size(), 2u );
+	EXPECT_LE( sentAt.size(), 3u );
+	for( size_t i = 1; i < sentAt.size(); i++ )
+		EXPECT_EQ( sentAt[i] - sentAt[i - 1], 2000 ) << "frames of one millisecond between two sends";
 }
 
 TEST_F( TeamsTest, InvitingNeedsALockedTeamAndAnExistingPlayer ) {
